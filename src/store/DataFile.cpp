@@ -1,0 +1,75 @@
+#include "store/DataFile.h"
+
+#include <algorithm>
+
+#include "store/Text.h"
+
+namespace linkshelf {
+
+namespace {
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::string Slashes(std::string s) {
+  std::replace(s.begin(), s.end(), '\\', '/');
+  return s;
+}
+}  // namespace
+
+std::string JoinDataPath(const std::string& directory, const std::string& file) {
+  std::string dir = Slashes(directory);
+  std::string name = Slashes(file);
+  if (dir.empty()) return name;
+  while (dir.size() > 1 && IsSeparator(dir.back())) dir.pop_back();
+  std::size_t skip = 0;
+  while (skip < name.size() && IsSeparator(name[skip])) ++skip;
+  name.erase(0, skip);
+  if (dir == "/") return "/" + name;
+  return dir + "/" + name;
+}
+
+std::optional<std::filesystem::path> DataFile::Path() const {
+  const std::string dir = registry_.GetAppSetting(kAppName, kSettings, "Directory", kNoDirectory);
+  if (dir == kNoDirectory) return std::nullopt;
+  const std::string file = registry_.GetAppSetting(kAppName, kSettings, "BookmarkFile", kDefaultBookmarkFile);
+  return std::filesystem::path(JoinDataPath(dir, file));
+}
+
+ReadResult DataFile::Read() const {
+  const auto path = Path();
+  if (!path) return {ReadStatus::Missing, {}, {}};
+  return ReadWholeFile(*path);
+}
+
+std::vector<std::string> DataFile::Lines() const {
+  const auto result = Read();
+  if (result.status != ReadStatus::Ok) return {};
+  return SplitLines(result.bytes);
+}
+
+std::string DataFile::Joined() const { return JoinLines(Lines()); }
+
+bool DataFile::Rewrite(const std::string& bytes) const {
+  const auto path = Path();
+  if (!path) return Report("(no data directory chosen)", "no data directory has been chosen");
+  const auto result = WriteFileAtomically(*path, bytes);
+  return result.ok || Report(*path, result.error);
+}
+
+bool DataFile::Append(const std::string& bytes) const {
+  const auto path = Path();
+  if (!path) return Report("(no data directory chosen)", "no data directory has been chosen");
+  auto current = ReadWholeFile(*path);
+  if (current.status == ReadStatus::Failed) return Report(*path, current.error);
+  current.bytes += bytes;
+  const auto result = WriteFileAtomically(*path, current.bytes);
+  return result.ok || Report(*path, result.error);
+}
+
+bool DataFile::Report(const std::filesystem::path& path, const std::string& reason) const {
+  dialogs_.MsgBox("Linkshelf could not write the bookmark file " + path.string() + ": " + reason +
+                      ". The file was left as it was.",
+                  "Error", MsgIcon::Critical);
+  return false;
+}
+
+}  // namespace linkshelf

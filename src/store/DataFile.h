@@ -1,0 +1,57 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Ports.h"
+#include "store/FileIO.h"
+#include "store/Registry.h"
+
+// The data file in use: the settings Directory and BookmarkFile joined, read
+// afresh for every operation. Nothing of the file is kept between calls.
+namespace linkshelf {
+
+inline constexpr const char* kSettings = "Settings";
+inline constexpr const char* kNoDirectory = "Empty";
+inline constexpr const char* kDefaultBookmarkFile = "\\Bookmarks.bkm";
+
+// Data file markers.
+inline constexpr std::string_view kCategoryMark = "?>>";
+inline constexpr std::string_view kDivider = "Links-";
+inline constexpr std::string_view kEmptyFileLine = "-Links-";
+inline constexpr std::string_view kTerminator = ">>>>";
+
+// Exactly one "/" between directory and file name, whichever of the stored
+// styles meet: a trailing "\" or "/" on the directory, a leading one on the
+// file name, both, or neither. Stored "\" separators become "/".
+std::string JoinDataPath(const std::string& directory, const std::string& file);
+
+class DataFile {
+ public:
+  DataFile(Registry& registry, Dialogs& dialogs) : registry_(registry), dialogs_(dialogs) {}
+
+  // nullopt while Directory is "Empty": no directory has been chosen, so
+  // there is no data file and nothing is read or created.
+  std::optional<std::filesystem::path> Path() const;
+
+  ReadResult Read() const;  // Missing when there is no data file path
+  // The file's lines; empty for a missing or unreadable file.
+  std::vector<std::string> Lines() const;
+  std::string Joined() const;
+
+  // Atomic whole-file rewrite. A failure is shown to the user in a message
+  // box naming the file and the reason, the old content stays, and the
+  // result is false.
+  bool Rewrite(const std::string& bytes) const;
+  // Appends by rewriting the whole file atomically.
+  bool Append(const std::string& bytes) const;
+
+ private:
+  bool Report(const std::filesystem::path& path, const std::string& reason) const;
+  Registry& registry_;
+  Dialogs& dialogs_;
+};
+
+}  // namespace linkshelf

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+
+#include "platform/Ports.h"
+#include "store/DataFile.h"
+#include "store/FormControls.h"
+
+// The details panel of the main window: the selected bookmark's fields, the
+// in-place edits written when a box loses the focus, and "Go!". The panel is
+// the program's current selection: txtName's tag holds its category.
+namespace linkshelf {
+
+enum class EditOutcome {
+  Written,      // the record was rewritten and the file normalised
+  Skipped,      // nothing to do (no bookmark selected, or an empty name/address put back)
+  Refused,      // the new text cannot be stored; the old text was put back and the user told
+  NotFound,     // the record is no longer in the file: nothing written, caller reloads the column
+  WriteFailed,  // the file could not be written (the user has been told)
+};
+
+class DetailsPanel {
+ public:
+  DetailsPanel(DataFile& file, Dialogs& dialogs, Clock& clock, Shell& shell);
+
+  Control lblDetailHead, lblName, txtName, lblAddress, txtAddress, lblDescription, txtDescription,
+      lblLstVisit, txtLstVisit, lblAdditionDate, txtAdditionDate, btnGo;
+
+  // The label click: the last record in the file whose line begins with
+  // category ">>" name ">" fills the panel and enables the three boxes; the
+  // stash tags are emptied so no key is built from two bookmarks. Returns
+  // false, changing nothing, when no record matches.
+  bool ShowBookmark(const std::string& category, const std::string& name);
+
+  void txtName_GotFocus();
+  void txtAddress_GotFocus();
+  void txtDescription_GotFocus();
+  EditOutcome txtName_LostFocus();
+  EditOutcome txtAddress_LostFocus();
+  EditOutcome txtDescription_LostFocus();
+  EditOutcome btnGo_Click();
+
+  // Closing a category: disable the three boxes; Clear also empties all five.
+  void Disable();
+  void Clear();
+
+ private:
+  DataFile& file_;
+  Dialogs& dialogs_;
+  Clock& clock_;
+  Shell& shell_;
+};
+
+}  // namespace linkshelf

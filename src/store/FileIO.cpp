@@ -1,0 +1,95 @@
+#include "store/FileIO.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <system_error>
+
+namespace linkshelf {
+namespace fs = std::filesystem;
+
+ReadResult ReadWholeFile(const fs::path& path) {
+  ReadResult result;
+  std::error_code ec;
+  const auto status = fs::status(path, ec);
+  if (!fs::exists(status)) {
+    result.status = ReadStatus::Missing;
+    return result;
+  }
+  if (fs::is_directory(status)) {
+    result.status = ReadStatus::Failed;
+    result.error = "it is a directory";
+    return result;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    result.status = ReadStatus::Failed;
+    result.error = std::strerror(errno);
+    return result;
+  }
+  result.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    result.status = ReadStatus::Failed;
+    result.error = "read error";
+    result.bytes.clear();
+  }
+  return result;
+}
+
+namespace {
+
+std::string TempSuffix() {
+  static std::mt19937_64 rng{std::random_device{}()};
+  static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string s = ".tmp-";
+  for (int i = 0; i < 10; ++i) s += digits[rng() % 36];
+  return s;
+}
+
+}  // namespace
+
+FileResult WriteFileAtomically(const fs::path& requested, std::string_view bytes) {
+  std::error_code ec;
+  fs::path target = requested;
+  if (fs::is_symlink(fs::symlink_status(requested, ec))) {
+    auto resolved = fs::canonical(requested, ec);
+    if (!ec) target = resolved;
+  }
+  // Renaming would replace a file its owner made read-only; honour the mark.
+  const auto existing = fs::status(target, ec);
+  if (!ec && fs::is_regular_file(existing) &&
+      (existing.permissions() & fs::perms::owner_write) == fs::perms::none)
+    return {false, "the file is read-only"};
+  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  if (!fs::is_directory(dir, ec)) return {false, "the folder " + dir.string() + " does not exist"};
+
+  fs::path temp = dir / ("." + target.filename().string() + TempSuffix());
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return {false, std::strerror(errno)};
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) {
+      const std::string reason = errno ? std::strerror(errno) : "write error";
+      out.close();
+      fs::remove(temp, ec);
+      return {false, reason};
+    }
+    out.close();
+    if (!out) {
+      fs::remove(temp, ec);
+      return {false, "write error"};
+    }
+  }
+  if (fs::exists(existing)) fs::permissions(temp, existing.permissions(), ec);
+  fs::rename(temp, target, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    return {false, ec.message()};
+  }
+  return {};
+}
+
+}  // namespace linkshelf
