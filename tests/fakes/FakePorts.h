@@ -1,0 +1,162 @@
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+#include "platform/FormHost.h"
+#include "platform/Ports.h"
+#include "platform/SettingsBackend.h"
+
+// In-memory stand-ins for the operating system's services, for tests only.
+namespace linkshelf::fakes {
+
+class MemorySettings final : public SettingsBackend {
+ public:
+  using Key = std::pair<std::uint32_t, std::string>;
+  std::map<Key, std::map<std::string, std::string>> keys;
+
+  bool KeyExists(std::uint32_t root, const std::string& subkey) override { return keys.count({root, subkey}) > 0; }
+  std::optional<std::string> QueryValue(std::uint32_t root, const std::string& subkey,
+                                        const std::string& name) override {
+    auto key = keys.find({root, subkey});
+    if (key == keys.end()) return std::nullopt;
+    auto value = key->second.find(name);
+    if (value == key->second.end()) return std::nullopt;
+    return value->second;
+  }
+  bool SetValue(std::uint32_t root, const std::string& subkey, const std::string& name,
+                const std::string& value) override {
+    auto key = keys.find({root, subkey});
+    if (key == keys.end()) return false;
+    key->second[name] = value;
+    return true;
+  }
+  void CreateKey(std::uint32_t root, const std::string& subkey) override { keys[{root, subkey}]; }
+
+  // Shortcut for the program's own sections.
+  void Set(const std::string& section, const std::string& name, const std::string& value) {
+    keys[{0x80000002u, "Software\\Quillmoor\\Linkshelf\\" + section}][name] = value;
+  }
+  std::optional<std::string> Get(const std::string& section, const std::string& name) {
+    return QueryValue(0x80000002u, "Software\\Quillmoor\\Linkshelf\\" + section, name);
+  }
+};
+
+struct Message {
+  std::string text;
+  std::string title;
+  MsgIcon icon;
+  bool operator==(const Message&) const = default;
+};
+
+class RecordingDialogs final : public Dialogs {
+ public:
+  std::vector<Message> messages;
+  std::deque<std::optional<std::string>> inputAnswers;
+  int beeps = 0;
+  // Runs inside MsgBox, as a user would act while the box is up.
+  std::function<void(const Message&)> onMessage;
+
+  void MsgBox(const std::string& text, const std::string& title, MsgIcon icon) override {
+    messages.push_back({text, title, icon});
+    if (onMessage) onMessage(messages.back());
+  }
+  std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string& initial) override {
+    if (inputAnswers.empty()) return initial;
+    auto answer = inputAnswers.front();
+    inputAnswers.pop_front();
+    return answer;
+  }
+  void Beep() override { ++beeps; }
+};
+
+class FixedClock final : public Clock {
+ public:
+  std::string date = "12/24/98";
+  std::string ShortDate() override { return date; }
+};
+
+class RecordingShell final : public Shell {
+ public:
+  std::vector<std::string> opened;
+  void Open(const std::string& address) override { opened.push_back(address); }
+};
+
+class FakeTray final : public Tray {
+ public:
+  int added = 0;
+  int removed = 0;
+  bool shown = false;
+  bool canRestore = true;
+  void AddTrayIcon() override { ++added; shown = true; }
+  void RemoveTrayIcon() override { ++removed; shown = false; }
+  bool CanRestoreWindow() const override { return canRestore && shown; }
+};
+
+class FakeShortcuts final : public Shortcuts {
+ public:
+  bool startMenuShortcut = false;
+  int created = 0;
+  int fileTypeRegistered = 0;
+  bool StartMenuShortcutExists() override { return startMenuShortcut; }
+  void CreateStartMenuShortcut() override { ++created; startMenuShortcut = true; }
+  void CreateFileType() override { ++fileTypeRegistered; }
+};
+
+class FakeVolumes final : public Volumes {
+ public:
+  std::vector<std::string> volumes{"/"};
+  std::vector<std::string> MountedVolumes() override { return volumes; }
+};
+
+// Runs a callback for each dialog shown, as the user would act in it.
+class ScriptedHost final : public FormHost {
+ public:
+  std::function<void(frmAddBookmark&)> onAddBookmark;
+  std::function<void(frmChngDirectory&)> onChangeDirectory;
+  std::vector<std::string> shown;
+  int closedOthers = 0;
+
+  void ShowAddBookmark(frmAddBookmark& form, bool modal) override {
+    shown.push_back(modal ? "frmAddBookmark modal" : "frmAddBookmark");
+    if (onAddBookmark) onAddBookmark(form);
+  }
+  void ShowChangeDirectory(frmChngDirectory& form) override {
+    shown.push_back("frmChngDirectory");
+    if (onChangeDirectory) onChangeDirectory(form);
+  }
+  void CloseOtherForms() override { ++closedOthers; }
+};
+
+// A fresh folder under the system's temporary directory, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    static int counter = 0;
+    path_ = std::filesystem::temp_directory_path() /
+            ("linkshelf-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace linkshelf::fakes
