@@ -89,6 +89,9 @@ class frmMain final : public MainWindowLink {
 
  private:
   void AfterEdit(EditOutcome outcome);
+  // A menu command or label click while a box holds unsaved typing writes it
+  // first, so nothing typed is lost and no key mixes two bookmarks.
+  void CommitPendingEdit();
   Services services_;
 };
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the command line asks of start-up. On Linux the arguments arrive
+// already split and without the quotation marks a Windows shell would pass;
+// they are joined back with single spaces to form the command line.
+namespace linkshelf {
+
+struct StartupRequest {
+  // A bookmark file to make the data file from now on: the directory with
+  // its trailing "/" and the bare file name, as they are stored.
+  std::optional<std::pair<std::string, std::string>> bookmarkFile;
+  bool startInTray = false;  // exactly "TB"
+};
+
+// The canonical absolute form of an existing path; nullopt when the path
+// does not exist.
+std::optional<std::string> GetLongName(const std::string& path);
+
+// A path containing ".bkm" in any case becomes the data file when it names an
+// existing file; "TB" (case-sensitive) asks for the tray. A path that does not
+// exist, a one-character command line, and anything else are ignored.
+StartupRequest ParseCommandLine(const std::vector<std::string>& args);
+
+}  // namespace linkshelf
