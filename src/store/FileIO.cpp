@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <system_error>
 
@@ -13,8 +14,16 @@ ReadResult ReadWholeFile(const fs::path& path) {
   ReadResult result;
   std::error_code ec;
   const auto status = fs::status(path, ec);
-  if (!fs::exists(status)) {
+  if (status.type() == fs::file_type::not_found) {
     result.status = ReadStatus::Missing;
+    return result;
+  }
+  // A file that cannot even be looked at (a folder on the way without
+  // access, say) may well exist: it must not be taken for a missing one,
+  // which callers would create afresh.
+  if (ec) {
+    result.status = ReadStatus::Failed;
+    result.error = ec.message();
     return result;
   }
   if (fs::is_directory(status)) {
@@ -47,15 +56,26 @@ std::string TempSuffix() {
   return s;
 }
 
+// The file a chain of symbolic links ends at, whether or not it exists yet:
+// the rename must replace that file, never the link.
+std::optional<fs::path> FollowLinks(fs::path path) {
+  std::error_code ec;
+  for (int hops = 0; hops < 40; ++hops) {
+    if (!fs::is_symlink(fs::symlink_status(path, ec))) return path;
+    fs::path next = fs::read_symlink(path, ec);
+    if (ec) return std::nullopt;
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 FileResult WriteFileAtomically(const fs::path& requested, std::string_view bytes) {
   std::error_code ec;
-  fs::path target = requested;
-  if (fs::is_symlink(fs::symlink_status(requested, ec))) {
-    auto resolved = fs::canonical(requested, ec);
-    if (!ec) target = resolved;
-  }
+  const auto followed = FollowLinks(requested);
+  if (!followed) return {false, "its symbolic link cannot be followed"};
+  const fs::path target = *followed;
   // Renaming would replace a file its owner made read-only; honour the mark.
   const auto existing = fs::status(target, ec);
   if (!ec && fs::is_regular_file(existing) &&

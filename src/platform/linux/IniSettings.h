@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/SettingsBackend.h"
+
+namespace linkshelf {
+
+// The settings store on Linux: one human-readable INI file. Every call reads
+// the file afresh, so an edit made by hand is seen by the next read; every
+// change replaces the file atomically. The file format is described at the
+// top of IniSettings.cpp.
+class IniSettings final : public SettingsBackend {
+ public:
+  // The file at DefaultPath().
+  IniSettings();
+  explicit IniSettings(std::filesystem::path file);
+
+  // $XDG_CONFIG_HOME/Quillmoor/Linkshelf.conf; $HOME/.config/... when
+  // XDG_CONFIG_HOME is unset, empty or not absolute (such a value is invalid
+  // for XDG). Empty when no home folder can be found either.
+  static std::filesystem::path DefaultPath();
+  const std::filesystem::path& Path() const { return file_; }
+
+  bool KeyExists(std::uint32_t root, const std::string& subkey) override;
+  std::optional<std::string> QueryValue(std::uint32_t root, const std::string& subkey,
+                                        const std::string& name) override;
+  // Also false when the file could not be read or written; the file then
+  // stays as it was.
+  bool SetValue(std::uint32_t root, const std::string& subkey, const std::string& name,
+                const std::string& value) override;
+  void CreateKey(std::uint32_t root, const std::string& subkey) override;
+
+ private:
+  std::filesystem::path file_;
+};
+
+}  // namespace linkshelf

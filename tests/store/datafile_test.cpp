@@ -1,0 +1,242 @@
+#include "store/DataFile.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include "fakes/DataFileFixture.h"
+
+namespace linkshelf {
+namespace {
+
+namespace fs = std::filesystem;
+using fakes::DataFileFixture;
+
+std::set<std::string> Entries(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// The data file path as text, "-" when there is none.
+std::string PathText(const std::optional<fs::path>& path) { return path ? path->string() : "-"; }
+
+void EraseSetting(DataFileFixture& f, const std::string& name) {
+  f.settings.keys[{HKEY_LOCAL_MACHINE, "Software\\Quillmoor\\Linkshelf\\Settings"}].erase(name);
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(JoinDataPath, ExactlyOneSeparatorInEveryStyle) {
+  struct Case {
+    std::string directory;
+    std::string file;
+    std::string joined;
+  };
+  const Case cases[] = {
+      // The directory dialog: no trailing separator, the default "\" name.
+      {"/home/jane/Marks", "\\Bookmarks.bkm", "/home/jane/Marks/Bookmarks.bkm"},
+      // The command line: trailing separator, bare name.
+      {"/home/jane/Marks/", "Bookmarks.bkm", "/home/jane/Marks/Bookmarks.bkm"},
+      {"/home/jane/Marks\\", "Bookmarks.bkm", "/home/jane/Marks/Bookmarks.bkm"},
+      // New and Open: separators on both sides.
+      {"/home/jane/Marks/", "\\Bookmarks.bkm", "/home/jane/Marks/Bookmarks.bkm"},
+      {"/home/jane/Marks\\", "\\Bookmarks.bkm", "/home/jane/Marks/Bookmarks.bkm"},
+      {"/home/jane/Marks/", "/Bookmarks.bkm", "/home/jane/Marks/Bookmarks.bkm"},
+      // A directory chosen after a bare name was stored: neither side.
+      {"/home/jane/Marks", "Bookmarks.bkm", "/home/jane/Marks/Bookmarks.bkm"},
+      {"/home/jane/Marks", "/Bookmarks.bkm", "/home/jane/Marks/Bookmarks.bkm"},
+      // Doubled separators where the two meet.
+      {"/home/jane/Marks//", "\\\\Bookmarks.bkm", "/home/jane/Marks/Bookmarks.bkm"},
+      {"/home/jane/Marks\\/", "/\\Bookmarks.bkm", "/home/jane/Marks/Bookmarks.bkm"},
+      // The root in its forms.
+      {"/", "\\Bookmarks.bkm", "/Bookmarks.bkm"},
+      {"/", "Bookmarks.bkm", "/Bookmarks.bkm"},
+      {"\\", "Bookmarks.bkm", "/Bookmarks.bkm"},
+      {"//", "\\Bookmarks.bkm", "/Bookmarks.bkm"},
+      // An empty directory keeps the file name as it is, "\" meaning the root.
+      {"", "\\Bookmarks.bkm", "/Bookmarks.bkm"},
+      {"", "Bookmarks.bkm", "Bookmarks.bkm"},
+      // Stored "\" anywhere become "/"; blanks and other bytes stay.
+      {"\\home\\jane\\My Marks", "\\Work\\links.bkm", "/home/jane/My Marks/Work/links.bkm"},
+      {"/home/j\xC3\xA4ne", "\\K\xC3\xA4se.bkm", "/home/j\xC3\xA4ne/K\xC3\xA4se.bkm"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(JoinDataPath(c.directory, c.file), c.joined) << '"' << c.directory << "\" + \"" << c.file << '"';
+}
+
+TEST(DataFilePath, JoinsTheTwoSettingsReadAfresh) {
+  DataFileFixture f;
+  EXPECT_EQ(PathText(f.file.Path()), f.path().string());
+
+  f.settings.Set("Settings", "Directory", f.dir.path().string() + "\\");
+  f.settings.Set("Settings", "BookmarkFile", "Other.bkm");
+  EXPECT_EQ(PathText(f.file.Path()), (f.dir.path() / "Other.bkm").string());
+
+  EraseSetting(f, "BookmarkFile");
+  EXPECT_EQ(PathText(f.file.Path()), (f.dir.path() / "Bookmarks.bkm").string()) << "the default name";
+}
+
+// With no directory chosen there is no data file: nothing is read, written
+// or created anywhere, not even a relative "Empty" folder.
+TEST(DataFilePath, NoDirectoryChosenMeansNoFile) {
+  fakes::TempDir cwd;
+  const fs::path previous = fs::current_path();
+  fs::current_path(cwd.path());
+  for (const bool stored : {true, false}) {
+    DataFileFixture f;
+    if (stored)
+      f.settings.Set("Settings", "Directory", "Empty");
+    else
+      EraseSetting(f, "Directory");
+    EXPECT_EQ(PathText(f.file.Path()), "-");
+    EXPECT_EQ(f.file.Read().status, ReadStatus::Missing);
+    EXPECT_TRUE(f.file.Lines().empty());
+    EXPECT_FALSE(f.file.Rewrite("-Links-\r\n"));
+    EXPECT_FALSE(f.file.Append("x\r\n"));
+    EXPECT_EQ(f.dialogs.messages.size(), 2u);
+    EXPECT_TRUE(Entries(f.dir.path()).empty());
+  }
+  EXPECT_TRUE(Entries(cwd.path()).empty());
+  fs::current_path(previous);
+}
+
+TEST(DataFileRead, LinesAndJoinedText) {
+  DataFileFixture f;
+  f.Write("News?>>\r\nSearch?>>\r\nLinks-\r\nNews>>Daily Paper>A2>>>12/26/98>>>>\r\n\r\n");
+  EXPECT_EQ(f.file.Lines(), (std::vector<std::string>{"News?>>", "Search?>>", "Links-",
+                                                      "News>>Daily Paper>A2>>>12/26/98>>>>", ""}));
+  EXPECT_EQ(f.file.Joined(), "News?>>Search?>>Links-News>>Daily Paper>A2>>>12/26/98>>>>");
+
+  fs::remove(f.path());
+  EXPECT_EQ(f.file.Read().status, ReadStatus::Missing);
+  EXPECT_TRUE(f.file.Lines().empty());
+}
+
+// A file that exists but cannot be read must not pass for a missing one:
+// callers create missing files afresh.
+TEST(DataFileRead, UnreadableIsNotMissing) {
+  DataFileFixture f;
+  fs::create_directory(f.path());
+  EXPECT_EQ(f.file.Read().status, ReadStatus::Failed);
+  fs::remove(f.path());
+
+  fs::create_symlink("Bookmarks.bkm", f.path());  // a link to itself
+  const auto read = f.file.Read();
+  EXPECT_EQ(read.status, ReadStatus::Failed);
+  EXPECT_FALSE(read.error.empty());
+  EXPECT_TRUE(f.file.Lines().empty());
+}
+
+TEST(DataFileWrite, RewriteReplacesTheWholeFileAndKeepsItsMode) {
+  DataFileFixture f;
+  f.Write("old content that is longer than the new one\r\n");
+  fs::permissions(f.path(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  EXPECT_TRUE(f.file.Rewrite("-Links-\r\n"));
+  EXPECT_EQ(f.Content(), "-Links-\r\n");
+  EXPECT_EQ(fs::status(f.path()).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(Entries(f.dir.path()), std::set<std::string>{"Bookmarks.bkm"}) << "no temporary file left";
+  EXPECT_TRUE(f.dialogs.messages.empty());
+}
+
+TEST(DataFileWrite, AppendAddsToTheEndOrCreatesTheFile) {
+  DataFileFixture f;
+  EXPECT_TRUE(f.file.Append("-Links-\r\n"));
+  EXPECT_EQ(f.Content(), "-Links-\r\n");
+  EXPECT_TRUE(f.file.Append("News>>Daily Paper>A2>>>12/26/98>>>>\r\n"));
+  EXPECT_EQ(f.Content(), "-Links-\r\nNews>>Daily Paper>A2>>>12/26/98>>>>\r\n");
+  EXPECT_EQ(Entries(f.dir.path()), std::set<std::string>{"Bookmarks.bkm"});
+  EXPECT_TRUE(f.dialogs.messages.empty());
+}
+
+TEST(DataFileWrite, FailuresAreReportedAndTheOldContentStays) {
+  const std::string old = "News?>>\r\nLinks-\r\n";
+  struct Case {
+    const char* what;
+    std::function<void(DataFileFixture&)> prepare;
+    std::function<void(DataFileFixture&)> check;  // the file is as it was
+  };
+  const Case cases[] = {
+      {"missing folder",
+       [](DataFileFixture& f) { f.settings.Set("Settings", "Directory", (f.dir.path() / "gone").string()); },
+       [](DataFileFixture& f) { EXPECT_FALSE(fs::exists(f.dir.path() / "gone")); }},
+      {"read-only file",
+       [&](DataFileFixture& f) {
+         f.Write(old);
+         fs::permissions(f.path(), fs::perms::owner_read | fs::perms::group_read);
+       },
+       [&](DataFileFixture& f) { EXPECT_EQ(f.Content(), old); }},
+      {"target is a directory",
+       [](DataFileFixture& f) {
+         fs::create_directory(f.path());
+       },
+       [](DataFileFixture& f) {
+         EXPECT_TRUE(fs::is_directory(f.path()));
+         EXPECT_TRUE(fs::is_empty(f.path()));
+       }},
+      {"symbolic link loop",
+       [](DataFileFixture& f) { fs::create_symlink("Bookmarks.bkm", f.path()); },
+       [](DataFileFixture& f) { EXPECT_TRUE(fs::is_symlink(f.path())); }},
+  };
+  for (const auto& c : cases) {
+    for (const bool append : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (append ? " / Append" : " / Rewrite"));
+      DataFileFixture f;
+      c.prepare(f);
+      const auto path = f.file.Path();
+      ASSERT_TRUE(path);
+      const auto before = Entries(f.dir.path());
+      EXPECT_FALSE(append ? f.file.Append("x\r\n") : f.file.Rewrite("x\r\n"));
+      ASSERT_EQ(f.dialogs.messages.size(), 1u);
+      const auto& message = f.dialogs.messages.front();
+      EXPECT_EQ(message.title, "Error");
+      EXPECT_EQ(message.icon, MsgIcon::Critical);
+      EXPECT_NE(message.text.find(path->string()), std::string::npos) << message.text;
+      c.check(f);
+      EXPECT_EQ(Entries(f.dir.path()), before) << "no temporary file left";
+    }
+  }
+}
+
+// A data file kept elsewhere through a symbolic link stays a link; the file
+// it points at gets the content.
+TEST(DataFileWrite, SymbolicLinksStay) {
+  struct Case {
+    const char* what;
+    bool relative;
+    bool targetExists;
+  };
+  const Case cases[] = {
+      {"absolute link", false, true},
+      {"relative link", true, true},
+      {"link to a file not yet there", true, false},
+  };
+  for (const auto& c : cases) {
+    for (const bool append : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (append ? " / Append" : " / Rewrite"));
+      DataFileFixture f;
+      fs::create_directory(f.dir.path() / "real");
+      const fs::path target = f.dir.path() / "real" / "marks.bkm";
+      if (c.targetExists) {
+        std::ofstream(target, std::ios::binary) << "-Links-\r\n";
+      }
+      fs::create_symlink(c.relative ? fs::path("real/marks.bkm") : target, f.path());
+
+      EXPECT_TRUE(append ? f.file.Append("x\r\n") : f.file.Rewrite("x\r\n"));
+      EXPECT_TRUE(fs::is_symlink(f.path()));
+      EXPECT_EQ(ReadAll(target), append && c.targetExists ? "-Links-\r\nx\r\n" : "x\r\n");
+      EXPECT_EQ(Entries(f.dir.path() / "real"), std::set<std::string>{"marks.bkm"});
+      EXPECT_TRUE(f.dialogs.messages.empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace linkshelf

@@ -1,0 +1,138 @@
+#include "store/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace linkshelf {
+namespace {
+
+struct SplitCase {
+  const char* what;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+TEST(SplitLines, EndsLinesAtCrLfAndLoneCrButNotAtLoneLf) {
+  const SplitCase cases[] = {
+      {"empty input", "", {}},
+      {"one line without end", "abc", {"abc"}},
+      {"one line with CR LF", "abc\r\n", {"abc"}},
+      {"last line without end", "a\r\nb", {"a", "b"}},
+      {"lone CR ends a line", "a\rb", {"a", "b"}},
+      {"lone CR at the end", "a\r", {"a"}},
+      {"lone LF is a character", "a\nb", {"a\nb"}},
+      {"lone LF at the end stays in the line", "a\n", {"a\n"}},
+      {"only an LF", "\n", {"\n"}},
+      {"LF before CR LF", "a\n\r\nb", {"a\n", "b"}},
+      {"CR before CR LF", "a\r\r\nb", {"a", "", "b"}},
+      {"LF CR is not CR LF", "a\n\rb", {"a\n", "b"}},
+      {"one empty line", "\r\n", {""}},
+      {"empty lines between", "a\r\n\r\n\r\nb\r\n", {"a", "", "", "b"}},
+      {"empty lines at both ends", "\r\nx\r\n\r\n", {"", "x", ""}},
+      {"mixed ends", "a\rb\r\nc\nd", {"a", "b", "c\nd"}},
+      {"bytes above 127 are kept", "K\xC3\xA4se\r\n\xE2\x9C\x93", {"K\xC3\xA4se", "\xE2\x9C\x93"}},
+      {"NUL is an ordinary byte", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitLines(c.bytes), c.lines) << c.what;
+}
+
+TEST(JoinLines, ConcatenatesWithoutLineEnds) {
+  EXPECT_EQ(JoinLines({}), "");
+  EXPECT_EQ(JoinLines({"News?>>", "", "Links-", "a\nb"}), "News?>>Links-a\nb");
+  EXPECT_EQ(JoinLines(SplitLines("Search?>>\r\nLinks-\r\nSearch>>F>A1>>>1/1/99>>>>\r\n")),
+            "Search?>>Links-Search>>F>A1>>>1/1/99>>>>");
+}
+
+struct CompareCase {
+  std::string a;
+  std::string b;
+  bool equal;
+};
+
+TEST(IEquals, FoldsAsciiLettersOnly) {
+  const CompareCase cases[] = {
+      {"", "", true},
+      {"Links-", "links-", true},
+      {"NEWS?>>", "news?>>", true},
+      {"abc", "abd", false},
+      {"abc", "ab", false},
+      // Neighbours of the letter ranges differ from them by the same 32 as
+      // the cases do; a fold that is not limited to A-Z matches them.
+      {"[", "{", false},
+      {"@", "`", false},
+      {"]^_", "}~\x7F", false},
+      // Multi-byte UTF-8 is compared byte for byte: "Ä" and "ä" differ.
+      {"\xC3\x84", "\xC3\xA4", false},
+      {"K\xC3\xA4se", "k\xC3\xA4SE", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IEquals(c.a, c.b), c.equal) << '"' << c.a << "\" vs \"" << c.b << '"';
+}
+
+TEST(IStartsWith, IgnoresCaseAndNeedsTheWholePrefix) {
+  const CompareCase cases[] = {
+      {"Search>>Finder>A1", "search>>", true},
+      {"Search>>Finder>A1", "", true},
+      {"Sea", "Search", false},
+      {"Sports News>>x", "News>>", false},
+      {"\xC3\x84rger>>", "\xC3\xA4rger>>", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IStartsWith(c.a, c.b), c.equal) << '"' << c.a << "\" / \"" << c.b << '"';
+}
+
+struct FindCase {
+  const char* what;
+  std::string hay;
+  std::string needle;
+  std::size_t at;  // `from` for IFind, `before` for IRFind
+  std::size_t expected;
+};
+
+TEST(IFind, FindsTheFirstOccurrenceAtOrAfterTheStart) {
+  const FindCase cases[] = {
+      {"case ignored", "News?>>Links-", "LINKS-", 0, 7},
+      {"first of two", "a>>b>>", ">>", 0, 1},
+      {"from skips earlier ones", "a>>b>>", ">>", 2, 4},
+      {"from exactly at an occurrence", "a>>b>>", ">>", 4, 4},
+      {"overlapping occurrences", ">>>>>", ">>>>", 1, 1},
+      {"occurrence at the very end", "abcXY", "xy", 0, 3},
+      {"needle longer than hay", "ab", "abc", 0, npos},
+      {"not there", "abc", "d", 0, npos},
+      {"from past the last start", "abc", "bc", 2, npos},
+      {"from at the end", "abc", "c", 3, npos},
+      {"from beyond the end", "abc", "c", 9, npos},
+      {"empty needle gives from", "abc", "", 2, 2},
+      {"empty needle at the end", "abc", "", 3, 3},
+      {"empty hay", "", "a", 0, npos},
+      {"UTF-8 bytes exact", "gr\xC3\x9C\xC3\x9F gr\xC3\xBC\xC3\x9F", "gr\xC3\xBC", 0, 7},
+      {"UTF-8 letter not folded", "\xC3\x84", "\xC3\xA4", 0, npos},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IFind(c.hay, c.needle, c.at), c.expected) << c.what;
+  EXPECT_TRUE(IContains("Daily Paper", "PAPER"));
+  EXPECT_FALSE(IContains("Daily Paper", "Papers"));
+}
+
+TEST(IRFind, FindsTheLastOccurrenceStartingAtOrBeforeTheLimit) {
+  const FindCase cases[] = {
+      {"anywhere", "a>>b>>c", ">>", npos, 4},
+      {"case ignored", "x?>>LINKS-y", "links-", npos, 4},
+      {"limit before the last", "a>>b>>c", ">>", 3, 1},
+      {"limit exactly at an occurrence", "a>>b>>c", ">>", 4, 4},
+      {"occurrence at the start", "ab", "ab", npos, 0},
+      {"limit zero still sees position zero", "abab", "AB", 0, 0},
+      {"not there", "abc", "x", npos, npos},
+      {"needle longer than hay", "ab", "abc", npos, npos},
+      {"only after the limit", "xxab", "ab", 1, npos},
+      {"empty hay", "", "a", npos, npos},
+      {"UTF-8 letter not folded", "\xC3\xA4\xC3\x84", "\xC3\xA4", npos, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IRFind(c.hay, c.needle, c.at), c.expected) << c.what;
+}
+
+TEST(LowerAscii, LowersOnlyAsciiLetters) {
+  EXPECT_EQ(LowerAscii("Search?>> \xC3\x84Z[@"), "search?>> \xC3\x84z[@");
+}
+
+}  // namespace
+}  // namespace linkshelf
