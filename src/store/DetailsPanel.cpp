@@ -1,5 +1,12 @@
 #include "store/DetailsPanel.h"
 
+#include <optional>
+#include <string_view>
+
+#include "store/FormatData.h"
+#include "store/Records.h"
+#include "store/Text.h"
+
 namespace linkshelf {
 
 namespace {
@@ -15,6 +22,68 @@ Control Make(std::string name, Twips place, std::string caption = {}) {
 // before the box, on the box's first line.
 Control Caption(std::string name, std::string caption, const Control& box) {
   return Make(std::move(name), {3600, box.place.top + 30, box.place.left - 3600 - 60, 255}, std::move(caption));
+}
+
+constexpr const char* kChangedTitle = "Linkshelf";
+constexpr const char* kEditChangedElsewhere = "This bookmark was changed outside Linkshelf; the change was not saved.";
+constexpr const char* kGoChangedElsewhere = "This bookmark was changed outside Linkshelf; it was not opened.";
+
+struct Fields {
+  std::string name, address, description, lstVisit, addDate;
+};
+
+// The fields of a record line after its "Category>>Name>"; nullopt when the
+// line is too short to be a record.
+std::optional<Fields> SplitAfterLabelKey(std::string_view rest) {
+  const std::size_t first = rest.find('>');
+  if (first == npos) return std::nullopt;
+  const std::size_t second = rest.find('>', first + 1);
+  if (second == npos) return std::nullopt;
+  const std::size_t third = rest.find('>', second + 1);
+  if (third == npos) return std::nullopt;
+  // AddDate holds no ">", so it ends where the terminator begins.
+  const std::size_t dateEnd = rest.find('>', third + 1);
+  Fields f;
+  f.address = rest.substr(0, first);
+  f.description = rest.substr(first + 1, second - first - 1);
+  f.lstVisit = rest.substr(second + 1, third - second - 1);
+  f.addDate = rest.substr(third + 1, dateEnd == npos ? npos : dateEnd - third - 1);
+  return f;
+}
+
+// The joined text and where the record of `key` stands in it. A file that
+// cannot be read is reported here; nullopt then.
+struct Located {
+  std::string joined;
+  std::optional<TextSpan> record;
+};
+
+std::optional<Located> Locate(const DataFile& file, Dialogs& dialogs, const std::string& key,
+                              const char* consequence) {
+  const ReadResult read = file.Read();
+  if (read.status == ReadStatus::Failed) {
+    dialogs.MsgBox("Linkshelf could not read the bookmark file: " + read.error + ". " + consequence, "Error",
+                   MsgIcon::Critical);
+    return std::nullopt;
+  }
+  Located found;
+  found.joined = JoinLines(SplitLines(read.bytes));
+  found.record = FindRecord(found.joined, key);
+  return found;
+}
+
+// The record keeps its category as stored (it may differ in letter case from
+// the button the panel was filled from), so a rewrite changes only what the
+// user changed.
+std::string Rewritten(const Located& found, const std::string& category, const std::string& rest) {
+  const TextSpan& span = *found.record;
+  std::string bytes = found.joined.substr(0, span.begin);
+  bytes += std::string_view(found.joined).substr(span.begin, category.size());
+  bytes += ">>";
+  bytes += rest;
+  bytes += std::string_view(found.joined).substr(span.end);
+  bytes += kCrLf;
+  return bytes;
 }
 }  // namespace
 
@@ -45,6 +114,163 @@ void DetailsPanel::Disable() {
 
 void DetailsPanel::Clear() {
   for (Control* box : {&txtName, &txtAddress, &txtDescription, &txtLstVisit, &txtAdditionDate}) box->caption.clear();
+}
+
+bool DetailsPanel::ShowBookmark(const std::string& category, const std::string& name) {
+  const std::string labelKey = category + ">>" + name + ">";
+  std::optional<Fields> shown;
+  for (const std::string& line : file_.Lines()) {
+    if (!IStartsWith(line, labelKey)) continue;
+    auto fields = SplitAfterLabelKey(std::string_view(line).substr(labelKey.size()));
+    if (!fields) continue;
+    // The name as stored: equal to the label's caption but for letter case.
+    fields->name = line.substr(category.size() + 2, name.size());
+    shown = std::move(fields);
+  }
+  if (!shown) return false;
+  txtName.caption = shown->name;
+  txtAddress.caption = shown->address;
+  txtDescription.caption = shown->description;
+  txtLstVisit.caption = shown->lstVisit;
+  txtAdditionDate.caption = shown->addDate;
+  storedName_ = shown->name;
+  storedAddress_ = shown->address;
+  storedDescription_ = shown->description;
+  txtName.tag = category;
+  txtName.enabled = txtAddress.enabled = txtDescription.enabled = true;
+  // A box that still has the focus holds the old bookmark's stash; its
+  // lost-focus must not build a key from two bookmarks.
+  EmptyStashes();
+  return true;
+}
+
+Control& DetailsPanel::BoxOf(Box box) {
+  switch (box) {
+    case Box::Name: return txtName;
+    case Box::Address: return txtAddress;
+    case Box::Description: break;
+  }
+  return txtDescription;
+}
+
+// txtName's own tag holds the category, so its stash lives in txtLstVisit's.
+Control& DetailsPanel::StashOf(Box box) {
+  switch (box) {
+    case Box::Name: return txtLstVisit;
+    case Box::Address: return txtAddress;
+    case Box::Description: break;
+  }
+  return txtDescription;
+}
+
+bool& DetailsPanel::StashedOf(Box box) {
+  switch (box) {
+    case Box::Name: return nameStashed_;
+    case Box::Address: return addressStashed_;
+    case Box::Description: break;
+  }
+  return descriptionStashed_;
+}
+
+std::string& DetailsPanel::StoredOf(Box box) {
+  switch (box) {
+    case Box::Name: return storedName_;
+    case Box::Address: return storedAddress_;
+    case Box::Description: break;
+  }
+  return storedDescription_;
+}
+
+void DetailsPanel::EmptyStashes() {
+  for (Box box : {Box::Name, Box::Address, Box::Description}) {
+    StashOf(box).tag.clear();
+    StashedOf(box) = false;
+  }
+}
+
+void DetailsPanel::GotFocus(Box box) {
+  if (StashedOf(box)) return;
+  StashOf(box).tag = BoxOf(box).caption;
+  StashedOf(box) = true;
+}
+
+void DetailsPanel::txtName_GotFocus() { GotFocus(Box::Name); }
+void DetailsPanel::txtAddress_GotFocus() { GotFocus(Box::Address); }
+void DetailsPanel::txtDescription_GotFocus() { GotFocus(Box::Description); }
+EditOutcome DetailsPanel::txtName_LostFocus() { return LostFocus(Box::Name); }
+EditOutcome DetailsPanel::txtAddress_LostFocus() { return LostFocus(Box::Address); }
+EditOutcome DetailsPanel::txtDescription_LostFocus() { return LostFocus(Box::Description); }
+
+EditOutcome DetailsPanel::LostFocus(Box which) {
+  Control& box = BoxOf(which);
+  const std::string old = StashedOf(which) ? StashOf(which).tag : StoredOf(which);
+  StashOf(which).tag.clear();
+  StashedOf(which) = false;
+  const auto putBack = [&](EditOutcome outcome) {
+    box.caption = old;
+    return outcome;
+  };
+
+  if (!box.enabled) return EditOutcome::Skipped;  // no bookmark in the panel
+  if (which != Box::Description && box.caption.empty()) {
+    dialogs_.Beep();
+    return putBack(EditOutcome::Skipped);
+  }
+  box.caption = FlattenLineBreaks(box.caption);
+  if (HasDisallowedCharacter(box.caption)) {
+    dialogs_.MsgBox(kDisallowedCharacterMessage, "Error");
+    return putBack(EditOutcome::Refused);
+  }
+  if (HasDividerText(box.caption)) {
+    dialogs_.MsgBox(kDividerTextMessage, "Error");
+    return putBack(EditOutcome::Refused);
+  }
+  // Nothing typed: the record already says this. Leaving the file alone also
+  // keeps a mere tab through the boxes from rewriting the first of two
+  // identical records with the second one's dates.
+  if (box.caption == old) return EditOutcome::Skipped;
+
+  std::string name = txtName.caption, address = txtAddress.caption, description = txtDescription.caption;
+  (which == Box::Name ? name : which == Box::Address ? address : description) = old;
+  const auto found = Locate(file_, dialogs_, RecordKey(txtName.tag, name, address, description),
+                            "The change was not saved.");
+  if (!found) return putBack(EditOutcome::WriteFailed);
+  if (!found->record) {
+    dialogs_.MsgBox(kEditChangedElsewhere, kChangedTitle, MsgIcon::Exclamation);
+    return putBack(EditOutcome::NotFound);
+  }
+  const std::string rest = txtName.caption + ">" + txtAddress.caption + ">" + txtDescription.caption + ">" +
+                           txtLstVisit.caption + ">" + txtAdditionDate.caption + std::string(kTerminator);
+  if (!file_.Rewrite(Rewritten(*found, txtName.tag, rest))) return putBack(EditOutcome::WriteFailed);
+  StoredOf(which) = box.caption;
+  FormatData(file_);
+  return EditOutcome::Written;
+}
+
+EditOutcome DetailsPanel::btnGo_Click() {
+  if (txtName.caption.empty()) return EditOutcome::Skipped;
+  const auto found =
+      Locate(file_, dialogs_, RecordKey(txtName.tag, txtName.caption, txtAddress.caption, txtDescription.caption),
+             "The bookmark was not opened.");
+  if (!found) return EditOutcome::WriteFailed;
+  // A panel that no longer matches the file may show an address the user
+  // has since changed or removed: neither record a visit nor open it.
+  if (!found->record) {
+    dialogs_.MsgBox(kGoChangedElsewhere, kChangedTitle, MsgIcon::Exclamation);
+    return EditOutcome::NotFound;
+  }
+  const std::string previousVisit = txtLstVisit.caption;
+  txtLstVisit.caption = clock_.ShortDate();
+  const std::string rest = txtName.caption + ">" + txtAddress.caption + ">" + txtDescription.caption + ">" +
+                           txtLstVisit.caption + ">" + txtAdditionDate.caption + std::string(kTerminator);
+  const bool written = file_.Rewrite(Rewritten(*found, txtName.tag, rest));
+  if (!written) txtLstVisit.caption = previousVisit;
+  // The visit itself does not depend on the bookkeeping; a failed write has
+  // been reported.
+  shell_.Open(txtAddress.caption);
+  if (!written) return EditOutcome::WriteFailed;
+  FormatData(file_);
+  return EditOutcome::Written;
 }
 
 }  // namespace linkshelf

@@ -45,10 +45,28 @@ class DetailsPanel {
   void Clear();
 
  private:
+  enum class Box { Name, Address, Description };
+  Control& BoxOf(Box box);
+  Control& StashOf(Box box);
+  bool& StashedOf(Box box);
+  void GotFocus(Box box);
+  EditOutcome LostFocus(Box box);
+  void EmptyStashes();
+
   DataFile& file_;
   Dialogs& dialogs_;
   Clock& clock_;
   Shell& shell_;
+  // An empty description is a real stash, so whether a box has stashed is
+  // kept beside its tag rather than read from the tag's emptiness.
+  bool nameStashed_ = false;
+  bool addressStashed_ = false;
+  bool descriptionStashed_ = false;
+  // What the file holds for each box, as last shown or written: the old
+  // text of a lost-focus that saw no got-focus (the box kept the focus
+  // while a label click filled the panel).
+  std::string storedName_, storedAddress_, storedDescription_;
+  std::string& StoredOf(Box box);
 };
 
 }  // namespace linkshelf

@@ -54,9 +54,15 @@ class frmAddBookmark {
   void Form_Load();
   void Form_Unload();
   void txtAddress_GotFocus();
+  // The label beside the check box is its caption: a click on it ticks or
+  // unticks chkMore.
+  void lblClick_Click();
   bool btnAdd_Click();  // true when the record was written
 
  private:
+  bool Refuse(const char* message);
+  bool AddToNewCategory(const std::string& category, const std::string& record, const std::string& content);
+
   DataFile& file_;
   Dialogs& dialogs_;
   Clock& clock_;

@@ -88,7 +88,12 @@ class FixedClock final : public Clock {
 class RecordingShell final : public Shell {
  public:
   std::vector<std::string> opened;
-  void Open(const std::string& address) override { opened.push_back(address); }
+  // Runs inside Open, to see the program's state at the moment it opens.
+  std::function<void(const std::string&)> onOpen;
+  void Open(const std::string& address) override {
+    opened.push_back(address);
+    if (onOpen) onOpen(address);
+  }
 };
 
 class FakeTray final : public Tray {

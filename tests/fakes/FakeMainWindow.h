@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "store/frmAddBookmark.h"
+
+// The little of the main window that the Add Bookmark dialog sees, for tests.
+namespace linkshelf::fakes {
+
+class FakeMainWindow final : public MainWindowLink {
+ public:
+  int resets = 0;
+  std::optional<std::string> focusedCategory;
+  void ResetCategories() override { ++resets; }
+  std::optional<std::string> FocusedCategoryButton() const override { return focusedCategory; }
+};
+
+}  // namespace linkshelf::fakes
