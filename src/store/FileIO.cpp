@@ -37,7 +37,12 @@ ReadResult ReadWholeFile(const fs::path& path) {
     result.error = std::strerror(errno);
     return result;
   }
-  result.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // One block read: a character iterator costs several times the disk read.
+  char buffer[1 << 16];
+  while (in) {
+    in.read(buffer, sizeof buffer);
+    result.bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+  }
   if (in.bad()) {
     result.status = ReadStatus::Failed;
     result.error = "read error";
@@ -84,7 +89,10 @@ FileResult WriteFileAtomically(const fs::path& requested, std::string_view bytes
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
   if (!fs::is_directory(dir, ec)) return {false, "the folder " + dir.string() + " does not exist"};
 
-  fs::path temp = dir / ("." + target.filename().string() + TempSuffix());
+  std::string tempName = ".";
+  tempName += target.filename().string();
+  tempName += TempSuffix();
+  const fs::path temp = dir / tempName;
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out) return {false, std::strerror(errno)};

@@ -1,0 +1,290 @@
+// The user-visible operations at 1,000, 10,000 and 100,000 bookmarks, each
+// against the floor: one plain read plus one atomic rewrite of the same file.
+// Every case leaves the data file as it found it, either by undoing its
+// change outside the timed part or by alternating two changes of the same
+// size, so no case measures a file that grows while it runs.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Environment.h"
+#include "RatioReporter.h"
+#include "store/Deleting.h"
+#include "store/FileIO.h"
+#include "store/FormatData.h"
+#include "store/Text.h"
+
+namespace linkshelf::bench {
+namespace {
+
+constexpr double kGoal = 3.0;
+constexpr std::int64_t kSizes[] = {1000, 10000, 100000};
+
+std::size_t Size(const benchmark::State& state) { return static_cast<std::size_t>(state.range(0)); }
+
+// Ends a case that went wrong, with the reason in the report. Returns false
+// so callers can write `if (!Check(...)) break;`.
+bool Check(benchmark::State& state, bool ok, const Environment& env, const std::string& what) {
+  if (ok && env.FirstMessage().empty()) return true;
+  const std::string why = env.FirstMessage().empty() ? what : what + " (" + env.FirstMessage() + ")";
+  state.SkipWithError(why.c_str());
+  return false;
+}
+
+void Finish(benchmark::State& state, const Environment& env) {
+  state.counters["file_bytes"] = static_cast<double>(env.collection.bytes.size());
+  if (!state.error_occurred() && !env.Intact()) state.SkipWithError("the data file did not come back byte for byte");
+}
+
+// Same length as `text` but different in its last character, so that a
+// rewrite with it keeps the file's size.
+std::string Twin(std::string text, char a, char b) {
+  text.back() = text.back() == a ? b : a;
+  return text;
+}
+
+void Floor(benchmark::State& state) {
+  Environment env(Size(state));
+  for (auto _ : state) {
+    const auto path = *env.file.Path();
+    const ReadResult read = ReadWholeFile(path);
+    const FileResult written = WriteFileAtomically(path, read.bytes);
+    if (!Check(state, read.status == ReadStatus::Ok && written.ok, env, "read or rewrite failed")) break;
+  }
+  Finish(state, env);
+}
+
+void LoadCategoryCase(benchmark::State& state) {
+  Environment env(Size(state));
+  for (auto _ : state) {
+    // LoadCategory fills empty slots, as on a freshly opened window.
+    CategoryBrowser browser(env.file, env.details);
+    browser.LoadCategory();
+    benchmark::DoNotOptimize(browser.CategoryCount);
+    if (!Check(state, browser.CategoryCount == static_cast<int>(env.collection.categories.size()) &&
+                          browser.Slot(1).caption == env.collection.categories.front(),
+               env, "the category list did not load"))
+      break;
+  }
+  Finish(state, env);
+}
+
+void OpenCategory(benchmark::State& state) {
+  Environment env(Size(state));
+  for (auto _ : state) {
+    env.browser.Cat_Click(1);
+    state.PauseTiming();
+    if (!Check(state, env.browser.Slot(1).tag == "Y" && !env.browser.Row(1).caption.empty(), env,
+               "the category did not open"))
+      break;
+    env.browser.Cat_Click(1);  // closes it again
+    state.ResumeTiming();
+  }
+  Finish(state, env);
+}
+
+void LabelClick(benchmark::State& state) {
+  Environment env(Size(state));
+  const auto& target = env.target;
+  for (auto _ : state) {
+    const bool shown = env.details.ShowBookmark(target.caption, target.name);
+    if (!Check(state, shown && env.details.txtAddress.caption == target.address, env, "the bookmark was not shown"))
+      break;
+  }
+  Finish(state, env);
+}
+
+// The name typed over and the box left, alternating between the real name
+// and a twin of the same length.
+void InPlaceEdit(benchmark::State& state) {
+  Environment env(Size(state));
+  const auto& target = env.target;
+  const std::string names[2] = {target.name, Twin(target.name, '#', '%')};
+  std::size_t edits = 0;
+  if (!Check(state, env.details.ShowBookmark(target.caption, target.name), env, "the bookmark was not shown")) return;
+  for (auto _ : state) {
+    env.details.txtName_GotFocus();
+    env.details.txtName.caption = names[++edits % 2];
+    if (!Check(state, env.details.txtName_LostFocus() == EditOutcome::Written, env, "the edit was not written")) break;
+  }
+  if (edits % 2) {
+    env.details.txtName_GotFocus();
+    env.details.txtName.caption = names[0];
+    env.details.txtName_LostFocus();
+  }
+  Finish(state, env);
+}
+
+// "Go!" with the clock alternating between the record's last visit and a
+// date of the same length, so every visit really changes the record.
+void Go(benchmark::State& state) {
+  Environment env(Size(state));
+  const auto& target = env.target;
+  const std::string dates[2] = {target.lstVisit, Twin(target.lstVisit, '1', '2')};
+  std::size_t visits = 0;
+  if (!Check(state, env.details.ShowBookmark(target.caption, target.name), env, "the bookmark was not shown")) return;
+  for (auto _ : state) {
+    env.clock.date = dates[++visits % 2];
+    if (!Check(state, env.details.btnGo_Click() == EditOutcome::Written && env.shell.last == target.address, env,
+               "the visit was not recorded"))
+      break;
+  }
+  if (visits % 2) {
+    env.clock.date = dates[0];
+    env.details.btnGo_Click();
+  }
+  Finish(state, env);
+}
+
+// The add routine as paste, merge and the imports call it: touch the dialog,
+// fill it, press Add; the real rebuild of the column follows.
+void Add(benchmark::State& state, bool newCategory) {
+  Environment env(Size(state));
+  const std::string category = newCategory ? "Benchmark Additions" : env.target.caption;
+  const auto before = env.collection.bytes.size();
+  for (auto _ : state) {
+    env.addDialog.Touch();
+    env.addDialog.cmbCategory.caption = category;
+    env.addDialog.txtName.caption = "Harbour Timetables";
+    env.addDialog.txtAddress.caption = "https://www.harbourtimetables.org/ferries/summer.html";
+    env.addDialog.txtDescription.caption = "Ferry times for the summer season";
+    env.addDialog.txtAdditionDate.caption = env.clock.date;
+    const bool written = env.addDialog.btnAdd_Click();
+    state.PauseTiming();
+    std::error_code ec;
+    const bool grew = std::filesystem::file_size(env.path, ec) > before;
+    const bool shown = !newCategory || env.browser.Slot(1).caption == category;
+    if (!Check(state, written && grew && shown, env, "the bookmark was not added")) break;
+    if (!Check(state, env.Restore(), env, "the data file could not be put back")) break;
+    state.ResumeTiming();
+  }
+  Finish(state, env);
+}
+
+void AddToExisting(benchmark::State& state) { Add(state, false); }
+void AddToNew(benchmark::State& state) { Add(state, true); }
+
+void Delete(benchmark::State& state) {
+  Environment env(Size(state));
+  const auto& t = env.target;
+  for (auto _ : state) {
+    const DeleteOutcome outcome = DelBookmark(env.file, t.caption, t.name, t.address, t.description);
+    state.PauseTiming();
+    if (!Check(state, outcome == DeleteOutcome::Deleted, env, "the bookmark was not deleted")) break;
+    if (!Check(state, env.Restore(), env, "the data file could not be put back")) break;
+    state.ResumeTiming();
+  }
+  Finish(state, env);
+}
+
+void Normalise(benchmark::State& state) {
+  Environment env(Size(state));
+  for (auto _ : state)
+    if (!Check(state, FormatData(env.file), env, "normalising failed")) break;
+  Finish(state, env);
+}
+
+// One step of the category list with no category open: the thumb moves by
+// one and the slots show the next (or the previous) category. The opposite
+// step, outside the timed part, brings the column back.
+void Scroll(benchmark::State& state, bool down) {
+  Environment env(Size(state));
+  const auto& categories = env.collection.categories;
+  if (down) env.browser.SetScrollValue(0);
+  else env.browser.SetScrollValue(1);
+  const std::string& after = down ? categories[1] : categories[0];
+  for (auto _ : state) {
+    env.browser.SetScrollValue(down ? 1 : 0);
+    state.PauseTiming();
+    if (!Check(state, env.browser.Slot(1).caption == after, env, "the list did not move by one category")) break;
+    env.browser.SetScrollValue(down ? 0 : 1);
+    state.ResumeTiming();
+  }
+  Finish(state, env);
+}
+
+void ScrollDown(benchmark::State& state) { Scroll(state, true); }
+void ScrollUp(benchmark::State& state) { Scroll(state, false); }
+
+// The pieces the operations are made of, timed alone so the ratios above
+// can be read: which part of an operation costs what.
+void ReadPart(benchmark::State& state) {
+  Environment env(Size(state));
+  for (auto _ : state) benchmark::DoNotOptimize(ReadWholeFile(env.path));
+  Finish(state, env);
+}
+
+void WritePart(benchmark::State& state) {
+  Environment env(Size(state));
+  for (auto _ : state)
+    if (!Check(state, WriteFileAtomically(env.path, env.collection.bytes).ok, env, "the rewrite failed")) break;
+  Finish(state, env);
+}
+
+void SplitJoinPart(benchmark::State& state) {
+  Environment env(Size(state));
+  for (auto _ : state) benchmark::DoNotOptimize(JoinLines(SplitLines(env.collection.bytes)));
+  Finish(state, env);
+}
+
+void RebreakPart(benchmark::State& state) {
+  Environment env(Size(state));
+  const std::string joined = JoinLines(SplitLines(env.collection.bytes));
+  for (auto _ : state) benchmark::DoNotOptimize(Rebreak(joined));
+  Finish(state, env);
+}
+
+struct Case {
+  const char* name;
+  const char* label;
+  void (*run)(benchmark::State&);
+  bool part = false;  // a piece of the operations, not held to the goal
+};
+
+constexpr Case kCases[] = {
+    {"Floor", "floor: ReadWholeFile + WriteFileAtomically", Floor},
+    {"LoadCategory", "LoadCategory", LoadCategoryCase},
+    {"Cat_Click", "open a category (Cat_Click, slot 1)", OpenCategory},
+    {"ShowBookmark", "label click (ShowBookmark)", LabelClick},
+    {"InPlaceEdit", "in-place edit (txtName_GotFocus + txtName_LostFocus)", InPlaceEdit},
+    {"btnGo_Click", "Go! (btnGo_Click, shell faked)", Go},
+    {"AddToExisting", "add to an existing category (btnAdd_Click)", AddToExisting},
+    {"AddToNew", "add to a new category (btnAdd_Click)", AddToNew},
+    {"DelBookmark", "DelBookmark", Delete},
+    {"FormatData", "FormatData", Normalise},
+    {"ScrollDown", "one scroll step down (SetScrollValue)", ScrollDown},
+    {"ScrollUp", "one scroll step up (SetScrollValue)", ScrollUp},
+    {"Part_ReadWholeFile", "part: ReadWholeFile", ReadPart, true},
+    {"Part_WriteFileAtomically", "part: WriteFileAtomically", WritePart, true},
+    {"Part_SplitJoin", "part: SplitLines + JoinLines (in memory)", SplitJoinPart, true},
+    {"Part_Rebreak", "part: Rebreak of the joined text (in memory)", RebreakPart, true},
+};
+
+}  // namespace
+}  // namespace linkshelf::bench
+
+int main(int argc, char** argv) {
+  using namespace linkshelf::bench;
+  std::vector<RatioReporter::Label> labels;
+  for (const Case& c : kCases) {
+    auto* registered = benchmark::RegisterBenchmark(c.name, c.run);
+    for (auto size : kSizes) registered->Arg(size);
+    registered->UseRealTime()->Unit(benchmark::kMillisecond);
+    labels.push_back({c.name, c.label, !c.part});
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter(kCases[0].name, labels);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const int misses = reporter.PrintTable(std::cout, kGoal);
+  std::cout << (misses ? std::to_string(misses) + " case(s) over " : std::string("Every case within ")) << kGoal
+            << "x the floor at its size.\n";
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,102 @@
+#include "RatioReporter.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace linkshelf::bench {
+
+RatioReporter::RatioReporter(std::string floorName, std::vector<Label> labels)
+    : benchmark::ConsoleReporter(OO_Tabular), floorName_(std::move(floorName)), labels_(std::move(labels)) {}
+
+void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
+  benchmark::ConsoleReporter::ReportRuns(runs);
+  for (const auto& run : runs) {
+    std::int64_t size = 0;
+    try {
+      size = std::stoll(run.run_name.args);
+    } catch (const std::exception&) {
+      continue;  // not one of the sized cases
+    }
+    Result& result = results_[run.run_name.function_name][size];
+    const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+    // With repetitions the median stands for the case; single runs otherwise.
+    if (run.run_type == Run::RT_Aggregate && !median) continue;
+    if (result.aggregate && !median) continue;
+    result.aggregate = median;
+    result.error = run.error_occurred ? (run.error_message.empty() ? "failed" : run.error_message) : "";
+    result.milliseconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
+    if (auto bytes = run.counters.find("file_bytes"); bytes != run.counters.end()) result.fileBytes = bytes->second;
+  }
+}
+
+namespace {
+
+std::string Milliseconds(double ms) {
+  char buffer[32];
+  if (ms >= 100) std::snprintf(buffer, sizeof buffer, "%.0f ms", ms);
+  else if (ms >= 10) std::snprintf(buffer, sizeof buffer, "%.1f ms", ms);
+  else if (ms >= 1) std::snprintf(buffer, sizeof buffer, "%.2f ms", ms);
+  else std::snprintf(buffer, sizeof buffer, "%.3f ms", ms);
+  return buffer;
+}
+
+std::string Thousands(std::int64_t n) {
+  const std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+    out.push_back(digits[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+int RatioReporter::PrintTable(std::ostream& out, double goal) const {
+  int misses = 0;
+  const auto floor = results_.find(floorName_);
+  char ratioText[32];
+  out << "\n| operation | bookmarks | time | ratio to floor |\n|---|---:|---:|---:|\n";
+  for (const auto& label : labels_) {
+    const auto cases = results_.find(label.name);
+    if (cases == results_.end()) continue;
+    for (const auto& [size, result] : cases->second) {
+      out << "| " << label.text << " | " << Thousands(size) << " | ";
+      if (!result.error.empty()) {
+        out << "error: " << result.error << " | - |\n";
+        if (label.heldToGoal) ++misses;
+        continue;
+      }
+      out << Milliseconds(result.milliseconds) << " | ";
+      const Result* base = nullptr;
+      if (floor != results_.end())
+        if (auto it = floor->second.find(size); it != floor->second.end() && it->second.error.empty()) base = &it->second;
+      if (!base || base->milliseconds <= 0) {
+        out << "no floor |\n";
+        continue;
+      }
+      const double ratio = result.milliseconds / base->milliseconds;
+      std::snprintf(ratioText, sizeof ratioText, "%.2f", ratio);
+      out << ratioText;
+      if (label.heldToGoal && ratio > goal) {
+        out << " (over " << goal << "x)";
+        ++misses;
+      }
+      out << " |\n";
+    }
+  }
+  if (floor != results_.end()) {
+    out << "\nData files:";
+    const char* separator = " ";
+    for (const auto& [size, result] : floor->second) {
+      char megabytes[32];
+      std::snprintf(megabytes, sizeof megabytes, "%.2f MB", result.fileBytes / 1e6);
+      out << separator << Thousands(size) << " bookmarks = " << megabytes;
+      separator = ", ";
+    }
+    out << ".\n";
+  }
+  return misses;
+}
+
+}  // namespace linkshelf::bench

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Prints the usual console output and remembers each case's time, so that
+// after the run every operation can be set against the floor (one plain read
+// plus one atomic rewrite of the same file) at the same size.
+namespace linkshelf::bench {
+
+class RatioReporter final : public benchmark::ConsoleReporter {
+ public:
+  struct Label {
+    std::string name;   // the benchmark's name
+    std::string text;   // its wording in the table
+    bool heldToGoal;    // false for the parts, listed for explanation only
+  };
+  // floorName: the benchmark whose time is the floor; labels in the order
+  // the table lists them.
+  RatioReporter(std::string floorName, std::vector<Label> labels);
+
+  void ReportRuns(const std::vector<Run>& runs) override;
+
+  // A Markdown table: operation, bookmarks, time, ratio to the floor. The
+  // result is the number of operations' rows over the goal or in error.
+  int PrintTable(std::ostream& out, double goal) const;
+
+ private:
+  struct Result {
+    double milliseconds = 0;
+    double fileBytes = 0;
+    bool aggregate = false;
+    std::string error;
+  };
+  std::string floorName_;
+  std::vector<Label> labels_;
+  std::map<std::string, std::map<std::int64_t, Result>> results_;
+};
+
+}  // namespace linkshelf::bench
