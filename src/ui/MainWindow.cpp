@@ -1,0 +1,365 @@
+#include "ui/MainWindow.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeySequence>
+#include <QLayout>
+#include <QMenuBar>
+
+#include "ui/ViewSupport.h"
+
+namespace linkshelf {
+
+MainWindow::MainWindow(frmMain& model, QtFormHost& host, QWidget* parent)
+    : QMainWindow(parent), model_(model), host_(host), client_(new QWidget(this)), scale_(*this) {
+  setObjectName("frmMain");
+  // No maximise button: the window has one fixed size.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  setFont(FormFont());
+  client_->setObjectName("client");
+  setCentralWidget(client_);
+  KeepFixedSize();
+
+  BuildControls();
+  BuildMenus();
+
+  host_.SetMainWindow(this, [this] { Sync(); });
+  focusConnection_ =
+      connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
+  Sync();
+}
+
+// The children go after this class's members; the focus moves they cause
+// must not reach a half-destroyed window.
+MainWindow::~MainWindow() {
+  disconnect(focusConnection_);
+  host_.SetMainWindow(nullptr, {});
+}
+
+void MainWindow::KeepFixedSize() {
+  client_->setFixedSize(scale_.Size(model_.client.width, model_.client.height));
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void MainWindow::BuildControls() {
+  CategoryBrowser& browser = model_.browser;
+  DetailsPanel& details = model_.details;
+
+  // Rows first and buttons after them: a button is drawn over the row that
+  // shares its top, as the column's layout expects.
+  for (int k = 1; k <= kRows; ++k) {
+    auto* row = new ClickableLabel(client_);
+    row->setObjectName(ToQt(browser.Row(k).name));
+    connect(row, &ClickableLabel::clicked, this, [this, k] {
+      model_.bookmark_Click(k);
+      AfterEvent();
+    });
+    rows_[static_cast<std::size_t>(k - 1)] = row;
+  }
+  for (int n = 1; n <= kSlots; ++n) {
+    auto* button = new QPushButton(client_);
+    button->setObjectName(ToQt(browser.Slot(n).name));
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setAutoDefault(false);
+    connect(button, &QPushButton::clicked, this, [this, n] {
+      model_.Cat_Click(n);
+      AfterEvent();
+    });
+    cats_[static_cast<std::size_t>(n - 1)] = button;
+  }
+  for (QPushButton* button : cats_) button->raise();
+
+  VScroll1_ = new QScrollBar(Qt::Vertical, client_);
+  VScroll1_->setObjectName(ToQt(browser.VScroll1.name));
+  // Sync sets the range and value with signals blocked, so this is the user.
+  connect(VScroll1_, &QScrollBar::valueChanged, this, [this](int value) {
+    model_.VScroll1_Change(value);
+    AfterEvent();
+  });
+
+  lblBookmarkHead_ = MakeLabel(client_, model_.lblBookmarkHead);
+  lblBookmarkHead_->setFont(HeadingFont());
+  lblBookmarkClipBoard_ = MakeLabel(client_, model_.lblBookmarkClipBoard);
+
+  QLabel* detailHead = MakeLabel(client_, details.lblDetailHead);
+  detailHead->setFont(HeadingFont());
+  labels_ = {{lblBookmarkHead_, &model_.lblBookmarkHead},
+             {lblBookmarkClipBoard_, &model_.lblBookmarkClipBoard},
+             {detailHead, &details.lblDetailHead}};
+  for (const Control* caption : {&details.lblName, &details.lblAddress, &details.lblDescription,
+                                 &details.lblLstVisit, &details.lblAdditionDate}) {
+    labels_.emplace_back(MakeLabel(client_, *caption), caption);
+  }
+
+  auto makeBox = [this](Control& control) {
+    auto* box = new QLineEdit(client_);
+    box->setObjectName(ToQt(control.name));
+    // The model must see what is typed before the box loses the focus.
+    connect(box, &QLineEdit::textEdited, this, [&control](const QString& text) { control.caption = ToStd(text); });
+    return box;
+  };
+  txtName_ = makeBox(details.txtName);
+  txtAddress_ = makeBox(details.txtAddress);
+  txtDescription_ = new QPlainTextEdit(client_);
+  txtDescription_->setObjectName(ToQt(details.txtDescription.name));
+  txtDescription_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  txtDescription_->setTabChangesFocus(true);
+  connect(txtDescription_, &QPlainTextEdit::textChanged, this, [this] {
+    if (!syncing_) model_.details.txtDescription.caption = ToStd(txtDescription_->toPlainText());
+  });
+  txtLstVisit_ = makeBox(details.txtLstVisit);
+  txtAdditionDate_ = makeBox(details.txtAdditionDate);
+  btnGo_ = new QPushButton(client_);
+  btnGo_->setObjectName(ToQt(details.btnGo.name));
+  btnGo_->setFocusPolicy(Qt::StrongFocus);
+  btnGo_->setAutoDefault(false);
+  connect(btnGo_, &QPushButton::clicked, this, [this] {
+    model_.btnGo_Click();
+    AfterEvent();
+  });
+  QWidget::setTabOrder(txtName_, txtAddress_);
+  QWidget::setTabOrder(txtAddress_, txtDescription_);
+  QWidget::setTabOrder(txtDescription_, txtLstVisit_);
+  QWidget::setTabOrder(txtLstVisit_, txtAdditionDate_);
+  QWidget::setTabOrder(txtAdditionDate_, btnGo_);
+
+  for (const Line& line : model_.lines) {
+    auto* frame = new QFrame(client_);
+    frame->setObjectName(ToQt(line.name));
+    frame->setFrameShadow(QFrame::Sunken);
+    const int x = scale_.X(std::min(line.x1, line.x2));
+    const int y = scale_.Y(std::min(line.y1, line.y2));
+    if (line.y1 == line.y2) {
+      frame->setFrameShape(QFrame::HLine);
+      frame->setGeometry(x, y - 1, scale_.X(std::abs(line.x2 - line.x1)), 2);
+    } else {
+      frame->setFrameShape(QFrame::VLine);
+      frame->setGeometry(x - 1, y, 2, scale_.Y(std::abs(line.y2 - line.y1)));
+    }
+    frame->lower();
+    lines_.push_back(frame);
+  }
+
+  for (QWidget* child : client_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!child->objectName().isEmpty()) controlNames_.insert(ToStd(child->objectName()));
+  }
+}
+
+void MainWindow::BuildMenus() {
+  for (const MenuItem& item : model_.menuBar) {
+    QMenu* menu = BuildMenu(item, this);
+    if (item.visible) {
+      menuBar()->addMenu(menu);
+    } else {
+      popups_[item.name] = menu;
+    }
+  }
+}
+
+QMenu* MainWindow::BuildMenu(const MenuItem& item, QWidget* parent) {
+  auto* menu = new QMenu(ToQt(item.caption), parent);
+  menu->setObjectName(ToQt(item.name));
+  actions_[item.name] = menu->menuAction();
+  for (const MenuItem& sub : item.items) {
+    if (sub.IsSeparator()) {
+      menu->addSeparator();
+    } else if (!sub.items.empty()) {
+      menu->addMenu(BuildMenu(sub, menu));
+    } else {
+      QAction* action = menu->addAction(ToQt(sub.caption));
+      action->setObjectName(ToQt(sub.name));
+      if (!sub.shortcut.empty()) action->setShortcut(QKeySequence(ToQt(sub.shortcut)));
+      const std::string name = sub.name;
+      connect(action, &QAction::triggered, this, [this, name] { MenuTriggered(name); });
+      actions_[sub.name] = action;
+    }
+  }
+  return menu;
+}
+
+QMenu* MainWindow::PopupMenu(const std::string& name) const {
+  auto it = popups_.find(name);
+  return it == popups_.end() ? nullptr : it->second;
+}
+
+void MainWindow::MenuTriggered(const std::string& name) {
+  static const std::map<std::string, void (frmMain::*)()> handlers = {
+      {"mnuAddBookmark", &frmMain::mnuAddBookmark_Click},
+      {"mnuDeleteBookmark", &frmMain::mnuDeleteBookmark_Click},
+      {"mnuDeleteCategory", &frmMain::mnuDeleteCategory_Click},
+      {"mnuFileExit", &frmMain::mnuFileExit_Click},
+  };
+  auto handler = handlers.find(name);
+  if (handler == handlers.end()) return;  // an item whose command is not built yet is disabled
+  (model_.*(handler->second))();
+  AfterEvent();
+}
+
+std::string MainWindow::ControlName(QWidget* widget) const {
+  if (!widget || widget->window() != this) return {};
+  for (QWidget* w = widget; w && w != this; w = w->parentWidget()) {
+    const std::string name = ToStd(w->objectName());
+    if (controlNames_.count(name)) return name;
+  }
+  return {};
+}
+
+void MainWindow::OnFocusChanged(QWidget* now) {
+  // An open menu does not take the focus: the box being edited keeps it.
+  if (QApplication::activePopupWidget()) return;
+  std::string name = ControlName(now);
+  // A handler that shows a message moves the focus while it runs; the model
+  // hears of the place the focus ends up once the handler has returned.
+  if (inFocusHandler_) {
+    pendingFocus_ = name;
+    focusPending_ = true;
+    return;
+  }
+  inFocusHandler_ = true;
+  for (int pass = 0; pass < 4; ++pass) {
+    focusPending_ = false;
+    model_.Active = isActiveWindow();
+    model_.FocusChanged(name);
+    if (!focusPending_) break;
+    name = pendingFocus_;
+  }
+  inFocusHandler_ = false;
+  AfterEvent();
+}
+
+void MainWindow::AfterEvent() {
+  Sync();
+  if (model_.unloaded && !closing_) close();
+}
+
+void MainWindow::Start() {
+  started_ = true;
+  Sync();
+  if (model_.unloaded) {
+    emit unloaded();
+    return;
+  }
+  if (model_.Visible) show();
+}
+
+void MainWindow::Sync() {
+  if (syncing_) {
+    resync_ = true;
+    return;
+  }
+  syncing_ = true;
+  // Mirroring can move the focus (a hidden or disabled box loses it), which
+  // runs model handlers; mirror again until the model is still.
+  for (int pass = 0; pass < 4; ++pass) {
+    resync_ = false;
+    SyncOnce();
+    if (!resync_) break;
+  }
+  syncing_ = false;
+}
+
+void MainWindow::SyncOnce() {
+  const QString caption = ToQt(model_.Caption);
+  if (windowTitle() != caption) setWindowTitle(caption);
+
+  CategoryBrowser& browser = model_.browser;
+  for (int n = 1; n <= kSlots; ++n) {
+    const Control& slot = browser.Slot(n);
+    QPushButton& button = *cats_[static_cast<std::size_t>(n - 1)];
+    const QString text = LiteralCaption(slot.caption);
+    if (button.text() != text) button.setText(text);
+    MirrorPlace(button, slot, scale_);
+  }
+  for (int k = 1; k <= kRows; ++k) {
+    const Control& row = browser.Row(k);
+    ClickableLabel& label = *rows_[static_cast<std::size_t>(k - 1)];
+    MirrorLabel(label, row, scale_);
+    MirrorForeColor(label, row.foreColor);
+  }
+
+  const ScrollBarControl& bar = browser.VScroll1;
+  {
+    const QSignalBlocker block(VScroll1_);
+    VScroll1_->setRange(bar.min, bar.max);
+    VScroll1_->setValue(bar.value);
+    VScroll1_->setSingleStep(bar.smallChange);
+    VScroll1_->setPageStep(bar.largeChange);
+  }
+  const QRect barPlace = scale_.Rect(bar.place);
+  if (VScroll1_->geometry() != barPlace) VScroll1_->setGeometry(barPlace);
+  VScroll1_->setEnabled(bar.enabled);
+  if (VScroll1_->isVisibleTo(client_) != bar.visible) VScroll1_->setVisible(bar.visible);
+
+  for (auto& [label, control] : labels_) MirrorLabel(*label, *control, scale_);
+
+  DetailsPanel& details = model_.details;
+  for (auto [box, control] : {std::pair{txtName_, &details.txtName}, {txtAddress_, &details.txtAddress},
+                              {txtLstVisit_, &details.txtLstVisit}, {txtAdditionDate_, &details.txtAdditionDate}}) {
+    MirrorText(*box, control->caption);
+    box->setReadOnly(control->locked);
+    MirrorPlace(*box, *control, scale_);
+  }
+  {
+    const bool wasSyncing = syncing_;
+    syncing_ = true;  // the text change below is not the user's
+    MirrorText(*txtDescription_, details.txtDescription.caption);
+    syncing_ = wasSyncing;
+  }
+  txtDescription_->setReadOnly(details.txtDescription.locked);
+  MirrorPlace(*txtDescription_, details.txtDescription, scale_);
+  const QString go = ToQt(details.btnGo.caption);
+  if (btnGo_->text() != go) btnGo_->setText(go);
+  MirrorPlace(*btnGo_, details.btnGo, scale_);
+
+  for (const MenuItem& item : model_.menuBar) SyncMenu(item);
+
+  if (started_ && !closing_ && !model_.unloaded && isVisible() != model_.Visible) setVisible(model_.Visible);
+}
+
+void MainWindow::SyncMenu(const MenuItem& item) {
+  auto it = actions_.find(item.name);
+  if (it != actions_.end()) {
+    QAction* action = it->second;
+    const QString caption = ToQt(item.caption);
+    if (action->text() != caption) action->setText(caption);
+    action->setEnabled(item.enabled);
+    // The top level of a popup menu is hidden in the bar by design; its
+    // items still show when it pops up.
+    if (!popups_.count(item.name)) action->setVisible(item.visible);
+  }
+  for (const MenuItem& sub : item.items) {
+    if (!sub.IsSeparator()) SyncMenu(sub);
+  }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  closing_ = true;
+  if (!model_.unloaded) model_.Form_Unload();
+  event->accept();
+  emit unloaded();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange) {
+    model_.Active = isActiveWindow();
+  } else if (event->type() == QEvent::WindowStateChange) {
+    resizeEvent(nullptr);
+  }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  if (event) QMainWindow::resizeEvent(event);
+  // The window system reports the minimised state; the model decides
+  // whether the size must be put back. The frame belongs to the window
+  // manager, so putting it back means restoring the fixed client size.
+  const QSize outer = frameGeometry().size();
+  if (model_.Form_Resize(isMinimized(), scale_.TwipsX(outer.width()), scale_.TwipsY(outer.height())))
+    KeepFixedSize();
+}
+
+}  // namespace linkshelf

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <array>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "browser/frmMain.h"
+#include "ui/ClickableLabel.h"
+#include "ui/QtFormHost.h"
+#include "ui/TwipsScale.h"
+
+namespace linkshelf {
+
+// The view of frmMain. Every user event goes to the model's handler, and
+// Sync() then mirrors the whole model; the view decides nothing itself.
+class MainWindow final : public QMainWindow {
+  Q_OBJECT
+ public:
+  MainWindow(frmMain& model, QtFormHost& host, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // After the model's Form_Load: mirrors it and shows the window unless the
+  // model keeps it hidden. Until then the window stays hidden.
+  void Start();
+  void Sync();
+
+  // The popup menus that the menu bar does not show, by name.
+  QMenu* PopupMenu(const std::string& name) const;
+
+ signals:
+  // The model has unloaded: the program ends.
+  void unloaded();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildMenus();
+  QMenu* BuildMenu(const MenuItem& item, QWidget* parent);
+  void MenuTriggered(const std::string& name);
+  void OnFocusChanged(QWidget* now);
+  std::string ControlName(QWidget* widget) const;
+  void AfterEvent();
+  void SyncOnce();
+  void SyncMenu(const MenuItem& item);
+  void KeepFixedSize();
+
+  frmMain& model_;
+  QtFormHost& host_;
+  QWidget* client_;
+  TwipsScale scale_;
+
+  std::array<QPushButton*, kSlots> cats_{};
+  std::array<ClickableLabel*, kRows> rows_{};
+  QScrollBar* VScroll1_ = nullptr;
+  QLabel* lblBookmarkHead_ = nullptr;
+  QLabel* lblBookmarkClipBoard_ = nullptr;
+  std::vector<std::pair<QLabel*, const Control*>> labels_;
+  QLineEdit *txtName_ = nullptr, *txtAddress_ = nullptr, *txtLstVisit_ = nullptr, *txtAdditionDate_ = nullptr;
+  QPlainTextEdit* txtDescription_ = nullptr;
+  QPushButton* btnGo_ = nullptr;
+  std::vector<QFrame*> lines_;
+
+  std::map<std::string, QAction*> actions_;
+  std::map<std::string, QMenu*> popups_;
+  std::set<std::string> controlNames_;
+
+  QMetaObject::Connection focusConnection_;
+  bool started_ = false;
+  bool closing_ = false;
+  bool syncing_ = false;
+  bool resync_ = false;
+  bool inFocusHandler_ = false;
+  bool focusPending_ = false;
+  std::string pendingFocus_;
+};
+
+}  // namespace linkshelf

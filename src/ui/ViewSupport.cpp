@@ -1,0 +1,90 @@
+#include "ui/ViewSupport.h"
+
+#include <algorithm>
+
+#include <QPalette>
+#include <QTextCursor>
+
+namespace linkshelf {
+
+namespace {
+// Arial's metrics first (the layout's captions were measured in a font of
+// that width), then what a Linux desktop is sure to have.
+QFont SmallSans(const QString& first) {
+  QFont font;
+  font.setFamilies({first, "Liberation Sans", "Arimo", "Nimbus Sans", "DejaVu Sans"});
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSizeF(8.25);
+  return font;
+}
+}  // namespace
+
+QFont FormFont() { return SmallSans("Liberation Sans"); }
+
+QFont HeadingFont() {
+  QFont font = SmallSans("Arial");
+  font.setBold(true);
+  font.setUnderline(true);
+  return font;
+}
+
+QColor ToQColor(ForeColor color, const QWidget& widget) {
+  switch (color) {
+    case ForeColor::Black: return QColor(0, 0, 0);
+    case ForeColor::Red: return QColor(255, 0, 0);
+    case ForeColor::Blue: return QColor(0, 0, 255);
+    case ForeColor::ButtonText: break;
+  }
+  return widget.palette().color(QPalette::ButtonText);
+}
+
+void MirrorPlace(QWidget& widget, const Control& control, const TwipsScale& scale) {
+  const QRect place = scale.Rect(control.place);
+  if (widget.geometry() != place) widget.setGeometry(place);
+  if (widget.isEnabled() != control.enabled) widget.setEnabled(control.enabled);
+  if (widget.isVisibleTo(widget.parentWidget()) != control.visible) widget.setVisible(control.visible);
+}
+
+void MirrorForeColor(QWidget& widget, ForeColor color) {
+  const QColor wanted = ToQColor(color, widget);
+  if (widget.palette().color(QPalette::WindowText) == wanted) return;
+  QPalette palette = widget.palette();
+  palette.setColor(QPalette::WindowText, wanted);
+  widget.setPalette(palette);
+}
+
+void MirrorLabel(QLabel& label, const Control& control, const TwipsScale& scale) {
+  const QString caption = ToQt(control.caption);
+  if (label.text() != caption) label.setText(caption);
+  MirrorPlace(label, control, scale);
+}
+
+void MirrorText(QLineEdit& box, const std::string& text) {
+  const QString wanted = ToQt(text);
+  if (box.text() == wanted) return;
+  const int caret = box.cursorPosition();
+  box.setText(wanted);
+  if (box.hasFocus()) box.setCursorPosition(std::min(caret, static_cast<int>(wanted.size())));
+}
+
+void MirrorText(QPlainTextEdit& box, const std::string& text) {
+  const QString wanted = ToQt(text);
+  if (box.toPlainText() == wanted) return;
+  const int caret = box.textCursor().position();
+  box.setPlainText(wanted);
+  if (box.hasFocus()) {
+    QTextCursor cursor = box.textCursor();
+    cursor.setPosition(std::min(caret, static_cast<int>(box.toPlainText().size())));
+    box.setTextCursor(cursor);
+  }
+}
+
+QLabel* MakeLabel(QWidget* parent, const Control& control) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(ToQt(control.name));
+  label->setTextFormat(Qt::PlainText);
+  label->setFocusPolicy(Qt::NoFocus);
+  return label;
+}
+
+}  // namespace linkshelf

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QString>
+#include <QWidget>
+
+#include "store/FormControls.h"
+#include "ui/TwipsScale.h"
+
+// What every view does the same way when it mirrors a form model.
+namespace linkshelf {
+
+// The models hold the data file's bytes, which are UTF-8 here.
+inline QString ToQt(const std::string& text) { return QString::fromStdString(text); }
+inline std::string ToStd(const QString& text) { return text.toStdString(); }
+
+// A caption that comes from the user's data: "&" is shown, not taken as an
+// access key.
+inline QString LiteralCaption(const std::string& text) { return ToQt(text).replace('&', "&&"); }
+
+// The forms' font (a small sans serif, as the twips layout expects) and the
+// headings' font.
+QFont FormFont();
+QFont HeadingFont();
+
+QColor ToQColor(ForeColor color, const QWidget& widget);
+
+// Place, visibility and enabled state.
+void MirrorPlace(QWidget& widget, const Control& control, const TwipsScale& scale);
+void MirrorLabel(QLabel& label, const Control& control, const TwipsScale& scale);
+void MirrorForeColor(QWidget& widget, ForeColor color);
+
+// Sets the text only when it differs, keeping the caret where it was as far
+// as the new text allows, so the box being typed in is not disturbed.
+void MirrorText(QLineEdit& box, const std::string& text);
+void MirrorText(QPlainTextEdit& box, const std::string& text);
+
+// A label with the model control's name and a plain-text caption: bookmark
+// names are shown as written, never as markup.
+QLabel* MakeLabel(QWidget* parent, const Control& control);
+
+}  // namespace linkshelf

@@ -1,0 +1,161 @@
+#include <QComboBox>
+#include <QDir>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "ui/ChangeDirectoryDialog.h"
+#include "UiHarness.h"
+
+using namespace linkshelf;
+using namespace linkshelf::uitest;
+
+namespace {
+const QString kFirstRunText = "Please select the directory you would like to use for Linkshelf data files.";
+
+QListWidgetItem* EntryNamed(QListWidget& list, const QString& label) {
+  const auto found = list.findItems(label, Qt::MatchExactly);
+  return found.isEmpty() ? nullptr : found.front();
+}
+}  // namespace
+
+class FirstRunTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  void cleanup();
+  void asksForTheDirectoryBeforeTheWindowShows();
+  void closingTheDirectoryDialogStoresNothing();
+  void pickingAVolumeOpensIt_data();
+  void pickingAVolumeOpensIt();
+
+ private:
+  QString startDir_;
+};
+
+void FirstRunTest::init() { startDir_ = QDir::currentPath(); }
+void FirstRunTest::cleanup() { QDir::setCurrent(startDir_); }
+
+void FirstRunTest::asksForTheDirectoryBeforeTheWindowShows() {
+  App app;
+  UnexpectedModals unexpected;
+  // No settings at all: the directory dialog opens on the working directory.
+  QVERIFY(QDir::setCurrent(QString::fromStdString(app.folders.root.path().string())));
+
+  std::vector<QString> seen;
+  WhenModal<QMessageBox>([&](QMessageBox& box) {
+    seen.push_back("message");
+    QCOMPARE(box.text(), kFirstRunText);
+    QCOMPARE(box.windowTitle(), QString("Linkshelf"));
+    QCOMPARE(box.buttons().size(), 1);
+    QVERIFY(!app.window.isVisible());
+    QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+  });
+  WhenModal<ChangeDirectoryDialog>([&](ChangeDirectoryDialog& dialog) {
+    seen.push_back("directory");
+    QCOMPARE(dialog.windowTitle(), QString("Change Directory"));
+    QVERIFY(!app.window.isVisible());
+    auto* list = dialog.findChild<QListWidget*>("Dir1");
+    QVERIFY(list);
+    QListWidgetItem* data = EntryNamed(*list, "data");
+    QVERIFY(data);
+    // A double-click is a click and then the second press, as the window
+    // system delivers it.
+    const QPoint at = list->visualItemRect(data).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    // The double-click opened it: its entry is now the open directory, the
+    // last of the parents, and it has no subdirectories.
+    QCOMPARE(list->currentItem()->text(), QString("data"));
+    QCOMPARE(list->currentRow(), list->count() - 1);
+    QTest::mouseClick(dialog.findChild<QPushButton*>("cmdOk"), Qt::LeftButton);
+  });
+
+  QVERIFY(app.Start());
+
+  QCOMPARE(seen, (std::vector<QString>{"message", "directory"}));
+  QVERIFY(unexpected.titles.empty());
+  const fs::path data = fs::canonical(app.folders.data);
+  QCOMPARE(app.registry.GetAppSetting(kAppName, kSettings, "Directory"), data.string());
+  QCOMPARE(ReadFile(data / "Bookmarks.bkm"), std::string("-Links-\r\n"));
+  QVERIFY(app.window.isVisible());
+  QCOMPARE(app.window.windowTitle(), QString("Linkshelf - \\bookmarks.bkm"));
+  for (int n = 1; n <= 11; ++n) QVERIFY(!app.Find(qPrintable(QString("Cat%1").arg(n)))->isVisible());
+}
+
+void FirstRunTest::closingTheDirectoryDialogStoresNothing() {
+  App app;
+  UnexpectedModals unexpected;
+  QVERIFY(QDir::setCurrent(QString::fromStdString(app.folders.data.string())));
+  WhenModal<QMessageBox>([](QMessageBox& box) { box.button(QMessageBox::Ok)->click(); });
+  bool closed = false;
+  WhenModal<ChangeDirectoryDialog>([&](ChangeDirectoryDialog& dialog) {
+    closed = dialog.close();
+  });
+
+  QVERIFY(app.Start());
+
+  QVERIFY(closed);
+  QVERIFY(unexpected.titles.empty());
+  QCOMPARE(app.registry.GetAppSetting(kAppName, kSettings, "Directory", "Empty"), std::string("Empty"));
+  QVERIFY(fs::is_empty(app.folders.data));
+  QVERIFY(app.window.isVisible());
+}
+
+void FirstRunTest::pickingAVolumeOpensIt_data() {
+  QTest::addColumn<bool>("mounted");
+  QTest::newRow("mounted volume") << true;
+  QTest::newRow("volume that is gone") << false;
+}
+
+void FirstRunTest::pickingAVolumeOpensIt() {
+  QFETCH(bool, mounted);
+  TempHome folders;
+  IniSettings settings;
+  Registry registry(settings);
+  QtDialogs dialogs;
+  fakes::FakeVolumes volumes;
+  const std::string volume = mounted ? folders.data.string() : (folders.root.path() / "gone").string();
+  volumes.volumes = {"/", volume};
+  frmChngDirectory model(registry, dialogs, volumes);
+  model.Form_Load();
+  ChangeDirectoryDialog dialog(model);
+  dialog.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+  UnexpectedModals unexpected;
+
+  QString message;
+  if (!mounted) {
+    WhenModal<QMessageBox>([&](QMessageBox& box) {
+      message = box.windowTitle() + ": " + box.text();
+      box.button(QMessageBox::Ok)->click();
+    });
+  }
+  auto* drives = dialog.findChild<QComboBox*>("Drive1");
+  QCOMPARE(drives->count(), 2);
+  drives->setFocus();
+  drives->setCurrentIndex(0);
+  QTest::keyClick(drives, Qt::Key_Down);  // the user picks the second volume
+
+  auto* list = dialog.findChild<QListWidget*>("Dir1");
+  if (mounted) {
+    QCOMPARE(drives->currentIndex(), 1);
+    QCOMPARE(list->currentItem()->text(), QString("data"));
+  } else {
+    QCOMPARE(message, QString::fromStdString("Error: Please insert a disk into drive " + volume +
+                                             " before trying to access it."));
+    QCOMPARE(drives->currentIndex(), 0);
+    QCOMPARE(list->currentItem()->text(), QString("/"));
+  }
+  // Nothing is stored until OK.
+  QCOMPARE(registry.GetAppSetting(kAppName, kSettings, "Directory", "Empty"), std::string("Empty"));
+  QTest::mouseClick(dialog.findChild<QPushButton*>("cmdOk"), Qt::LeftButton);
+  QVERIFY(!dialog.isVisible());
+  QCOMPARE(registry.GetAppSetting(kAppName, kSettings, "Directory"),
+           mounted ? fs::canonical(folders.data).string() : std::string("/"));
+  QVERIFY(unexpected.titles.empty());
+}
+
+QTEST_MAIN(FirstRunTest)
+#include "tst_first_run.moc"
