@@ -18,6 +18,7 @@
 #include "store/Deleting.h"
 #include "store/FileIO.h"
 #include "store/FormatData.h"
+#include "store/Records.h"
 #include "store/Text.h"
 
 namespace linkshelf::bench {
@@ -227,15 +228,28 @@ void WritePart(benchmark::State& state) {
   Finish(state, env);
 }
 
-void SplitJoinPart(benchmark::State& state) {
+void JoinedTextPart(benchmark::State& state) {
   Environment env(Size(state));
-  for (auto _ : state) benchmark::DoNotOptimize(JoinLines(SplitLines(env.collection.bytes)));
+  for (auto _ : state) benchmark::DoNotOptimize(JoinedText(env.collection.bytes));
+  Finish(state, env);
+}
+
+void FindRecordPart(benchmark::State& state) {
+  Environment env(Size(state));
+  const std::string joined = JoinedText(env.collection.bytes);
+  const auto& t = env.target;
+  const std::string key = RecordKey(t.category, t.name, t.address, t.description);
+  for (auto _ : state) {
+    const auto span = FindRecord(joined, key);
+    if (!Check(state, span.has_value(), env, "the record was not found")) break;
+    benchmark::DoNotOptimize(span->begin);
+  }
   Finish(state, env);
 }
 
 void RebreakPart(benchmark::State& state) {
   Environment env(Size(state));
-  const std::string joined = JoinLines(SplitLines(env.collection.bytes));
+  const std::string joined = JoinedText(env.collection.bytes);
   for (auto _ : state) benchmark::DoNotOptimize(Rebreak(joined));
   Finish(state, env);
 }
@@ -262,7 +276,8 @@ constexpr Case kCases[] = {
     {"ScrollUp", "one scroll step up (SetScrollValue)", ScrollUp},
     {"Part_ReadWholeFile", "part: ReadWholeFile", ReadPart, true},
     {"Part_WriteFileAtomically", "part: WriteFileAtomically", WritePart, true},
-    {"Part_SplitJoin", "part: SplitLines + JoinLines (in memory)", SplitJoinPart, true},
+    {"Part_JoinedText", "part: JoinedText (in memory)", JoinedTextPart, true},
+    {"Part_FindRecord", "part: FindRecord of the middle record (in memory)", FindRecordPart, true},
     {"Part_Rebreak", "part: Rebreak of the joined text (in memory)", RebreakPart, true},
 };
 

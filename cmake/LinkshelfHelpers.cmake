@@ -1,5 +1,11 @@
 function(linkshelf_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  # GCC 12 reports a false -Wrestrict for plain std::string assignments once
+  # they are inlined in optimised builds (GCC bug 105329); with -Werror that
+  # stops every Release build.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(LINKSHELF_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -21,41 +21,44 @@ constexpr std::string_view kClosed = "N";
 // with no name, or naming a category already listed, adds no category; the
 // column, the count and the category steps all work on this one list, so the
 // scroll range always matches what scrolling can reach.
-std::vector<std::string> CategoryNames(const std::vector<std::string>& lines) {
+std::vector<std::string> CategoryNames(std::string_view bytes) {
   std::vector<std::string> names;
-  std::unordered_set<std::string> seen;
-  for (const auto& line : lines) {
+  std::unordered_set<std::string_view> seen;
+  ForEachLine(bytes, [&](std::string_view line) {
     const std::size_t mark = line.find(kCategoryMark);
-    if (mark == std::string::npos) {
-      if (line == kDivider) break;
-      continue;
-    }
-    std::string name = line.substr(0, mark);
-    if (name.empty() || !seen.insert(name).second) continue;
-    names.push_back(std::move(name));
-  }
+    if (mark == std::string_view::npos) return line != kDivider;
+    const std::string_view name = line.substr(0, mark);
+    if (!name.empty() && seen.insert(name).second) names.emplace_back(name);
+    return true;
+  });
   return names;
 }
 
 // The bookmark name of a record of the category shown as `caption`: the line
 // begins with caption ">>" in any letter case, and the name runs from its
 // first ">>" to the next ">". Lines without that ">" are no records.
-std::optional<std::string> RecordName(std::string_view line, std::string_view caption) {
-  const std::size_t first = line.find(">>");
-  if (first == std::string_view::npos) return std::nullopt;
+std::optional<std::string_view> RecordName(std::string_view line, std::string_view caption) {
   if (!IStartsWith(line, caption) || line.substr(caption.size(), 2) != ">>") return std::nullopt;
+  const std::size_t first = line.find(">>");
   const std::string_view rest = line.substr(first + 2);
   const std::size_t end = rest.find('>');
   if (end == std::string_view::npos) return std::nullopt;
-  return std::string(rest.substr(0, end));
+  return rest.substr(0, end);
 }
 
-std::vector<std::string> RecordNames(const std::vector<std::string>& lines, std::string_view caption) {
-  std::vector<std::string> names;
-  for (const auto& line : lines) {
-    if (auto name = RecordName(line, caption)) names.push_back(std::move(*name));
-  }
-  return names;
+// The name of the record of the category with this index (0: the first in
+// the file); none when the category has fewer records.
+std::optional<std::string> RecordNameAt(std::string_view bytes, std::string_view caption, std::size_t index) {
+  std::optional<std::string> found;
+  std::size_t seen = 0;
+  ForEachLine(bytes, [&](std::string_view line) {
+    const auto name = RecordName(line, caption);
+    if (!name) return true;
+    if (seen++ < index) return true;
+    found.emplace(*name);
+    return false;
+  });
+  return found;
 }
 
 // Where a slot's caption stands in the category list: the exact name if it
@@ -130,13 +133,6 @@ int CategoryBrowser::ScrollTag() const {
   return value;
 }
 
-bool CategoryBrowser::ReadLines(std::vector<std::string>& lines) const {
-  const ReadResult result = file_.Read();
-  if (result.status != ReadStatus::Ok) return false;
-  lines = SplitLines(result.bytes);
-  return true;
-}
-
 // ---------------------------------------------------------------------------
 // Loading and the small layout operations
 
@@ -156,7 +152,7 @@ void CategoryBrowser::LoadCategory() {
   }
   if (result.status != ReadStatus::Ok) return;
 
-  const std::vector<std::string> names = CategoryNames(SplitLines(result.bytes));
+  const std::vector<std::string> names = CategoryNames(result.bytes);
   for (const auto& name : names) {
     bool shown = false;
     for (int n = 1; n <= kSlots && !shown; ++n) shown = Slot(n).caption == name;
@@ -238,12 +234,11 @@ void CategoryBrowser::Cat_Click(int n) {
   }
   const std::string caption = Slot(n).caption;
   if (caption.empty()) return;  // an empty slot has no category to list
-  std::vector<std::string> lines;
-  if (!ReadLines(lines)) return;  // an unreadable file lists nothing, like a category without records
-
-  for (const auto& line : lines) {
+  const ReadResult read = file_.Read();
+  // An unreadable file lists nothing, like a category without records.
+  ForEachLine(read.bytes, [&](std::string_view line) {
     const auto name = RecordName(line, caption);
-    if (!name) continue;
+    if (!name) return true;
     Slot(n).tag = std::string(kOpen);
     const int chosen = ChoosenCatCount;
     for (int m = 1; m <= kSlots; ++m) {
@@ -258,12 +253,13 @@ void CategoryBrowser::Cat_Click(int n) {
       // The rows are full: the rest of the category comes into view by
       // scrolling, and no later record can change the column any more.
       MoveSlotsBelow(n, -kPitch);
-      break;
+      return false;
     }
-    FillRow(Row(free), *name, caption, ForeColor::Black);
+    FillRow(Row(free), std::string(*name), caption, ForeColor::Black);
     ++CategoryCount;
     ResetScrollBar();
-  }
+    return true;
+  });
 }
 
 // Slot 11 has no row under it: its category opens without listing anything,
@@ -273,11 +269,7 @@ void CategoryBrowser::Cat_Click(int n) {
 void CategoryBrowser::OpenBottomSlot() {
   const std::string caption = Slot(kSlots).caption;
   if (caption.empty()) return;
-  std::vector<std::string> lines;
-  if (!ReadLines(lines)) return;
-  const bool hasRecords =
-      std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return RecordName(line, caption).has_value(); });
-  if (!hasRecords) return;
+  if (!RecordNameAt(file_.Read().bytes, caption, 0)) return;
   CheckCatTop();
   Slot(kSlots).tag = std::string(kOpen);
   const int chosen = ChoosenCatCount;
@@ -381,28 +373,22 @@ void CategoryBrowser::ScrollUp() {
 }
 
 void CategoryBrowser::BookmarkStepDown(int n) {
-  std::vector<std::string> lines;
-  if (ReadLines(lines)) {
-    const std::vector<std::string> names = RecordNames(lines, Slot(n).caption);
-    // Rows n..10 show the records after the ScrollDownBook scrolled past.
-    const std::size_t next = static_cast<std::size_t>(ScrollDownBook + kRows + 1 - n);
-    if (next < names.size()) {
-      for (int k = n; k < kRows; ++k) CopyRow(Row(k + 1), Row(k));
-      FillRow(Row(kRows), names[next], Slot(n).caption, ForeColor::ButtonText);
-      ++ScrollDownBook;
-    }
+  // Rows n..10 show the records after the ScrollDownBook scrolled past.
+  const std::size_t next = static_cast<std::size_t>(ScrollDownBook + kRows + 1 - n);
+  if (const auto name = RecordNameAt(file_.Read().bytes, Slot(n).caption, next)) {
+    for (int k = n; k < kRows; ++k) CopyRow(Row(k + 1), Row(k));
+    FillRow(Row(kRows), *name, Slot(n).caption, ForeColor::ButtonText);
+    ++ScrollDownBook;
   }
   PutThumbBack();
 }
 
 void CategoryBrowser::BookmarkStepUp(int n) {
-  std::vector<std::string> lines;
-  if (ScrollDownBook > 0 && ReadLines(lines)) {
-    const std::vector<std::string> names = RecordNames(lines, Slot(n).caption);
+  if (ScrollDownBook > 0) {
     const std::size_t previous = static_cast<std::size_t>(ScrollDownBook - 1);
-    if (previous < names.size()) {
+    if (const auto name = RecordNameAt(file_.Read().bytes, Slot(n).caption, previous)) {
       for (int k = kRows; k > n; --k) CopyRow(Row(k - 1), Row(k));
-      FillRow(Row(n), names[previous], Slot(n).caption, ForeColor::ButtonText);
+      FillRow(Row(n), *name, Slot(n).caption, ForeColor::ButtonText);
       --ScrollDownBook;
     }
   }
@@ -439,9 +425,9 @@ void CategoryBrowser::SetTagToValue() {
 }
 
 void CategoryBrowser::CategoryStepDown() {
-  std::vector<std::string> lines;
-  if (!ReadLines(lines)) return;  // an unreadable file: the step changes nothing
-  const std::vector<std::string> names = CategoryNames(lines);
+  const ReadResult read = file_.Read();
+  if (read.status != ReadStatus::Ok) return;  // an unreadable file: the step changes nothing
+  const std::vector<std::string> names = CategoryNames(read.bytes);
   CloseAllCat();
   const auto last = FindCategory(names, Slot(kSlots).caption);
   if (!last || *last + 1 >= names.size()) return;  // at most 10 categories, or the last one is shown
@@ -452,9 +438,9 @@ void CategoryBrowser::CategoryStepDown() {
 }
 
 void CategoryBrowser::CategoryStepUp() {
-  std::vector<std::string> lines;
-  if (!ReadLines(lines)) return;
-  const std::vector<std::string> names = CategoryNames(lines);
+  const ReadResult read = file_.Read();
+  if (read.status != ReadStatus::Ok) return;
+  const std::vector<std::string> names = CategoryNames(read.bytes);
   std::optional<std::size_t> first;
   if (!Slot(kSlots).caption.empty()) first = FindCategory(names, Slot(1).caption);
   if (!first || *first == 0) {

@@ -78,8 +78,6 @@ class CategoryBrowser {
   void ScrollUp();
 
  private:
-  // The data file's lines, or nothing when it cannot be read.
-  bool ReadLines(std::vector<std::string>& lines) const;
   void OpenBottomSlot();
   void FreeRow(int k);
   void MoveSlotsBelow(int n, int delta);

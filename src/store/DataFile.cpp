@@ -46,7 +46,12 @@ std::vector<std::string> DataFile::Lines() const {
   return SplitLines(result.bytes);
 }
 
-std::string DataFile::Joined() const { return JoinLines(Lines()); }
+std::string DataFile::Joined() const {
+  auto result = Read();
+  if (result.status != ReadStatus::Ok) return {};
+  JoinLinesInPlace(result.bytes);
+  return std::move(result.bytes);
+}
 
 bool DataFile::Rewrite(const std::string& bytes) const {
   const auto path = Path();

@@ -60,30 +60,32 @@ struct Located {
 
 std::optional<Located> Locate(const DataFile& file, Dialogs& dialogs, const std::string& key,
                               const char* consequence) {
-  const ReadResult read = file.Read();
+  ReadResult read = file.Read();
   if (read.status == ReadStatus::Failed) {
     dialogs.MsgBox("Linkshelf could not read the bookmark file: " + read.error + ". " + consequence, "Error",
                    MsgIcon::Critical);
     return std::nullopt;
   }
   Located found;
-  found.joined = JoinLines(SplitLines(read.bytes));
+  found.joined = std::move(read.bytes);
+  JoinLinesInPlace(found.joined);
   found.record = FindRecord(found.joined, key);
   return found;
 }
 
-// The record keeps its category as stored (it may differ in letter case from
-// the button the panel was filled from), so a rewrite changes only what the
-// user changed.
-std::string Rewritten(const Located& found, const std::string& category, const std::string& rest) {
+// The whole new file, in normal form: the record keeps its category as
+// stored (it may differ in letter case from the button the panel was filled
+// from), so a rewrite changes only what the user changed. The record is
+// replaced in the joined text itself, joined like the text around it so a
+// line break in a field can never split it.
+std::string Rewritten(Located& found, const std::string& category, const std::string& rest) {
   const TextSpan& span = *found.record;
-  std::string bytes = found.joined.substr(0, span.begin);
-  bytes += std::string_view(found.joined).substr(span.begin, category.size());
-  bytes += ">>";
-  bytes += rest;
-  bytes += std::string_view(found.joined).substr(span.end);
-  bytes += kCrLf;
-  return bytes;
+  std::string record = found.joined.substr(span.begin, category.size());
+  record += ">>";
+  record += JoinedText(rest);
+  found.joined.replace(span.begin, span.end - span.begin, record);
+  ToNormalForm(found.joined);
+  return std::move(found.joined);
 }
 }  // namespace
 
@@ -119,14 +121,15 @@ void DetailsPanel::Clear() {
 bool DetailsPanel::ShowBookmark(const std::string& category, const std::string& name) {
   const std::string labelKey = category + ">>" + name + ">";
   std::optional<Fields> shown;
-  for (const std::string& line : file_.Lines()) {
-    if (!IStartsWith(line, labelKey)) continue;
-    auto fields = SplitAfterLabelKey(std::string_view(line).substr(labelKey.size()));
-    if (!fields) continue;
+  const ReadResult read = file_.Read();
+  ForEachLine(read.bytes, [&](std::string_view line) {
+    if (!IStartsWith(line, labelKey)) return;
+    auto fields = SplitAfterLabelKey(line.substr(labelKey.size()));
+    if (!fields) return;
     // The name as stored: equal to the label's caption but for letter case.
     fields->name = line.substr(category.size() + 2, name.size());
     shown = std::move(fields);
-  }
+  });
   if (!shown) return false;
   txtName.caption = shown->name;
   txtAddress.caption = shown->address;
@@ -232,8 +235,8 @@ EditOutcome DetailsPanel::LostFocus(Box which) {
 
   std::string name = txtName.caption, address = txtAddress.caption, description = txtDescription.caption;
   (which == Box::Name ? name : which == Box::Address ? address : description) = old;
-  const auto found = Locate(file_, dialogs_, RecordKey(txtName.tag, name, address, description),
-                            "The change was not saved.");
+  auto found =
+      Locate(file_, dialogs_, RecordKey(txtName.tag, name, address, description), "The change was not saved.");
   if (!found) return putBack(EditOutcome::WriteFailed);
   if (!found->record) {
     dialogs_.MsgBox(kEditChangedElsewhere, kChangedTitle, MsgIcon::Exclamation);
@@ -243,13 +246,12 @@ EditOutcome DetailsPanel::LostFocus(Box which) {
                            txtLstVisit.caption + ">" + txtAdditionDate.caption + std::string(kTerminator);
   if (!file_.Rewrite(Rewritten(*found, txtName.tag, rest))) return putBack(EditOutcome::WriteFailed);
   StoredOf(which) = box.caption;
-  FormatData(file_);
   return EditOutcome::Written;
 }
 
 EditOutcome DetailsPanel::btnGo_Click() {
   if (txtName.caption.empty()) return EditOutcome::Skipped;
-  const auto found =
+  auto found =
       Locate(file_, dialogs_, RecordKey(txtName.tag, txtName.caption, txtAddress.caption, txtDescription.caption),
              "The bookmark was not opened.");
   if (!found) return EditOutcome::WriteFailed;
@@ -268,9 +270,7 @@ EditOutcome DetailsPanel::btnGo_Click() {
   // The visit itself does not depend on the bookkeeping; a failed write has
   // been reported.
   shell_.Open(txtAddress.caption);
-  if (!written) return EditOutcome::WriteFailed;
-  FormatData(file_);
-  return EditOutcome::Written;
+  return written ? EditOutcome::Written : EditOutcome::WriteFailed;
 }
 
 }  // namespace linkshelf

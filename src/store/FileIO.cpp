@@ -10,6 +10,10 @@
 namespace linkshelf {
 namespace fs = std::filesystem;
 
+namespace {
+constexpr std::size_t kRoomToGrow = 4096;
+}  // namespace
+
 ReadResult ReadWholeFile(const fs::path& path) {
   ReadResult result;
   std::error_code ec;
@@ -37,7 +41,20 @@ ReadResult ReadWholeFile(const fs::path& path) {
     result.error = std::strerror(errno);
     return result;
   }
-  // One block read: a character iterator costs several times the disk read.
+  // Read straight into a string of the file's size: a character iterator
+  // costs several times the disk read, and growing the string as it fills
+  // copies and faults in memory several times over. The size is only a
+  // hint; a file that grows meanwhile is read on to its end in blocks.
+  const auto hint = fs::file_size(path, ec);
+  if (!ec && hint > 0) {
+    // A little room beyond the file: the operations that change it build
+    // the new content where the old was read, and an added record or
+    // category line then still fits.
+    result.bytes.reserve(static_cast<std::size_t>(hint) + kRoomToGrow);
+    result.bytes.resize(static_cast<std::size_t>(hint));
+    in.read(result.bytes.data(), static_cast<std::streamsize>(hint));
+    result.bytes.resize(static_cast<std::size_t>(in.gcount()));
+  }
   char buffer[1 << 16];
   while (in) {
     in.read(buffer, sizeof buffer);

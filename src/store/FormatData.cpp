@@ -1,5 +1,10 @@
 #include "store/FormatData.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
 #include "store/Text.h"
 
 namespace linkshelf {
@@ -48,9 +53,62 @@ class Pass {
   std::size_t lastEnd_ = 0;
 };
 
-}  // namespace
+// True when "?>>" or ">>>>" ends at p[0], or "s-" in either case (the end
+// of "Links-"); p[-3] must be readable. Branch-free, so that the compiler
+// can test many bytes at once.
+inline bool MayEndMarker(const unsigned char* p) {
+  const unsigned char c0 = p[0], c1 = p[-1], c2 = p[-2], c3 = p[-3];
+  const bool pair = (c0 == '>') & (c1 == '>');
+  return (pair & ((c2 == '?') | ((c2 == '>') & (c3 == '>')))) | ((c0 == '-') & ((c1 | 0x20) == 's'));
+}
 
-std::string Rebreak(std::string_view joined) {
+// Calls candidate(i), in increasing order, for every i where "?>>", ">>>>"
+// or "Links-" may end at byte i (a superset: the passes check each one).
+// Looking at every byte of a large file one by one costs more than reading
+// the file, so the bytes are tested a block at a time into flags, a loop
+// the compiler turns into vector instructions; only the blocks that hold a
+// candidate (in a data file, about one block in each line) are looked at
+// closely.
+template <class Candidate>
+void ForEachCandidate(std::string_view text, Candidate&& candidate) {
+  // No marker ends before the fourth byte.
+  constexpr std::size_t kFirst = 3;
+  constexpr std::size_t kBlock = 64;
+  const auto* const data = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  std::size_t i = kFirst;
+  for (; i + kBlock <= size; i += kBlock) {
+    unsigned char flags[kBlock];
+    for (std::size_t k = 0; k < kBlock; ++k) flags[k] = MayEndMarker(data + i + k) ? 1 : 0;
+    std::uint64_t words[kBlock / 8];
+    std::memcpy(words, flags, sizeof words);
+    std::uint64_t any = 0;
+    for (const std::uint64_t w : words) any |= w;
+    if (any == 0) continue;
+    // Each flag byte is 0 or 1, so the lowest set bit of a word, divided
+    // by eight, is the first flagged byte in it on a little-endian machine.
+    for (std::size_t w = 0; w < kBlock / 8; ++w) {
+      std::uint64_t bits = words[w];
+      if (bits == 0) continue;
+      if constexpr (std::endian::native == std::endian::little) {
+        for (; bits != 0; bits &= bits - 1)
+          candidate(i + 8 * w + static_cast<std::size_t>(std::countr_zero(bits) >> 3));
+      } else {
+        for (std::size_t k = 8 * w; k < 8 * w + 8; ++k)
+          if (flags[k]) candidate(i + k);
+      }
+    }
+  }
+  for (; i < size; ++i)
+    if (MayEndMarker(data + i)) candidate(i);
+}
+
+// Calls onBreak(end) for every CR LF the passes insert, in order, with the
+// position in `joined` that it goes after (twice when two passes break at
+// the same place). The passes can only break after the last character of
+// their marker, so only the bytes that can end one are looked at.
+template <class OnBreak>
+void WalkBreaks(std::string_view joined, OnBreak&& onBreak) {
   Pass categories(kCategoryMark, 1);
   Pass records(kTerminator, 1);
   // An occurrence at the first character is never found by the pass rule,
@@ -60,33 +118,73 @@ std::string Rebreak(std::string_view joined) {
   // else changes, since such a text cannot start with "?>>" or ">>>>".
   Pass dividers(kDivider, 0);
 
-  std::string out;
-  out.reserve(joined.size() + joined.size() / 16 + 8);
   std::size_t lastBreak1 = 0;  // latest CR LF of the "?>>" pass (0: none yet)
-  for (std::size_t i = 0; i < joined.size(); ++i) {
-    out += joined[i];
+  ForEachCandidate(joined, [&](std::size_t i) {
     const std::size_t end = i + 1;
-    const std::size_t before1 = lastBreak1;
-    int breaks = 0;
-    if (categories.BreaksAt(joined, end, 0)) {
-      ++breaks;
-      lastBreak1 = end;
+    if (joined[i] == '>') {
+      const std::size_t before1 = lastBreak1;
+      if (categories.BreaksAt(joined, end, 0)) {
+        onBreak(end);
+        lastBreak1 = end;
+      }
+      if (records.BreaksAt(joined, end, before1)) onBreak(end);
+    } else if (dividers.BreaksAt(joined, end, 0)) {
+      // Every break of the first two passes follows a ">", which "Links-"
+      // does not hold, so none can fall inside an occurrence of it.
+      onBreak(end);
     }
-    if (records.BreaksAt(joined, end, before1)) ++breaks;
-    // Every break of the first two passes follows a ">", which "Links-"
-    // does not hold, so none can fall inside an occurrence of it.
-    if (dividers.BreaksAt(joined, end, 0)) ++breaks;
-    for (; breaks > 0; --breaks) out += kCrLf;
-  }
+  });
+}
+
+}  // namespace
+
+std::string Rebreak(std::string_view joined) {
+  std::string out;
+  // A line end per average record: one allocation for files written by the
+  // program.
+  out.reserve(joined.size() + joined.size() / 32 + 8);
+  std::size_t copied = 0;
+  WalkBreaks(joined, [&](std::size_t end) {
+    out.append(joined.data() + copied, end - copied);
+    out += kCrLf;
+    copied = end;
+  });
+  out.append(joined.data() + copied, joined.size() - copied);
   return out;
 }
 
+void RebreakInPlace(std::string& text, std::size_t from) {
+  std::vector<std::size_t> breaks;
+  WalkBreaks(std::string_view(text).substr(from), [&](std::size_t end) { breaks.push_back(from + end); });
+  if (breaks.empty()) return;
+  // From the back, every stretch moves once to its final place; the part
+  // still to move always lies in front of where it goes, so nothing is
+  // overwritten before it has moved.
+  std::size_t rest = text.size();
+  text.resize(text.size() + kCrLf.size() * breaks.size());
+  char* const data = text.data();
+  std::size_t to = text.size();
+  for (std::size_t k = breaks.size(); k-- > 0;) {
+    const std::size_t at = breaks[k];
+    to -= rest - at;
+    std::memmove(data + to, data + at, rest - at);
+    to -= kCrLf.size();
+    std::memcpy(data + to, kCrLf.data(), kCrLf.size());
+    rest = at;
+  }
+}
+
+void ToNormalForm(std::string& joined) {
+  RebreakInPlace(joined);
+  joined += kCrLf;
+}
+
 bool FormatData(const DataFile& file) {
-  const ReadResult read = file.Read();
+  ReadResult read = file.Read();
   if (read.status != ReadStatus::Ok) return false;
-  std::string text = Rebreak(JoinLines(SplitLines(read.bytes)));
-  text += kCrLf;
-  return file.Rewrite(text);
+  JoinLinesInPlace(read.bytes);
+  ToNormalForm(read.bytes);
+  return file.Rewrite(read.bytes);
 }
 
 }  // namespace linkshelf

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,17 @@ namespace linkshelf {
 // text, computed in one scan. A text that begins with the divider "Links-"
 // still gets the divider on a line of its own.
 std::string Rebreak(std::string_view joined);
+
+// Rebreak done to text[from..] in place, as a joined text of its own; the
+// text before `from` stays as it is. An operation that changes the joined
+// text re-breaks it where it stands rather than in a second copy.
+void RebreakInPlace(std::string& text, std::size_t from = 0);
+
+// A joined text made into the whole normal-form file, in place: re-broken,
+// with the final CR LF. An operation that changes the joined text writes
+// this once, which leaves the same file as writing its change and then
+// FormatData.
+void ToNormalForm(std::string& joined);
 
 // Reads the data file, joins its lines, re-breaks them and rewrites the file
 // with a final CR LF. False when the file could not be read or written (a

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 // Text rules shared by every reader and writer of the data file. The file is
@@ -21,9 +23,44 @@ std::vector<std::string> SplitLines(std::string_view bytes);
 // The "joined text": every line concatenated without line ends.
 std::string JoinLines(const std::vector<std::string>& lines);
 
-char FoldAscii(char c);
+// Calls visit(line) for the lines of `bytes` in order, exactly the lines
+// SplitLines gives, as views into `bytes`: a reader that looks at every line
+// of a large file copies none of them. A visitor that returns bool ends the
+// walk by returning false.
+template <class Visit>
+void ForEachLine(std::string_view bytes, Visit&& visit) {
+  const char* const data = bytes.data();
+  const std::size_t size = bytes.size();
+  std::size_t start = 0;
+  while (start < size) {
+    const void* cr = std::memchr(data + start, '\r', size - start);
+    const std::size_t end = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : size;
+    const std::string_view line(data + start, end - start);
+    if constexpr (std::is_same_v<decltype(visit(line)), bool>) {
+      if (!visit(line)) return;
+    } else {
+      visit(line);
+    }
+    start = end + 1;
+    if (start < size && data[end] == '\r' && data[start] == '\n') ++start;
+  }
+}
+
+// JoinLines(SplitLines(bytes)) without the lines in between: every CR LF and
+// every lone CR removed.
+std::string JoinedText(std::string_view bytes);
+// The same done to a text the caller owns, without a second copy of it.
+void JoinLinesInPlace(std::string& bytes);
+
+// Inline: the readers fold and compare at nearly every byte they look at.
+inline char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 std::string LowerAscii(std::string_view s);
-bool IEquals(std::string_view a, std::string_view b);
+inline bool IEquals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  return true;
+}
 bool IStartsWith(std::string_view s, std::string_view prefix);
 
 // 0-based position of the first occurrence of needle at or after from,

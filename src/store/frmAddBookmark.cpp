@@ -65,10 +65,11 @@ void frmAddBookmark::Form_Load() {
   txtAdditionDate.caption = clock_.ShortDate();
   txtAddress.caption = kAddressStart;
   cmbCategoryList.clear();
-  for (const std::string& line : file_.Lines()) {
+  const ReadResult read = file_.Read();
+  ForEachLine(read.bytes, [&](std::string_view line) {
     const std::size_t mark = line.find(kCategoryMark);
-    if (mark != npos) cmbCategoryList.push_back(line.substr(0, mark));
-  }
+    if (mark != npos) cmbCategoryList.emplace_back(line.substr(0, mark));
+  });
   if (auto preset = main_.FocusedCategoryButton()) cmbCategory.caption = *preset;
 }
 
@@ -103,19 +104,32 @@ bool frmAddBookmark::btnAdd_Click() {
 
   const std::string record = category + ">>" + txtName.caption + ">" + txtAddress.caption + ">" +
                              txtDescription.caption + ">>" + txtAdditionDate.caption + std::string(kTerminator);
-  const ReadResult read = file_.Read();
+  ReadResult read = file_.Read();
   if (read.status == ReadStatus::Failed) {
     // Never rebuild a file from nothing because it could not be read.
     dialogs_.MsgBox("Linkshelf could not read the bookmark file: " + read.error + ". Nothing was added.", "Error",
                     MsgIcon::Critical);
     return false;
   }
-  const std::vector<std::string> lines = SplitLines(read.bytes);
   const std::string categoryLine = category + std::string(kCategoryMark);
-  const bool exists =
-      std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return IEquals(line, categoryLine); });
-  const bool written = exists ? file_.Append(record + std::string(kCrLf))
-                              : AddToNewCategory(category, record, JoinLines(lines));
+  bool exists = false;
+  ForEachLine(read.bytes, [&](std::string_view line) {
+    exists = IEquals(line, categoryLine);
+    return !exists;
+  });
+  bool written = false;
+  if (exists) {
+    // The lookup's read is the one the record is appended to: one read and
+    // one atomic rewrite for the whole add.
+    std::string bytes = std::move(read.bytes);
+    bytes.reserve(bytes.size() + record.size() + kCrLf.size());
+    bytes += record;
+    bytes += kCrLf;
+    written = file_.Rewrite(bytes);
+  } else {
+    JoinLinesInPlace(read.bytes);
+    written = AddToNewCategory(category, record, read.bytes);
+  }
   if (!written) return false;
 
   main_.ResetCategories();
@@ -132,30 +146,30 @@ bool frmAddBookmark::btnAdd_Click() {
 
 // The new category line goes in front of all others: head (what stood before
 // an empty-file line), the new line, then the rest re-broken, the divider
-// among it. Written whole in one atomic rewrite, record included.
-bool frmAddBookmark::AddToNewCategory(const std::string& category, const std::string& record,
-                                      const std::string& content) {
+// among it. Written whole in one atomic rewrite, record included; the file
+// is built where its joined text stands.
+bool frmAddBookmark::AddToNewCategory(const std::string& category, const std::string& record, std::string& joined) {
   // A zero-byte (or blank) file reads like a new file's "-Links-", and is
   // written like one, so the records still follow a divider.
-  const std::string text = content.empty() ? std::string(kEmptyFileLine) : content;
-  const std::size_t at = IFind(text, kEmptyFileLine);
-  const std::string head = (at != npos && at > 0) ? text.substr(0, at) : std::string();
+  if (joined.empty()) joined = kEmptyFileLine;
+  const std::size_t at = IFind(joined, kEmptyFileLine);
+  const std::size_t headEnd = (at != npos && at > 0) ? at : 0;
   // From the empty-file line only its leading "-" is dropped, which turns it
   // into the divider.
-  const std::string tail = at == npos ? text : text.substr(at + 1);
-  std::string bytes = head;
-  bytes += kCrLf;
-  bytes += category;
-  bytes += kCategoryMark;
-  bytes += kCrLf;
-  bytes += Rebreak(tail);
-  bytes += kCrLf;
-  bytes += kCrLf;
-  bytes += kCrLf;
-  bytes += record;
-  bytes += kCrLf;
-  bytes += kCrLf;
-  return file_.Rewrite(bytes);
+  const std::size_t tailStart = at == npos ? 0 : at + 1;
+  RebreakInPlace(joined, tailStart);
+  std::string categoryLine(kCrLf);
+  categoryLine += category;
+  categoryLine += kCategoryMark;
+  categoryLine += kCrLf;
+  joined.replace(headEnd, tailStart - headEnd, categoryLine);
+  joined += kCrLf;
+  joined += kCrLf;
+  joined += kCrLf;
+  joined += record;
+  joined += kCrLf;
+  joined += kCrLf;
+  return file_.Rewrite(joined);
 }
 
 }  // namespace linkshelf

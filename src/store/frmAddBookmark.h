@@ -61,7 +61,8 @@ class frmAddBookmark {
 
  private:
   bool Refuse(const char* message);
-  bool AddToNewCategory(const std::string& category, const std::string& record, const std::string& content);
+  // `joined`: the file's joined text, made into the new file in place.
+  bool AddToNewCategory(const std::string& category, const std::string& record, std::string& joined);
 
   DataFile& file_;
   Dialogs& dialogs_;

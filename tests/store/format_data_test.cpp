@@ -133,6 +133,43 @@ TEST(Rebreak, LeadingDividerIsTheOnlyDifferenceFromThePasses) {
   }
 }
 
+// Texts of a few kilobytes: markers then stand at every position of the
+// blocks that the scan tests at once, and across their edges.
+std::string GenerateLong(std::mt19937& rng) {
+  std::uniform_int_distribution<int> count(60, 400);
+  std::uniform_int_distribution<std::size_t> pick(0, kPieces.size() - 1);
+  std::bernoulli_distribution leadingDivider(0.15);
+  std::string text = leadingDivider(rng) ? "Links-" : "";
+  for (int n = count(rng); n > 0; --n) text += kPieces[pick(rng)];
+  return text;
+}
+
+TEST(Rebreak, MatchesTheThreePassesOnLongTexts) {
+  std::mt19937 rng(31337);
+  for (int i = 0; i < 400; ++i) {
+    const std::string text = GenerateLong(rng);
+    ASSERT_EQ(Visible(Rebreak(text)), Visible(Expected(text))) << "input: " << Visible(text);
+  }
+}
+
+TEST(RebreakInPlace, LeavesWhatRebreakGivesAndKeepsTheTextInFront) {
+  std::mt19937 rng(99);
+  // The second prefix would get breaks of its own if it were re-broken.
+  const std::string prefixes[] = {"", "Old?>>x>>>>y"};
+  for (int i = 0; i < 4000; ++i) {
+    const std::string text = i % 10 == 0 ? GenerateLong(rng) : Generate(rng);
+    const std::string rebroken = Rebreak(text);
+    for (const std::string& prefix : prefixes) {
+      std::string inPlace = prefix + text;
+      RebreakInPlace(inPlace, prefix.size());
+      ASSERT_EQ(Visible(inPlace), Visible(prefix + rebroken)) << "input: " << Visible(prefix + text);
+    }
+    std::string normal = text;
+    ToNormalForm(normal);
+    ASSERT_EQ(Visible(normal), Visible(rebroken + "\r\n")) << "input: " << Visible(text);
+  }
+}
+
 struct FileCase {
   const char* what;
   std::string before;

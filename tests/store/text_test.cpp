@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace linkshelf {
@@ -128,6 +130,61 @@ TEST(IRFind, FindsTheLastOccurrenceStartingAtOrBeforeTheLimit) {
       {"UTF-8 letter not folded", "\xC3\xA4\xC3\x84", "\xC3\xA4", npos, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(IRFind(c.hay, c.needle, c.at), c.expected) << c.what;
+}
+
+std::string RandomText(std::mt19937& rng, std::string_view alphabet, std::size_t maxLength) {
+  std::uniform_int_distribution<std::size_t> length(0, maxLength);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::string text(length(rng), ' ');
+  for (char& c : text) c = alphabet[pick(rng)];
+  return text;
+}
+
+TEST(ForEachLine, SeesTheLinesOfSplitLinesAndJoinsLikeJoinLines) {
+  std::mt19937 rng(4711);
+  for (int i = 0; i < 20000; ++i) {
+    const std::string text = RandomText(rng, "ab\r\n", 12);
+    const std::vector<std::string> expected = SplitLines(text);
+    std::vector<std::string> visited;
+    ForEachLine(text, [&](std::string_view line) { visited.emplace_back(line); });
+    ASSERT_EQ(visited, expected) << testing::PrintToString(text);
+    const std::string joined = JoinLines(expected);
+    ASSERT_EQ(JoinedText(text), joined) << testing::PrintToString(text);
+    std::string inPlace = text;
+    JoinLinesInPlace(inPlace);
+    ASSERT_EQ(inPlace, joined) << testing::PrintToString(text);
+  }
+}
+
+TEST(ForEachLine, AVisitorThatReturnsFalseEndsTheWalk) {
+  std::vector<std::string> visited;
+  ForEachLine("a\r\nstop\r\nc\r\n", [&](std::string_view line) {
+    visited.emplace_back(line);
+    return line != "stop";
+  });
+  EXPECT_EQ(visited, (std::vector<std::string>{"a", "stop"}));
+}
+
+// Letters in both cases next to bytes that are no letters, so that hits of
+// the two spellings of a needle's first letter interleave in every way.
+TEST(IFind, AgreesWithAPlainSearchOnGeneratedTexts) {
+  const auto plain = [](std::string_view hay, std::string_view needle, std::size_t from) -> std::size_t {
+    const auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+    for (std::size_t i = from; i <= hay.size() && hay.size() - i >= needle.size(); ++i) {
+      bool same = true;
+      for (std::size_t j = 0; j < needle.size() && same; ++j) same = fold(hay[i + j]) == fold(needle[j]);
+      if (same) return i;
+    }
+    return npos;
+  };
+  std::mt19937 rng(1999);
+  for (int i = 0; i < 50000; ++i) {
+    const std::string hay = RandomText(rng, "aAbB>-?[{", 30);
+    const std::string needle = RandomText(rng, "aAbB>-[", 3);
+    const std::size_t from = std::uniform_int_distribution<std::size_t>(0, hay.size() + 1)(rng);
+    ASSERT_EQ(IFind(hay, needle, from), plain(hay, needle, from))
+        << testing::PrintToString(hay) << " / " << testing::PrintToString(needle) << " from " << from;
+  }
 }
 
 TEST(LowerAscii, LowersOnlyAsciiLetters) {
