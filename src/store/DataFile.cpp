@@ -55,19 +55,27 @@ std::string DataFile::Joined() const {
 
 bool DataFile::Rewrite(const std::string& bytes) const {
   const auto path = Path();
-  if (!path) return Report("(no data directory chosen)", "no data directory has been chosen");
+  if (!path) return ReportNoDirectory();
   const auto result = WriteFileAtomically(*path, bytes);
   return result.ok || Report(*path, result.error);
 }
 
 bool DataFile::Append(const std::string& bytes) const {
   const auto path = Path();
-  if (!path) return Report("(no data directory chosen)", "no data directory has been chosen");
+  if (!path) return ReportNoDirectory();
   auto current = ReadWholeFile(*path);
   if (current.status == ReadStatus::Failed) return Report(*path, current.error);
   current.bytes += bytes;
   const auto result = WriteFileAtomically(*path, current.bytes);
   return result.ok || Report(*path, result.error);
+}
+
+bool DataFile::ReportNoDirectory() const {
+  dialogs_.MsgBox(
+      "Linkshelf has no data directory yet, so there is no bookmark file to save to. Nothing was saved. "
+      "Start Linkshelf again to choose a directory.",
+      "Error", MsgIcon::Critical);
+  return false;
 }
 
 bool DataFile::Report(const std::filesystem::path& path, const std::string& reason) const {

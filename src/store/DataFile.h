@@ -50,6 +50,7 @@ class DataFile {
 
  private:
   bool Report(const std::filesystem::path& path, const std::string& reason) const;
+  bool ReportNoDirectory() const;
   Registry& registry_;
   Dialogs& dialogs_;
 };

@@ -99,7 +99,8 @@ TEST(DataFilePath, NoDirectoryChosenMeansNoFile) {
     EXPECT_TRUE(f.file.Lines().empty());
     EXPECT_FALSE(f.file.Rewrite("-Links-\r\n"));
     EXPECT_FALSE(f.file.Append("x\r\n"));
-    EXPECT_EQ(f.dialogs.messages.size(), 2u);
+    ASSERT_EQ(f.dialogs.messages.size(), 2u);
+    EXPECT_NE(f.dialogs.messages[0].text.find("no data directory yet"), std::string::npos);
     EXPECT_TRUE(Entries(f.dir.path()).empty());
   }
   EXPECT_TRUE(Entries(cwd.path()).empty());
