@@ -73,10 +73,9 @@ std::optional<std::size_t> FindCategory(const std::vector<std::string>& names, c
   return std::nullopt;
 }
 
-Control MakeControl(std::string name, Twips place) {
-  Control c;
-  c.name = std::move(name);
-  c.place = place;
+// Slots and rows start empty and hidden.
+Control HiddenControl(std::string name, Twips place) {
+  Control c = MakeControl(std::move(name), place);
   c.visible = false;
   return c;
 }
@@ -98,8 +97,8 @@ void FillRow(Control& row, const std::string& name, const std::string& owner, Fo
 }  // namespace
 
 CategoryBrowser::CategoryBrowser(DataFile& file, DetailsPanel& details) : file_(file), details_(details) {
-  for (int n = 1; n <= kSlots; ++n) Slot(n) = MakeControl("Cat" + std::to_string(n), {240, HomeTop(n), 2895, 255});
-  for (int k = 1; k <= kRows; ++k) Row(k) = MakeControl("bookmark" + std::to_string(k), {600, RowTop(k), 2535, 255});
+  for (int n = 1; n <= kSlots; ++n) Slot(n) = HiddenControl("Cat" + std::to_string(n), {240, HomeTop(n), 2895, 255});
+  for (int k = 1; k <= kRows; ++k) Row(k) = HiddenControl("bookmark" + std::to_string(k), {600, RowTop(k), 2535, 255});
   VScroll1.name = "VScroll1";
   VScroll1.place = {3240, 610, 255, 4075};
   VScroll1.min = 0;

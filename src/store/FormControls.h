@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 // The state a form model keeps for each control, which its Qt view mirrors.
 // Geometry is in twips (1/1440 inch) from the top left of the form's client
@@ -26,6 +27,14 @@ struct Control {
   bool locked = false;  // read-only text box
   ForeColor foreColor = ForeColor::Black;
 };
+
+inline Control MakeControl(std::string name, Twips place, std::string caption = {}) {
+  Control c;
+  c.name = std::move(name);
+  c.place = place;
+  c.caption = std::move(caption);
+  return c;
+}
 
 struct ScrollBarControl {
   std::string name;

@@ -1,7 +1,5 @@
 #include "store/Registry.h"
 
-#include <array>
-
 namespace linkshelf {
 
 std::string Registry::GetAppSetting(const std::string& appName, const std::string& section, const std::string& key,
@@ -58,16 +56,7 @@ std::optional<Registry::KeyPath> Registry::SplitKeyPath(const std::string& keyPa
 }
 
 std::uint32_t Registry::RootKeyFromName(const std::string& rootName) {
-  static const std::array<std::pair<const char*, std::uint32_t>, 7> roots{{
-      {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
-      {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
-      {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
-      {"HKEY_USERS", HKEY_USERS},
-      {"HKEY_PERFORMANCE_DATA", HKEY_PERFORMANCE_DATA},
-      {"HKEY_CURRENT_CONFIG", HKEY_CURRENT_CONFIG},
-      {"HKEY_DYN_DATA", HKEY_DYN_DATA},
-  }};
-  for (const auto& [name, handle] : roots)
+  for (const auto& [name, handle] : kRootKeys)
     if (rootName == name) return handle;
   return 0;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/SettingsBackend.h"
@@ -26,6 +28,17 @@ inline constexpr std::uint32_t HKEY_USERS = 0x80000003;
 inline constexpr std::uint32_t HKEY_PERFORMANCE_DATA = 0x80000004;
 inline constexpr std::uint32_t HKEY_CURRENT_CONFIG = 0x80000005;
 inline constexpr std::uint32_t HKEY_DYN_DATA = 0x80000006;
+
+// Root names, compared exactly, and their handles.
+inline constexpr std::array<std::pair<std::string_view, std::uint32_t>, 7> kRootKeys{{
+    {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
+    {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
+    {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
+    {"HKEY_USERS", HKEY_USERS},
+    {"HKEY_PERFORMANCE_DATA", HKEY_PERFORMANCE_DATA},
+    {"HKEY_CURRENT_CONFIG", HKEY_CURRENT_CONFIG},
+    {"HKEY_DYN_DATA", HKEY_DYN_DATA},
+}};
 
 class Registry {
  public:

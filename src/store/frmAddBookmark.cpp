@@ -12,34 +12,26 @@ namespace {
 
 constexpr const char* kAddressStart = "http://";
 
-Control Make(std::string name, Twips place, std::string caption = {}) {
-  Control c;
-  c.name = std::move(name);
-  c.place = place;
-  c.caption = std::move(caption);
-  return c;
-}
-
 // The captions stand at the dialog's left margin, on the first line of the
 // control they name, ending just before its left edge at 1440.
 Control NameLabel(std::string name, std::string caption, const Control& control) {
-  return Make(std::move(name), {240, control.place.top + 30, 1440 - 240 - 60, 255}, std::move(caption));
+  return MakeControl(std::move(name), {240, control.place.top + 30, 1440 - 240 - 60, 255}, std::move(caption));
 }
 
 }  // namespace
 
 frmAddBookmark::frmAddBookmark(DataFile& file, Dialogs& dialogs, Clock& clock, MainWindowLink& main)
     : file_(file), dialogs_(dialogs), clock_(clock), main_(main) {
-  cmbCategory = Make("cmbCategory", {1440, 240, 2775, 315});
-  txtName = Make("txtName", {1440, 600, 2775, 285});
-  txtAddress = Make("txtAddress", {1440, 960, 2775, 285});
-  txtDescription = Make("txtDescription", {1440, 1320, 2775, 615});
-  txtAdditionDate = Make("txtAdditionDate", {1440, 2040, 1575, 285});
+  cmbCategory = MakeControl("cmbCategory", {1440, 240, 2775, 315});
+  txtName = MakeControl("txtName", {1440, 600, 2775, 285});
+  txtAddress = MakeControl("txtAddress", {1440, 960, 2775, 285});
+  txtDescription = MakeControl("txtDescription", {1440, 1320, 2775, 615});
+  txtAdditionDate = MakeControl("txtAdditionDate", {1440, 2040, 1575, 285});
   txtAdditionDate.enabled = false;
   txtAdditionDate.locked = true;
-  chkMore = Make("chkMore", {480, 2520, 255, 255});
-  lblClick = Make("lblClick", {840, 2520, 3495, 255}, "Click here if you wish to add another bookmark");
-  btnAdd = Make("btnAdd", {1560, 3000, 1455, 495}, "Add");
+  chkMore = MakeControl("chkMore", {480, 2520, 255, 255});
+  lblClick = MakeControl("lblClick", {840, 2520, 3495, 255}, "Click here if you wish to add another bookmark");
+  btnAdd = MakeControl("btnAdd", {1560, 3000, 1455, 495}, "Add");
   lblCategory = NameLabel("lblCategory", "Category:", cmbCategory);
   lblName = NameLabel("lblName", "Name:", txtName);
   lblAddress = NameLabel("lblAddress", "Address:", txtAddress);

@@ -11,14 +11,6 @@ namespace linkshelf {
 namespace fs = std::filesystem;
 
 namespace {
-Control Make(std::string name, Twips place, std::string caption = {}) {
-  Control c;
-  c.name = std::move(name);
-  c.place = place;
-  c.caption = std::move(caption);
-  return c;
-}
-
 // The mount point a path lies on: the longest volume that is a prefix of it.
 int VolumeOf(const std::vector<std::string>& volumes, const std::string& path) {
   int best = 0;
@@ -38,10 +30,10 @@ int VolumeOf(const std::vector<std::string>& volumes, const std::string& path) {
 
 frmChngDirectory::frmChngDirectory(Registry& registry, Dialogs& dialogs, Volumes& volumes)
     : registry_(registry), dialogs_(dialogs), volumes_(volumes) {
-  Drive1 = Make("Drive1", {720, 120, 3135, 315});
-  Dir1 = Make("Dir1", {720, 480, 3135, 1890});
-  cmdOk = Make("cmdOk", {720, 2640, 1455, 375}, "OK");
-  cmdCancel = Make("cmdCancel", {2280, 2640, 1575, 375}, "Cancel");
+  Drive1 = MakeControl("Drive1", {720, 120, 3135, 315});
+  Dir1 = MakeControl("Dir1", {720, 480, 3135, 1890});
+  cmdOk = MakeControl("cmdOk", {720, 2640, 1455, 375}, "OK");
+  cmdCancel = MakeControl("cmdCancel", {2280, 2640, 1575, 375}, "Cancel");
 }
 
 void frmChngDirectory::Form_Load() {

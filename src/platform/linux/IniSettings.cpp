@@ -43,18 +43,8 @@ namespace {
 constexpr std::string_view kProgramKey = "Software\\Quillmoor\\Linkshelf\\";
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-constexpr std::array<std::pair<std::string_view, std::uint32_t>, 7> kRoots{{
-    {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
-    {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
-    {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
-    {"HKEY_USERS", HKEY_USERS},
-    {"HKEY_PERFORMANCE_DATA", HKEY_PERFORMANCE_DATA},
-    {"HKEY_CURRENT_CONFIG", HKEY_CURRENT_CONFIG},
-    {"HKEY_DYN_DATA", HKEY_DYN_DATA},
-}};
-
 std::optional<std::string_view> RootName(std::uint32_t root) {
-  for (const auto& [name, handle] : kRoots)
+  for (const auto& [name, handle] : kRootKeys)
     if (handle == root) return name;
   return std::nullopt;
 }
@@ -178,7 +168,7 @@ std::string WriteName(std::string_view s) { return NameNeedsQuotes(s) ? Quote(s)
 // ---- sections --------------------------------------------------------------
 
 std::optional<Key> KeyOfFullPath(std::string_view text) {
-  for (const auto& [name, handle] : kRoots) {
+  for (const auto& [name, handle] : kRootKeys) {
     if (!IStartsWith(text, name)) continue;
     if (text.size() == name.size()) return Key{handle, {}};
     if (text[name.size()] == '\\') return Key{handle, std::string(text.substr(name.size() + 1))};
