@@ -128,9 +128,9 @@ bool DetailsPanel::ShowBookmark(const std::string& category, const std::string& 
   txtDescription.caption = shown->description;
   txtLstVisit.caption = shown->lstVisit;
   txtAdditionDate.caption = shown->addDate;
-  storedName_ = shown->name;
-  storedAddress_ = shown->address;
-  storedDescription_ = shown->description;
+  StateOf(Box::Name).stored = shown->name;
+  StateOf(Box::Address).stored = shown->address;
+  StateOf(Box::Description).stored = shown->description;
   txtName.tag = category;
   txtName.enabled = txtAddress.enabled = txtDescription.enabled = true;
   // A box that still has the focus holds the old bookmark's stash; its
@@ -158,35 +158,17 @@ Control& DetailsPanel::StashOf(Box box) {
   return txtDescription;
 }
 
-bool& DetailsPanel::StashedOf(Box box) {
-  switch (box) {
-    case Box::Name: return nameStashed_;
-    case Box::Address: return addressStashed_;
-    case Box::Description: break;
-  }
-  return descriptionStashed_;
-}
-
-std::string& DetailsPanel::StoredOf(Box box) {
-  switch (box) {
-    case Box::Name: return storedName_;
-    case Box::Address: return storedAddress_;
-    case Box::Description: break;
-  }
-  return storedDescription_;
-}
-
 void DetailsPanel::EmptyStashes() {
   for (Box box : {Box::Name, Box::Address, Box::Description}) {
     StashOf(box).tag.clear();
-    StashedOf(box) = false;
+    StateOf(box).stashed = false;
   }
 }
 
 void DetailsPanel::GotFocus(Box box) {
-  if (StashedOf(box)) return;
+  if (StateOf(box).stashed) return;
   StashOf(box).tag = BoxOf(box).caption;
-  StashedOf(box) = true;
+  StateOf(box).stashed = true;
 }
 
 void DetailsPanel::txtName_GotFocus() { GotFocus(Box::Name); }
@@ -198,9 +180,10 @@ EditOutcome DetailsPanel::txtDescription_LostFocus() { return LostFocus(Box::Des
 
 EditOutcome DetailsPanel::LostFocus(Box which) {
   Control& box = BoxOf(which);
-  const std::string old = StashedOf(which) ? StashOf(which).tag : StoredOf(which);
+  EditState& state = StateOf(which);
+  const std::string old = state.stashed ? StashOf(which).tag : state.stored;
   StashOf(which).tag.clear();
-  StashedOf(which) = false;
+  state.stashed = false;
   const auto putBack = [&](EditOutcome outcome) {
     box.caption = old;
     return outcome;
@@ -234,11 +217,14 @@ EditOutcome DetailsPanel::LostFocus(Box which) {
     dialogs_.MsgBox(kEditChangedElsewhere, kChangedTitle, MsgIcon::Exclamation);
     return putBack(EditOutcome::NotFound);
   }
-  const std::string rest = txtName.caption + ">" + txtAddress.caption + ">" + txtDescription.caption + ">" +
-                           txtLstVisit.caption + ">" + txtAdditionDate.caption + std::string(kTerminator);
-  if (!file_.Rewrite(Rewritten(*found, txtName.tag, rest))) return putBack(EditOutcome::WriteFailed);
-  StoredOf(which) = box.caption;
+  if (!file_.Rewrite(Rewritten(*found, txtName.tag, RecordRest()))) return putBack(EditOutcome::WriteFailed);
+  state.stored = box.caption;
   return EditOutcome::Written;
+}
+
+std::string DetailsPanel::RecordRest() const {
+  return txtName.caption + ">" + txtAddress.caption + ">" + txtDescription.caption + ">" + txtLstVisit.caption +
+         ">" + txtAdditionDate.caption + std::string(kTerminator);
 }
 
 EditOutcome DetailsPanel::btnGo_Click() {
@@ -255,9 +241,7 @@ EditOutcome DetailsPanel::btnGo_Click() {
   }
   const std::string previousVisit = txtLstVisit.caption;
   txtLstVisit.caption = clock_.ShortDate();
-  const std::string rest = txtName.caption + ">" + txtAddress.caption + ">" + txtDescription.caption + ">" +
-                           txtLstVisit.caption + ">" + txtAdditionDate.caption + std::string(kTerminator);
-  const bool written = file_.Rewrite(Rewritten(*found, txtName.tag, rest));
+  const bool written = file_.Rewrite(Rewritten(*found, txtName.tag, RecordRest()));
   if (!written) txtLstVisit.caption = previousVisit;
   // The visit itself does not depend on the bookkeeping; a failed write has
   // been reported.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "platform/Ports.h"
@@ -48,7 +49,6 @@ class DetailsPanel {
   enum class Box { Name, Address, Description };
   Control& BoxOf(Box box);
   Control& StashOf(Box box);
-  bool& StashedOf(Box box);
   void GotFocus(Box box);
   EditOutcome LostFocus(Box box);
   void EmptyStashes();
@@ -57,16 +57,19 @@ class DetailsPanel {
   Dialogs& dialogs_;
   Clock& clock_;
   Shell& shell_;
-  // An empty description is a real stash, so whether a box has stashed is
-  // kept beside its tag rather than read from the tag's emptiness.
-  bool nameStashed_ = false;
-  bool addressStashed_ = false;
-  bool descriptionStashed_ = false;
-  // What the file holds for each box, as last shown or written: the old
-  // text of a lost-focus that saw no got-focus (the box kept the focus
-  // while a label click filled the panel).
-  std::string storedName_, storedAddress_, storedDescription_;
-  std::string& StoredOf(Box box);
+  struct EditState {
+    // An empty description is a real stash, so whether a box has stashed is
+    // kept beside its tag rather than read from the tag's emptiness.
+    bool stashed = false;
+    // What the file holds for the box, as last shown or written: the old
+    // text of a lost-focus that saw no got-focus (the box kept the focus
+    // while a label click filled the panel).
+    std::string stored;
+  };
+  std::array<EditState, 3> edit_;
+  EditState& StateOf(Box box) { return edit_[static_cast<std::size_t>(box)]; }
+  // Everything after "Category>>" of the record the panel shows.
+  std::string RecordRest() const;
 };
 
 }  // namespace linkshelf
