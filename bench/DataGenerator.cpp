@@ -34,51 +34,48 @@ class Rng {
 };
 
 constexpr std::array<std::string_view, 60> kTopics = {
-    "News",      "Sports",      "Travel",      "Recipes",   "Music",       "Movies",     "Books",
-    "Science",   "Health",      "Finance",     "Shopping",  "Games",       "Photography", "Gardening",
-    "History",   "Programming", "Hardware",    "Weather",   "Cars",        "Cycling",    "Hiking",
-    "Art",       "Design",      "Education",   "Jobs",      "Housing",     "Pets",       "Fitness",
-    "Cooking",   "Wine",        "Coffee",      "Fashion",   "Parenting",   "Astronomy",  "Physics",
-    "Chemistry", "Biology",     "Mathematics", "Linux",     "Networking",  "Security",   "Databases",
-    "Web Design", "Politics",   "Economics",   "Law",       "Medicine",    "Languages",  "Comics",
-    "Radio",     "Television",  "Theatre",     "Dance",     "Sailing",     "Fishing",    "Camping",
-    "Football",  "Tennis",      "Golf",        "Chess"};
+    "News",      "Sports",    "Travel",     "Recipes",   "Music",       "Movies",      "Books",    "Science",
+    "Health",    "Finance",   "Shopping",   "Games",     "Photography", "Gardening",   "History",  "Programming",
+    "Hardware",  "Weather",   "Cars",       "Cycling",   "Hiking",      "Art",         "Design",   "Education",
+    "Jobs",      "Housing",   "Pets",       "Fitness",   "Cooking",     "Wine",        "Coffee",   "Fashion",
+    "Parenting", "Astronomy", "Physics",    "Chemistry", "Biology",     "Mathematics", "Linux",    "Networking",
+    "Security",  "Databases", "Web Design", "Politics",  "Economics",   "Law",         "Medicine", "Languages",
+    "Comics",    "Radio",     "Television", "Theatre",   "Dance",       "Sailing",     "Fishing",  "Camping",
+    "Football",  "Tennis",    "Golf",       "Chess"};
 
 constexpr std::array<std::string_view, 40> kQualifiers = {
-    "",          "Europe",   "Asia",       "Local",     "Archive",   "Forums",        "Reference",
-    "Tools",     "Blogs",    "Magazines",  "Shops",     "Tutorials", "Clubs",         "Events",
-    "Reviews",   "Software", "Videos",     "Podcasts",  "Research",  "Beginners",     "Advanced",
-    "Daily",     "Weekly",   "Old",        "Work",      "Home",      "Kids",          "Deals",
-    "Maps",      "Photos",   "History",    "Projects",  "Favourites", "To Read",      "Downloads",
-    "Documentation", "Communities", "Classics", "Ideas", "Misc"};
+    "",           "Europe",    "Asia",      "Local",         "Archive",     "Forums",   "Reference", "Tools",
+    "Blogs",      "Magazines", "Shops",     "Tutorials",     "Clubs",       "Events",   "Reviews",   "Software",
+    "Videos",     "Podcasts",  "Research",  "Beginners",     "Advanced",    "Daily",    "Weekly",    "Old",
+    "Work",       "Home",      "Kids",      "Deals",         "Maps",        "Photos",   "History",   "Projects",
+    "Favourites", "To Read",   "Downloads", "Documentation", "Communities", "Classics", "Ideas",     "Misc"};
 
 constexpr std::array<std::string_view, 32> kAdjectives = {
-    "Daily",    "Global",   "Open",     "Modern",   "Classic",  "Little",   "Great",    "Northern",
-    "Southern", "Digital",  "Free",     "Practical", "Complete", "Friendly", "Urban",    "Green",
-    "Quiet",    "Rapid",    "Golden",   "Silver",   "Blue",     "Simple",   "Smart",    "Wild",
-    "Ancient",  "Royal",    "National", "Independent", "Weekend", "Honest", "Curious",  "Everyday"};
+    "Daily",    "Global",  "Open",     "Modern",      "Classic",  "Little",   "Great",   "Northern",
+    "Southern", "Digital", "Free",     "Practical",   "Complete", "Friendly", "Urban",   "Green",
+    "Quiet",    "Rapid",   "Golden",   "Silver",      "Blue",     "Simple",   "Smart",   "Wild",
+    "Ancient",  "Royal",   "National", "Independent", "Weekend",  "Honest",   "Curious", "Everyday"};
 
 constexpr std::array<std::string_view, 40> kNouns = {
-    "Gazette",  "Journal",   "Times",    "Herald",    "Review",    "Guide",     "Handbook",  "Almanac",
-    "Archive",  "Library",   "Workshop", "Kitchen",   "Garden",    "Market",    "Exchange",  "Forum",
-    "Network",  "Observatory", "Studio", "Gallery",   "Atlas",     "Compass",   "Planet",    "Harbour",
-    "Station",  "Academy",   "Institute", "Project",  "Collective", "Bazaar",   "Tribune",   "Chronicle",
-    "Digest",   "Notebook",  "Toolbox",  "Index",     "Portal",    "Lounge",    "Corner",    "Weekly"};
+    "Gazette", "Journal",     "Times",     "Herald",  "Review",     "Guide",   "Handbook", "Almanac",
+    "Archive", "Library",     "Workshop",  "Kitchen", "Garden",     "Market",  "Exchange", "Forum",
+    "Network", "Observatory", "Studio",    "Gallery", "Atlas",      "Compass", "Planet",   "Harbour",
+    "Station", "Academy",     "Institute", "Project", "Collective", "Bazaar",  "Tribune",  "Chronicle",
+    "Digest",  "Notebook",    "Toolbox",   "Index",   "Portal",     "Lounge",  "Corner",   "Weekly"};
 
 constexpr std::array<std::string_view, 24> kBrands = {
-    "Harlow", "Bramble", "Kestrel", "Marlow",  "Juniper", "Orchard", "Beacon",  "Cobalt",
-    "Ember",  "Falcon",  "Granite", "Hazel",   "Lantern", "Maple",   "Nimbus",  "Pebble",
-    "Raven",  "Sparrow", "Thistle", "Willow",  "Alder",   "Birch",   "Copper",  "Driftwood"};
+    "Harlow", "Bramble", "Kestrel", "Marlow", "Juniper", "Orchard", "Beacon", "Cobalt",
+    "Ember",  "Falcon",  "Granite", "Hazel",  "Lantern", "Maple",   "Nimbus", "Pebble",
+    "Raven",  "Sparrow", "Thistle", "Willow", "Alder",   "Birch",   "Copper", "Driftwood"};
 
 constexpr std::array<std::string_view, 7> kDomains = {".com", ".org", ".net", ".co.uk", ".de", ".info", ".io"};
 
 constexpr std::array<std::string_view, 48> kWords = {
-    "the",     "best",     "place",   "for",      "news",     "about",    "and",      "a",
-    "good",    "list",     "of",      "useful",   "articles", "on",       "with",     "daily",
-    "updates", "guide",    "to",      "free",     "tools",    "notes",    "from",     "my",
-    "old",     "friend",   "reference", "pages",  "covering", "everything", "you",    "need",
-    "weekly",  "reviews",  "prices",  "photos",   "maps",     "recipes",  "tips",     "tricks",
-    "worth",   "reading",  "again",   "later",    "small",    "shop",     "archive",  "forum"};
+    "the",   "best",    "place",    "for",     "news",   "about",  "and",       "a",       "good",     "list",
+    "of",    "useful",  "articles", "on",      "with",   "daily",  "updates",   "guide",   "to",       "free",
+    "tools", "notes",   "from",     "my",      "old",    "friend", "reference", "pages",   "covering", "everything",
+    "you",   "need",    "weekly",   "reviews", "prices", "photos", "maps",      "recipes", "tips",     "tricks",
+    "worth", "reading", "again",    "later",   "small",  "shop",   "archive",   "forum"};
 
 std::string Lower(std::string_view s) { return LowerAscii(s); }
 
@@ -124,7 +121,8 @@ std::vector<std::string> CategoryNames(Rng& rng, std::size_t count) {
   names.insert(names.end(), combined.begin(), combined.end());
   // Beyond the word lists, numbered volumes keep the names distinct.
   const std::size_t base = names.size();
-  for (std::size_t i = base; i < count; ++i) names.push_back(Concat({names[i % base], " ", std::to_string(i / base + 1)}));
+  for (std::size_t i = base; i < count; ++i)
+    names.push_back(Concat({names[i % base], " ", std::to_string(i / base + 1)}));
   names.resize(count);
   return names;
 }
@@ -173,8 +171,8 @@ std::string ShortDate(int dayNumber) {
   using namespace std::chrono;
   const year_month_day ymd{sys_days{days{dayNumber}}};
   const int yy = static_cast<int>(ymd.year()) % 100;
-  return Concat({std::to_string(static_cast<unsigned>(ymd.month())), "/", std::to_string(static_cast<unsigned>(ymd.day())),
-                 "/", yy < 10 ? "0" : "", std::to_string(yy)});
+  return Concat({std::to_string(static_cast<unsigned>(ymd.month())), "/",
+                 std::to_string(static_cast<unsigned>(ymd.day())), "/", yy < 10 ? "0" : "", std::to_string(yy)});
 }
 
 void RequireLegal(std::string_view field, bool mayBeEmpty) {
@@ -186,7 +184,8 @@ void RequireLegal(std::string_view field, bool mayBeEmpty) {
 }  // namespace
 
 std::string RecordLine(const GeneratedRecord& r) {
-  return Concat({r.category, ">>", r.name, ">", r.address, ">", r.description, ">", r.lstVisit, ">", r.addDate, ">>>>"});
+  return Concat(
+      {r.category, ">>", r.name, ">", r.address, ">", r.description, ">", r.lstVisit, ">", r.addDate, ">>>>"});
 }
 
 Collection GenerateCollection(std::size_t bookmarks, std::uint32_t seed) {
@@ -244,7 +243,8 @@ Collection GenerateCollection(std::size_t bookmarks, std::uint32_t seed) {
     std::string name = BookmarkName(rng, topic);
     // Names stay distinct within a category, as a label click shows the
     // last record of a name and benchmarks need to address each one.
-    for (int n = 2; usedNames[k].count(Lower(name)); ++n) name = Concat({BookmarkName(rng, topic), " ", std::to_string(n)});
+    for (int n = 2; usedNames[k].count(Lower(name)); ++n)
+      name = Concat({BookmarkName(rng, topic), " ", std::to_string(n)});
     usedNames[k].insert(Lower(name));
     r.name = std::move(name);
     r.address = Address(rng, r.name);
@@ -252,7 +252,8 @@ Collection GenerateCollection(std::size_t bookmarks, std::uint32_t seed) {
     const int added = firstDay + static_cast<int>(static_cast<double>(lastDay - firstDay) * static_cast<double>(i) /
                                                   static_cast<double>(adds.size()));
     r.addDate = ShortDate(added);
-    if (rng.Percent(55)) r.lstVisit = ShortDate(added + static_cast<int>(rng.Below(static_cast<std::size_t>(lastDay - added + 1))));
+    if (rng.Percent(55))
+      r.lstVisit = ShortDate(added + static_cast<int>(rng.Below(static_cast<std::size_t>(lastDay - added + 1))));
     for (const auto* field : {&r.category, &r.name, &r.address}) RequireLegal(*field, false);
     for (const auto* field : {&r.description, &r.lstVisit}) RequireLegal(*field, true);
     RequireLegal(r.addDate, false);

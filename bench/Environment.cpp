@@ -18,7 +18,7 @@ const Collection& CollectionOf(std::size_t bookmarks) {
     // The operations that rewrite the file normalise it; a generated file
     // that normalising would change would make the first rewrite look like
     // an edit and break the byte-for-byte restore checks.
-    if (Rebreak(JoinLines(SplitLines(slot->bytes))) + "\r\n" != slot->bytes)
+    if (Rebreak(JoinedText(slot->bytes)) + "\r\n" != slot->bytes)
       throw std::logic_error("the generated data file is not in normal form");
   }
   return *slot;
@@ -38,9 +38,15 @@ const GeneratedRecord& PickTarget(const Collection& c) {
 
 }  // namespace
 
-Environment::Environment(std::size_t bookmarks) : collection(CollectionOf(bookmarks)), target(PickTarget(collection)) {
-  settings.Set(kSettings, "Directory", dir.path().string());
-  settings.Set(kSettings, "BookmarkFile", kDefaultBookmarkFile);
+Environment::Environment(std::size_t bookmarks, SettingsStore store)
+    : collection(CollectionOf(bookmarks)),
+      iniSettings(store == SettingsStore::IniFile ? std::optional<IniSettings>(dir.path() / "Linkshelf.conf")
+                                                  : std::nullopt),
+      settings(iniSettings ? static_cast<SettingsBackend&>(*iniSettings) : memorySettings),
+      target(PickTarget(collection)) {
+  SaveSetting(registry, kDirectoryKey, dir.path().string());
+  SaveSetting(registry, kBookmarkFileKey, kDefaultBookmarkFile);
+  if (!file.Path()) throw std::runtime_error("the settings did not keep the data directory");
   path = *file.Path();
   if (!Restore()) throw std::runtime_error(std::string("cannot write the data file ").append(path.string()));
   // As after start-up: the column shows the first categories of the file.
@@ -52,7 +58,8 @@ bool Environment::Restore() const { return WriteFileAtomically(path, collection.
 std::string Environment::Content() const { return ReadWholeFile(path).bytes; }
 
 std::string Environment::FirstMessage() const {
-  return dialogs.messages.empty() ? std::string() : dialogs.messages.front().title + ": " + dialogs.messages.front().text;
+  return dialogs.messages.empty() ? std::string()
+                                  : dialogs.messages.front().title + ": " + dialogs.messages.front().text;
 }
 
 }  // namespace linkshelf::bench

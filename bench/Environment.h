@@ -6,13 +6,14 @@
 #include <string>
 
 #include "DataGenerator.h"
-#include "browser/CategoryBrowser.h"
 #include "fakes/FakePorts.h"
-#include "platform/Ports.h"
+#include "forms/dialogs/frmAddBookmark.h"
+#include "forms/main/CategoryBrowser.h"
+#include "forms/main/DetailsPanel.h"
+#include "platform/linux/IniSettings.h"
+#include "ports/Ports.h"
 #include "store/DataFile.h"
-#include "store/DetailsPanel.h"
 #include "store/Registry.h"
-#include "store/frmAddBookmark.h"
 
 // The program's models wired as the main window wires them, over in-memory
 // ports and a real data file in a fresh temporary folder.
@@ -46,12 +47,18 @@ class ColumnLink final : public MainWindowLink {
 // One collection per size, generated on first use and kept for the run.
 const Collection& CollectionOf(std::size_t bookmarks);
 
+// Where the settings live: in memory, or in a real INI file as the program
+// keeps them (every setting read parses the file).
+enum class SettingsStore { Memory, IniFile };
+
 struct Environment {
-  explicit Environment(std::size_t bookmarks);
+  explicit Environment(std::size_t bookmarks, SettingsStore store = SettingsStore::Memory);
 
   const Collection& collection;
   fakes::TempDir dir;
-  fakes::MemorySettings settings;
+  fakes::MemorySettings memorySettings;
+  std::optional<IniSettings> iniSettings;
+  SettingsBackend& settings;
   Registry registry{settings};
   fakes::RecordingDialogs dialogs;
   fakes::FixedClock clock;

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
@@ -15,10 +16,11 @@
 
 #include "Environment.h"
 #include "RatioReporter.h"
+#include "store/BatchWriter.h"
 #include "store/Deleting.h"
 #include "store/FileIO.h"
 #include "store/FormatData.h"
-#include "store/Records.h"
+#include "store/Readers.h"
 #include "store/Text.h"
 
 namespace linkshelf::bench {
@@ -68,8 +70,9 @@ void LoadCategoryCase(benchmark::State& state) {
     CategoryBrowser browser(env.file, env.details);
     browser.LoadCategory();
     benchmark::DoNotOptimize(browser.CategoryCount);
-    if (!Check(state, browser.CategoryCount == static_cast<int>(env.collection.categories.size()) &&
-                          browser.Slot(1).caption == env.collection.categories.front(),
+    if (!Check(state,
+               browser.CategoryCount == static_cast<int>(env.collection.categories.size()) &&
+                   browser.Slot(1).caption == env.collection.categories.front(),
                env, "the category list did not load"))
       break;
   }
@@ -143,14 +146,14 @@ void Go(benchmark::State& state) {
   Finish(state, env);
 }
 
-// The add routine as paste, merge and the imports call it: touch the dialog,
-// fill it, press Add; the real rebuild of the column follows.
-void Add(benchmark::State& state, bool newCategory) {
-  Environment env(Size(state));
+// One add through the Add dialog: load it, fill it, press Add; the real
+// rebuild of the column follows.
+void Add(benchmark::State& state, bool newCategory, SettingsStore store = SettingsStore::Memory) {
+  Environment env(Size(state), store);
   const std::string category = newCategory ? "Benchmark Additions" : env.target.caption;
   const auto before = env.collection.bytes.size();
   for (auto _ : state) {
-    env.addDialog.Touch();
+    env.addDialog.EnsureLoaded();
     env.addDialog.cmbCategory.caption = category;
     env.addDialog.txtName.caption = "Harbour Timetables";
     env.addDialog.txtAddress.caption = "https://www.harbourtimetables.org/ferries/summer.html";
@@ -170,6 +173,61 @@ void Add(benchmark::State& state, bool newCategory) {
 
 void AddToExisting(benchmark::State& state) { Add(state, false); }
 void AddToNew(benchmark::State& state) { Add(state, true); }
+void AddWithIniSettings(benchmark::State& state) { Add(state, false, SettingsStore::IniFile); }
+
+// 1,000 bookmarks the way an import adds them: one batch, then one rebuild
+// of the column. Half go to existing categories (in other letter cases
+// too), half to 100 new ones, interleaved. The file grows by about 150 kB,
+// so the case is held to the floor of the file it leaves, measured after
+// each run.
+std::vector<Record> ImportBatch(const Collection& collection) {
+  std::vector<Record> batch;
+  const auto& categories = collection.categories;
+  for (std::size_t i = 0; i < 1000; ++i) {
+    Record r;
+    if (i % 2 == 0) {
+      r.category = categories[(i / 2) % categories.size()];
+      if (i % 4 == 0) r.category = LowerAscii(r.category);
+    } else {
+      r.category = "Imported " + std::to_string(i % 100);
+    }
+    r.name = "Imported bookmark " + std::to_string(i);
+    r.address = "https://www.example.org/imported/" + std::to_string(i) + "/index.html";
+    r.description = "Brought in from another browser";
+    r.addDate = "12/24/98";
+    batch.push_back(std::move(r));
+  }
+  return batch;
+}
+
+void BatchAdd(benchmark::State& state) {
+  Environment env(Size(state));
+  const std::vector<Record> batch = ImportBatch(env.collection);
+  double floorSeconds = 0;
+  for (auto _ : state) {
+    const BatchResult result = AddBookmarks(env.file, batch);
+    env.browser.ResetCategories();
+    state.PauseTiming();
+    if (!Check(state, result.Written() && result.added == batch.size(), env, "the batch was not added")) break;
+    // The floor of the resulting file: the best of three plain reads and
+    // atomic rewrites of it.
+    double best = 0;
+    for (int i = 0; i < 3; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      const ReadResult read = ReadWholeFile(env.path);
+      const bool written = WriteFileAtomically(env.path, read.bytes).ok;
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      if (!Check(state, written, env, "the floor's rewrite failed")) break;
+      if (i == 0 || took.count() < best) best = took.count();
+    }
+    floorSeconds += best;
+    if (!Check(state, env.Restore(), env, "the data file could not be put back")) break;
+    state.ResumeTiming();
+  }
+  if (state.iterations() > 0)
+    state.counters["own_floor_ms"] = floorSeconds * 1e3 / static_cast<double>(state.iterations());
+  Finish(state, env);
+}
 
 void Delete(benchmark::State& state) {
   Environment env(Size(state));
@@ -197,8 +255,10 @@ void Normalise(benchmark::State& state) {
 void Scroll(benchmark::State& state, bool down) {
   Environment env(Size(state));
   const auto& categories = env.collection.categories;
-  if (down) env.browser.SetScrollValue(0);
-  else env.browser.SetScrollValue(1);
+  if (down)
+    env.browser.SetScrollValue(0);
+  else
+    env.browser.SetScrollValue(1);
   const std::string& after = down ? categories[1] : categories[0];
   for (auto _ : state) {
     env.browser.SetScrollValue(down ? 1 : 0);
@@ -238,7 +298,7 @@ void FindRecordPart(benchmark::State& state) {
   Environment env(Size(state));
   const std::string joined = JoinedText(env.collection.bytes);
   const auto& t = env.target;
-  const std::string key = RecordKey(t.category, t.name, t.address, t.description);
+  const std::string key = RecordKey(Record{t.category, t.name, t.address, t.description, {}, {}});
   for (auto _ : state) {
     const auto span = FindRecord(joined, key);
     if (!Check(state, span.has_value(), env, "the record was not found")) break;
@@ -270,6 +330,8 @@ constexpr Case kCases[] = {
     {"btnGo_Click", "Go! (btnGo_Click, shell faked)", Go},
     {"AddToExisting", "add to an existing category (btnAdd_Click)", AddToExisting},
     {"AddToNew", "add to a new category (btnAdd_Click)", AddToNew},
+    {"AddWithIniSettings", "add to an existing category, settings in the INI file", AddWithIniSettings},
+    {"BatchAdd", "batch of 1,000 bookmarks, half new categories (floor: the resulting file)", BatchAdd},
     {"DelBookmark", "DelBookmark", Delete},
     {"FormatData", "FormatData", Normalise},
     {"ScrollDown", "one scroll step down (SetScrollValue)", ScrollDown},

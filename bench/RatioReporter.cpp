@@ -26,6 +26,7 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     result.error = run.error_occurred ? (run.error_message.empty() ? "failed" : run.error_message) : "";
     result.milliseconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
     if (auto bytes = run.counters.find("file_bytes"); bytes != run.counters.end()) result.fileBytes = bytes->second;
+    if (auto own = run.counters.find("own_floor_ms"); own != run.counters.end()) result.ownFloor = own->second;
   }
 }
 
@@ -33,10 +34,14 @@ namespace {
 
 std::string Milliseconds(double ms) {
   char buffer[32];
-  if (ms >= 100) std::snprintf(buffer, sizeof buffer, "%.0f ms", ms);
-  else if (ms >= 10) std::snprintf(buffer, sizeof buffer, "%.1f ms", ms);
-  else if (ms >= 1) std::snprintf(buffer, sizeof buffer, "%.2f ms", ms);
-  else std::snprintf(buffer, sizeof buffer, "%.3f ms", ms);
+  if (ms >= 100)
+    std::snprintf(buffer, sizeof buffer, "%.0f ms", ms);
+  else if (ms >= 10)
+    std::snprintf(buffer, sizeof buffer, "%.1f ms", ms);
+  else if (ms >= 1)
+    std::snprintf(buffer, sizeof buffer, "%.2f ms", ms);
+  else
+    std::snprintf(buffer, sizeof buffer, "%.3f ms", ms);
   return buffer;
 }
 
@@ -68,14 +73,18 @@ int RatioReporter::PrintTable(std::ostream& out, double goal) const {
         continue;
       }
       out << Milliseconds(result.milliseconds) << " | ";
-      const Result* base = nullptr;
-      if (floor != results_.end())
-        if (auto it = floor->second.find(size); it != floor->second.end() && it->second.error.empty()) base = &it->second;
-      if (!base || base->milliseconds <= 0) {
+      double floorMs = 0;
+      if (result.ownFloor > 0) {
+        floorMs = result.ownFloor;
+      } else if (floor != results_.end()) {
+        if (auto it = floor->second.find(size); it != floor->second.end() && it->second.error.empty())
+          floorMs = it->second.milliseconds;
+      }
+      if (floorMs <= 0) {
         out << "no floor |\n";
         continue;
       }
-      const double ratio = result.milliseconds / base->milliseconds;
+      const double ratio = result.milliseconds / floorMs;
       std::snprintf(ratioText, sizeof ratioText, "%.2f", ratio);
       out << ratioText;
       if (label.heldToGoal && ratio > goal) {

@@ -16,9 +16,9 @@ namespace linkshelf::bench {
 class RatioReporter final : public benchmark::ConsoleReporter {
  public:
   struct Label {
-    std::string name;   // the benchmark's name
-    std::string text;   // its wording in the table
-    bool heldToGoal;    // false for the parts, listed for explanation only
+    std::string name;  // the benchmark's name
+    std::string text;  // its wording in the table
+    bool heldToGoal;   // false for the parts, listed for explanation only
   };
   // floorName: the benchmark whose time is the floor; labels in the order
   // the table lists them.
@@ -34,6 +34,9 @@ class RatioReporter final : public benchmark::ConsoleReporter {
   struct Result {
     double milliseconds = 0;
     double fileBytes = 0;
+    // A case whose file grows measures the floor of the file it leaves
+    // itself (counter "own_floor_ms") and is held to that.
+    double ownFloor = 0;
     bool aggregate = false;
     std::string error;
   };

@@ -3,7 +3,7 @@
 
 #include <QApplication>
 
-#include "browser/frmMain.h"
+#include "forms/main/frmMain.h"
 #include "platform/linux/DesktopIntegration.h"
 #include "platform/linux/DesktopShell.h"
 #include "platform/linux/IniSettings.h"

@@ -28,9 +28,9 @@ std::string JoinDataPath(const std::string& directory, const std::string& file) 
 }
 
 std::optional<std::filesystem::path> DataFile::Path() const {
-  const std::string dir = registry_.GetAppSetting(kAppName, kSettings, "Directory", kNoDirectory);
+  const std::string dir = ReadSetting(registry_, kDirectoryKey, kNoDirectory);
   if (dir == kNoDirectory) return std::nullopt;
-  const std::string file = registry_.GetAppSetting(kAppName, kSettings, "BookmarkFile", kDefaultBookmarkFile);
+  const std::string file = ReadSetting(registry_, kBookmarkFileKey, kDefaultBookmarkFile);
   return std::filesystem::path(JoinDataPath(dir, file));
 }
 
@@ -78,10 +78,18 @@ bool DataFile::ReportNoDirectory() const {
   return false;
 }
 
+bool DataFile::ReportReadFailure(const std::string& reason, const std::string& consequence) const {
+  const auto path = Path();
+  const std::string name = path ? " " + path->string() : std::string();
+  dialogs_.MsgBox("Linkshelf could not read the bookmark file" + name + ": " + reason + ". " + consequence, "Error",
+                  MsgIcon::Critical);
+  return false;
+}
+
 bool DataFile::Report(const std::filesystem::path& path, const std::string& reason) const {
-  dialogs_.MsgBox("Linkshelf could not write the bookmark file " + path.string() + ": " + reason +
-                      ". The file was left as it was.",
-                  "Error", MsgIcon::Critical);
+  dialogs_.MsgBox(
+      "Linkshelf could not write the bookmark file " + path.string() + ": " + reason + ". The file was left as it was.",
+      "Error", MsgIcon::Critical);
   return false;
 }
 

@@ -5,17 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/Ports.h"
+#include "ports/Dialogs.h"
 #include "store/FileIO.h"
 #include "store/Registry.h"
+#include "store/SettingKeys.h"
 
 // The data file in use: the settings Directory and BookmarkFile joined, read
 // afresh for every operation. Nothing of the file is kept between calls.
 namespace linkshelf {
-
-inline constexpr const char* kSettings = "Settings";
-inline constexpr const char* kNoDirectory = "Empty";
-inline constexpr const char* kDefaultBookmarkFile = "\\Bookmarks.bkm";
 
 // Data file markers.
 inline constexpr std::string_view kCategoryMark = "?>>";
@@ -47,6 +44,10 @@ class DataFile {
   bool Rewrite(const std::string& bytes) const;
   // Appends by rewriting the whole file atomically.
   bool Append(const std::string& bytes) const;
+
+  // Tells the user that the file could not be read, naming it and the
+  // reason, and what was therefore not done ("Nothing was added."). False.
+  bool ReportReadFailure(const std::string& reason, const std::string& consequence) const;
 
  private:
   bool Report(const std::filesystem::path& path, const std::string& reason) const;

@@ -20,7 +20,7 @@ DeleteOutcome Remove(const DataFile& file, std::string& joined, const std::optio
 DeleteOutcome DelBookmark(const DataFile& file, const std::string& category, const std::string& name,
                           const std::string& address, const std::string& description) {
   std::string joined = file.Joined();
-  const auto span = FindRecord(joined, RecordKey(category, name, address, description));
+  const auto span = FindRecord(joined, RecordKey(Record{category, name, address, description, {}, {}}));
   return Remove(file, joined, span);
 }
 

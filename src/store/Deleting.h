@@ -3,7 +3,7 @@
 #include <string>
 
 #include "store/DataFile.h"
-#include "store/Records.h"
+#include "store/Readers.h"
 
 // Removing text from the data file: one record, or one category line. Both
 // work on the joined text, write the rest back and normalise the file. A key
@@ -12,7 +12,7 @@ namespace linkshelf {
 
 enum class DeleteOutcome { Deleted, NotFound, WriteFailed };
 
-// RecordKey (store/Records.h) builds the key DelBookmark looks for.
+// RecordKey (store/Record.h) builds the key DelBookmark looks for.
 
 // Removes the first record whose key matches (ignoring letter case).
 DeleteOutcome DelBookmark(const DataFile& file, const std::string& category, const std::string& name,

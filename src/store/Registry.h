@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/SettingsBackend.h"
+#include "ports/SettingsBackend.h"
 
 // The program's settings: sections of named text values below the settings
 // root "HKEY_LOCAL_MACHINE\Software\Quillmoor\Linkshelf\". Nothing is cached;

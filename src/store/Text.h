@@ -68,8 +68,6 @@ bool IStartsWith(std::string_view s, std::string_view prefix);
 std::size_t IFind(std::string_view hay, std::string_view needle, std::size_t from = 0);
 // Last occurrence that starts at or before `before` (npos: anywhere).
 std::size_t IRFind(std::string_view hay, std::string_view needle, std::size_t before = npos);
-inline bool IContains(std::string_view hay, std::string_view needle) {
-  return IFind(hay, needle) != npos;
-}
+inline bool IContains(std::string_view hay, std::string_view needle) { return IFind(hay, needle) != npos; }
 
 }  // namespace linkshelf

@@ -40,12 +40,10 @@ AddBookmarkDialog::AddBookmarkDialog(frmAddBookmark& model, std::function<void()
   connect(cmbCategory_, &QComboBox::editTextChanged, this, [this](const QString& text) {
     if (!syncing_) model_.cmbCategory.caption = ToStd(text);
   });
-  connect(txtName_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    model_.txtName.caption = ToStd(text);
-  });
-  connect(txtAddress_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    model_.txtAddress.caption = ToStd(text);
-  });
+  connect(txtName_, &QLineEdit::textEdited, this,
+          [this](const QString& text) { model_.txtName.caption = ToStd(text); });
+  connect(txtAddress_, &QLineEdit::textEdited, this,
+          [this](const QString& text) { model_.txtAddress.caption = ToStd(text); });
   connect(txtDescription_, &QPlainTextEdit::textChanged, this, [this] {
     if (!syncing_) model_.txtDescription.caption = ToStd(txtDescription_->toPlainText());
   });
@@ -84,9 +82,12 @@ void AddBookmarkDialog::Sync() {
   const QString caption = ToQt(model_.Caption);
   if (windowTitle() != caption) setWindowTitle(caption);
 
-  for (auto [label, control] : {std::pair{lblCategory_, &model_.lblCategory}, {lblName_, &model_.lblName},
-                                {lblAddress_, &model_.lblAddress}, {lblDescription_, &model_.lblDescription},
-                                {lblAdditionDate_, &model_.lblAdditionDate}, {lblClick_, &model_.lblClick}}) {
+  for (auto [label, control] : {std::pair{lblCategory_, &model_.lblCategory},
+                                {lblName_, &model_.lblName},
+                                {lblAddress_, &model_.lblAddress},
+                                {lblDescription_, &model_.lblDescription},
+                                {lblAdditionDate_, &model_.lblAdditionDate},
+                                {lblClick_, &model_.lblClick}}) {
     MirrorLabel(*label, *control, scale_);
   }
 

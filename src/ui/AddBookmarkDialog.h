@@ -10,9 +10,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "store/frmAddBookmark.h"
-#include "ui/FocusLineEdit.h"
-#include "ui/TwipsScale.h"
+#include "forms/dialogs/frmAddBookmark.h"
+#include "ui/widgets/FocusLineEdit.h"
+#include "ui/widgets/TwipsScale.h"
 
 namespace linkshelf {
 

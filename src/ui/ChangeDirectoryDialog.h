@@ -5,8 +5,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "store/frmChngDirectory.h"
-#include "ui/TwipsScale.h"
+#include "forms/dialogs/frmChngDirectory.h"
+#include "ui/widgets/TwipsScale.h"
 
 namespace linkshelf {
 

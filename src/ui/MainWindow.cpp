@@ -90,8 +90,8 @@ void MainWindow::BuildControls() {
   labels_ = {{lblBookmarkHead_, &model_.lblBookmarkHead},
              {lblBookmarkClipBoard_, &model_.lblBookmarkClipBoard},
              {detailHead, &details.lblDetailHead}};
-  for (const Control* caption : {&details.lblName, &details.lblAddress, &details.lblDescription,
-                                 &details.lblLstVisit, &details.lblAdditionDate}) {
+  for (const Control* caption : {&details.lblName, &details.lblAddress, &details.lblDescription, &details.lblLstVisit,
+                                 &details.lblAdditionDate}) {
     labels_.emplace_back(MakeLabel(client_, *caption), caption);
   }
 
@@ -127,7 +127,7 @@ void MainWindow::BuildControls() {
   QWidget::setTabOrder(txtLstVisit_, txtAdditionDate_);
   QWidget::setTabOrder(txtAdditionDate_, btnGo_);
 
-  for (const Line& line : model_.lines) {
+  for (const FormLine& line : model_.lines) {
     auto* frame = new QFrame(client_);
     frame->setObjectName(ToQt(line.name));
     frame->setFrameShadow(QFrame::Sunken);
@@ -150,7 +150,7 @@ void MainWindow::BuildControls() {
 }
 
 void MainWindow::BuildMenus() {
-  for (const MenuItem& item : model_.menuBar) {
+  for (const MenuItem& item : model_.menus.bar) {
     QMenu* menu = BuildMenu(item, this);
     if (item.visible) {
       menuBar()->addMenu(menu);
@@ -187,16 +187,9 @@ QMenu* MainWindow::PopupMenu(const std::string& name) const {
 }
 
 void MainWindow::MenuTriggered(const std::string& name) {
-  static const std::map<std::string, void (frmMain::*)()> handlers = {
-      {"mnuAddBookmark", &frmMain::mnuAddBookmark_Click},
-      {"mnuDeleteBookmark", &frmMain::mnuDeleteBookmark_Click},
-      {"mnuDeleteCategory", &frmMain::mnuDeleteCategory_Click},
-      {"mnuFileExit", &frmMain::mnuFileExit_Click},
-  };
-  auto handler = handlers.find(name);
-  if (handler == handlers.end()) return;  // an item whose command is not built yet is disabled
-  (model_.*(handler->second))();
-  AfterEvent();
+  // The table runs the item's command; an item whose command is not built
+  // is disabled and runs nothing.
+  if (model_.menus.Run(name)) AfterEvent();
 }
 
 std::string MainWindow::ControlName(QWidget* widget) const {
@@ -297,8 +290,10 @@ void MainWindow::SyncOnce() {
   for (auto& [label, control] : labels_) MirrorLabel(*label, *control, scale_);
 
   DetailsPanel& details = model_.details;
-  for (auto [box, control] : {std::pair{txtName_, &details.txtName}, {txtAddress_, &details.txtAddress},
-                              {txtLstVisit_, &details.txtLstVisit}, {txtAdditionDate_, &details.txtAdditionDate}}) {
+  for (auto [box, control] : {std::pair{txtName_, &details.txtName},
+                              {txtAddress_, &details.txtAddress},
+                              {txtLstVisit_, &details.txtLstVisit},
+                              {txtAdditionDate_, &details.txtAdditionDate}}) {
     MirrorText(*box, control->caption);
     box->setReadOnly(control->locked);
     MirrorPlace(*box, *control, scale_);
@@ -315,7 +310,7 @@ void MainWindow::SyncOnce() {
   if (btnGo_->text() != go) btnGo_->setText(go);
   MirrorPlace(*btnGo_, details.btnGo, scale_);
 
-  for (const MenuItem& item : model_.menuBar) SyncMenu(item);
+  for (const MenuItem& item : model_.menus.bar) SyncMenu(item);
 
   if (started_ && !closing_ && !model_.unloaded && isVisible() != model_.Visible) setVisible(model_.Visible);
 }
@@ -358,8 +353,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
   // whether the size must be put back. The frame belongs to the window
   // manager, so putting it back means restoring the fixed client size.
   const QSize outer = frameGeometry().size();
-  if (model_.Form_Resize(isMinimized(), scale_.TwipsX(outer.width()), scale_.TwipsY(outer.height())))
-    KeepFixedSize();
+  if (model_.Form_Resize(isMinimized(), scale_.TwipsX(outer.width()), scale_.TwipsY(outer.height()))) KeepFixedSize();
 }
 
 }  // namespace linkshelf

@@ -16,10 +16,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-#include "browser/frmMain.h"
-#include "ui/ClickableLabel.h"
+#include "forms/main/frmMain.h"
 #include "ui/QtFormHost.h"
-#include "ui/TwipsScale.h"
+#include "ui/widgets/ClickableLabel.h"
+#include "ui/widgets/TwipsScale.h"
 
 namespace linkshelf {
 

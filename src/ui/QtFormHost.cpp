@@ -1,11 +1,14 @@
 #include "ui/QtFormHost.h"
 
-#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
 
-#include "ui/AddBookmarkDialog.h"
-#include "ui/ChangeDirectoryDialog.h"
+#include <QCoreApplication>
 
 namespace linkshelf {
+
+QtFormHost::QtFormHost() { RegisterFormViews(*this); }
 
 void QtFormHost::SetMainWindow(QWidget* window, std::function<void()> onChange) {
   main_ = window;
@@ -16,41 +19,65 @@ void QtFormHost::Changed() const {
   if (onChange_) onChange_();
 }
 
-void QtFormHost::ShowAddBookmark(frmAddBookmark& form, bool modal) {
-  std::erase_if(open_, [](const QPointer<QDialog>& d) { return d.isNull(); });
-  for (const auto& dialog : open_) {
-    auto* add = qobject_cast<AddBookmarkDialog*>(dialog.data());
-    if (add && &add->Model() == &form) {
-      add->Sync();
-      add->raise();
-      add->activateWindow();
+void QtFormHost::Show(FormModel& form, ShowMode mode) {
+  std::erase_if(open_, [](const auto& entry) { return entry.second.isNull(); });
+  for (const auto& [model, dialog] : open_) {
+    if (model == &form && dialog->isVisible()) {
+      dialog->raise();
+      dialog->activateWindow();
       return;
     }
   }
-  auto onChange = [this] { Changed(); };
-  if (modal) {
-    AddBookmarkDialog dialog(form, onChange, main_);
-    open_.emplace_back(&dialog);
-    dialog.exec();
+  const auto factory = factories_.find(std::type_index(typeid(form)));
+  // Every form the program shows registers its view; one that did not is a
+  // programming error that must not go unnoticed.
+  if (factory == factories_.end()) std::abort();
+  QDialog* view = factory->second(form, ViewContext{main_, [this] { Changed(); }});
+  open_.emplace_back(&form, view);
+  const std::string name(form.FormName());
+  if (scripted_) {
+    RunScripted(*view, mode, name);
+    return;
+  }
+  if (mode == ShowMode::Modal) {
+    const std::unique_ptr<QDialog> owned(view);
+    view->exec();
   } else {
-    auto* dialog = new AddBookmarkDialog(form, onChange, main_);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    open_.emplace_back(dialog);
-    dialog->show();
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->show();
   }
 }
 
-void QtFormHost::ShowChangeDirectory(frmChngDirectory& form) {
-  ChangeDirectoryDialog dialog(form, main_);
-  open_.emplace_back(&dialog);
-  dialog.exec();
+void QtFormHost::RunScripted(QDialog& view, ShowMode mode, const std::string& name) {
+  if (mode == ShowMode::Modal) view.setWindowModality(Qt::ApplicationModal);
+  view.show();
+  view.raise();
+  view.activateWindow();
+  QCoreApplication::processEvents();
+  bool acted = false;
+  if (!acts_.empty()) {
+    const Act act = std::move(acts_.front());
+    acts_.pop_front();
+    act(view);
+    acted = true;
+  }
+  if (mode == ShowMode::Modeless) {
+    if (!acted) unanswered.push_back(name);
+    view.setAttribute(Qt::WA_DeleteOnClose);
+    return;
+  }
+  if (!acted || view.isVisible()) {
+    unanswered.push_back(name);
+    if (view.isVisible()) view.reject();
+  }
+  delete &view;
 }
 
 void QtFormHost::CloseOtherForms() {
   // Copied first: closing ends a modal dialog's exec, which removes it.
-  const std::vector<QPointer<QDialog>> open = open_;
+  const auto open = open_;
   for (auto it = open.rbegin(); it != open.rend(); ++it) {
-    if (!it->isNull() && (*it)->isVisible()) (*it)->close();
+    if (!it->second.isNull() && it->second->isVisible()) it->second->close();
   }
 }
 

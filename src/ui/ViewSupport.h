@@ -10,8 +10,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "store/FormControls.h"
-#include "ui/TwipsScale.h"
+#include "forms/FormControls.h"
+#include "ui/widgets/TwipsScale.h"
 
 // What every view does the same way when it mirrors a form model.
 namespace linkshelf {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "store/frmAddBookmark.h"
+#include "forms/dialogs/frmAddBookmark.h"
 
 // The little of the main window that the Add Bookmark dialog sees, for tests.
 namespace linkshelf::fakes {

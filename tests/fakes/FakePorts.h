@@ -12,9 +12,9 @@
 
 #include <unistd.h>
 
-#include "platform/FormHost.h"
-#include "platform/Ports.h"
-#include "platform/SettingsBackend.h"
+#include <typeindex>
+
+#include "ports/Ports.h"
 
 // In-memory stand-ins for the operating system's services, for tests only.
 namespace linkshelf::fakes {
@@ -62,6 +62,10 @@ class RecordingDialogs final : public Dialogs {
  public:
   std::vector<Message> messages;
   std::deque<std::optional<std::string>> inputAnswers;
+  // Answers of the file and folder pickers, in the order they are asked;
+  // none left: cancelled.
+  std::deque<std::optional<std::string>> pickAnswers;
+  std::vector<FilePick> picks;  // what each file picker was asked to offer
   int beeps = 0;
   // Runs inside MsgBox, as a user would act while the box is up.
   std::function<void(const Message&)> onMessage;
@@ -77,6 +81,20 @@ class RecordingDialogs final : public Dialogs {
     return answer;
   }
   void Beep() override { ++beeps; }
+  std::optional<std::string> OpenFileName(const FilePick& pick) override { return Pick(pick); }
+  std::optional<std::string> SaveFileName(const FilePick& pick) override { return Pick(pick); }
+  std::optional<std::string> FolderName(const std::string& title, const std::string& initialDir) override {
+    return Pick({title, {}, initialDir, {}});
+  }
+
+ private:
+  std::optional<std::string> Pick(const FilePick& pick) {
+    picks.push_back(pick);
+    if (pickAnswers.empty()) return std::nullopt;
+    auto answer = pickAnswers.front();
+    pickAnswers.pop_front();
+    return answer;
+  }
 };
 
 class FixedClock final : public Clock {
@@ -102,8 +120,14 @@ class FakeTray final : public Tray {
   int removed = 0;
   bool shown = false;
   bool canRestore = true;
-  void AddTrayIcon() override { ++added; shown = true; }
-  void RemoveTrayIcon() override { ++removed; shown = false; }
+  void AddTrayIcon() override {
+    ++added;
+    shown = true;
+  }
+  void RemoveTrayIcon() override {
+    ++removed;
+    shown = false;
+  }
   bool CanRestoreWindow() const override { return canRestore && shown; }
 };
 
@@ -113,7 +137,10 @@ class FakeShortcuts final : public Shortcuts {
   int created = 0;
   int fileTypeRegistered = 0;
   bool StartMenuShortcutExists() override { return startMenuShortcut; }
-  void CreateStartMenuShortcut() override { ++created; startMenuShortcut = true; }
+  void CreateStartMenuShortcut() override {
+    ++created;
+    startMenuShortcut = true;
+  }
   void CreateFileType() override { ++fileTypeRegistered; }
 };
 
@@ -123,23 +150,27 @@ class FakeVolumes final : public Volumes {
   std::vector<std::string> MountedVolumes() override { return volumes; }
 };
 
-// Runs a callback for each dialog shown, as the user would act in it.
+// Runs the callback registered for a form's type each time one is shown, as
+// the user would act in it.
 class ScriptedHost final : public FormHost {
  public:
-  std::function<void(frmAddBookmark&)> onAddBookmark;
-  std::function<void(frmChngDirectory&)> onChangeDirectory;
-  std::vector<std::string> shown;
+  std::vector<std::string> shown;  // "frmAddBookmark modal", "frmAddBookmark" (modeless)
   int closedOthers = 0;
 
-  void ShowAddBookmark(frmAddBookmark& form, bool modal) override {
-    shown.push_back(modal ? "frmAddBookmark modal" : "frmAddBookmark");
-    if (onAddBookmark) onAddBookmark(form);
+  template <class Form>
+  void On(std::function<void(Form&)> act) {
+    acts_[std::type_index(typeid(Form))] = [act = std::move(act)](FormModel& f) { act(static_cast<Form&>(f)); };
   }
-  void ShowChangeDirectory(frmChngDirectory& form) override {
-    shown.push_back("frmChngDirectory");
-    if (onChangeDirectory) onChangeDirectory(form);
+
+  void Show(FormModel& form, ShowMode mode) override {
+    shown.push_back(std::string(form.FormName()) + (mode == ShowMode::Modal ? " modal" : ""));
+    auto act = acts_.find(std::type_index(typeid(form)));
+    if (act != acts_.end()) act->second(form);
   }
   void CloseOtherForms() override { ++closedOthers; }
+
+ private:
+  std::map<std::type_index, std::function<void(FormModel&)>> acts_;
 };
 
 // A fresh folder under the system's temporary directory, removed afterwards.

@@ -170,8 +170,9 @@ TEST_F(IniSettingsTest, AwkwardValuesRoundTrip) {
 
 TEST_F(IniSettingsTest, AwkwardNamesAndSectionsRoundTrip) {
   const std::string names[] = {"", "1A", "a=b", ";x", "#x", "[x]", " x ", "\"x", "line\nbreak", "K\xC3\xA4se"};
-  const std::string sections[] = {"Settings", "QuickLinks", "A\\B", " spaced ", "br]acket", "[bracket",
-                                  "\"quoted", "HKEY_CLASSES_ROOT\\.bkm", "HKEY_NOWHERE"};
+  const std::string sections[] = {"Settings",    "QuickLinks", "A\\B",     " spaced ",
+                                  "br]acket",    "[bracket",   "\"quoted", "HKEY_CLASSES_ROOT\\.bkm",
+                                  "HKEY_NOWHERE"};
   IniSettings settings(file());
   for (const auto& section : sections) {
     const std::string subkey = "Software\\Quillmoor\\Linkshelf\\" + section;
@@ -211,8 +212,8 @@ TEST_F(IniSettingsTest, HandEditsAreSeenByTheNextRead) {
       {"byte-order mark", "\xEF\xBB\xBF[Settings]\nDirectory=/new\n", "/new"},
       {"no final line end", "[Settings]\nDirectory=/new", "/new"},
       {"names in another case", "[settings]\ndirectory=/new\n", "/new"},
-      {"the full key path as header", "[HKEY_LOCAL_MACHINE\\Software\\Quillmoor\\Linkshelf\\Settings]\nDirectory=/new\n",
-       "/new"},
+      {"the full key path as header",
+       "[HKEY_LOCAL_MACHINE\\Software\\Quillmoor\\Linkshelf\\Settings]\nDirectory=/new\n", "/new"},
       {"the later of two wins", "[Settings]\nDirectory=/a\n[Other]\n[Settings]\nDirectory=/b\n", "/b"},
       {"quotes kept when not well formed", "[Settings]\nDirectory=\"/a\\q\"\n", "\"/a\\q\""},
       {"unclosed quote kept", "[Settings]\nDirectory=\"/a\n", "\"/a"},
@@ -425,11 +426,13 @@ TEST_F(IniSettingsTest, RegistryOverTheFile) {
             "1A=\"  Daily Paper\"\n"
             "\n"
             "[Search]\n"
-            "UEngine=" + std::string(255, 'u') + "\n"
-            "Engine=Error\n"
-            "\n"
-            "[HKEY_CLASSES_ROOT\\.bkm]\n"
-            "\"\"=Linkshelf.File\n");
+            "UEngine=" +
+                std::string(255, 'u') +
+                "\n"
+                "Engine=Error\n"
+                "\n"
+                "[HKEY_CLASSES_ROOT\\.bkm]\n"
+                "\"\"=Linkshelf.File\n");
 
   Registry fresh(settings);
   EXPECT_EQ(fresh.GetAppSetting(kAppName, "Settings", "Directory", "Empty"), "/home/jane/Marks");

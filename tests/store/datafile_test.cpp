@@ -110,8 +110,8 @@ TEST(DataFilePath, NoDirectoryChosenMeansNoFile) {
 TEST(DataFileRead, LinesAndJoinedText) {
   DataFileFixture f;
   f.Write("News?>>\r\nSearch?>>\r\nLinks-\r\nNews>>Daily Paper>A2>>>12/26/98>>>>\r\n\r\n");
-  EXPECT_EQ(f.file.Lines(), (std::vector<std::string>{"News?>>", "Search?>>", "Links-",
-                                                      "News>>Daily Paper>A2>>>12/26/98>>>>", ""}));
+  EXPECT_EQ(f.file.Lines(),
+            (std::vector<std::string>{"News?>>", "Search?>>", "Links-", "News>>Daily Paper>A2>>>12/26/98>>>>", ""}));
   EXPECT_EQ(f.file.Joined(), "News?>>Search?>>Links-News>>Daily Paper>A2>>>12/26/98>>>>");
 
   fs::remove(f.path());
@@ -141,8 +141,7 @@ TEST(DataFileWrite, RewriteReplacesTheWholeFileAndKeepsItsMode) {
 
   EXPECT_TRUE(f.file.Rewrite("-Links-\r\n"));
   EXPECT_EQ(f.Content(), "-Links-\r\n");
-  EXPECT_EQ(fs::status(f.path()).permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(fs::status(f.path()).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(Entries(f.dir.path()), std::set<std::string>{"Bookmarks.bkm"}) << "no temporary file left";
   EXPECT_TRUE(f.dialogs.messages.empty());
 }
@@ -174,16 +173,12 @@ TEST(DataFileWrite, FailuresAreReportedAndTheOldContentStays) {
          fs::permissions(f.path(), fs::perms::owner_read | fs::perms::group_read);
        },
        [&](DataFileFixture& f) { EXPECT_EQ(f.Content(), old); }},
-      {"target is a directory",
-       [](DataFileFixture& f) {
-         fs::create_directory(f.path());
-       },
+      {"target is a directory", [](DataFileFixture& f) { fs::create_directory(f.path()); },
        [](DataFileFixture& f) {
          EXPECT_TRUE(fs::is_directory(f.path()));
          EXPECT_TRUE(fs::is_empty(f.path()));
        }},
-      {"symbolic link loop",
-       [](DataFileFixture& f) { fs::create_symlink("Bookmarks.bkm", f.path()); },
+      {"symbolic link loop", [](DataFileFixture& f) { fs::create_symlink("Bookmarks.bkm", f.path()); },
        [](DataFileFixture& f) { EXPECT_TRUE(fs::is_symlink(f.path())); }},
   };
   for (const auto& c : cases) {

@@ -7,7 +7,7 @@
 
 #include "fakes/DataFileFixture.h"
 #include "store/Deleting.h"
-#include "store/Records.h"
+#include "store/Readers.h"
 
 namespace linkshelf {
 namespace {
@@ -22,6 +22,7 @@ struct FindCase {
 };
 
 TEST(FindRecord, TakesOnlyAWholeRecordThatStartsALine) {
+  // clang-format off
   const std::vector<FindCase> cases = {
       {"at the start of the text", "News>>Paper>A>D>>1/1/99>>>>", "News>>Paper>A>D", "News>>Paper>A>D>>1/1/99>>>>"},
       {"after the divider", "News?>>Links-News>>Paper>A>D>V>1>>>>", "news>>PAPER>a>d", "News>>Paper>A>D>V>1>>>>"},
@@ -40,6 +41,7 @@ TEST(FindRecord, TakesOnlyAWholeRecordThatStartsALine) {
       {"a key with no terminator after it", "Links-C>>N>A>D>>1", "C>>N>A>D", std::nullopt},
       {"empty key", "Links-C>>N>A>D>>1>>>>", "", std::nullopt},
   };
+  // clang-format on
   for (const auto& c : cases) {
     const auto span = FindRecord(c.joined, c.key);
     ASSERT_EQ(span.has_value(), c.record.has_value()) << c.what;
@@ -50,6 +52,7 @@ TEST(FindRecord, TakesOnlyAWholeRecordThatStartsALine) {
 }
 
 TEST(FindCategoryLine, MatchesTheWholeName) {
+  // clang-format off
   const std::vector<FindCase> cases = {
       {"first line", "News?>>Search?>>Links-", "news", "News?>>"},
       {"Sports News is not News", "Sports News?>>News?>>Links-", "News", "News?>>"},
@@ -57,6 +60,7 @@ TEST(FindCategoryLine, MatchesTheWholeName) {
       {"a record's category prefix is no category line", "Links-News>>Paper>A>>>1>>>>", "News", std::nullopt},
       {"empty name", "?>>Links-", "", std::nullopt},
   };
+  // clang-format on
   for (const auto& c : cases) {
     const auto span = FindCategoryLine(c.joined, c.key);
     ASSERT_EQ(span.has_value(), c.record.has_value()) << c.what;
@@ -89,6 +93,7 @@ const std::string kTwoCategories =
           "News>>Paper>A2>Daily>>1/2/99>>>>", "News>>Paper>A2>Daily>3/3/99>1/3/99>>>>"});
 
 TEST(DelBookmark, RemovesTheFirstMatchingRecordAndNormalises) {
+  // clang-format off
   const std::vector<DeleteCase> cases = {
       {"the only bookmark of a category: its category line stays",
        CrLf({"News?>>", "Search?>>", "Links-", "Search>>Finder>A1>Web>>1>>>>", "", "News>>Paper>A2>>>2>>>>", ""}),
@@ -106,10 +111,12 @@ TEST(DelBookmark, RemovesTheFirstMatchingRecordAndNormalises) {
        {"News", "P", "A", "other"}, DeleteOutcome::NotFound, CrLf({"", "News?>>", "Links-", "", "News>>P>A>>>1>>>>"})},
       {"zero-byte file", "", {"News", "P", "A", ""}, DeleteOutcome::NotFound, ""},
   };
+  // clang-format on
   for (const auto& c : cases) Check(c);
 }
 
 TEST(DeleteCategoryLine, RemovesOnlyTheLine) {
+  // clang-format off
   const std::vector<DeleteCase> cases = {
       {"records of the category stay", kTwoCategories, {"news"}, DeleteOutcome::Deleted,
        CrLf({"Sports News?>>", "Links-", "Sports News>>Paper>A1>Scores>>1/1/99>>>>", "News>>Paper>A2>Daily>>1/2/99>>>>",
@@ -125,6 +132,7 @@ TEST(DeleteCategoryLine, RemovesOnlyTheLine) {
       {"empty caption: unchanged", CrLf({"News?>>", "Links-"}), {""}, DeleteOutcome::NotFound,
        CrLf({"News?>>", "Links-"})},
   };
+  // clang-format on
   for (const auto& c : cases) Check(c);
 }
 

@@ -18,9 +18,12 @@ using fakes::CrLf;
 std::string Visible(const std::string& s) {
   std::string out;
   for (char c : s) {
-    if (c == '\r') out += "\\r";
-    else if (c == '\n') out += "\\n";
-    else out += c;
+    if (c == '\r')
+      out += "\\r";
+    else if (c == '\n')
+      out += "\\n";
+    else
+      out += c;
   }
   return out;
 }
@@ -31,8 +34,8 @@ std::size_t RefFind(const std::string& text, const std::string& marker, std::siz
   for (std::size_t i = from; i + marker.size() <= text.size(); ++i) {
     bool same = true;
     for (std::size_t j = 0; j < marker.size() && same; ++j)
-      same = std::tolower(static_cast<unsigned char>(text[i + j])) ==
-             std::tolower(static_cast<unsigned char>(marker[j]));
+      same =
+          std::tolower(static_cast<unsigned char>(text[i + j])) == std::tolower(static_cast<unsigned char>(marker[j]));
     if (same) return i;
   }
   return std::string::npos;
@@ -48,9 +51,7 @@ std::string RefPass(std::string text, const std::string& marker) {
   return text;
 }
 
-std::string RefThreePasses(const std::string& text) {
-  return RefPass(RefPass(RefPass(text, "?>>"), ">>>>"), "Links-");
-}
+std::string RefThreePasses(const std::string& text) { return RefPass(RefPass(RefPass(text, "?>>"), ">>>>"), "Links-"); }
 
 bool BeginsWithDivider(const std::string& text) {
   return text.size() >= 6 && RefFind(text.substr(0, 6), "Links-", 0) == 0;
@@ -69,6 +70,7 @@ struct RebreakCase {
 };
 
 TEST(Rebreak, HandMadeTexts) {
+  // clang-format off
   const std::vector<RebreakCase> cases = {
       {"empty", "", ""},
       {"empty-file line stays", "-Links-", "-Links-"},
@@ -92,6 +94,7 @@ TEST(Rebreak, HandMadeTexts) {
       {"divider alone", "Links-", "Links-"},
       {"divider and one character: nothing to separate", "Links-x", "Links-x"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(Visible(Rebreak(c.joined)), Visible(c.expected)) << c.what;
   }
@@ -100,8 +103,29 @@ TEST(Rebreak, HandMadeTexts) {
 // Bits of the format and near misses, so that markers meet, overlap and
 // stand at either end often.
 const std::vector<std::string> kPieces = {
-    "?>>", ">>>>", "Links-", "links-", "LINKS-", "-Links-", ">", ">>", "?", "-", "L", "i", "n", "k", "s",
-    "x",   "K",    "S",      "\n",     "Lin",    "ks-",     "?>", "C>>N>A>D>>1/1/99>>>>",
+    "?>>",
+    ">>>>",
+    "Links-",
+    "links-",
+    "LINKS-",
+    "-Links-",
+    ">",
+    ">>",
+    "?",
+    "-",
+    "L",
+    "i",
+    "n",
+    "k",
+    "s",
+    "x",
+    "K",
+    "S",
+    "\n",
+    "Lin",
+    "ks-",
+    "?>",
+    "C>>N>A>D>>1/1/99>>>>",
 };
 
 std::string Generate(std::mt19937& rng) {
@@ -177,6 +201,7 @@ struct FileCase {
 };
 
 TEST(FormatData, RewritesTheFileInNormalForm) {
+  // clang-format off
   const std::vector<FileCase> cases = {
       {"one category and one record: three lines, a single CR LF at the end",
        CrLf({"", "C?>>", "Links-", "", "C>>N>A>D>>1/1/99>>>>", ""}),
@@ -193,6 +218,7 @@ TEST(FormatData, RewritesTheFileInNormalForm) {
        CrLf({"Links-", "C>>N>A>>>1>>>>", "C>>M>B>>>2>>>>", ""})},
       {"zero-byte file", "", CrLf({""})},
   };
+  // clang-format on
   for (const auto& c : cases) {
     fakes::DataFileFixture f;
     f.Write(c.before);

@@ -122,8 +122,7 @@ TEST(WriteRegString, CreatesTheKeyAndRefusesWhatItCannotPlace) {
   MemorySettings settings;
   Registry registry(settings);
   registry.WriteRegString("HKEY_CLASSES_ROOT\\Linkshelf.File\\shell\\open\\command", "", "linkshelf \"%1\"");
-  EXPECT_EQ(settings.QueryValue(HKEY_CLASSES_ROOT, "Linkshelf.File\\shell\\open\\command", ""),
-            "linkshelf \"%1\"");
+  EXPECT_EQ(settings.QueryValue(HKEY_CLASSES_ROOT, "Linkshelf.File\\shell\\open\\command", ""), "linkshelf \"%1\"");
 
   const auto before = settings.keys;
   for (const char* refused : {"HKEY_NOWHERE\\x", "hkey_users\\x", "HKEY_USERS\\x\\", "", "Software\\x"}) {
@@ -183,12 +182,18 @@ TEST(RootKeyFromName, ExactNamesOnly) {
     std::uint32_t handle;
   };
   const Case cases[] = {
-      {"HKEY_CLASSES_ROOT", 0x80000000u},     {"HKEY_CURRENT_USER", 0x80000001u},
-      {"HKEY_LOCAL_MACHINE", 0x80000002u},    {"HKEY_USERS", 0x80000003u},
-      {"HKEY_PERFORMANCE_DATA", 0x80000004u}, {"HKEY_CURRENT_CONFIG", 0x80000005u},
-      {"HKEY_DYN_DATA", 0x80000006u},         {"hkey_local_machine", 0u},
-      {"HKEY_LOCAL_MACHINE ", 0u},            {"HKEY_LOCAL", 0u},
-      {"HKEY_LOCAL_MACHINEX", 0u},            {"", 0u},
+      {"HKEY_CLASSES_ROOT", 0x80000000u},
+      {"HKEY_CURRENT_USER", 0x80000001u},
+      {"HKEY_LOCAL_MACHINE", 0x80000002u},
+      {"HKEY_USERS", 0x80000003u},
+      {"HKEY_PERFORMANCE_DATA", 0x80000004u},
+      {"HKEY_CURRENT_CONFIG", 0x80000005u},
+      {"HKEY_DYN_DATA", 0x80000006u},
+      {"hkey_local_machine", 0u},
+      {"HKEY_LOCAL_MACHINE ", 0u},
+      {"HKEY_LOCAL", 0u},
+      {"HKEY_LOCAL_MACHINEX", 0u},
+      {"", 0u},
   };
   for (const auto& c : cases) EXPECT_EQ(Registry::RootKeyFromName(c.name), c.handle) << '"' << c.name << '"';
 }

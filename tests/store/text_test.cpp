@@ -187,9 +187,7 @@ TEST(IFind, AgreesWithAPlainSearchOnGeneratedTexts) {
   }
 }
 
-TEST(LowerAscii, LowersOnlyAsciiLetters) {
-  EXPECT_EQ(LowerAscii("Search?>> \xC3\x84Z[@"), "search?>> \xC3\x84z[@");
-}
+TEST(LowerAscii, LowersOnlyAsciiLetters) { EXPECT_EQ(LowerAscii("Search?>> \xC3\x84Z[@"), "search?>> \xC3\x84z[@"); }
 
 }  // namespace
 }  // namespace linkshelf

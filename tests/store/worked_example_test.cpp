@@ -5,9 +5,9 @@
 
 #include "fakes/DataFileFixture.h"
 #include "fakes/FakeMainWindow.h"
-#include "store/DetailsPanel.h"
+#include "forms/dialogs/frmAddBookmark.h"
+#include "forms/main/DetailsPanel.h"
 #include "store/FormatData.h"
-#include "store/frmAddBookmark.h"
 
 namespace linkshelf {
 namespace {
@@ -25,7 +25,7 @@ TEST(WorkedExample, NewFileAddsNormaliseAndVisit) {
   const auto Add = [&](const std::string& date, const std::string& category, const std::string& name,
                        const std::string& address, const std::string& description) {
     f.clock.date = date;
-    add.Touch();
+    add.EnsureLoaded();
     add.cmbCategory.caption = category;
     add.txtName.caption = name;
     add.txtAddress.caption = address;
@@ -36,8 +36,7 @@ TEST(WorkedExample, NewFileAddsNormaliseAndVisit) {
   f.Write(CrLf({"-Links-"}));
 
   ASSERT_TRUE(Add("12/24/98", "Search", "Finder", "A1", "Web search"));
-  const std::string step2 =
-      CrLf({"", "Search?>>", "Links-", "", "", "Search>>Finder>A1>Web search>>12/24/98>>>>", ""});
+  const std::string step2 = CrLf({"", "Search?>>", "Links-", "", "", "Search>>Finder>A1>Web search>>12/24/98>>>>", ""});
   EXPECT_EQ(f.Content(), step2);
 
   ASSERT_TRUE(Add("12/26/98", "News", "Daily Paper", "A2", ""));
@@ -56,15 +55,15 @@ TEST(WorkedExample, NewFileAddsNormaliseAndVisit) {
   f.clock.date = "1/3/99";
   ASSERT_TRUE(panel.ShowBookmark("News", "Daily Paper"));
   EXPECT_EQ(panel.btnGo_Click(), EditOutcome::Written);
-  EXPECT_EQ(f.Content(), CrLf({"News?>>", "Search?>>", "Links-", "Search>>Finder>A1>Web search>>12/24/98>>>>",
-                               "News>>Daily Paper>A2>>1/3/99>12/26/98>>>>", "search>>Second>A3>More>>12/27/98>>>>",
-                               ""}));
+  EXPECT_EQ(f.Content(),
+            CrLf({"News?>>", "Search?>>", "Links-", "Search>>Finder>A1>Web search>>12/24/98>>>>",
+                  "News>>Daily Paper>A2>>1/3/99>12/26/98>>>>", "search>>Second>A3>More>>12/27/98>>>>", ""}));
   EXPECT_EQ(f.shell.opened, std::vector<std::string>{"A2"});
 
   // Search holds Second although it was typed in lower case.
   ASSERT_TRUE(panel.ShowBookmark("Search", "Second"));
   EXPECT_EQ(panel.txtAddress.caption, "A3");
-  add.Touch();
+  add.EnsureLoaded();
   EXPECT_EQ(add.cmbCategoryList, (std::vector<std::string>{"News", "Search"}));
   EXPECT_EQ(main.resets, 3);
   EXPECT_TRUE(f.dialogs.messages.empty());

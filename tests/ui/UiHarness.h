@@ -1,10 +1,8 @@
 #pragma once
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QPointer>
+#include <QDialog>
 #include <QTest>
-#include <QTimer>
 #include <QWidget>
 
 #include <cstdlib>
@@ -15,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "browser/frmMain.h"
 #include "fakes/FakePorts.h"
+#include "forms/main/frmMain.h"
 #include "platform/linux/DesktopIntegration.h"
 #include "platform/linux/IniSettings.h"
 #include "platform/linux/QtDialogs.h"
@@ -65,8 +63,23 @@ struct App {
   LinuxShortcuts shortcuts;
   fakes::FakeVolumes volumes;
   QtFormHost host;
-  frmMain model{Services{settings, dialogs, clock, shell, tray, shortcuts, volumes, host}};
+  frmMain model{ProgramPorts{settings, dialogs, clock, shell, tray, shortcuts, volumes, host}};
   MainWindow window{model, host};
+
+  // Dialogs are answered by the tests (WhenMessage, WhenShown), never shown
+  // in a modal loop.
+  App() {
+    dialogs.Script();
+    host.Script();
+  }
+  // Every dialog the program showed that no test expected, as "title: text"
+  // or the form's name.
+  std::vector<std::string> Unexpected() const {
+    std::vector<std::string> seen;
+    for (const auto& question : dialogs.unanswered) seen.push_back(question.title + ": " + question.text);
+    for (const auto& form : host.unanswered) seen.push_back(form);
+    return seen;
+  }
 
   fs::path DataPath() const { return folders.data / "Bookmarks.bkm"; }
   std::string Data() const { return ReadFile(DataPath()); }
@@ -92,48 +105,28 @@ struct App {
   }
 };
 
-// Runs `act` on the next modal window of type T, from inside the modal
-// window's own event loop, as a user would act on it.
-template <class T>
-void WhenModal(std::function<void(T&)> act) {
-  auto* timer = new QTimer(qApp);
-  auto* waited = new QElapsedTimer;
-  waited->start();
-  QObject::connect(timer, &QTimer::timeout, [timer, waited, act] {
-    T* modal = qobject_cast<T*>(QApplication::activeModalWidget());
-    if ((modal && modal->isVisible()) || waited->elapsed() > 10000) {
-      timer->stop();
-      timer->deleteLater();
-      delete waited;
-      if (modal && modal->isVisible()) act(*modal);
+// Queues `act` for the next form the host shows, on its view of type View,
+// once the view is the active window, as a user would act on it.
+template <class View>
+void WhenShown(QtFormHost& host, std::function<void(View&)> act) {
+  host.ActOnNext([act = std::move(act)](QDialog& shown) {
+    auto* view = qobject_cast<View*>(&shown);
+    if (!view) {
+      QFAIL(qPrintable("another form was shown: " + shown.objectName()));
+      return;
     }
+    QVERIFY(QTest::qWaitForWindowActive(view));
+    act(*view);
   });
-  timer->start(10);
 }
 
-// Closes a modal window that no test expected, after a grace period, and
-// remembers its title, so a test fails instead of waiting for ever.
-class UnexpectedModals {
- public:
-  UnexpectedModals() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (modal != seen_) {
-        seen_ = modal;
-        since_.start();
-      } else if (modal && since_.elapsed() > 3000) {
-        titles.push_back(modal->windowTitle().toStdString());
-        modal->close();
-      }
-    });
-    timer_.start(50);
-  }
-  std::vector<std::string> titles;
-
- private:
-  QTimer timer_;
-  QPointer<QWidget> seen_;
-  QElapsedTimer since_;
-};
+// Queues the user's reading of the next message box: `read` gets
+// "title: text" and the box is closed with its OK button.
+inline void WhenMessage(QtDialogs& dialogs, std::function<void(const QString&)> read) {
+  dialogs.AnswerNext([read = std::move(read)](const QtDialogs::Question& question) {
+    read(QString::fromStdString(question.title + ": " + question.text));
+    return std::optional<std::string>();
+  });
+}
 
 }  // namespace linkshelf::uitest

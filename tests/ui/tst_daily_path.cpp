@@ -8,8 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "ui/AddBookmarkDialog.h"
 #include "UiHarness.h"
+#include "ui/AddBookmarkDialog.h"
 
 using namespace linkshelf;
 using namespace linkshelf::uitest;
@@ -69,7 +69,6 @@ bool DailyPathTest::StartWithPeopleFinder(App& app) {
 
 void DailyPathTest::openingACategoryListsItsBookmarks() {
   App app;
-  UnexpectedModals unexpected;
   app.UseData(kTwoCategories);
   QVERIFY(app.Start());
   auto* cat1 = app.Find<QPushButton>("Cat1");
@@ -93,12 +92,11 @@ void DailyPathTest::openingACategoryListsItsBookmarks() {
   QCOMPARE(app.Find<QLabel>("bookmark3")->text(), QString("People Finder"));
   QVERIFY(app.Find("bookmark2")->isVisible());
   QVERIFY(!row1->isVisible());
-  QVERIFY(unexpected.titles.empty());
+  QCOMPARE(app.Unexpected(), std::vector<std::string>{});
 }
 
 void DailyPathTest::clickingABookmarkFillsThePanel() {
   App app;
-  UnexpectedModals unexpected;
   QVERIFY(StartWithPeopleFinder(app));
   QCOMPARE(app.Find<QLineEdit>("txtAddress")->text(), QString("http://people.example/"));
   QCOMPARE(app.Find<QPlainTextEdit>("txtDescription")->toPlainText(), QString("Find a person"));
@@ -112,12 +110,11 @@ void DailyPathTest::clickingABookmarkFillsThePanel() {
   // The label did not take the focus from the category button.
   QVERIFY(app.Find("Cat2")->hasFocus());
   QCOMPARE(app.Data(), kTwoCategories);
-  QVERIFY(unexpected.titles.empty());
+  QCOMPARE(app.Unexpected(), std::vector<std::string>{});
 }
 
 void DailyPathTest::editedNameIsWrittenWhenTheBoxLosesTheFocus() {
   App app;
-  UnexpectedModals unexpected;
   QVERIFY(StartWithPeopleFinder(app));
   auto* name = app.Find<QLineEdit>("txtName");
   QTest::mouseClick(name, Qt::LeftButton);
@@ -138,24 +135,19 @@ void DailyPathTest::editedNameIsWrittenWhenTheBoxLosesTheFocus() {
   QVERIFY(app.Find("txtDescription")->hasFocus());
   QTest::keyClick(app.Find("txtDescription"), Qt::Key_Tab);
   QCOMPARE(app.Data(), written);
-  QVERIFY(unexpected.titles.empty());
+  QCOMPARE(app.Unexpected(), std::vector<std::string>{});
 }
 
 void DailyPathTest::refusedEditPutsTheOldTextBackAndTheFocusMovesOn() {
   App app;
-  UnexpectedModals unexpected;
   QVERIFY(StartWithPeopleFinder(app));
   auto* name = app.Find<QLineEdit>("txtName");
   QTest::mouseClick(name, Qt::LeftButton);
-  QTest::keyClicks(name, "?");
+  QTest::keyClicks(name, ">");
 
-  // The refusal is shown while the focus is on its way to the next box; the
-  // message box takes the focus for a while and gives it back.
+  // The refusal is shown while the focus is on its way to the next box.
   QString message;
-  WhenModal<QMessageBox>([&](QMessageBox& box) {
-    message = box.windowTitle() + ": " + box.text();
-    box.button(QMessageBox::Ok)->click();
-  });
+  WhenMessage(app.dialogs, [&](const QString& shown) { message = shown; });
   QTest::keyClick(name, Qt::Key_Tab);
 
   QCOMPARE(message, QString("Error: Disallowed character: ?> in Bookmark"));
@@ -170,12 +162,11 @@ void DailyPathTest::refusedEditPutsTheOldTextBackAndTheFocusMovesOn() {
   // The address box stashed its own text, so leaving it rewrites the same record.
   QTest::keyClick(app.Find("txtAddress"), Qt::Key_Tab);
   QCOMPARE(app.Data(), kTwoCategories);
-  QVERIFY(unexpected.titles.empty());
+  QCOMPARE(app.Unexpected(), std::vector<std::string>{});
 }
 
 void DailyPathTest::goWritesThePendingEditThenTheVisit() {
   App app;
-  UnexpectedModals unexpected;
   app.UseData(kTwoCategories);
   QVERIFY(app.Start());
   QTest::mouseClick(app.Find<QPushButton>("Cat2"), Qt::LeftButton);
@@ -190,15 +181,13 @@ void DailyPathTest::goWritesThePendingEditThenTheVisit() {
 
   QCOMPARE(app.shell.opened, std::vector<std::string>{"http://lexa.example/"});
   QCOMPARE(app.Find<QLineEdit>("txtLstVisit")->text(), QString("12/24/98"));
-  QCOMPARE(app.Data(),
-           Replaced(kTwoCategories, kLexa,
-                    "Search>>Lexa Search>http://lexa.example/>A search engine>12/24/98>12/01/98>>>>"));
-  QVERIFY(unexpected.titles.empty());
+  QCOMPARE(app.Data(), Replaced(kTwoCategories, kLexa,
+                                "Search>>Lexa Search>http://lexa.example/>A search engine>12/24/98>12/01/98>>>>"));
+  QCOMPARE(app.Unexpected(), std::vector<std::string>{});
 }
 
 void DailyPathTest::addThroughTheDialogPresetsTheFocusedCategory() {
   App app;
-  UnexpectedModals unexpected;
   app.UseData(kTwoCategories);
   QVERIFY(app.Start());
   auto* search = app.Find<QPushButton>("Cat2");
@@ -206,7 +195,7 @@ void DailyPathTest::addThroughTheDialogPresetsTheFocusedCategory() {
   QVERIFY(search->hasFocus());
 
   bool shown = false;
-  WhenModal<AddBookmarkDialog>([&](AddBookmarkDialog& dialog) {
+  WhenShown<AddBookmarkDialog>(app.host, [&](AddBookmarkDialog& dialog) {
     shown = true;
     QCOMPARE(dialog.windowTitle(), QString("Add Bookmark"));
     auto* category = dialog.findChild<QComboBox*>("cmbCategory");
@@ -229,12 +218,11 @@ void DailyPathTest::addThroughTheDialogPresetsTheFocusedCategory() {
   QVERIFY(shown);
   QVERIFY(!QApplication::activeModalWidget());
   QCOMPARE(app.Data(), kTwoCategories + "Search>>Maps>http://maps.example/>>>12/24/98>>>>\r\n");
-  QVERIFY(unexpected.titles.empty());
+  QCOMPARE(app.Unexpected(), std::vector<std::string>{});
 }
 
 void DailyPathTest::addingANewCategoryPutsItOnTheFirstButton() {
   App app;
-  UnexpectedModals unexpected;
   app.UseData(kTwoCategories);
   QVERIFY(app.Start());
 
@@ -242,7 +230,7 @@ void DailyPathTest::addingANewCategoryPutsItOnTheFirstButton() {
   app.Find("btnGo")->setFocus();
   QVERIFY(app.Find("btnGo")->hasFocus());
 
-  WhenModal<AddBookmarkDialog>([&](AddBookmarkDialog& dialog) {
+  WhenShown<AddBookmarkDialog>(app.host, [&](AddBookmarkDialog& dialog) {
     auto* category = dialog.findChild<QComboBox*>("cmbCategory");
     QCOMPARE(category->currentText(), QString());
     QCOMPARE(category->count(), 2);
@@ -263,17 +251,16 @@ void DailyPathTest::addingANewCategoryPutsItOnTheFirstButton() {
   QCOMPARE(app.Find<QPushButton>("Cat1")->text(), QString("Tools"));
   QCOMPARE(app.Find<QPushButton>("Cat3")->text(), QString("Search"));
   QVERIFY(app.Data().find("Tools>>Compiler>http://cc.example/>>>12/24/98>>>>") != std::string::npos);
-  QVERIFY(unexpected.titles.empty());
+  QCOMPARE(app.Unexpected(), std::vector<std::string>{});
 }
 
 void DailyPathTest::addAnotherKeepsTheDialogOpenForTheNext() {
   App app;
-  UnexpectedModals unexpected;
   app.UseData(kTwoCategories);
   QVERIFY(app.Start());
 
   int added = 0;
-  WhenModal<AddBookmarkDialog>([&](AddBookmarkDialog& dialog) {
+  WhenShown<AddBookmarkDialog>(app.host, [&](AddBookmarkDialog& dialog) {
     auto* category = dialog.findChild<QComboBox*>("cmbCategory");
     auto* name = dialog.findChild<QLineEdit*>("txtName");
     auto* address = dialog.findChild<QLineEdit*>("txtAddress");
@@ -308,15 +295,14 @@ void DailyPathTest::addAnotherKeepsTheDialogOpenForTheNext() {
   QCOMPARE(added, 1);
   QVERIFY(!QApplication::activeModalWidget());
   QVERIFY(app.Data().find("Tools>>Compiler>http://cc.example/>Builds things>>12/24/98>>>>") != std::string::npos);
-  QVERIFY(unexpected.titles.empty());
+  QCOMPARE(app.Unexpected(), std::vector<std::string>{});
 }
 
 void DailyPathTest::closeBoxOfTheAddDialogAddsNothing() {
   App app;
-  UnexpectedModals unexpected;
   app.UseData(kTwoCategories);
   QVERIFY(app.Start());
-  WhenModal<AddBookmarkDialog>([&](AddBookmarkDialog& dialog) {
+  WhenShown<AddBookmarkDialog>(app.host, [&](AddBookmarkDialog& dialog) {
     auto* name = dialog.findChild<QLineEdit*>("txtName");
     name->setFocus();
     QTest::keyClicks(name, "Half typed");
@@ -327,15 +313,15 @@ void DailyPathTest::closeBoxOfTheAddDialogAddsNothing() {
   QVERIFY(!QApplication::activeModalWidget());
   QVERIFY(!app.model.AddBookmarkForm().loaded);
   QCOMPARE(app.Data(), kTwoCategories);
-  QVERIFY(unexpected.titles.empty());
+  QCOMPARE(app.Unexpected(), std::vector<std::string>{});
 }
 
 void DailyPathTest::deleteKeysOnACategoryButtonDelete_data() {
   QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
   QTest::addColumn<QString>("gone");  // a text no longer in the file
   QTest::addColumn<QString>("kept");
-  QTest::newRow("Del: the selected bookmark") << Qt::KeyboardModifiers() << "People Finder"
-                                              << QString::fromStdString(kLexa);
+  QTest::newRow("Del: the selected bookmark")
+      << Qt::KeyboardModifiers() << "People Finder" << QString::fromStdString(kLexa);
   QTest::newRow("Shift+Del: the focused category") << Qt::KeyboardModifiers(Qt::ShiftModifier) << "Search?>>"
                                                    << "News?>>";
 }
@@ -345,7 +331,6 @@ void DailyPathTest::deleteKeysOnACategoryButtonDelete() {
   QFETCH(QString, gone);
   QFETCH(QString, kept);
   App app;
-  UnexpectedModals unexpected;
   QVERIFY(StartWithPeopleFinder(app));
   QVERIFY(app.Find("Cat2")->hasFocus());
 
@@ -353,7 +338,7 @@ void DailyPathTest::deleteKeysOnACategoryButtonDelete() {
 
   QCOMPARE(app.Data().find(gone.toStdString()), std::string::npos);
   QVERIFY(app.Data().find(kept.toStdString()) != std::string::npos);
-  QVERIFY(unexpected.titles.empty());
+  QCOMPARE(app.Unexpected(), std::vector<std::string>{});
 }
 
 void DailyPathTest::deleteKeysInsideABoxEditTheText_data() {
@@ -363,8 +348,7 @@ void DailyPathTest::deleteKeysInsideABoxEditTheText_data() {
   QTest::newRow("Del in txtName") << "txtName" << Qt::KeyboardModifiers() << "eople Finder";
   QTest::newRow("Shift+Del in txtName") << "txtName" << Qt::KeyboardModifiers(Qt::ShiftModifier) << "";
   QTest::newRow("Del in txtDescription") << "txtDescription" << Qt::KeyboardModifiers() << "ind a person";
-  QTest::newRow("Shift+Del in txtDescription") << "txtDescription" << Qt::KeyboardModifiers(Qt::ShiftModifier)
-                                               << "";
+  QTest::newRow("Shift+Del in txtDescription") << "txtDescription" << Qt::KeyboardModifiers(Qt::ShiftModifier) << "";
 }
 
 void DailyPathTest::deleteKeysInsideABoxEditTheText() {
@@ -372,7 +356,6 @@ void DailyPathTest::deleteKeysInsideABoxEditTheText() {
   QFETCH(Qt::KeyboardModifiers, modifiers);
   QFETCH(QString, expected);
   App app;
-  UnexpectedModals unexpected;
   QVERIFY(StartWithPeopleFinder(app));
   QWidget* widget = app.window.findChild<QWidget*>(box);
   QTest::mouseClick(widget, Qt::LeftButton);
@@ -398,12 +381,11 @@ void DailyPathTest::deleteKeysInsideABoxEditTheText() {
   // Neither the bookmark nor its category was deleted.
   QCOMPARE(app.Data(), kTwoCategories);
   QCOMPARE(app.Find<QPushButton>("Cat2")->text(), QString("Search"));
-  QVERIFY(unexpected.titles.empty());
+  QCOMPARE(app.Unexpected(), std::vector<std::string>{});
 }
 
 void DailyPathTest::scrollBarStepShowsTheNextCategories() {
   App app;
-  UnexpectedModals unexpected;
   std::string bytes;
   for (int i = 1; i <= 14; ++i) bytes += "Topic " + std::to_string(i) + "?>>\r\n";
   app.UseData(bytes + "Links-\r\n");
@@ -420,7 +402,7 @@ void DailyPathTest::scrollBarStepShowsTheNextCategories() {
   bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
   QCOMPARE(bar->value(), 0);
   QCOMPARE(app.Find<QPushButton>("Cat1")->text(), QString("Topic 1"));
-  QVERIFY(unexpected.titles.empty());
+  QCOMPARE(app.Unexpected(), std::vector<std::string>{});
 }
 
 void DailyPathTest::closingTheWindowUnloadsTheModel() {

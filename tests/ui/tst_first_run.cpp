@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "ui/ChangeDirectoryDialog.h"
 #include "UiHarness.h"
+#include "ui/ChangeDirectoryDialog.h"
 
 using namespace linkshelf;
 using namespace linkshelf::uitest;
@@ -39,20 +39,16 @@ void FirstRunTest::cleanup() { QDir::setCurrent(startDir_); }
 
 void FirstRunTest::asksForTheDirectoryBeforeTheWindowShows() {
   App app;
-  UnexpectedModals unexpected;
   // No settings at all: the directory dialog opens on the working directory.
   QVERIFY(QDir::setCurrent(QString::fromStdString(app.folders.root.path().string())));
 
   std::vector<QString> seen;
-  WhenModal<QMessageBox>([&](QMessageBox& box) {
+  WhenMessage(app.dialogs, [&](const QString& shown) {
     seen.push_back("message");
-    QCOMPARE(box.text(), kFirstRunText);
-    QCOMPARE(box.windowTitle(), QString("Linkshelf"));
-    QCOMPARE(box.buttons().size(), 1);
+    QCOMPARE(shown, "Linkshelf: " + kFirstRunText);
     QVERIFY(!app.window.isVisible());
-    QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
   });
-  WhenModal<ChangeDirectoryDialog>([&](ChangeDirectoryDialog& dialog) {
+  WhenShown<ChangeDirectoryDialog>(app.host, [&](ChangeDirectoryDialog& dialog) {
     seen.push_back("directory");
     QCOMPARE(dialog.windowTitle(), QString("Change Directory"));
     QVERIFY(!app.window.isVisible());
@@ -75,7 +71,7 @@ void FirstRunTest::asksForTheDirectoryBeforeTheWindowShows() {
   QVERIFY(app.Start());
 
   QCOMPARE(seen, (std::vector<QString>{"message", "directory"}));
-  QVERIFY(unexpected.titles.empty());
+  QCOMPARE(app.Unexpected(), std::vector<std::string>{});
   const fs::path data = fs::canonical(app.folders.data);
   QCOMPARE(app.registry.GetAppSetting(kAppName, kSettings, "Directory"), data.string());
   QCOMPARE(ReadFile(data / "Bookmarks.bkm"), std::string("-Links-\r\n"));
@@ -86,18 +82,15 @@ void FirstRunTest::asksForTheDirectoryBeforeTheWindowShows() {
 
 void FirstRunTest::closingTheDirectoryDialogStoresNothing() {
   App app;
-  UnexpectedModals unexpected;
   QVERIFY(QDir::setCurrent(QString::fromStdString(app.folders.data.string())));
-  WhenModal<QMessageBox>([](QMessageBox& box) { box.button(QMessageBox::Ok)->click(); });
+  WhenMessage(app.dialogs, [](const QString&) {});
   bool closed = false;
-  WhenModal<ChangeDirectoryDialog>([&](ChangeDirectoryDialog& dialog) {
-    closed = dialog.close();
-  });
+  WhenShown<ChangeDirectoryDialog>(app.host, [&](ChangeDirectoryDialog& dialog) { closed = dialog.close(); });
 
   QVERIFY(app.Start());
 
   QVERIFY(closed);
-  QVERIFY(unexpected.titles.empty());
+  QCOMPARE(app.Unexpected(), std::vector<std::string>{});
   QCOMPARE(app.registry.GetAppSetting(kAppName, kSettings, "Directory", "Empty"), std::string("Empty"));
   QVERIFY(fs::is_empty(app.folders.data));
   QVERIFY(app.window.isVisible());
@@ -115,6 +108,7 @@ void FirstRunTest::pickingAVolumeOpensIt() {
   IniSettings settings;
   Registry registry(settings);
   QtDialogs dialogs;
+  dialogs.Script();
   fakes::FakeVolumes volumes;
   const std::string volume = mounted ? folders.data.string() : (folders.root.path() / "gone").string();
   volumes.volumes = {"/", volume};
@@ -123,14 +117,10 @@ void FirstRunTest::pickingAVolumeOpensIt() {
   ChangeDirectoryDialog dialog(model);
   dialog.show();
   QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-  UnexpectedModals unexpected;
 
   QString message;
   if (!mounted) {
-    WhenModal<QMessageBox>([&](QMessageBox& box) {
-      message = box.windowTitle() + ": " + box.text();
-      box.button(QMessageBox::Ok)->click();
-    });
+    WhenMessage(dialogs, [&](const QString& shown) { message = shown; });
   }
   auto* drives = dialog.findChild<QComboBox*>("Drive1");
   QCOMPARE(drives->count(), 2);
@@ -154,7 +144,7 @@ void FirstRunTest::pickingAVolumeOpensIt() {
   QVERIFY(!dialog.isVisible());
   QCOMPARE(registry.GetAppSetting(kAppName, kSettings, "Directory"),
            mounted ? fs::canonical(folders.data).string() : std::string("/"));
-  QVERIFY(unexpected.titles.empty());
+  QVERIFY(dialogs.unanswered.empty());
 }
 
 QTEST_MAIN(FirstRunTest)

@@ -4,9 +4,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "ui/TwipsScale.h"
-#include "ui/ViewSupport.h"
 #include "UiHarness.h"
+#include "ui/ViewSupport.h"
+#include "ui/widgets/TwipsScale.h"
 
 using namespace linkshelf;
 using namespace linkshelf::uitest;
@@ -168,12 +168,16 @@ void MainWindowTest::menuBarShowsTheVisibleMenusWithShortcuts_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QString>("caption");
   QTest::addColumn<QKeySequence>("shortcut");
-  QTest::newRow("add") << "mnuAddBookmark" << "Add Bookmark" << QKeySequence(Qt::CTRL | Qt::Key_B);
-  QTest::newRow("delete bookmark") << "mnuDeleteBookmark" << "Delete Bookmark" << QKeySequence(Qt::Key_Delete);
-  QTest::newRow("delete category") << "mnuDeleteCategory" << "Delete Category"
-                                   << QKeySequence(Qt::SHIFT | Qt::Key_Delete);
-  QTest::newRow("quicklink") << "mnuSetQuickLink" << "Set as QuickLink" << QKeySequence(Qt::CTRL | Qt::Key_L);
-  QTest::newRow("exit") << "mnuFileExit" << "E&xit" << QKeySequence();
+  QTest::newRow("add") << "mnuAddBookmark"
+                       << "Add Bookmark" << QKeySequence(Qt::CTRL | Qt::Key_B);
+  QTest::newRow("delete bookmark") << "mnuDeleteBookmark"
+                                   << "Delete Bookmark" << QKeySequence(Qt::Key_Delete);
+  QTest::newRow("delete category") << "mnuDeleteCategory"
+                                   << "Delete Category" << QKeySequence(Qt::SHIFT | Qt::Key_Delete);
+  QTest::newRow("quicklink") << "mnuSetQuickLink"
+                             << "Set as QuickLink" << QKeySequence(Qt::CTRL | Qt::Key_L);
+  QTest::newRow("exit") << "mnuFileExit"
+                        << "E&xit" << QKeySequence();
 }
 
 void MainWindowTest::menuBarShowsTheVisibleMenusWithShortcuts() {

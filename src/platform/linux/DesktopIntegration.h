@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Ports.h"
+#include "ports/Ports.h"
 
 // The tray icon, the application-menu entry and the ".bkm" file type on
 // Linux come with the desktop-integration work; until then these ports do

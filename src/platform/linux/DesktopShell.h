@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Ports.h"
+#include "ports/Ports.h"
 
 namespace linkshelf {
 

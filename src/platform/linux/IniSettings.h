@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/SettingsBackend.h"
+#include "ports/SettingsBackend.h"
 
 namespace linkshelf {
 

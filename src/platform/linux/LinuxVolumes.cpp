@@ -13,10 +13,10 @@ namespace linkshelf {
 namespace {
 
 constexpr std::array<std::string_view, 27> kRuntimeTypes = {
-    "proc",      "sysfs",     "cgroup",      "cgroup2",     "devpts",  "devtmpfs", "mqueue",
-    "debugfs",   "tracefs",   "securityfs",  "pstore",      "bpf",     "autofs",   "configfs",
-    "fusectl",   "hugetlbfs", "binfmt_misc", "efivarfs",    "nsfs",    "rpc_pipefs", "selinuxfs",
-    "squashfs",  "overlay",   "ramfs",       "fuse.portal", "fuse.gvfsd-fuse", "fuse.lxcfs"};
+    "proc",        "sysfs",           "cgroup",    "cgroup2",    "devpts",    "devtmpfs", "mqueue",  "debugfs",
+    "tracefs",     "securityfs",      "pstore",    "bpf",        "autofs",    "configfs", "fusectl", "hugetlbfs",
+    "binfmt_misc", "efivarfs",        "nsfs",      "rpc_pipefs", "selinuxfs", "squashfs", "overlay", "ramfs",
+    "fuse.portal", "fuse.gvfsd-fuse", "fuse.lxcfs"};
 
 bool Under(std::string_view path, std::string_view dir) {
   return path == dir || (path.size() > dir.size() && path.substr(0, dir.size()) == dir && path[dir.size()] == '/');
@@ -29,8 +29,7 @@ std::string Unescape(std::string_view field) {
   std::string out;
   out.reserve(field.size());
   for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && field.size() - i > 3 && octal(field[i + 1]) && octal(field[i + 2]) &&
-        octal(field[i + 3])) {
+    if (field[i] == '\\' && field.size() - i > 3 && octal(field[i + 1]) && octal(field[i + 2]) && octal(field[i + 3])) {
       out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
       i += 3;
     } else {

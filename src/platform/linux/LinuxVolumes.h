@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Ports.h"
+#include "ports/Ports.h"
 
 namespace linkshelf {
 

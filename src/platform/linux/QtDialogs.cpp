@@ -1,6 +1,7 @@
 #include "platform/linux/QtDialogs.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QWidget>
@@ -22,11 +23,38 @@ QWidget* ActiveParent() {
   if (QWidget* modal = QApplication::activeModalWidget()) return modal;
   return QApplication::activeWindow();
 }
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+std::optional<std::string> Chosen(const QString& path) {
+  if (path.isEmpty()) return std::nullopt;
+  return path.toStdString();
+}
+
+// The folder a picker opens in: the initial folder, with the proposed name
+// for a save picker.
+QString StartAt(const FilePick& pick) {
+  if (pick.initialName.empty()) return Q(pick.initialDir);
+  if (pick.initialDir.empty()) return Q(pick.initialName);
+  return Q(pick.initialDir + "/" + pick.initialName);
+}
 }  // namespace
 
+std::optional<std::optional<std::string>> QtDialogs::Scripted(Question question) {
+  if (!scripted_) return std::nullopt;
+  asked.push_back(question);
+  if (answers_.empty()) {
+    unanswered.push_back(question);
+    return std::optional<std::string>();
+  }
+  Answer answer = std::move(answers_.front());
+  answers_.pop_front();
+  return answer(question);
+}
+
 void QtDialogs::MsgBox(const std::string& text, const std::string& title, MsgIcon icon) {
-  QMessageBox box(ToQt(icon), QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok,
-                  ActiveParent());
+  if (Scripted({"message", title, text})) return;
+  QMessageBox box(ToQt(icon), Q(title), Q(text), QMessageBox::Ok, ActiveParent());
   // Messages quote file names and bookmark texts: never let them render as markup.
   box.setTextFormat(Qt::PlainText);
   box.exec();
@@ -34,15 +62,32 @@ void QtDialogs::MsgBox(const std::string& text, const std::string& title, MsgIco
 
 std::optional<std::string> QtDialogs::InputBox(const std::string& prompt, const std::string& title,
                                                const std::string& initial) {
+  if (auto answer = Scripted({"input", title, prompt})) return *answer;
   QInputDialog dialog(ActiveParent());
   dialog.setInputMode(QInputDialog::TextInput);
-  dialog.setWindowTitle(QString::fromStdString(title));
-  dialog.setLabelText(QString::fromStdString(prompt));
-  dialog.setTextValue(QString::fromStdString(initial));
+  dialog.setWindowTitle(Q(title));
+  dialog.setLabelText(Q(prompt));
+  dialog.setTextValue(Q(initial));
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.textValue().toStdString();
 }
 
 void QtDialogs::Beep() { QApplication::beep(); }
+
+std::optional<std::string> QtDialogs::OpenFileName(const FilePick& pick) {
+  if (auto answer = Scripted({"open", pick.title, pick.filter})) return *answer;
+  return Chosen(QFileDialog::getOpenFileName(ActiveParent(), Q(pick.title), StartAt(pick), Q(pick.filter)));
+}
+
+std::optional<std::string> QtDialogs::SaveFileName(const FilePick& pick) {
+  if (auto answer = Scripted({"save", pick.title, pick.filter})) return *answer;
+  // QFileDialog asks before an existing file is replaced.
+  return Chosen(QFileDialog::getSaveFileName(ActiveParent(), Q(pick.title), StartAt(pick), Q(pick.filter)));
+}
+
+std::optional<std::string> QtDialogs::FolderName(const std::string& title, const std::string& initialDir) {
+  if (auto answer = Scripted({"folder", title, initialDir})) return *answer;
+  return Chosen(QFileDialog::getExistingDirectory(ActiveParent(), Q(title), Q(initialDir)));
+}
 
 }  // namespace linkshelf

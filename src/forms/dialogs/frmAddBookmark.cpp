@@ -1,0 +1,101 @@
+#include "forms/dialogs/frmAddBookmark.h"
+
+#include <algorithm>
+
+#include "store/BatchWriter.h"
+#include "store/Readers.h"
+
+namespace linkshelf {
+
+namespace {
+
+constexpr const char* kAddressStart = "http://";
+
+// The captions stand at the dialog's left margin, on the first line of the
+// control they name, ending just before its left edge at 1440.
+Control NameLabel(std::string name, std::string caption, const Control& control) {
+  return MakeControl(std::move(name), {240, control.place.top + 30, 1440 - 240 - 60, 255}, std::move(caption));
+}
+
+}  // namespace
+
+frmAddBookmark::frmAddBookmark(DataFile& file, Dialogs& dialogs, Clock& clock, MainWindowLink& main)
+    : file_(file), dialogs_(dialogs), clock_(clock), main_(main) {
+  cmbCategory = MakeControl("cmbCategory", {1440, 240, 2775, 315});
+  txtName = MakeControl("txtName", {1440, 600, 2775, 285});
+  txtAddress = MakeControl("txtAddress", {1440, 960, 2775, 285});
+  txtDescription = MakeControl("txtDescription", {1440, 1320, 2775, 615});
+  txtAdditionDate = MakeControl("txtAdditionDate", {1440, 2040, 1575, 285});
+  txtAdditionDate.enabled = false;
+  txtAdditionDate.locked = true;
+  chkMore = MakeControl("chkMore", {480, 2520, 255, 255});
+  lblClick = MakeControl("lblClick", {840, 2520, 3495, 255}, "Click here if you wish to add another bookmark");
+  btnAdd = MakeControl("btnAdd", {1560, 3000, 1455, 495}, "Add");
+  lblCategory = NameLabel("lblCategory", "Category:", cmbCategory);
+  lblName = NameLabel("lblName", "Name:", txtName);
+  lblAddress = NameLabel("lblAddress", "Address:", txtAddress);
+  lblDescription = NameLabel("lblDescription", "Description:", txtDescription);
+  lblAdditionDate = NameLabel("lblAdditionDate", "Addition Date:", txtAdditionDate);
+}
+
+void frmAddBookmark::EnsureLoaded() {
+  if (!loaded) Form_Load();
+}
+
+void frmAddBookmark::Form_Load() {
+  // The same object serves every load, so a load starts from the design
+  // state: nothing of an earlier use of the dialog survives an unload.
+  loaded = true;
+  cmbCategory.caption.clear();
+  txtName.caption.clear();
+  txtDescription.caption.clear();
+  chkMoreValue = false;
+  focusRequest.clear();
+  addressCaret = 0;
+
+  txtAdditionDate.caption = clock_.ShortDate();
+  txtAddress.caption = kAddressStart;
+  cmbCategoryList = CategoryLineNames(file_.Read().bytes);
+  if (auto preset = main_.FocusedCategoryButton()) cmbCategory.caption = *preset;
+}
+
+void frmAddBookmark::Form_Unload() {
+  loaded = false;
+  visible = false;
+}
+
+void frmAddBookmark::txtAddress_GotFocus() {
+  addressCaret = static_cast<int>(std::min<std::size_t>(7, txtAddress.caption.size()));
+}
+
+void frmAddBookmark::lblClick_Click() { chkMoreValue = !chkMoreValue; }
+
+bool frmAddBookmark::btnAdd_Click() {
+  // A record is one line; the boxes are flattened in place so that they show
+  // what was checked and stored.
+  Control* const fields[] = {&cmbCategory, &txtName, &txtAddress, &txtDescription, &txtAdditionDate};
+  for (Control* field : fields) field->caption = FlattenLineBreaks(field->caption);
+  Record record;
+  record.category = cmbCategory.caption;
+  record.name = txtName.caption;
+  record.address = txtAddress.caption;
+  record.description = txtDescription.caption;
+  record.addDate = txtAdditionDate.caption;
+  const BatchResult result = AddBookmarks(file_, {record});
+  const AddOutcome& outcome = result.outcomes.front();
+  if (outcome.status == AddStatus::Refused) dialogs_.MsgBox(outcome.reason, "Error");
+  if (!result.Written()) return false;
+
+  main_.ResetCategories();
+  if (chkMoreValue) {
+    txtName.caption.clear();
+    txtDescription.caption.clear();
+    txtAddress.caption = kAddressStart;
+    focusRequest = "cmbCategory";
+  } else {
+    Form_Unload();
+  }
+  return true;
+}
+
+}  // namespace linkshelf

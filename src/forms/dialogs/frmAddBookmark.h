@@ -1,0 +1,70 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "forms/FormControls.h"
+#include "ports/Clock.h"
+#include "ports/Dialogs.h"
+#include "ports/FormHost.h"
+#include "store/DataFile.h"
+#include "store/Record.h"
+
+namespace linkshelf {
+
+// What the Add Bookmark dialog needs of the main window.
+class MainWindowLink {
+ public:
+  virtual ~MainWindowLink() = default;
+  // Rebuild the category column after the data file changed.
+  virtual void ResetCategories() = 0;
+  // The caption of the category button that has the focus, when the main
+  // window is the active, visible window; nullopt otherwise ("Go!" and every
+  // other control give nullopt).
+  virtual std::optional<std::string> FocusedCategoryButton() const = 0;
+};
+
+// The Add Bookmark dialog. "Add" hands the typed bookmark to the batch
+// writer (store/BatchWriter.h) as a batch of one; callers that add without
+// the dialog (paste, merge, imports) call AddBookmarks themselves.
+// Written: the dialog has been unloaded again (unless "add another" is
+// ticked). Refused: the user saw why, the dialog stays loaded with the texts.
+// An empty category, name or address: nothing happens, no message.
+class frmAddBookmark final : public FormModel {
+ public:
+  frmAddBookmark(DataFile& file, Dialogs& dialogs, Clock& clock, MainWindowLink& main);
+  std::string_view FormName() const override { return "frmAddBookmark"; }
+
+  std::string Caption = "Add Bookmark";
+  Twips size{0, 0, 4680, 3675};
+  Control lblCategory, cmbCategory, lblName, txtName, lblAddress, txtAddress, lblDescription, txtDescription,
+      lblAdditionDate, txtAdditionDate, chkMore, lblClick, btnAdd;
+  std::vector<std::string> cmbCategoryList;
+  bool chkMoreValue = false;
+
+  bool loaded = false;
+  bool visible = false;
+  // Where the dialog wants the focus next ("cmbCategory" after an add with
+  // "add another" ticked); the view moves the focus and clears it.
+  std::string focusRequest;
+  // Caret position in txtAddress after txtAddress_GotFocus.
+  int addressCaret = 0;
+
+  void EnsureLoaded();  // runs Form_Load unless the dialog is loaded
+  void Form_Load();
+  void Form_Unload();
+  void txtAddress_GotFocus();
+  // The label beside the check box is its caption: a click on it ticks or
+  // unticks chkMore.
+  void lblClick_Click();
+  bool btnAdd_Click();  // true when the record was written
+
+ private:
+  DataFile& file_;
+  Dialogs& dialogs_;
+  Clock& clock_;
+  MainWindowLink& main_;
+};
+
+}  // namespace linkshelf

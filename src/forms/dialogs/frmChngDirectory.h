@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "forms/FormControls.h"
+#include "ports/Dialogs.h"
+#include "ports/FormHost.h"
+#include "ports/Volumes.h"
+#include "store/Registry.h"
+
+// The Change Directory dialog: its only effect is the setting Directory.
+// On Linux the drive list lists mounted volumes (the root first) and the
+// directory list shows the open directory's parents and subdirectories.
+namespace linkshelf {
+
+class frmChngDirectory final : public FormModel {
+ public:
+  frmChngDirectory(Registry& registry, Dialogs& dialogs, Volumes& volumes);
+  std::string_view FormName() const override { return "frmChngDirectory"; }
+
+  std::string Caption = "Change Directory";
+  Twips size{0, 0, 4680, 3195};
+  Control Drive1, Dir1, cmdOk, cmdCancel;
+
+  std::vector<std::string> drives;  // Drive1's list
+  int driveIndex = 0;               // Drive1's selection
+
+  struct DirEntry {
+    std::string path;   // absolute path
+    std::string label;  // what the list shows: the last path element, "/" for the root
+    int depth = 0;      // indent level
+    bool open = false;  // the open directory or one of its parents
+  };
+  std::string openPath;              // Dir1's open directory
+  std::vector<DirEntry> dirEntries;  // Dir1's list
+  int dirIndex = -1;                 // the highlighted entry; highlighting opens nothing
+  bool closed = false;               // OK, Cancel or the close box ended the dialog
+
+  void Form_Load();
+  void Drive1_Change(int index);
+  void Dir1_DblClick(int index);
+  void cmdOk_Click();
+  void cmdCancel_Click();
+  void Form_Unload();  // the close box: stores nothing
+
+ private:
+  bool OpenDirectory(const std::string& path);
+  Registry& registry_;
+  Dialogs& dialogs_;
+  Volumes& volumes_;
+};
+
+}  // namespace linkshelf

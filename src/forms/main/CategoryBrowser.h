@@ -1,0 +1,100 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "forms/FormControls.h"
+#include "forms/main/DetailsPanel.h"
+#include "store/DataFile.h"
+
+// The model of the main window's category column: eleven category slots
+// Cat1..Cat11, ten bookmark rows bookmark1..bookmark10 and the scroll bar
+// VScroll1. The window only mirrors it. Slot and row numbers count from 1.
+//
+// Shape of the column after every complete operation:
+// - slots 1..m hold captions and the others are empty and hidden;
+// - at most one slot is open (Tag "Y"); only the open slot n owns rows, and
+//   they are rows n..n+r-1 with nothing in use above row n or after them;
+// - slots 1..n sit at their home tops and slots n+1..11 r pitches lower; a
+//   captioned slot is hidden exactly when its top is at the list bottom or
+//   below;
+// - CategoryCount is the number of categories plus the rows in use.
+namespace linkshelf {
+
+inline constexpr int kSlots = 11;
+inline constexpr int kRows = 10;
+inline constexpr int kPitch = 360;
+inline constexpr int kListBottom = 4680;
+
+class CategoryBrowser {
+ public:
+  CategoryBrowser(DataFile& file, DetailsPanel& details);
+
+  std::array<Control, kSlots> Cat;      // Cat[0] is Cat1
+  std::array<Control, kRows> bookmark;  // bookmark[0] is bookmark1
+  ScrollBarControl VScroll1;
+
+  int CategoryCount = 0;
+  int ChoosenCatCount = 0;
+  // Bookmarks of the open category scrolled past the top of its rows.
+  int ScrollDownBook = 0;
+  int DoNotScroll = 0;
+
+  Control& Slot(int n) { return Cat[static_cast<std::size_t>(n - 1)]; }
+  Control& Row(int k) { return bookmark[static_cast<std::size_t>(k - 1)]; }
+  const Control& Slot(int n) const { return Cat[static_cast<std::size_t>(n - 1)]; }
+  const Control& Row(int k) const { return bookmark[static_cast<std::size_t>(k - 1)]; }
+  static int HomeTop(int n) { return 720 + kPitch * (n - 1); }
+  static int RowTop(int k) { return 720 + kPitch * k; }
+
+  // A row is in use while it carries its owner's caption as Tag; a record
+  // with an empty name still takes a row (shown blank).
+  bool RowInUse(int k) const { return !Row(k).tag.empty(); }
+  int RowsInUse() const;
+  // The slot whose Tag is "Y", or 0.
+  int OpenSlot() const;
+  // VScroll1's Tag read as a number (empty or not a number reads as 0).
+  int ScrollTag() const;
+
+  void LoadCategory();
+  void ResetCatTops();
+  void ResetScrollBar();
+  void CheckCatTop();
+  void UndoCheckCatTop();
+
+  // Cat1_Click .. Cat11_Close, one rule parameterised by the slot.
+  void Cat_Click(int n);
+  void Cat_Close(int n);
+  void CloseAllCat();
+  void ResetCategories();
+
+  // A change of VScroll1's Value, by the user or by the scroll steps: sets
+  // Value (kept within Min..Max) and, when it changed, runs VScroll1_Change
+  // at once, re-entrantly when called from inside a step.
+  void SetScrollValue(int value);
+  void VScroll1_Change();
+  void ScrollDown();
+  void ScrollUp();
+
+ private:
+  void OpenBottomSlot();
+  void FreeRow(int k);
+  void MoveSlotsBelow(int n, int delta);
+  void SetMax(int max);
+  void SetTagToValue();
+  void BookmarkStepDown(int n);
+  void BookmarkStepUp(int n);
+  void CategoryStepDown();
+  void CategoryStepUp();
+  void PutThumbBack();
+  void UndoTagLift();
+
+  DataFile& file_;
+  DetailsPanel& details_;
+  // How far the bookmark steps moved VScroll1's Tag to keep both arrows of
+  // a scrolled list usable; taken back when that list closes.
+  int tagLift_ = 0;
+};
+
+}  // namespace linkshelf

@@ -1,0 +1,214 @@
+#include "forms/main/DetailsPanel.h"
+
+#include <optional>
+#include <string_view>
+
+#include "store/FormatData.h"
+#include "store/Readers.h"
+#include "store/Text.h"
+
+namespace linkshelf {
+
+namespace {
+// The captions stand left of their boxes, from the panel's left edge to just
+// before the box, on the box's first line.
+Control Caption(std::string name, std::string caption, const Control& box) {
+  return MakeControl(std::move(name), {3600, box.place.top + 30, box.place.left - 3600 - 60, 255}, std::move(caption));
+}
+
+constexpr const char* kChangedTitle = "Linkshelf";
+constexpr const char* kEditChangedElsewhere = "This bookmark was changed outside Linkshelf; the change was not saved.";
+constexpr const char* kGoChangedElsewhere = "This bookmark was changed outside Linkshelf; it was not opened.";
+
+// The joined text and where the record of `key` stands in it. A file that
+// cannot be read is reported here; nullopt then.
+struct Located {
+  std::string joined;
+  std::optional<TextSpan> record;
+};
+
+std::optional<Located> Locate(const DataFile& file, const std::string& key, const char* consequence) {
+  ReadResult read = file.Read();
+  if (read.status == ReadStatus::Failed) {
+    file.ReportReadFailure(read.error, consequence);
+    return std::nullopt;
+  }
+  Located found;
+  found.joined = std::move(read.bytes);
+  JoinLinesInPlace(found.joined);
+  found.record = FindRecord(found.joined, key);
+  return found;
+}
+
+// The whole new file, in normal form: the record keeps its category as
+// stored (it may differ in letter case from the button the panel was filled
+// from), so a rewrite changes only what the user changed. The record is
+// replaced in the joined text itself, joined like the text around it so a
+// line break in a field can never split it.
+std::string Rewritten(Located& found, Record record) {
+  const TextSpan& span = *found.record;
+  record.category = found.joined.substr(span.begin, record.category.size());
+  found.joined.replace(span.begin, span.end - span.begin, JoinedText(FormatRecordLine(record)));
+  ToNormalForm(found.joined);
+  return std::move(found.joined);
+}
+}  // namespace
+
+DetailsPanel::DetailsPanel(DataFile& file, Dialogs& dialogs, Clock& clock, Shell& shell)
+    : file_(file), dialogs_(dialogs), clock_(clock), shell_(shell) {
+  lblDetailHead = MakeControl("lblDetailHead", {3600, 240, 3255, 255}, "Details");
+  txtName = MakeControl("txtName", {4200, 840, 2655, 285});
+  txtAddress = MakeControl("txtAddress", {4320, 1200, 2535, 285});
+  txtDescription = MakeControl("txtDescription", {4560, 1560, 2295, 885});
+  txtLstVisit = MakeControl("txtLstVisit", {4440, 2760, 1575, 285});
+  txtAdditionDate = MakeControl("txtAdditionDate", {4800, 3120, 1455, 285});
+  btnGo = MakeControl("btnGo", {4440, 3840, 1575, 495}, "Go!");
+  for (Control* box : {&txtName, &txtAddress, &txtDescription, &txtLstVisit, &txtAdditionDate}) box->enabled = false;
+  txtLstVisit.locked = true;
+  txtAdditionDate.locked = true;
+  lblName = Caption("lblName", "Name:", txtName);
+  lblAddress = Caption("lblAddress", "Address:", txtAddress);
+  lblDescription = Caption("lblDescription", "Description:", txtDescription);
+  lblLstVisit = Caption("lblLstVisit", "Last Visit:", txtLstVisit);
+  lblAdditionDate = Caption("lblAdditionDate", "Addition Date:", txtAdditionDate);
+}
+
+void DetailsPanel::Disable() {
+  txtName.enabled = false;
+  txtAddress.enabled = false;
+  txtDescription.enabled = false;
+}
+
+void DetailsPanel::Clear() {
+  for (Control* box : {&txtName, &txtAddress, &txtDescription, &txtLstVisit, &txtAdditionDate}) box->caption.clear();
+}
+
+bool DetailsPanel::ShowBookmark(const std::string& category, const std::string& name) {
+  const auto shown = FindShownRecord(file_.Read().bytes, category, name);
+  if (!shown) return false;
+  txtName.caption = shown->name;
+  txtAddress.caption = shown->address;
+  txtDescription.caption = shown->description;
+  txtLstVisit.caption = shown->lastVisit;
+  txtAdditionDate.caption = shown->addDate;
+  StateOf(Box::Name).stored = shown->name;
+  StateOf(Box::Address).stored = shown->address;
+  StateOf(Box::Description).stored = shown->description;
+  txtName.tag = category;
+  txtName.enabled = txtAddress.enabled = txtDescription.enabled = true;
+  // A box that still has the focus holds the old bookmark's stash; its
+  // lost-focus must not build a key from two bookmarks.
+  EmptyStashes();
+  return true;
+}
+
+Control& DetailsPanel::BoxOf(Box box) {
+  switch (box) {
+    case Box::Name: return txtName;
+    case Box::Address: return txtAddress;
+    case Box::Description: break;
+  }
+  return txtDescription;
+}
+
+// txtName's own tag holds the category, so its stash lives in txtLstVisit's.
+Control& DetailsPanel::StashOf(Box box) {
+  switch (box) {
+    case Box::Name: return txtLstVisit;
+    case Box::Address: return txtAddress;
+    case Box::Description: break;
+  }
+  return txtDescription;
+}
+
+void DetailsPanel::EmptyStashes() {
+  for (Box box : {Box::Name, Box::Address, Box::Description}) {
+    StashOf(box).tag.clear();
+    StateOf(box).stashed = false;
+  }
+}
+
+void DetailsPanel::GotFocus(Box box) {
+  if (StateOf(box).stashed) return;
+  StashOf(box).tag = BoxOf(box).caption;
+  StateOf(box).stashed = true;
+}
+
+void DetailsPanel::txtName_GotFocus() { GotFocus(Box::Name); }
+void DetailsPanel::txtAddress_GotFocus() { GotFocus(Box::Address); }
+void DetailsPanel::txtDescription_GotFocus() { GotFocus(Box::Description); }
+EditOutcome DetailsPanel::txtName_LostFocus() { return LostFocus(Box::Name); }
+EditOutcome DetailsPanel::txtAddress_LostFocus() { return LostFocus(Box::Address); }
+EditOutcome DetailsPanel::txtDescription_LostFocus() { return LostFocus(Box::Description); }
+
+EditOutcome DetailsPanel::LostFocus(Box which) {
+  Control& box = BoxOf(which);
+  EditState& state = StateOf(which);
+  const std::string old = state.stashed ? StashOf(which).tag : state.stored;
+  StashOf(which).tag.clear();
+  state.stashed = false;
+  const auto putBack = [&](EditOutcome outcome) {
+    box.caption = old;
+    return outcome;
+  };
+
+  if (!box.enabled) return EditOutcome::Skipped;  // no bookmark in the panel
+  if (which != Box::Description && box.caption.empty()) {
+    dialogs_.Beep();
+    return putBack(EditOutcome::Skipped);
+  }
+  box.caption = FlattenLineBreaks(box.caption);
+  // The box may not hold ">", nor a "?" that would make the record's line
+  // read as a category line; the other fields are what the file holds.
+  if (box.caption.find('>') != npos || FormatRecordLine(Shown()).find(kCategoryMark) != npos) {
+    dialogs_.MsgBox(kDisallowedCharacterMessage, "Error");
+    return putBack(EditOutcome::Refused);
+  }
+  if (HasDividerText(box.caption)) {
+    dialogs_.MsgBox(kDividerTextMessage, "Error");
+    return putBack(EditOutcome::Refused);
+  }
+  // Nothing typed: the record already says this. Leaving the file alone also
+  // keeps a mere tab through the boxes from rewriting the first of two
+  // identical records with the second one's dates.
+  if (box.caption == old) return EditOutcome::Skipped;
+
+  Record before = Shown();
+  (which == Box::Name ? before.name : which == Box::Address ? before.address : before.description) = old;
+  auto found = Locate(file_, RecordKey(before), "The change was not saved.");
+  if (!found) return putBack(EditOutcome::WriteFailed);
+  if (!found->record) {
+    dialogs_.MsgBox(kEditChangedElsewhere, kChangedTitle, MsgIcon::Exclamation);
+    return putBack(EditOutcome::NotFound);
+  }
+  if (!file_.Rewrite(Rewritten(*found, Shown()))) return putBack(EditOutcome::WriteFailed);
+  state.stored = box.caption;
+  return EditOutcome::Written;
+}
+
+Record DetailsPanel::Shown() const {
+  return {txtName.tag,         txtName.caption,        txtAddress.caption, txtDescription.caption,
+          txtLstVisit.caption, txtAdditionDate.caption};
+}
+
+EditOutcome DetailsPanel::btnGo_Click() {
+  if (txtName.caption.empty()) return EditOutcome::Skipped;
+  auto found = Locate(file_, RecordKey(Shown()), "The bookmark was not opened.");
+  if (!found) return EditOutcome::WriteFailed;
+  // A panel that no longer matches the file may show an address the user
+  // has since changed or removed: neither record a visit nor open it.
+  if (!found->record) {
+    dialogs_.MsgBox(kGoChangedElsewhere, kChangedTitle, MsgIcon::Exclamation);
+    return EditOutcome::NotFound;
+  }
+  const std::string previousVisit = txtLstVisit.caption;
+  txtLstVisit.caption = clock_.ShortDate();
+  const bool written = file_.Rewrite(Rewritten(*found, Shown()));
+  if (!written) txtLstVisit.caption = previousVisit;
+  // The visit itself does not depend on the bookkeeping; a failed write has
+  // been reported.
+  shell_.Open(txtAddress.caption);
+  return written ? EditOutcome::Written : EditOutcome::WriteFailed;
+}
+
+}  // namespace linkshelf

@@ -1,0 +1,200 @@
+#include "forms/main/frmMain.h"
+
+#include <charconv>
+#include <cstdlib>
+
+#include "store/CommandLine.h"
+#include "store/Deleting.h"
+#include "store/Text.h"
+
+namespace linkshelf {
+
+namespace {
+
+// "Cat7" -> 7; 0 for any other control.
+int CategorySlotOf(const std::string& control) {
+  if (control.size() < 4 || control.compare(0, 3, "Cat") != 0) return 0;
+  int n = 0;
+  const auto* end = control.data() + control.size();
+  const auto [ptr, ec] = std::from_chars(control.data() + 3, end, n);
+  return (ec == std::errc() && ptr == end && n >= 1 && n <= kSlots) ? n : 0;
+}
+
+// The number a setting's text starts with, as a loosely typed number reads.
+double NumberOf(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+const char* const kChangedElsewhere =
+    "This bookmark is no longer in the bookmark file as shown; another program may have changed the file. "
+    "The list has been reloaded.";
+
+}  // namespace
+
+frmMain::frmMain(ProgramPorts ports)
+    : registry(ports.settings),
+      dataFile(registry, ports.dialogs),
+      details(dataFile, ports.dialogs, ports.clock, ports.shell),
+      browser(dataFile, details),
+      menus(MenuTable::MainMenus()),
+      ports_(ports) {
+  menus.Bind("mnuAddBookmark", [this] { mnuAddBookmark_Click(); });
+  menus.Bind("mnuDeleteBookmark", [this] { mnuDeleteBookmark_Click(); });
+  menus.Bind("mnuDeleteCategory", [this] { mnuDeleteCategory_Click(); });
+  menus.Bind("mnuFileExit", [this] { mnuFileExit_Click(); });
+  lblBookmarkHead.name = "lblBookmarkHead";
+  lblBookmarkHead.caption = "Bookmarks";
+  lblBookmarkHead.place = {240, 240, 3135, 255};
+  lblBookmarkClipBoard.name = "lblBookmarkClipBoard";
+  lblBookmarkClipBoard.visible = false;
+  lines = {{"Line1", 3480, 120, 3480, 4680}, {"Line2", 120, 600, 6960, 600},   {"Line3", 120, 120, 6960, 120},
+           {"Line4", 120, 120, 120, 4680},   {"Line5", 6960, 120, 6960, 4680}, {"Line6", 120, 4680, 6960, 4680}};
+}
+
+frmAddBookmark& frmMain::AddBookmarkForm() {
+  if (!addBookmark) addBookmark = std::make_unique<frmAddBookmark>(dataFile, ports_.dialogs, ports_.clock, *this);
+  return *addBookmark;
+}
+
+void frmMain::Form_Load(const std::vector<std::string>& args) {
+  if (!ports_.shortcuts.StartMenuShortcutExists()) ports_.shortcuts.CreateStartMenuShortcut();
+  if (NumberOf(ReadSetting(registry, kTBIconKey, kTBIconOff)) == 1) ports_.tray.AddTrayIcon();
+  ports_.shortcuts.CreateFileType();
+
+  const StartupRequest request = ParseCommandLine(args);
+  if (request.bookmarkFile) {
+    SaveSetting(registry, kDirectoryKey, request.bookmarkFile->first);
+    SaveSetting(registry, kBookmarkFileKey, request.bookmarkFile->second);
+  } else if (request.startInTray) {
+    ports_.tray.AddTrayIcon();
+    // Hiding the window is only safe while an icon can bring it back.
+    if (ports_.tray.CanRestoreWindow()) Visible = false;
+  }
+
+  Caption = "Linkshelf - " + ReadSetting(registry, kBookmarkFileKey, kCaptionBookmarkFile);
+  KeyPreview = true;
+
+  if (ReadSetting(registry, kDirectoryKey, kNoDirectory) == kNoDirectory) {
+    ports_.dialogs.MsgBox("Please select the directory you would like to use for Linkshelf data files.", "Linkshelf");
+    frmChngDirectory dialog(registry, ports_.dialogs, ports_.volumes);
+    dialog.Form_Load();
+    ports_.host.Show(dialog, ShowMode::Modal);
+  }
+  browser.LoadCategory();
+}
+
+std::optional<std::pair<int, int>> frmMain::Form_Resize(bool minimized, int outerWidth, int outerHeight) const {
+  if (minimized || (outerWidth == kOuterWidth && outerHeight == kOuterHeight)) return std::nullopt;
+  return std::make_pair(kOuterWidth, kOuterHeight);
+}
+
+void frmMain::Form_Unload() {
+  if (unloaded) return;
+  ports_.tray.RemoveTrayIcon();
+  ports_.host.CloseOtherForms();
+  if (addBookmark && addBookmark->loaded) addBookmark->Form_Unload();
+  unloaded = true;
+}
+
+void frmMain::FocusChanged(const std::string& control) {
+  const std::string previous = ActiveControl;
+  if (previous == control) return;
+  ActiveControl = control;
+  if (previous == "txtName") {
+    const std::string oldName = details.txtLstVisit.tag;
+    const EditOutcome outcome = details.txtName_LostFocus();
+    // The row shows the name the file now holds, so a later click finds it.
+    if (outcome == EditOutcome::Written) {
+      for (auto& row : browser.bookmark)
+        if (row.foreColor == ForeColor::Red && row.tag == details.txtName.tag && row.caption == oldName)
+          row.caption = details.txtName.caption;
+    }
+    AfterEdit(outcome);
+  } else if (previous == "txtAddress") {
+    AfterEdit(details.txtAddress_LostFocus());
+  } else if (previous == "txtDescription") {
+    AfterEdit(details.txtDescription_LostFocus());
+  }
+  if (ActiveControl == "txtName")
+    details.txtName_GotFocus();
+  else if (ActiveControl == "txtAddress")
+    details.txtAddress_GotFocus();
+  else if (ActiveControl == "txtDescription")
+    details.txtDescription_GotFocus();
+}
+
+void frmMain::CommitPendingEdit() {
+  const std::string box = ActiveControl;
+  if (box != "txtName" && box != "txtAddress" && box != "txtDescription") return;
+  // The box keeps the focus: write its change as if it had lost it, then stash afresh.
+  FocusChanged({});
+  FocusChanged(box);
+}
+
+void frmMain::AfterEdit(EditOutcome outcome) {
+  if (outcome == EditOutcome::NotFound) ResetCategories();
+}
+
+void frmMain::Cat_Click(int n) { browser.Cat_Click(n); }
+
+void frmMain::bookmark_Click(int k) {
+  if (k < 1 || k > kRows) return;
+  CommitPendingEdit();
+  const Control& row = browser.Row(k);
+  if (row.caption.empty()) return;
+  if (!details.ShowBookmark(row.tag, row.caption)) return;
+  for (int i = 1; i <= kRows; ++i) browser.Row(i).foreColor = i == k ? ForeColor::Red : ForeColor::Black;
+  // A box that kept the focus stashes the newly shown bookmark's text.
+  const std::string box = ActiveControl;
+  if (box == "txtName")
+    details.txtName_GotFocus();
+  else if (box == "txtAddress")
+    details.txtAddress_GotFocus();
+  else if (box == "txtDescription")
+    details.txtDescription_GotFocus();
+}
+
+void frmMain::btnGo_Click() { AfterEdit(details.btnGo_Click()); }
+
+void frmMain::VScroll1_Change(int value) { browser.SetScrollValue(value); }
+
+void frmMain::mnuAddBookmark_Click() {
+  CommitPendingEdit();
+  frmAddBookmark& form = AddBookmarkForm();
+  form.EnsureLoaded();
+  form.visible = true;
+  ports_.host.Show(form, ShowMode::Modal);
+  if (form.loaded) form.Form_Unload();
+}
+
+void frmMain::mnuDeleteBookmark_Click() {
+  CommitPendingEdit();
+  if (details.txtName.caption.empty()) {
+    ports_.dialogs.MsgBox("Error 11: Please select a bookmark to delete.", "Error", MsgIcon::Information);
+    return;
+  }
+  const DeleteOutcome outcome = DelBookmark(dataFile, details.txtName.tag, details.txtName.caption,
+                                            details.txtAddress.caption, details.txtDescription.caption);
+  if (outcome == DeleteOutcome::NotFound) ports_.dialogs.MsgBox(kChangedElsewhere, "Linkshelf");
+  if (outcome != DeleteOutcome::WriteFailed) ResetCategories();
+}
+
+void frmMain::mnuDeleteCategory_Click() {
+  // Only a category button names a category; "Go!" and the boxes name none.
+  const int slot = CategorySlotOf(ActiveControl);
+  if (slot == 0 || browser.Slot(slot).caption.empty()) return;
+  if (DeleteCategoryLine(dataFile, browser.Slot(slot).caption) != DeleteOutcome::Deleted) return;
+  ResetCategories();
+  browser.LoadCategory();
+}
+
+void frmMain::mnuFileExit_Click() { Form_Unload(); }
+
+void frmMain::ResetCategories() { browser.ResetCategories(); }
+
+std::optional<std::string> frmMain::FocusedCategoryButton() const {
+  if (!Active || !Visible) return std::nullopt;
+  const int slot = CategorySlotOf(ActiveControl);
+  if (slot == 0 || browser.Slot(slot).caption.empty()) return std::nullopt;
+  return browser.Slot(slot).caption;
+}
+
+}  // namespace linkshelf

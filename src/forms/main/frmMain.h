@@ -1,0 +1,104 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "forms/FormControls.h"
+#include "forms/dialogs/frmAddBookmark.h"
+#include "forms/dialogs/frmChngDirectory.h"
+#include "forms/main/CategoryBrowser.h"
+#include "forms/main/DetailsPanel.h"
+#include "forms/main/MenuTable.h"
+#include "ports/Ports.h"
+#include "store/DataFile.h"
+#include "store/Registry.h"
+
+// The main window's model: it owns the running program's state (category
+// column, details panel, hidden clipboard label, menus) and the start-up
+// sequence. It handles the events of its own controls and delegates the
+// rest: a feature's menu command is bound into `menus` by whoever builds
+// the feature, not written here.
+namespace linkshelf {
+
+// The ports the running program uses, handed to the main window model.
+struct ProgramPorts {
+  SettingsBackend& settings;
+  Dialogs& dialogs;
+  Clock& clock;
+  Shell& shell;
+  Tray& tray;
+  Shortcuts& shortcuts;
+  Volumes& volumes;
+  FormHost& host;
+};
+
+// One of the window's drawn lines.
+struct FormLine {
+  std::string name;
+  int x1, y1, x2, y2;  // twips
+};
+
+class frmMain final : public MainWindowLink {
+ public:
+  explicit frmMain(ProgramPorts ports);
+
+  std::string Caption = "Linkshelf";
+  // Client area and the outer size that Form_Resize keeps.
+  Twips client{0, 0, 7140, 4815};
+  static constexpr int kOuterWidth = 7260;
+  static constexpr int kOuterHeight = 5505;
+  bool Visible = true;
+  bool KeyPreview = false;
+  bool Active = false;        // the window system's active window is this one
+  bool unloaded = false;      // Form_Unload ran: the program ends
+  std::string ActiveControl;  // name of the control with the focus
+
+  Registry registry;
+  DataFile dataFile;
+  DetailsPanel details;
+  CategoryBrowser browser;
+  Control lblBookmarkHead, lblBookmarkClipBoard;
+  std::vector<FormLine> lines;
+  MenuTable menus;
+
+  std::unique_ptr<frmAddBookmark> addBookmark;  // loaded when first shown or touched
+  frmAddBookmark& AddBookmarkForm();
+
+  // args: the command-line arguments after the program name.
+  void Form_Load(const std::vector<std::string>& args);
+  // The size the window must be given, or nullopt to leave it (minimised, or already right).
+  std::optional<std::pair<int, int>> Form_Resize(bool minimized, int outerWidth, int outerHeight) const;
+  void Form_Unload();
+
+  // The focus moved to the named control (empty: to no control of this
+  // window). Runs the lost-focus handler of the control that had it and the
+  // got-focus handler of the new one.
+  void FocusChanged(const std::string& control);
+
+  void Cat_Click(int n);
+  void bookmark_Click(int k);
+  void btnGo_Click();
+  void VScroll1_Change(int value);
+  void mnuAddBookmark_Click();
+  void mnuDeleteBookmark_Click();
+  void mnuDeleteCategory_Click();
+  void mnuFileExit_Click();
+
+  MenuItem* FindMenu(const std::string& name) { return menus.Find(name); }
+  const ProgramPorts& Ports() const { return ports_; }
+
+  // MainWindowLink
+  void ResetCategories() override;
+  std::optional<std::string> FocusedCategoryButton() const override;
+
+ private:
+  void AfterEdit(EditOutcome outcome);
+  // A menu command or label click while a box holds unsaved typing writes it
+  // first, so nothing typed is lost and no key mixes two bookmarks.
+  void CommitPendingEdit();
+  ProgramPorts ports_;
+};
+
+}  // namespace linkshelf

@@ -1,0 +1,117 @@
+#include "store/Readers.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "store/DataFile.h"
+#include "store/Text.h"
+
+namespace linkshelf {
+
+namespace {
+
+bool EndsWithAt(std::string_view text, std::size_t end, std::string_view marker) {
+  return end >= marker.size() && IEquals(text.substr(end - marker.size(), marker.size()), marker);
+}
+
+// Where the joined text can begin a line of the format: lines are joined
+// without breaks, so the previous line's last marker is all that is left.
+bool StartsLine(std::string_view joined, std::size_t at) {
+  return at == 0 || EndsWithAt(joined, at, kTerminator) || EndsWithAt(joined, at, kCategoryMark) ||
+         EndsWithAt(joined, at, kDivider);
+}
+
+}  // namespace
+
+std::optional<TextSpan> FindRecord(std::string_view joined, std::string_view key) {
+  if (key.empty()) return std::nullopt;
+  for (std::size_t at = IFind(joined, key); at != npos; at = IFind(joined, key, at + 1)) {
+    if (!StartsLine(joined, at)) continue;
+    const std::size_t visitSeparator = at + key.size();
+    if (visitSeparator >= joined.size() || joined[visitSeparator] != '>') continue;
+    // Walking the two date fields rather than taking the first ">>>>" keeps a
+    // record with empty dates (">>>>>>") from ending too early.
+    const std::size_t dateSeparator = joined.find('>', visitSeparator + 1);
+    if (dateSeparator == npos) continue;
+    const std::size_t terminator = joined.find('>', dateSeparator + 1);
+    if (terminator == npos || joined.substr(terminator, kTerminator.size()) != kTerminator) continue;
+    return TextSpan{at, terminator + kTerminator.size()};
+  }
+  return std::nullopt;
+}
+
+std::optional<TextSpan> FindCategoryLine(std::string_view joined, std::string_view category) {
+  if (category.empty()) return std::nullopt;
+  const std::string line = std::string(category) + std::string(kCategoryMark);
+  for (std::size_t at = IFind(joined, line); at != npos; at = IFind(joined, line, at + 1)) {
+    if (StartsLine(joined, at)) return TextSpan{at, at + line.size()};
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> CategoryOfLine(std::string_view line) {
+  const std::size_t mark = line.find(kCategoryMark);
+  if (mark == npos) return std::nullopt;
+  return line.substr(0, mark);
+}
+
+std::vector<std::string> CategoryLineNames(std::string_view bytes) {
+  std::vector<std::string> names;
+  ForEachLine(bytes, [&](std::string_view line) {
+    if (auto name = CategoryOfLine(line)) names.emplace_back(*name);
+  });
+  return names;
+}
+
+std::vector<std::string> CategoryNames(std::string_view bytes) {
+  std::vector<std::string> names;
+  std::unordered_set<std::string_view> seen;
+  ForEachLine(bytes, [&](std::string_view line) {
+    const auto name = CategoryOfLine(line);
+    if (!name) return line != kDivider;
+    if (!name->empty() && seen.insert(*name).second) names.emplace_back(*name);
+    return true;
+  });
+  return names;
+}
+
+std::optional<Record> RecordOfCategory(std::string_view line, std::string_view caption) {
+  if (!IStartsWith(line, caption) || line.substr(caption.size(), 2) != ">>") return std::nullopt;
+  return ParseRecordLine(line);
+}
+
+std::optional<std::string> RecordNameAt(std::string_view bytes, std::string_view caption, std::size_t index) {
+  std::optional<std::string> found;
+  std::size_t seen = 0;
+  ForEachLine(bytes, [&](std::string_view line) {
+    auto record = RecordOfCategory(line, caption);
+    if (!record) return true;
+    if (seen++ < index) return true;
+    found.emplace(std::move(record->name));
+    return false;
+  });
+  return found;
+}
+
+std::size_t CountRecords(std::string_view bytes, std::string_view caption) {
+  std::size_t count = 0;
+  ForEachLine(bytes, [&](std::string_view line) { count += RecordOfCategory(line, caption) ? 1 : 0; });
+  return count;
+}
+
+std::optional<Record> FindShownRecord(std::string_view bytes, std::string_view category, std::string_view name) {
+  const std::string labelKey = std::string(category) + ">>" + std::string(name) + ">";
+  std::optional<Record> shown;
+  ForEachLine(bytes, [&](std::string_view line) {
+    if (!IStartsWith(line, labelKey)) return;
+    auto record = ParseRecordLine(line.substr(category.size()));
+    if (!record) return;
+    // The category as the label knows it; the name as stored, equal to the
+    // label's caption but for letter case.
+    record->category = std::string(line.substr(0, category.size()));
+    shown = std::move(record);
+  });
+  return shown;
+}
+
+}  // namespace linkshelf

@@ -1,0 +1,97 @@
+#include "store/Record.h"
+
+#include "store/DataFile.h"
+#include "store/Text.h"
+
+namespace linkshelf {
+
+namespace {
+
+// The field that starts at `from` and runs to the next ">" (or the end);
+// `from` moves past that ">", or to the end when there was none.
+std::string_view NextField(std::string_view line, std::size_t& from) {
+  if (from >= line.size()) return {};
+  const std::size_t end = line.find('>', from);
+  const std::string_view field = line.substr(from, end == npos ? npos : end - from);
+  from = end == npos ? line.size() : end + 1;
+  return field;
+}
+
+}  // namespace
+
+std::optional<Record> ParseRecordLine(std::string_view line) {
+  const std::size_t categoryEnd = line.find(">>");
+  if (categoryEnd == npos) return std::nullopt;
+  const std::size_t nameStart = categoryEnd + 2;
+  const std::size_t nameEnd = line.find('>', nameStart);
+  if (nameEnd == npos) return std::nullopt;
+  Record record;
+  record.category = line.substr(0, categoryEnd);
+  record.name = line.substr(nameStart, nameEnd - nameStart);
+  std::size_t at = nameEnd + 1;
+  record.address = NextField(line, at);
+  record.description = NextField(line, at);
+  record.lastVisit = NextField(line, at);
+  record.addDate = NextField(line, at);
+  return record;
+}
+
+void AppendRecordLine(std::string& out, const Record& r) {
+  out.reserve(out.size() + r.category.size() + r.name.size() + r.address.size() + r.description.size() +
+              r.lastVisit.size() + r.addDate.size() + 10);
+  out += r.category;
+  out += ">>";
+  out += r.name;
+  out += '>';
+  out += r.address;
+  out += '>';
+  out += r.description;
+  out += '>';
+  out += r.lastVisit;
+  out += '>';
+  out += r.addDate;
+  out += kTerminator;
+}
+
+std::string FormatRecordLine(const Record& record) {
+  std::string line;
+  AppendRecordLine(line, record);
+  return line;
+}
+
+std::string RecordKey(const Record& r) { return r.category + ">>" + r.name + ">" + r.address + ">" + r.description; }
+
+std::string FlattenLineBreaks(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    out += (c == '\r' || c == '\n') ? ' ' : c;
+  }
+  return out;
+}
+
+void FlattenRecord(Record& r) {
+  for (std::string* field : {&r.category, &r.name, &r.address, &r.description, &r.lastVisit, &r.addDate})
+    *field = FlattenLineBreaks(*field);
+}
+
+bool HasDisallowedCharacter(const Record& r) {
+  for (const std::string* field : {&r.category, &r.name, &r.address, &r.description, &r.lastVisit, &r.addDate})
+    if (field->find('>') != npos) return true;
+  return FormatRecordLine(r).find(kCategoryMark) != npos;
+}
+
+bool HasDividerText(std::string_view field) { return IContains(field, kDivider); }
+
+std::optional<std::string> RecordRefusal(const Record& r) {
+  if (HasDisallowedCharacter(r)) return std::string(kDisallowedCharacterMessage);
+  for (const std::string* field : {&r.category, &r.name, &r.address, &r.description, &r.lastVisit, &r.addDate})
+    if (HasDividerText(*field)) return std::string(kDividerTextMessage);
+  return std::nullopt;
+}
+
+bool IsIncomplete(const Record& r) { return r.category.empty() || r.name.empty() || r.address.empty(); }
+
+}  // namespace linkshelf

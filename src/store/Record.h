@@ -1,0 +1,60 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// One bookmark as the data file holds it, on one line:
+//   Category ">>" Name ">" Address ">" Description ">" LastVisit ">" AddDate ">>>>"
+// Every reader parses a line with ParseRecordLine and every writer writes one
+// with FormatRecordLine, so the layout is spelled out only here.
+namespace linkshelf {
+
+struct Record {
+  std::string category;
+  std::string name;
+  std::string address;
+  std::string description;
+  std::string lastVisit;
+  std::string addDate;
+  bool operator==(const Record&) const = default;
+};
+
+// A line is a record when it holds Category ">>" Name ">": the first ">>"
+// ends the category, the next ">" the name. Fields missing after the name
+// read as empty (a hand-edited or truncated line still shows what it has);
+// the add date runs to the next ">" or the end of the line. nullopt for a
+// line that is not a record (a category line, the divider, text).
+std::optional<Record> ParseRecordLine(std::string_view line);
+
+// The line of a record, without its line end.
+std::string FormatRecordLine(const Record& record);
+void AppendRecordLine(std::string& out, const Record& record);
+
+// Category ">>" Name ">" Address ">" Description: what finds a record by text.
+std::string RecordKey(const Record& record);
+
+// A record is one line: CR LF, a lone CR and a lone LF each become a single
+// space.
+std::string FlattenLineBreaks(std::string_view text);
+// Every field of the record flattened.
+void FlattenRecord(Record& record);
+
+// ">" separates the fields, so no field may hold it; "?" may, except where
+// the record's line would then hold the category marker "?>>" (a field
+// ending in "?" before a ">" and an empty field, or before the terminator).
+bool HasDisallowedCharacter(const Record& record);
+// Normalising breaks the line after every "Links-" (any letter case).
+bool HasDividerText(std::string_view field);
+
+inline constexpr const char* kDisallowedCharacterMessage = "Disallowed character: ?> in Bookmark";
+inline constexpr const char* kDividerTextMessage =
+    "The text \"Links-\" cannot be stored in a bookmark: the bookmark file uses it as a marker.";
+
+// Why the record cannot be stored (the message the user sees), or nullopt
+// when it can. Fields are taken as they stand: flatten them first.
+std::optional<std::string> RecordRefusal(const Record& record);
+// A record missing its category, name or address is skipped without a word.
+bool IsIncomplete(const Record& record);
+
+}  // namespace linkshelf

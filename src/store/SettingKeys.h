@@ -1,0 +1,60 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "store/Registry.h"
+
+// Every setting the program keeps, by section and key. A default belongs to
+// the reader, not to the setting (the same key is read with different
+// defaults in different places), so the defaults stand below by the reader
+// that uses them.
+namespace linkshelf {
+
+struct SettingKey {
+  const char* section;
+  const char* key;
+};
+
+inline constexpr const char* kSettings = "Settings";
+
+inline constexpr SettingKey kDirectoryKey{kSettings, "Directory"};
+inline constexpr SettingKey kBookmarkFileKey{kSettings, "BookmarkFile"};
+inline constexpr SettingKey kTBIconKey{kSettings, "TBIcon"};
+
+// Search engines offered by Find; "1" offers one. UEngine holds the
+// user-defined address with "!SEARCH!" for the search text.
+inline constexpr SettingKey kAEngineKey{"Search", "AEngine"};
+inline constexpr SettingKey kEEngineKey{"Search", "EEngine"};
+inline constexpr SettingKey kHEngineKey{"Search", "HEngine"};
+inline constexpr SettingKey kIEngineKey{"Search", "IEngine"};
+inline constexpr SettingKey kLEngineKey{"Search", "LEngine"};
+inline constexpr SettingKey kYEngineKey{"Search", "YEngine"};
+inline constexpr SettingKey kUDEngineKey{"Search", "UDEngine"};
+inline constexpr SettingKey kUEngineKey{"Search", "UEngine"};
+inline constexpr SettingKey kUEngineNameKey{"Search", "UEngineName"};
+inline constexpr SettingKey kEngineKey{"Search", "Engine"};
+
+// QuickLinks: key "1".."12" holds the address of F1..F12, "1A".."12A" its name.
+inline constexpr const char* kQuickLinksSection = "QuickLinks";
+
+// Defaults, by reader.
+// Directory, wherever the data file path is built and at the first-run test:
+// no directory has been chosen.
+inline constexpr const char* kNoDirectory = "Empty";
+// BookmarkFile, wherever the data file path is built.
+inline constexpr const char* kDefaultBookmarkFile = "\\Bookmarks.bkm";
+// BookmarkFile in the window caption at start-up (lower case there).
+inline constexpr const char* kCaptionBookmarkFile = "\\bookmarks.bkm";
+// TBIcon at start-up: the icon stays off.
+inline constexpr const char* kTBIconOff = "0";
+
+inline std::string ReadSetting(Registry& registry, const SettingKey& key, const std::string& defaultValue = {}) {
+  return registry.GetAppSetting(kAppName, key.section, key.key, defaultValue);
+}
+
+inline void SaveSetting(Registry& registry, const SettingKey& key, const std::string& value) {
+  registry.SaveAppSetting(kAppName, key.section, key.key, value);
+}
+
+}  // namespace linkshelf

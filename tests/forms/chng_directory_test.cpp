@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "fakes/FakePorts.h"
+#include "forms/dialogs/frmChngDirectory.h"
+#include "store/Registry.h"
+
+namespace linkshelf {
+namespace {
+
+using namespace fakes;
+
+class ChangeDirectoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = std::filesystem::canonical(dir.path()).string();
+    for (const char* sub : {"data", "data/Beta", "data/alpha", "data/.hidden", "other"})
+      std::filesystem::create_directories(dir.path() / sub);
+  }
+  int IndexOf(const frmChngDirectory& form, const std::string& label) {
+    for (std::size_t i = 0; i < form.dirEntries.size(); ++i)
+      if (form.dirEntries[i].label == label) return static_cast<int>(i);
+    return -1;
+  }
+  TempDir dir;
+  std::string root;
+  MemorySettings settings;
+  Registry registry{settings};
+  RecordingDialogs dialogs;
+  FakeVolumes volumes;
+  frmChngDirectory form{registry, dialogs, volumes};
+};
+
+TEST_F(ChangeDirectoryTest, StoredDirectoryOpensWithParentsAndSubdirectories) {
+  settings.Set("Settings", "Directory", root + "/data");
+  form.Form_Load();
+  EXPECT_EQ(form.openPath, root + "/data");
+  ASSERT_GE(form.dirEntries.size(), 3u);
+  EXPECT_EQ(form.dirEntries.front().label, "/");
+  const int open = form.dirIndex;
+  EXPECT_EQ(form.dirEntries[static_cast<std::size_t>(open)].label, "data");
+  // Subdirectories follow the open one, by name ignoring case, dot-folders left out.
+  ASSERT_EQ(form.dirEntries.size(), static_cast<std::size_t>(open) + 3);
+  EXPECT_EQ(form.dirEntries[static_cast<std::size_t>(open) + 1].label, "alpha");
+  EXPECT_EQ(form.dirEntries[static_cast<std::size_t>(open) + 2].label, "Beta");
+  EXPECT_EQ(IndexOf(form, ".hidden"), -1);
+
+  form.cmdOk_Click();
+  EXPECT_TRUE(form.closed);
+  EXPECT_EQ(settings.Get("Settings", "Directory"), root + "/data");
+}
+
+TEST_F(ChangeDirectoryTest, DoubleClickOpensAndOkStoresOnlyTheOpenDirectory) {
+  settings.Set("Settings", "Directory", root + "/data");
+  form.Form_Load();
+  const int beta = IndexOf(form, "Beta");
+  form.dirIndex = beta;  // highlighting alone opens nothing
+  form.cmdOk_Click();
+  EXPECT_EQ(settings.Get("Settings", "Directory"), root + "/data");
+
+  form.Dir1_DblClick(beta);
+  EXPECT_EQ(form.openPath, root + "/data/Beta");
+  form.Dir1_DblClick(IndexOf(form, "data"));  // a parent
+  EXPECT_EQ(form.openPath, root + "/data");
+  form.Dir1_DblClick(0);
+  form.cmdOk_Click();
+  EXPECT_EQ(settings.Get("Settings", "Directory"), "/") << "the root keeps its slash";
+}
+
+TEST_F(ChangeDirectoryTest, CancelAndCloseBoxStoreNothing) {
+  for (auto close : {&frmChngDirectory::cmdCancel_Click, &frmChngDirectory::Form_Unload}) {
+    MemorySettings fresh;
+    Registry reg{fresh};
+    frmChngDirectory dialog{reg, dialogs, volumes};
+    dialog.Form_Load();
+    dialog.Dir1_DblClick(0);
+    (dialog.*close)();
+    EXPECT_TRUE(dialog.closed);
+    EXPECT_FALSE(fresh.Get("Settings", "Directory"));
+  }
+}
+
+TEST_F(ChangeDirectoryTest, FirstRunShowsTheWorkingDirectory) {
+  form.Form_Load();
+  EXPECT_EQ(form.openPath, std::filesystem::current_path().string());
+}
+
+TEST_F(ChangeDirectoryTest, VolumesListRootFirstAndSelectTheOneHoldingTheDirectory) {
+  volumes.volumes = {root + "/other", "/", root};
+  settings.Set("Settings", "Directory", root + "/data");
+  form.Form_Load();
+  ASSERT_EQ(form.drives.size(), 3u);
+  EXPECT_EQ(form.drives[0], "/");
+  EXPECT_EQ(form.drives[static_cast<std::size_t>(form.driveIndex)], root);
+
+  form.Drive1_Change(1);  // root + "/other"
+  EXPECT_EQ(form.openPath, root + "/other");
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(ChangeDirectoryTest, UnavailableVolumeAsksForADiskThenShowsTheRoot) {
+  volumes.volumes = {"/", root + "/gone"};
+  form.Form_Load();
+  form.Drive1_Change(1);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, "Please insert a disk into drive " + root + "/gone before trying to access it.");
+  EXPECT_EQ(dialogs.messages[0].title, "Error");
+  EXPECT_EQ(form.driveIndex, 0);
+  EXPECT_EQ(form.openPath, "/");
+}
+
+TEST_F(ChangeDirectoryTest, StoredDirectoryThatIsGoneFallsBackToTheWorkingDirectory) {
+  settings.Set("Settings", "Directory", root + "/removed");
+  form.Form_Load();
+  EXPECT_EQ(form.openPath, std::filesystem::current_path().string());
+}
+
+}  // namespace
+}  // namespace linkshelf

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/Record.h"
+
+namespace linkshelf {
+namespace {
+
+TEST(RecordLine, ParsesWhatALineHoldsAndFormatsItBack) {
+  struct Case {
+    const char* what;
+    std::string line;
+    std::optional<Record> record;
+    bool roundTrips;
+  };
+  const std::vector<Case> cases = {
+      {"a whole record", "News>>Paper>http://p.example/>Daily>12/20/98>12/01/98>>>>",
+       Record{"News", "Paper", "http://p.example/", "Daily", "12/20/98", "12/01/98"}, true},
+      {"empty description and visit", "News>>Paper>A>>>1/1/99>>>>", Record{"News", "Paper", "A", "", "", "1/1/99"},
+       true},
+      {"every field empty but category and name", "C>>N>>>>>>>>", Record{"C", "N", "", "", "", ""}, true},
+      {"a query in the address", "S>>Q>http://x/?q=1>d>>1>>>>", Record{"S", "Q", "http://x/?q=1", "d", "", "1"}, true},
+      {"truncated after the address: the rest reads as empty", "News>>Paper>A",
+       Record{"News", "Paper", "A", "", "", ""}, false},
+      {"no terminator", "News>>Paper>A>B>C>D", Record{"News", "Paper", "A", "B", "C", "D"}, false},
+      {"a category line is no record", "News?>>", std::nullopt, false},
+      {"the divider is no record", "Links-", std::nullopt, false},
+      {"no name end", "News>>Paper", std::nullopt, false},
+      {"empty line", "", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = ParseRecordLine(c.line);
+    EXPECT_EQ(parsed, c.record) << c.what;
+    if (parsed && c.roundTrips) {
+      EXPECT_EQ(FormatRecordLine(*parsed), c.line) << c.what;
+    }
+  }
+}
+
+TEST(RecordRules, RefuseTheMarkersAndNothingElse) {
+  const std::string disallowed = kDisallowedCharacterMessage;
+  const std::string divider = kDividerTextMessage;
+  struct Case {
+    const char* what;
+    Record record;
+    std::optional<std::string> refusal;
+  };
+  const Record ok{"News", "Paper", "http://p.example/", "Daily", "", "1/1/99"};
+  auto with = [&](auto change) {
+    Record r = ok;
+    change(r);
+    return r;
+  };
+  const std::vector<Case> cases = {
+      {"plain record", ok, std::nullopt},
+      {"a query in the address", with([](Record& r) { r.address = "http://x/?q=1&a=2"; }), std::nullopt},
+      {"? inside the category", with([](Record& r) { r.category = "Why?Not"; }), std::nullopt},
+      {"? ending the name (before one >)", with([](Record& r) { r.name = "What?"; }), std::nullopt},
+      {"> in the name", with([](Record& r) { r.name = "a>b"; }), disallowed},
+      {"> in the add date", with([](Record& r) { r.addDate = "1>2"; }), disallowed},
+      {"category ending in ?", with([](Record& r) { r.category = "Why?"; }), disallowed},
+      {"address ending in ? before an empty description", with([](Record& r) {
+         r.address = "http://x/?";
+         r.description.clear();
+       }),
+       disallowed},
+      {"address ending in ? before a description", with([](Record& r) { r.address = "http://x/?"; }), std::nullopt},
+      {"description ending in ? before an empty visit", with([](Record& r) { r.description = "Really?"; }), disallowed},
+      {"add date ending in ?", with([](Record& r) { r.addDate = "1/1/99?"; }), disallowed},
+      {"Links- in any case", with([](Record& r) { r.description = "my LINKS-page"; }), divider},
+      {"> and Links- together: the character message", with([](Record& r) {
+         r.name = "Links-";
+         r.description = "x>y";
+       }),
+       disallowed},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RecordRefusal(c.record), c.refusal) << c.what;
+}
+
+TEST(RecordRules, FlattenEveryLineBreakToOneSpace) {
+  Record r{"a\r\nb", "c\rd", "e\nf", "g\r\n\r\nh", "", "i"};
+  FlattenRecord(r);
+  EXPECT_EQ(r, (Record{"a b", "c d", "e f", "g  h", "", "i"}));
+}
+
+}  // namespace
+}  // namespace linkshelf
