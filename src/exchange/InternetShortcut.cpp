@@ -61,7 +61,8 @@ std::string DecodeUtf16(std::string_view bytes, bool bigEndian) {
   return out;
 }
 
-// Strict: no overlong forms, no encoded surrogates, nothing beyond U+10FFFF.
+}  // namespace
+
 bool IsValidUtf8(std::string_view s) {
   std::size_t i = 0;
   const std::size_t n = s.size();
@@ -96,6 +97,8 @@ bool IsValidUtf8(std::string_view s) {
   }
   return true;
 }
+
+namespace {
 
 // 0x80..0x9F of Windows-1252; 0 where the code page leaves the byte undefined.
 constexpr char16_t kCp1252High[32] = {
@@ -252,7 +255,7 @@ ShortcutContent ReadInternetShortcut(std::string_view bytes) {
       inSection = IEquals(line.section, "InternetShortcut");
       sawSection = sawSection || inSection;
     } else if (line.kind == IniLine::Kind::Key && inSection && IEquals(line.key, "URL")) {
-      const std::string_view value = Unquote(line.value);
+      const std::string_view value = Trim(Unquote(line.value));
       if (!value.empty()) address = std::string(value);
     }
   });
@@ -300,8 +303,11 @@ std::optional<std::string> WriteInternetShortcut(std::string_view address) {
   if (address.empty() || HasControlCharacter(address)) return std::nullopt;
   std::string out;
   out.reserve(address.size() + 28);
+  const bool quoted = Unquote(address).size() != address.size();
   out += "[InternetShortcut]\r\nURL=";
+  if (quoted) out += '"';
   out += address;
+  if (quoted) out += '"';
   out += "\r\n";
   return out;
 }

@@ -15,6 +15,10 @@ namespace linkshelf {
 // that cannot be decoded become U+FFFD.
 std::string DecodeShortcutText(std::string_view bytes);
 
+// Strict UTF-8: no overlong forms, no encoded surrogates, nothing beyond
+// U+10FFFF.
+bool IsValidUtf8(std::string_view bytes);
+
 // Bytes that are valid UTF-8 as they stand, anything else as Windows-1252: for
 // file and folder names, which Linux keeps as bytes in no fixed encoding.
 std::string BytesToUtf8(std::string_view bytes);
@@ -44,7 +48,8 @@ ShortcutContent ReadDesktopLink(std::string_view bytes);
 std::optional<std::string> InternetShortcutAddress(std::string_view bytes);
 
 // The two-line shortcut file for an address: "[InternetShortcut]" CR LF
-// "URL=" address CR LF, in UTF-8. None when the address is empty or holds a
+// "URL=" address CR LF, in UTF-8 (an address that starts and ends with a
+// double quote is quoted once more, as readers strip one pair). None when the address is empty or holds a
 // control character: a line break would end the URL line and add keys of the
 // writer's choosing to the file.
 std::optional<std::string> WriteInternetShortcut(std::string_view address);

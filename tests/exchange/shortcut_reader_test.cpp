@@ -141,7 +141,8 @@ TEST(WriteInternetShortcut, WritesTheTwoLinesAndReadsBack) {
   EXPECT_EQ(WriteInternetShortcut("https://a.example/?q=1&r=2"),
             "[InternetShortcut]\r\nURL=https://a.example/?q=1&r=2\r\n");
   for (const std::string address : {"https://a.example/", "http://www.m\xC3\xBCller-caf\xC3\xA9.example/",
-                                    "https://x.example/;a=[b]", "mailto:someone@example.org"}) {
+                                    "https://x.example/;a=[b]", "mailto:someone@example.org",
+                                    "\"https://quoted.example/\""}) {
     const auto bytes = WriteInternetShortcut(address);
     ASSERT_TRUE(bytes) << address;
     EXPECT_EQ(InternetShortcutAddress(*bytes), address);
