@@ -1,11 +1,13 @@
 #include "exchange/FavoritesTree.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <system_error>
 #include <utility>
 
 #include "exchange/InternetShortcut.h"
-#include "store/FileIO.h"
 #include "store/Text.h"
 
 namespace linkshelf {
@@ -44,6 +46,30 @@ fs::path Tidy(const fs::path& dropped) {
 std::string CategoryOfFolder(const fs::path& folder) {
   const std::string name = NameOf(folder);
   return name.empty() ? std::string("/") : name;
+}
+
+// One open and a read or two: a tree of thousands of shortcuts costs little
+// more than reading them. Reads no more than kMaxShortcutFileBytes + 1, so a
+// huge file named like a shortcut costs nothing either.
+std::string ReadBounded(const fs::path& file, std::string& bytes) {
+  errno = 0;
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return errno == ENOENT ? "it no longer exists" : std::string("it cannot be read: ") + std::strerror(errno);
+  char buffer[4096];
+  bool failed = false;
+  while (bytes.size() <= kMaxShortcutFileBytes) {
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer, f);
+    bytes.append(buffer, got);
+    if (got < sizeof buffer) {
+      failed = std::ferror(f) != 0;
+      break;
+    }
+  }
+  const int readError = errno;
+  std::fclose(f);
+  if (failed) return std::string("it cannot be read: ") + std::strerror(readError ? readError : EIO);
+  if (bytes.size() > kMaxShortcutFileBytes) return "it is too large to be a shortcut";
+  return {};
 }
 
 class Walker final {
@@ -107,21 +133,28 @@ class Walker final {
       const fs::directory_entry& entry = *it;
       const fs::path& path = entry.path();
       if (IsHidden(path)) continue;
+      // The entry's own type comes with the listing on most file systems:
+      // asking it costs no further look at the disk.
       std::error_code statusError;
-      const fs::file_status own = entry.symlink_status(statusError);
+      const bool link = entry.is_symlink(statusError);
+      fs::file_type type = fs::file_type::unknown;
+      if (!statusError) {
+        if (link) {
+          type = entry.status(statusError).type();
+          if (statusError && type == fs::file_type::not_found) statusError.clear();
+        } else {
+          type = entry.is_directory(statusError)      ? fs::file_type::directory
+                 : entry.is_regular_file(statusError) ? fs::file_type::regular
+                                                      : fs::file_type::unknown;
+        }
+      }
       if (statusError) {
         Refuse(path, statusError.message());
         continue;
       }
-      fs::file_type type = own.type();
-      if (type == fs::file_type::symlink) {
-        const fs::file_status target = entry.status(statusError);
-        if (target.type() == fs::file_type::directory) {
-          Refuse(path, "it is a symbolic link to a folder, which is not followed");
-          continue;
-        }
-        // A link to a file is read like the file: reading cannot leave the tree.
-        type = target.type();
+      if (link && type == fs::file_type::directory) {
+        Refuse(path, "it is a symbolic link to a folder, which is not followed");
+        continue;
       }
       if (type == fs::file_type::directory) {
         folders.push_back({path, LowerAscii(path.filename().string())});
@@ -145,16 +178,10 @@ class Walker final {
   }
 
   void Shortcut(const fs::path& file, std::string category) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(file, ec);
-    if (ec) return Refuse(file, "it cannot be read: " + ec.message());
-    if (size > kMaxShortcutFileBytes) return Refuse(file, "it is too large to be a shortcut");
-    const ReadResult read = ReadWholeFile(file);
-    if (read.status == ReadStatus::Missing) return Refuse(file, "it no longer exists");
-    if (read.status == ReadStatus::Failed) return Refuse(file, "it cannot be read: " + read.error);
+    std::string bytes;
+    if (std::string error = ReadBounded(file, bytes); !error.empty()) return Refuse(file, std::move(error));
     const ShortcutType type = TypeOf(file);
-    ShortcutContent content =
-        type == ShortcutType::DesktopLink ? ReadDesktopLink(read.bytes) : ReadInternetShortcut(read.bytes);
+    ShortcutContent content = type == ShortcutType::DesktopLink ? ReadDesktopLink(bytes) : ReadInternetShortcut(bytes);
     if (!content.ok()) return Refuse(file, content.problem);
     std::string name = content.name.empty() ? NameOf(file.stem()) : std::move(content.name);
     if (name.empty()) return Refuse(file, "it has no name");
