@@ -36,9 +36,13 @@ bool IsHidden(const fs::path& name) {
 // The name a category or bookmark takes from a folder or file.
 std::string NameOf(const fs::path& path) { return BytesToUtf8(path.filename().string()); }
 
-// "/a/b/" and "/a/b/." both name the folder b.
+// "/a/b/" and "/a/b/." both name the folder b; a relative path names a
+// folder by its own name, not ".".
 fs::path Tidy(const fs::path& dropped) {
-  fs::path path = dropped.lexically_normal();
+  std::error_code ec;
+  fs::path path = fs::absolute(dropped, ec);
+  if (ec) path = dropped;
+  path = path.lexically_normal();
   if (path.filename().empty() && path.has_relative_path()) path = path.parent_path();
   return path;
 }

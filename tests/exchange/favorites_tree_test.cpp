@@ -151,6 +151,19 @@ TEST(ScanDroppedPaths, ReportsFilesAndFoldersItCannotRead) {
   EXPECT_EQ(RefusedPaths(scan), (std::vector<fs::path>{top / "locked.url", top / "Closed"}));
 }
 
+TEST(ScanDroppedPaths, NamesADroppedFolderByItsOwnNameHoweverWritten) {
+  fakes::TempDir dir;
+  Write(dir.path() / "News/a.url", Shortcut("https://a/"));
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir.path() / "News");
+  const FavoritesScan relative = ScanDroppedPaths({".", "a.url"});
+  fs::current_path(previous);
+  const std::vector<ImportedShortcut> expected = {{"News", "a", "https://a/"}};
+  for (const fs::path& written : {dir.path() / "News/", dir.path() / "News/.", dir.path() / "x/../News"})
+    EXPECT_EQ(ScanDroppedPaths({written}).shortcuts, expected) << written;
+  EXPECT_EQ(relative.shortcuts, (std::vector<ImportedShortcut>{expected[0], expected[0]}));
+}
+
 TEST(ScanDroppedPaths, FileNamesThatAreNotUtf8BecomeUtf8) {
   fakes::TempDir dir;
   Write(dir.path() / "Caf\xE9" / "M\xFCller.url", Shortcut("https://m/"));
