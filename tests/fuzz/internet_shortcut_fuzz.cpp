@@ -1,12 +1,16 @@
 // Any bytes as a shortcut or link file: the readers must not crash, must hand
 // out valid UTF-8 without control characters, and what they read must come
-// back unchanged through the writer.
+// back unchanged through the writer. The same bytes as a bookmark name must
+// give a file name that stays one component inside its folder.
+// By hand: clang++-14 -std=c++20 -fsanitize=fuzzer,address,undefined -Isrc this file
+// src/exchange/InternetShortcut.cpp src/exchange/FavoritesExport.cpp src/store/Text.cpp
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "exchange/FavoritesExport.h"
 #include "exchange/InternetShortcut.h"
 
 namespace {
@@ -25,6 +29,13 @@ void CheckContent(const linkshelf::ShortcutContent& content) {
   Require(!linkshelf::HasControlCharacter(content.name));
 }
 
+void CheckFileName(const std::string& name, std::string_view extension) {
+  Require(!name.empty() && name.size() <= linkshelf::kMaxFileNameBytes);
+  Require(name.substr(name.size() - extension.size()) == extension);
+  Require(name.front() != '.');
+  Require(name.find('/') == std::string::npos && name.find('\0') == std::string::npos);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -40,5 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(linkshelf::InternetShortcutAddress(*written) == shortcut.address);
   }
   CheckContent(linkshelf::ReadDesktopLink(bytes));
+
+  CheckFileName(linkshelf::SafeFileName(bytes), "");
+  const std::string text = linkshelf::DecodeShortcutText(bytes);
+  const std::string name = linkshelf::SafeFileName(text, ".url");
+  CheckFileName(name, ".url");
+  Require(linkshelf::IsValidUtf8(name));  // a cut never splits a character
   return 0;
 }
