@@ -233,6 +233,10 @@ std::string DecodeShortcutText(std::string_view bytes) {
   const auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
   if (starts("\xFF\xFE")) return DecodeUtf16(bytes.substr(2), false);
   if (starts("\xFE\xFF")) return DecodeUtf16(bytes.substr(2), true);
+  // Without a mark, a file that opens with "[" as a UTF-16 unit is UTF-16:
+  // no INI text in a byte encoding starts with a NUL next to its bracket.
+  if (starts(std::string_view("[\0", 2))) return DecodeUtf16(bytes, false);
+  if (starts(std::string_view("\0[", 2))) return DecodeUtf16(bytes, true);
   if (starts("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   if (IsValidUtf8(bytes)) return std::string(bytes);
   return DecodeCp1252(bytes);

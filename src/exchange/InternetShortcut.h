@@ -10,7 +10,8 @@
 namespace linkshelf {
 
 // The file's bytes as UTF-8 text: UTF-16 LE or BE when a byte-order mark says
-// so, UTF-8 with or without its mark, and anything that is not valid UTF-8
+// so (or, without one, when the text opens with "[" as a UTF-16 unit), UTF-8
+// with or without its mark, and anything that is not valid UTF-8
 // taken for Windows-1252, the code page Windows wrote such files in. Bytes
 // that cannot be decoded become U+FFFD.
 std::string DecodeShortcutText(std::string_view bytes);
