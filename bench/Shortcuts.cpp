@@ -31,8 +31,8 @@ constexpr std::size_t kPerFolder = 50;  // about as many as a real Favorites fol
 
 struct Tree {
   fakes::TempDir dir;
-  fs::path root;                  // the dropped Favorites folder
-  std::vector<fs::path> files;    // every shortcut in it
+  fs::path root;                // the dropped Favorites folder
+  std::vector<fs::path> files;  // every shortcut in it
   std::vector<FavoriteLink> links;
   std::uintmax_t bytes = 0;
 };
@@ -45,8 +45,8 @@ std::vector<FavoriteLink> Links(std::size_t count) {
     const std::size_t folder = i / kPerFolder;
     const std::string topic = kTopics[folder % 8];
     links.push_back({topic + " " + std::to_string(folder), topic + " page about item " + std::to_string(i),
-                     "https://www.site" + std::to_string(i % 997) + ".example/" + topic + "/article?id=" +
-                         std::to_string(i) + "&ref=favorites"});
+                     "https://www.site" + std::to_string(i % 997) + ".example/" + topic +
+                         "/article?id=" + std::to_string(i) + "&ref=favorites"});
   }
   return links;
 }

@@ -22,7 +22,15 @@ bool IsForbidden(char c) {
   const auto u = static_cast<unsigned char>(c);
   if (u < 0x20 || u == 0x7F) return true;
   switch (c) {
-    case '/': case '\\': case ':': case '*': case '?': case '"': case '<': case '>': case '|': return true;
+    case '/':
+    case '\\':
+    case ':':
+    case '*':
+    case '?':
+    case '"':
+    case '<':
+    case '>':
+    case '|': return true;
     default: return false;
   }
 }
@@ -44,7 +52,8 @@ std::string MapName(std::string_view text) {
     if (IsForbidden(c)) c = '_';
   if (!out.empty() && out.front() == '.') out.front() = '_';
   const std::size_t dot = out.find('.');
-  if (IsReservedDeviceName(std::string_view(out).substr(0, dot))) out.insert(dot == std::string::npos ? out.size() : dot, "_");
+  if (IsReservedDeviceName(std::string_view(out).substr(0, dot)))
+    out.insert(dot == std::string::npos ? out.size() : dot, "_");
   return out;
 }
 
@@ -106,7 +115,7 @@ std::string WriteIntoFolder(const fs::path& folder, const fs::path& target, std:
 
 struct CategoryFolder {
   fs::path path;
-  std::string error;  // why nothing can be written into it
+  std::string error;                      // why nothing can be written into it
   std::unordered_set<std::string> taken;  // file names used in this export, folded
   std::unordered_map<std::string, int> nextSuffix;
 };
@@ -124,8 +133,8 @@ CategoryFolder PrepareFolder(const fs::path& path) {
       break;
     case fs::file_type::symlink: folder.error = "the folder " + path.string() + " is a symbolic link"; break;
     default:
-      folder.error = ec ? "the folder " + path.string() + " cannot be used: " + ec.message()
-                        : path.string() + " is not a folder";
+      folder.error =
+          ec ? "the folder " + path.string() + " cannot be used: " + ec.message() : path.string() + " is not a folder";
   }
   return folder;
 }
@@ -146,9 +155,7 @@ std::string ClaimName(CategoryFolder& folder, std::string_view name) {
 
 }  // namespace
 
-std::string SafeFileName(std::string_view text, std::string_view extension) {
-  return Fit(MapName(text), extension);
-}
+std::string SafeFileName(std::string_view text, std::string_view extension) { return Fit(MapName(text), extension); }
 
 std::vector<FavoriteLink> FavoritesFromDataFile(std::string_view bytes) {
   std::vector<FavoriteLink> links;
@@ -180,8 +187,8 @@ ExportReport ExportFavorites(const fs::path& favorites, std::span<const Favorite
   }
   fs::create_directories(favorites, ec);
   if (ec || !fs::is_directory(favorites, ec)) {
-    report.folderError = "the Favorites folder " + favorites.string() + " cannot be made" +
-                         (ec ? ": " + ec.message() : std::string());
+    report.folderError =
+        "the Favorites folder " + favorites.string() + " cannot be made" + (ec ? ": " + ec.message() : std::string());
     return report;
   }
   std::unordered_map<std::string, CategoryFolder> folders;
@@ -198,7 +205,8 @@ ExportReport ExportFavorites(const fs::path& favorites, std::span<const Favorite
     const std::optional<std::string> content = WriteInternetShortcut(link.address);
     if (!content) {
       report.failures.push_back(
-          {link, target, link.address.empty() ? "the bookmark has no address" : "its address holds control characters"});
+          {link, target,
+           link.address.empty() ? "the bookmark has no address" : "its address holds control characters"});
       continue;
     }
     std::string error = WriteIntoFolder(folder.path, target, *content);

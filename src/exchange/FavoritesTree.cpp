@@ -122,7 +122,8 @@ class Walker final {
         continue;
       }
       // Reversed onto the stack, so the first by name is walked next.
-      for (auto it = folders.rbegin(); it != folders.rend(); ++it) stack.push_back({std::move(it->path), current.depth + 1});
+      for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+        stack.push_back({std::move(it->path), current.depth + 1});
     }
   }
 

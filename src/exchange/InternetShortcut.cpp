@@ -101,10 +101,10 @@ bool IsValidUtf8(std::string_view s) {
 namespace {
 
 // 0x80..0x9F of Windows-1252; 0 where the code page leaves the byte undefined.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 std::string DecodeCp1252(std::string_view bytes) {
   std::string out;
@@ -191,9 +191,7 @@ std::string DesktopUnescape(std::string_view value) {
       case 't': out.push_back('\t'); break;
       case 'r': out.push_back('\r'); break;
       case '\\': out.push_back('\\'); break;
-      default:
-        out.push_back('\\');
-        out.push_back(value[i]);
+      default: out.push_back('\\'); out.push_back(value[i]);
     }
   }
   return out;
@@ -292,7 +290,8 @@ ShortcutContent ReadDesktopLink(std::string_view bytes) {
     }
   });
   if (!sawGroup) return Refused("it has no [Desktop Entry] group");
-  if (!IEquals(type, "Link")) return Refused(type.empty() ? "it is not a link" : "it is not a link (Type=" + type + ")");
+  if (!IEquals(type, "Link"))
+    return Refused(type.empty() ? "it is not a link" : "it is not a link (Type=" + type + ")");
   if (!address) return Refused("it holds no address");
   return Accepted(std::move(*address), name ? BlankControls(std::move(*name)) : std::string());
 }

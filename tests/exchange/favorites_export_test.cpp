@@ -1,6 +1,5 @@
-#include "exchange/FavoritesExport.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,10 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "exchange/FavoritesExport.h"
 #include "exchange/FavoritesTree.h"
 #include "fakes/FakePorts.h"
-
-#include <unistd.h>
 
 namespace linkshelf {
 namespace {
@@ -124,15 +122,15 @@ TEST(ExportFavorites, WritesOneTwoLineFilePerBookmarkInItsCategoryFolder) {
 TEST(ExportFavorites, KeepsBookmarksWhoseFileNamesMeet) {
   fakes::TempDir dir;
   const std::vector<FavoriteLink> links = {
-      {"News", "Daily", "https://1/"},  {"news", "daily", "https://2/"},     {"News", "Daily", "https://3/"},
-      {"News", "Daily (2)", "https://4/"}, {"News", "a/b", "https://5/"}, {"News", "a_b", "https://6/"},
+      {"News", "Daily", "https://1/"},     {"news", "daily", "https://2/"}, {"News", "Daily", "https://3/"},
+      {"News", "Daily (2)", "https://4/"}, {"News", "a/b", "https://5/"},   {"News", "a_b", "https://6/"},
   };
   const ExportReport report = ExportFavorites(dir.path(), links);
   EXPECT_TRUE(report.ok());
   EXPECT_EQ(report.written, links.size());
-  EXPECT_EQ(Tree(dir.path()), (std::set<std::string>{"News", "News/Daily.url", "News/daily (2).url",
-                                                      "News/Daily (3).url", "News/Daily (2) (2).url", "News/a_b.url",
-                                                      "News/a_b (2).url"}));
+  EXPECT_EQ(Tree(dir.path()),
+            (std::set<std::string>{"News", "News/Daily.url", "News/daily (2).url", "News/Daily (3).url",
+                                   "News/Daily (2) (2).url", "News/a_b.url", "News/a_b (2).url"}));
   EXPECT_EQ(Read(dir.path() / "News/Daily (3).url"), "[InternetShortcut]\r\nURL=https://3/\r\n");
 }
 
@@ -158,8 +156,8 @@ TEST(ExportFavorites, HostileNamesStayInsideTheFolder) {
   const std::string longName(300, 'n');
   const std::vector<FavoriteLink> links = {
       {"../../x", "escape", "https://1/"}, {"News", "../../../y", "https://2/"}, {"a/b", "c/d", "https://3/"},
-      {".", "dot", "https://4/"},           {"..", "dotdot", "https://5/"},       {"", "", "https://6/"},
-      {"News", longName, "https://7/"},     {"CON", "CON", "https://8/"},         {"News", "what?", "https://9/"},
+      {".", "dot", "https://4/"},          {"..", "dotdot", "https://5/"},       {"", "", "https://6/"},
+      {"News", longName, "https://7/"},    {"CON", "CON", "https://8/"},         {"News", "what?", "https://9/"},
       {"/etc", "passwd", "https://10/"},
   };
   const ExportReport report = ExportFavorites(favorites, links);
@@ -192,9 +190,10 @@ TEST(ExportFavorites, NeverWritesThroughASymbolicLink) {
   fs::create_directory_symlink(outside, favorites / "Evil");
   std::ofstream(outside / "secret") << "keep me";
   fs::create_symlink(outside / "secret", favorites / "News/Daily.url");
-  const std::vector<FavoriteLink> links = {
-      {"Evil", "planted", "https://1/"}, {"News", "Daily", "https://2/"}, {"evil", "again", "https://3/"},
-      {"News", "After", "https://4/"}};
+  const std::vector<FavoriteLink> links = {{"Evil", "planted", "https://1/"},
+                                           {"News", "Daily", "https://2/"},
+                                           {"evil", "again", "https://3/"},
+                                           {"News", "After", "https://4/"}};
   const ExportReport report = ExportFavorites(favorites, links);
   EXPECT_EQ(report.written, 2u);
   ASSERT_EQ(report.failures.size(), 2u);
@@ -213,8 +212,11 @@ TEST(ExportFavorites, GoesOnAfterABookmarkItCannotWrite) {
   fs::create_directories(dir.path() / "News/Blocked.url");  // a folder where the file would go
   std::ofstream(dir.path() / "Plain") << "a file where a category folder would go";
   const std::vector<FavoriteLink> links = {
-      {"News", "Blocked", "https://1/"}, {"Plain", "x", "https://2/"},      {"News", "Empty", ""},
-      {"News", "Broken", "https://3/\r\nIconFile=x"}, {"News", "Fine", "https://4/"},
+      {"News", "Blocked", "https://1/"},
+      {"Plain", "x", "https://2/"},
+      {"News", "Empty", ""},
+      {"News", "Broken", "https://3/\r\nIconFile=x"},
+      {"News", "Fine", "https://4/"},
   };
   const ExportReport report = ExportFavorites(dir.path(), links);
   EXPECT_EQ(report.written, 1u);
@@ -264,7 +266,8 @@ TEST(DefaultFavoritesFolder, FollowsTheBaseDirectoryRules) {
       {{"", ""}, std::nullopt},
       {{"", "relative"}, std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(DefaultFavoritesFolder(c.env), c.folder) << c.env.xdgDataHome << "|" << c.env.home;
+  for (const auto& c : cases)
+    EXPECT_EQ(DefaultFavoritesFolder(c.env), c.folder) << c.env.xdgDataHome << "|" << c.env.home;
 }
 
 }  // namespace

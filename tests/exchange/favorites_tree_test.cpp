@@ -1,6 +1,5 @@
-#include "exchange/FavoritesTree.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,9 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "exchange/FavoritesTree.h"
 #include "fakes/FakePorts.h"
-
-#include <unistd.h>
 
 namespace linkshelf {
 namespace {
@@ -94,9 +92,11 @@ TEST(ScanDroppedPaths, WalksEveryFolderFilesFirstByNameIgnoringCase) {
   Write(top / "notes.txt", "not a shortcut");
   const FavoritesScan scan = ScanDroppedPaths({top});
   const std::vector<ImportedShortcut> expected = {
-      {"Top", "A", "https://a/"},         {"Top", "b", "https://b/"},          {"Top", "c", "https://c/"},
-      {"Top", "Docs Page", "https://docs/"}, {"Alpha", "one", "https://one/"}, {"Inner", "deep", "https://deep/"},
-      {"beta.d", "x", "https://x/"},      {"Nested", "n", "https://n/"},      {"zeta", "z", "https://z/"},
+      {"Top", "A", "https://a/"},       {"Top", "b", "https://b/"},
+      {"Top", "c", "https://c/"},       {"Top", "Docs Page", "https://docs/"},
+      {"Alpha", "one", "https://one/"}, {"Inner", "deep", "https://deep/"},
+      {"beta.d", "x", "https://x/"},    {"Nested", "n", "https://n/"},
+      {"zeta", "z", "https://z/"},
   };
   EXPECT_EQ(scan.shortcuts, expected);
   ASSERT_EQ(scan.refused.size(), 1u);
@@ -115,7 +115,8 @@ TEST(ScanDroppedPaths, StaysInTheTreeWithSymbolicLinks) {
   fs::create_symlink(outside / "target.url", top / "Sub/linked.url");
   fs::create_symlink(dir.path() / "nothing.url", top / "dangling.url");
   const FavoritesScan scan = ScanDroppedPaths({top});
-  const std::vector<ImportedShortcut> expected = {{"Sub", "linked", "https://linked-file/"}, {"Sub", "s", "https://s/"}};
+  const std::vector<ImportedShortcut> expected = {{"Sub", "linked", "https://linked-file/"},
+                                                  {"Sub", "s", "https://s/"}};
   EXPECT_EQ(scan.shortcuts, expected);
   EXPECT_EQ(RefusedPaths(scan), (std::vector<fs::path>{top / "Away", top / "dangling.url", top / "Sub/Loop"}));
   // A link dropped by the user is followed: it is what they chose.

@@ -1,10 +1,10 @@
-#include "exchange/InternetShortcut.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "exchange/InternetShortcut.h"
 
 namespace linkshelf {
 namespace {
@@ -47,10 +47,12 @@ TEST(ReadInternetShortcut, TakesTheUrlKeyOfItsOwnSectionOnly) {
        "https://later.example/"},
       {"the first of two URLs", "[InternetShortcut]\r\nURL=https://one.example/\r\nURL=https://two.example/\r\n",
        "https://one.example/"},
-      {"section again after another", "[InternetShortcut]\r\nIconIndex=0\r\n[X]\r\nURL=https://x.example/\r\n"
+      {"section again after another",
+       "[InternetShortcut]\r\nIconIndex=0\r\n[X]\r\nURL=https://x.example/\r\n"
        "[InternetShortcut]\r\nURL=https://again.example/\r\n",
        "https://again.example/"},
-      {"comment lines passed over", "; made by hand\r\n[InternetShortcut]\r\n;URL=https://no.example/\r\n"
+      {"comment lines passed over",
+       "; made by hand\r\n[InternetShortcut]\r\n;URL=https://no.example/\r\n"
        "URL=https://yes.example/\r\n",
        "https://yes.example/"},
       {"an = inside the value stays", "[InternetShortcut]\r\nURL=https://e.example/?k=v=w\r\n",
@@ -67,8 +69,7 @@ TEST(ReadInternetShortcut, TakesTheUrlKeyOfItsOwnSectionOnly) {
        "https://le.example/"},
       {"UTF-16 BE without a mark", Utf16("[InternetShortcut]\r\nURL=https://be.example/", true).substr(2),
        "https://be.example/"},
-      {"UTF-16 LE surrogate pair",
-       Utf16("[InternetShortcut]\r\nURL=x", false) + std::string("\x3D\xD8\x80\xDE", 4),
+      {"UTF-16 LE surrogate pair", Utf16("[InternetShortcut]\r\nURL=x", false) + std::string("\x3D\xD8\x80\xDE", 4),
        "x\xF0\x9F\x9A\x80"},
       {"UTF-16 LE lone surrogate", Utf16("[InternetShortcut]\r\nURL=x", false) + std::string("\x00\xDC", 2),
        "x\xEF\xBF\xBD"},
@@ -99,8 +100,7 @@ TEST(ReadInternetShortcut, TakesTheUrlKeyOfItsOwnSectionOnly) {
 TEST(ReadInternetShortcut, SaysWhyAFileGivesNothing) {
   EXPECT_EQ(ReadInternetShortcut("[X]\r\nURL=a\r\n").problem, "it has no [InternetShortcut] section");
   EXPECT_EQ(ReadInternetShortcut("[InternetShortcut]\r\nIconIndex=1\r\n").problem, "it holds no address");
-  EXPECT_EQ(ReadInternetShortcut("[InternetShortcut]\r\nURL=a\tb\r\n").problem,
-            "its address holds control characters");
+  EXPECT_EQ(ReadInternetShortcut("[InternetShortcut]\r\nURL=a\tb\r\n").problem, "its address holds control characters");
 }
 
 struct LinkCase {
@@ -144,9 +144,9 @@ TEST(ReadDesktopLink, TakesTypeLinkEntriesOnly) {
 TEST(WriteInternetShortcut, WritesTheTwoLinesAndReadsBack) {
   EXPECT_EQ(WriteInternetShortcut("https://a.example/?q=1&r=2"),
             "[InternetShortcut]\r\nURL=https://a.example/?q=1&r=2\r\n");
-  for (const std::string address : {"https://a.example/", "http://www.m\xC3\xBCller-caf\xC3\xA9.example/",
-                                    "https://x.example/;a=[b]", "mailto:someone@example.org",
-                                    "\"https://quoted.example/\""}) {
+  for (const std::string address :
+       {"https://a.example/", "http://www.m\xC3\xBCller-caf\xC3\xA9.example/", "https://x.example/;a=[b]",
+        "mailto:someone@example.org", "\"https://quoted.example/\""}) {
     const auto bytes = WriteInternetShortcut(address);
     ASSERT_TRUE(bytes) << address;
     EXPECT_EQ(InternetShortcutAddress(*bytes), address);
@@ -155,7 +155,7 @@ TEST(WriteInternetShortcut, WritesTheTwoLinesAndReadsBack) {
 
 TEST(WriteInternetShortcut, RefusesWhatWouldAddLinesToTheFile) {
   for (const std::string& address : {std::string(), std::string("https://a.example/\r\nIconFile=evil"),
-                                    std::string("https://a.example/\n"), std::string("a\0b", 3)})
+                                     std::string("https://a.example/\n"), std::string("a\0b", 3)})
     EXPECT_FALSE(WriteInternetShortcut(address)) << address;
 }
 
@@ -171,8 +171,13 @@ TEST(DecodeShortcutText, FallsBackToWindows1252ForInvalidUtf8) {
       {"encoded surrogate is not UTF-8", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
       {"cut sequence at the end", "a\xC3", "a\xC3\x83"},
       {"undefined cp1252 byte", "\x81", "\xEF\xBF\xBD"},
-      {"quotes and dashes of 0x80..0x9F", "\x93\x94\x96\x97\x8C", "\xE2\x80\x9C\xE2\x80\x9D\xE2\x80\x93\xE2\x80\x94\xC5\x92"},
-      {"odd byte after UTF-16", std::string("\xFF\xFE" "a\0b", 5), "a\xEF\xBF\xBD"},
+      {"quotes and dashes of 0x80..0x9F", "\x93\x94\x96\x97\x8C",
+       "\xE2\x80\x9C\xE2\x80\x9D\xE2\x80\x93\xE2\x80\x94\xC5\x92"},
+      {"odd byte after UTF-16",
+       std::string("\xFF\xFE"
+                   "a\0b",
+                   5),
+       "a\xEF\xBF\xBD"},
   };
   for (const auto& c : cases) EXPECT_EQ(DecodeShortcutText(c.bytes), c.text) << c.what;
 }
