@@ -1,0 +1,230 @@
+#include "exchange/FavoritesExport.h"
+
+#include <array>
+#include <cstdio>
+#include <random>
+#include <system_error>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "exchange/InternetShortcut.h"
+#include "store/Text.h"
+
+namespace linkshelf {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kShortcutExtension = ".url";
+
+bool IsForbidden(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if (u < 0x20 || u == 0x7F) return true;
+  switch (c) {
+    case '/':
+    case '\\':
+    case ':':
+    case '*':
+    case '?':
+    case '"':
+    case '<':
+    case '>':
+    case '|': return true;
+    default: return false;
+  }
+}
+
+bool IsReservedDeviceName(std::string_view base) {
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  static constexpr std::array<std::string_view, 4> kPlain = {"con", "prn", "aux", "nul"};
+  for (const auto name : kPlain)
+    if (IEquals(base, name)) return true;
+  if (base.size() == 4 && (IStartsWith(base, "com") || IStartsWith(base, "lpt")) && base[3] >= '1' && base[3] <= '9')
+    return true;
+  return false;
+}
+
+// The characters mapped and the name made safe, but not yet cut to length.
+std::string MapName(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (IsForbidden(c)) c = '_';
+  if (!out.empty() && out.front() == '.') out.front() = '_';
+  const std::size_t dot = out.find('.');
+  if (IsReservedDeviceName(std::string_view(out).substr(0, dot)))
+    out.insert(dot == std::string::npos ? out.size() : dot, "_");
+  return out;
+}
+
+// Windows drops trailing dots and blanks, so "a." and "a" would meet there.
+void GuardEnd(std::string& name) {
+  for (auto it = name.rbegin(); it != name.rend() && (*it == '.' || *it == ' '); ++it) *it = '_';
+  if (name.empty()) name = "_";
+}
+
+// Cuts `stem` so that stem + tail fits in one file name, never inside a
+// UTF-8 sequence.
+std::string Fit(std::string stem, std::string_view tail) {
+  const std::size_t room = kMaxFileNameBytes - tail.size();
+  if (stem.size() > room) {
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+    stem.resize(cut);
+  }
+  GuardEnd(stem);
+  stem += tail;
+  return stem;
+}
+
+std::string TempName() {
+  static std::mt19937_64 rng{std::random_device{}()};
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string name = ".linkshelf-";
+  for (int i = 0; i < 12; ++i) name += kDigits[rng() % 36];
+  name += ".tmp";
+  return name;
+}
+
+// The temporary file is made exclusively ("x"), so it is never a link planted
+// in its place; the rename then replaces the entry of the target itself, a
+// link included, and never writes through one.
+std::string WriteIntoFolder(const fs::path& folder, const fs::path& target, std::string_view bytes) {
+  fs::path temp;
+  std::FILE* file = nullptr;
+  for (int attempt = 0; attempt < 8 && !file; ++attempt) {
+    temp = folder / TempName();
+    file = std::fopen(temp.c_str(), "wbx");
+  }
+  if (!file) return "the file cannot be created";
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+  const bool closed = std::fclose(file) == 0;
+  std::error_code ec;
+  if (!written || !closed) {
+    fs::remove(temp, ec);
+    return "the file cannot be written";
+  }
+  fs::rename(temp, target, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    return ec.message();
+  }
+  return {};
+}
+
+struct CategoryFolder {
+  fs::path path;
+  std::string error;                      // why nothing can be written into it
+  std::unordered_set<std::string> taken;  // file names used in this export, folded
+  std::unordered_map<std::string, int> nextSuffix;
+};
+
+CategoryFolder PrepareFolder(const fs::path& path) {
+  CategoryFolder folder;
+  folder.path = path;
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  switch (status.type()) {
+    case fs::file_type::directory: break;
+    case fs::file_type::not_found:
+      if (!fs::create_directory(path, ec) && ec)
+        folder.error = "the folder " + path.string() + " cannot be made: " + ec.message();
+      break;
+    case fs::file_type::symlink: folder.error = "the folder " + path.string() + " is a symbolic link"; break;
+    default:
+      folder.error =
+          ec ? "the folder " + path.string() + " cannot be used: " + ec.message() : path.string() + " is not a folder";
+  }
+  return folder;
+}
+
+// The file name for `name` in `folder`, not yet used in this export.
+std::string ClaimName(CategoryFolder& folder, std::string_view name) {
+  const std::string stem = MapName(name);
+  std::string candidate = Fit(stem, kShortcutExtension);
+  const std::string base = LowerAscii(candidate);
+  if (folder.taken.insert(base).second) return candidate;
+  int& n = folder.nextSuffix[base];
+  if (n < 2) n = 2;
+  for (;; ++n) {
+    candidate = Fit(stem, " (" + std::to_string(n) + ")" + std::string(kShortcutExtension));
+    if (folder.taken.insert(LowerAscii(candidate)).second) return candidate;
+  }
+}
+
+}  // namespace
+
+std::string SafeFileName(std::string_view text, std::string_view extension) { return Fit(MapName(text), extension); }
+
+std::vector<FavoriteLink> FavoritesFromDataFile(std::string_view bytes) {
+  std::vector<FavoriteLink> links;
+  bool afterDivider = false;
+  ForEachLine(bytes, [&](std::string_view line) {
+    if (!afterDivider) {
+      afterDivider = line == "Links-";
+      return;
+    }
+    const std::size_t p = line.find(">>");
+    if (p == npos) return;
+    const std::size_t q = line.find('>', p + 2);
+    if (q == npos) return;
+    // The address ends at the next ">", even when it is empty.
+    const std::size_t r = line.find('>', q + 1);
+    if (r == npos) return;
+    links.push_back({std::string(line.substr(0, p)), std::string(line.substr(p + 2, q - p - 2)),
+                     std::string(line.substr(q + 1, r - q - 1))});
+  });
+  return links;
+}
+
+ExportReport ExportFavorites(const fs::path& favorites, std::span<const FavoriteLink> links) {
+  ExportReport report;
+  std::error_code ec;
+  if (favorites.empty()) {
+    report.folderError = "no Favorites folder is known";
+    return report;
+  }
+  fs::create_directories(favorites, ec);
+  if (ec || !fs::is_directory(favorites, ec)) {
+    report.folderError =
+        "the Favorites folder " + favorites.string() + " cannot be made" + (ec ? ": " + ec.message() : std::string());
+    return report;
+  }
+  std::unordered_map<std::string, CategoryFolder> folders;
+  for (const FavoriteLink& link : links) {
+    const std::string folderName = SafeFileName(link.category);
+    auto [it, added] = folders.try_emplace(LowerAscii(folderName));
+    if (added) it->second = PrepareFolder(favorites / folderName);
+    CategoryFolder& folder = it->second;
+    if (!folder.error.empty()) {
+      report.failures.push_back({link, folder.path, folder.error});
+      continue;
+    }
+    const fs::path target = folder.path / ClaimName(folder, link.name);
+    const std::optional<std::string> content = WriteInternetShortcut(link.address);
+    if (!content) {
+      report.failures.push_back(
+          {link, target,
+           link.address.empty() ? "the bookmark has no address" : "its address holds control characters"});
+      continue;
+    }
+    std::string error = WriteIntoFolder(folder.path, target, *content);
+    if (!error.empty()) {
+      report.failures.push_back({link, target, std::move(error)});
+      continue;
+    }
+    ++report.written;
+  }
+  return report;
+}
+
+std::optional<fs::path> DefaultFavoritesFolder(const FavoritesEnvironment& env) {
+  const fs::path dataHome(env.xdgDataHome);
+  if (!env.xdgDataHome.empty() && dataHome.is_absolute()) return dataHome / "linkshelf" / "Favorites";
+  const fs::path home(env.home);
+  if (!env.home.empty() && home.is_absolute()) return home / ".local" / "share" / "linkshelf" / "Favorites";
+  return std::nullopt;
+}
+
+}  // namespace linkshelf

@@ -1,0 +1,318 @@
+#include "exchange/InternetShortcut.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "store/Text.h"
+
+namespace linkshelf {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string DecodeUtf16(std::string_view bytes, bool bigEndian) {
+  std::string out;
+  out.reserve(bytes.size());
+  const auto unit = [&](std::size_t i) -> char32_t {
+    const auto a = static_cast<unsigned char>(bytes[i]);
+    const auto b = static_cast<unsigned char>(bytes[i + 1]);
+    return bigEndian ? static_cast<char32_t>((a << 8) | b) : static_cast<char32_t>((b << 8) | a);
+  };
+  std::size_t i = 0;
+  while (i + 1 < bytes.size()) {
+    const char32_t u = unit(i);
+    i += 2;
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      if (i + 1 < bytes.size()) {
+        const char32_t low = unit(i);
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+          i += 2;
+          AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+          continue;
+        }
+      }
+      AppendUtf8(out, kReplacement);
+    } else if (u >= 0xDC00 && u <= 0xDFFF) {
+      AppendUtf8(out, kReplacement);
+    } else {
+      AppendUtf8(out, u);
+    }
+  }
+  if (i < bytes.size()) AppendUtf8(out, kReplacement);  // an odd byte at the end
+  return out;
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view s) {
+  std::size_t i = 0;
+  const std::size_t n = s.size();
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (i + length > n) return false;
+    const auto second = static_cast<unsigned char>(s[i + 1]);
+    if (second < low || second > high) return false;
+    for (std::size_t k = 2; k < length; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += length;
+  }
+  return true;
+}
+
+namespace {
+
+// 0x80..0x9F of Windows-1252; 0 where the code page leaves the byte undefined.
+constexpr char16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+std::string DecodeCp1252(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 4);
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      out.push_back(ch);
+    } else if (c < 0xA0) {
+      const char16_t mapped = kCp1252High[c - 0x80];
+      AppendUtf8(out, mapped ? mapped : kReplacement);
+    } else {
+      AppendUtf8(out, c);
+    }
+  }
+  return out;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// CR LF, a lone LF and a lone CR each end a line: these files come from
+// Windows, from Unix tools and from old Macs alike.
+template <class Visit>
+void ForEachIniLine(std::string_view text, Visit&& visit) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    visit(text.substr(start, end - start));
+    start = end + 1;
+    if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+  }
+}
+
+// A line of an INI text, seen as a section header, a key, or neither.
+struct IniLine {
+  enum class Kind { Other, Section, Key } kind = Kind::Other;
+  std::string_view section;
+  std::string_view key;
+  std::string_view value;
+};
+
+IniLine ParseIniLine(std::string_view raw) {
+  IniLine line;
+  const std::string_view text = Trim(raw);
+  if (text.empty() || text.front() == ';' || text.front() == '#') return line;
+  if (text.front() == '[') {
+    const std::size_t close = text.rfind(']');
+    if (close == std::string_view::npos) return line;
+    line.kind = IniLine::Kind::Section;
+    line.section = Trim(text.substr(1, close - 1));
+    return line;
+  }
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos) return line;
+  line.kind = IniLine::Kind::Key;
+  line.key = Trim(text.substr(0, equals));
+  line.value = Trim(text.substr(equals + 1));
+  return line;
+}
+
+std::string_view Unquote(std::string_view value) {
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') return value.substr(1, value.size() - 2);
+  return value;
+}
+
+std::string DesktopUnescape(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '\\' || i + 1 == value.size()) {
+      out.push_back(value[i]);
+      continue;
+    }
+    switch (value[++i]) {
+      case 's': out.push_back(' '); break;
+      case 'n': out.push_back('\n'); break;
+      case 't': out.push_back('\t'); break;
+      case 'r': out.push_back('\r'); break;
+      case '\\': out.push_back('\\'); break;
+      default: out.push_back('\\'); out.push_back(value[i]);
+    }
+  }
+  return out;
+}
+
+// Control characters in a name would break the one-line record it ends up in;
+// a blank stands in for each.
+std::string BlankControls(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  return std::string(Trim(text));
+}
+
+ShortcutContent Refused(std::string problem) {
+  ShortcutContent content;
+  content.problem = std::move(problem);
+  return content;
+}
+
+ShortcutContent Accepted(std::string address, std::string name = {}) {
+  if (HasControlCharacter(address)) return Refused("its address holds control characters");
+  ShortcutContent content;
+  content.address = std::move(address);
+  content.name = std::move(name);
+  return content;
+}
+
+}  // namespace
+
+bool HasControlCharacter(std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+std::string DecodeShortcutText(std::string_view bytes) {
+  const auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
+  if (starts("\xFF\xFE")) return DecodeUtf16(bytes.substr(2), false);
+  if (starts("\xFE\xFF")) return DecodeUtf16(bytes.substr(2), true);
+  // Without a mark, a file that opens with "[" as a UTF-16 unit is UTF-16:
+  // no INI text in a byte encoding starts with a NUL next to its bracket.
+  if (starts(std::string_view("[\0", 2))) return DecodeUtf16(bytes, false);
+  if (starts(std::string_view("\0[", 2))) return DecodeUtf16(bytes, true);
+  if (starts("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  if (IsValidUtf8(bytes)) return std::string(bytes);
+  return DecodeCp1252(bytes);
+}
+
+std::string BytesToUtf8(std::string_view bytes) {
+  if (IsValidUtf8(bytes)) return std::string(bytes);
+  return DecodeCp1252(bytes);
+}
+
+ShortcutContent ReadInternetShortcut(std::string_view bytes) {
+  const std::string text = DecodeShortcutText(bytes);
+  bool inSection = false;
+  bool sawSection = false;
+  std::optional<std::string> address;
+  ForEachIniLine(text, [&](std::string_view raw) {
+    if (address) return;
+    const IniLine line = ParseIniLine(raw);
+    if (line.kind == IniLine::Kind::Section) {
+      inSection = IEquals(line.section, "InternetShortcut");
+      sawSection = sawSection || inSection;
+    } else if (line.kind == IniLine::Kind::Key && inSection && IEquals(line.key, "URL")) {
+      const std::string_view value = Trim(Unquote(line.value));
+      if (!value.empty()) address = std::string(value);
+    }
+  });
+  if (address) return Accepted(std::move(*address));
+  return Refused(sawSection ? "it holds no address" : "it has no [InternetShortcut] section");
+}
+
+ShortcutContent ReadDesktopLink(std::string_view bytes) {
+  const std::string text = DecodeShortcutText(bytes);
+  bool inGroup = false;
+  bool sawGroup = false;
+  std::string type;
+  std::optional<std::string> address;
+  std::optional<std::string> name;
+  ForEachIniLine(text, [&](std::string_view raw) {
+    const IniLine line = ParseIniLine(raw);
+    if (line.kind == IniLine::Kind::Section) {
+      inGroup = IEquals(line.section, "Desktop Entry");
+      sawGroup = sawGroup || inGroup;
+      return;
+    }
+    if (line.kind != IniLine::Kind::Key || !inGroup) return;
+    // The first of a key wins; localised names (Name[de]) are other keys.
+    if (IEquals(line.key, "Type") && type.empty()) {
+      type = std::string(line.value);
+    } else if ((IEquals(line.key, "URL") || IEquals(line.key, "URL[$e]")) && !address) {
+      if (!line.value.empty()) address = DesktopUnescape(line.value);
+    } else if (IEquals(line.key, "Name") && !name) {
+      name = DesktopUnescape(line.value);
+    }
+  });
+  if (!sawGroup) return Refused("it has no [Desktop Entry] group");
+  if (!IEquals(type, "Link"))
+    return Refused(type.empty() ? "it is not a link" : "it is not a link (Type=" + type + ")");
+  if (!address) return Refused("it holds no address");
+  return Accepted(std::move(*address), name ? BlankControls(std::move(*name)) : std::string());
+}
+
+std::optional<std::string> InternetShortcutAddress(std::string_view bytes) {
+  ShortcutContent content = ReadInternetShortcut(bytes);
+  if (!content.ok()) return std::nullopt;
+  return std::move(content.address);
+}
+
+std::optional<std::string> WriteInternetShortcut(std::string_view address) {
+  if (address.empty() || HasControlCharacter(address)) return std::nullopt;
+  std::string out;
+  out.reserve(address.size() + 28);
+  const bool quoted = Unquote(address).size() != address.size();
+  out += "[InternetShortcut]\r\nURL=";
+  if (quoted) out += '"';
+  out += address;
+  if (quoted) out += '"';
+  out += "\r\n";
+  return out;
+}
+
+}  // namespace linkshelf
