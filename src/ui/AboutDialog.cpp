@@ -37,8 +37,11 @@ AboutDialog::AboutDialog(frmAbout& model, QWidget* parent) : QDialog(parent), mo
   QPalette grey = picIcon_->palette();
   grey.setColor(QPalette::Window, QColor(192, 192, 192));
   picIcon_->setPalette(grey);
-  const QIcon icon = QApplication::windowIcon().isNull() ? style()->standardIcon(QStyle::SP_DirHomeIcon)
-                                                          : QApplication::windowIcon();
+  // The program's icon; without one, the theme's bookmark icon that the
+  // desktop entry names too.
+  const QIcon icon = QApplication::windowIcon().isNull()
+                         ? QIcon::fromTheme("bookmark-new", style()->standardIcon(QStyle::SP_FileDialogInfoView))
+                         : QApplication::windowIcon();
   picIcon_->setPixmap(icon.pixmap(32, 32));
 
   lblTitle_ = MakeLabel(this, model_.lblTitle);

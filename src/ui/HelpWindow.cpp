@@ -94,7 +94,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window), pages_(Lo
   splitter->addWidget(side);
   splitter->addWidget(browser_);
   splitter->setStretchFactor(1, 1);
-  splitter->setSizes({220, 540});
+  splitter->setSizes({270, 490});
   auto* layout = new QHBoxLayout(this);
   layout->addWidget(splitter);
 
@@ -109,6 +109,16 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window), pages_(Lo
   });
   connect(list_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
     if (item) ShowPage(item->data(kFileRole).toString());
+  });
+  // A link followed in the page selects that page in the list, when listed.
+  connect(browser_, &QTextBrowser::sourceChanged, this, [this](const QUrl& url) {
+    const QString file = url.fileName();
+    for (int i = 0; i < list_->count(); ++i) {
+      if (list_->item(i)->data(kFileRole).toString() != file) continue;
+      const QSignalBlocker blocker(list_);
+      list_->setCurrentRow(i);
+      return;
+    }
   });
   connect(search_, &QLineEdit::returnPressed, this, [this] {
     if (list_->count() > 0) list_->setCurrentRow(0);

@@ -87,7 +87,7 @@ void AboutHelpTest::everyHelpLinkLeadsToAPage() {
   QVERIFY(HelpWindow::PagesAvailable());
   const auto pages = HelpWindow::LoadPages();
   QVERIFY(pages.size() > 10);
-  static const QRegularExpression href(R"re(href="([^"#:]+)")re");
+  static const QRegularExpression href(R"re((?:href|src)="([^"#:]+)")re");
   for (const auto& page : pages) {
     QFile file(":/help/" + page.file);
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(page.file));
@@ -117,6 +117,9 @@ void AboutHelpTest::contentsListsEveryPage() {
 
   window->list()->setCurrentRow(static_cast<int>(titles.indexOf("Preferences")));
   QVERIFY(window->browser()->toPlainText().contains("Enable Desktop Shortcut"));
+  // Following a link in the page moves the list along.
+  window->browser()->setSource(QUrl("qrc:/help/tray.html"));
+  QCOMPARE(window->list()->currentItem()->text(), QString("The Task Bar Icon"));
 }
 
 void AboutHelpTest::searchFindsPagesByTheirWords() {
