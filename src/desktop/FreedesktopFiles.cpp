@@ -105,8 +105,8 @@ EntryText DesktopEntry(const std::string& programPath, EntryKind kind) {
     if (IsControl(static_cast<unsigned char>(c)))
       return {std::nullopt, "The program's path \"" + programPath + "\" holds a control character."};
 
-  const std::string exec =
-      QuoteExecArgument(programPath) + (kind == EntryKind::Menu ? std::string(" %f") : std::string(" ") + kTrayArgument);
+  const std::string argument = kind == EntryKind::Menu ? "%f" : kTrayArgument;
+  const std::string exec = QuoteExecArgument(programPath) + " " + argument;
   std::string text =
       "[Desktop Entry]\n"
       "Type=Application\n"
@@ -130,7 +130,8 @@ EntryText DesktopEntry(const std::string& programPath, EntryKind kind) {
 
 PathsResult DesktopPathsFor(const XdgEnvironment& env) {
   if (!Absolute(env.home))
-    return {std::nullopt, "No home folder is known (HOME is \"" + env.home + "\"), so the desktop files have no place."};
+    return {std::nullopt,
+            "No home folder is known (HOME is \"" + env.home + "\"), so the desktop files have no place."};
   const fs::path home(env.home);
   DesktopPaths p;
   p.dataHome = Absolute(env.dataHome) ? fs::path(env.dataHome) : home / ".local" / "share";

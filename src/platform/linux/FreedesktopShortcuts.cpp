@@ -30,7 +30,8 @@ std::string Env(const char* name) {
 ActionResult WriteChecked(const fs::path& file, const std::string& text) {
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
-  if (ec) return ActionResult::Fail("Could not create the folder " + file.parent_path().string() + ": " + ec.message() + ".");
+  if (ec)
+    return ActionResult::Fail("Could not create the folder " + file.parent_path().string() + ": " + ec.message() + ".");
   const FileResult written = WriteFileAtomically(file, text);
   if (!written) return ActionResult::Fail("Could not write " + file.string() + ": " + written.error + ".");
   return ActionResult::Ok();
@@ -143,7 +144,8 @@ ActionResult FreedesktopShortcuts::WriteEntry(DesktopItem item) {
   if (ec) return ActionResult::Fail("Could not make " + file.string() + " executable: " + ec.message() + ".");
   // Where no metadata service runs there is nothing to mark, and the
   // executable entry is all the desktop looks at; so this may fail quietly.
-  if (!QStandardPaths::findExecutable("gio").isEmpty()) (void)Run("gio", {"set", file.string(), "metadata::trusted", "true"});
+  if (!QStandardPaths::findExecutable("gio").isEmpty())
+    (void)Run("gio", {"set", file.string(), "metadata::trusted", "true"});
   return ActionResult::Ok();
 }
 
