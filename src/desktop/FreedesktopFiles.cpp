@@ -1,0 +1,148 @@
+#include "desktop/FreedesktopFiles.h"
+
+#include <string_view>
+
+namespace linkshelf {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The Desktop Entry rules' reserved characters of an Exec argument.
+constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+bool IsValidUtf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    int extra = 0;
+    unsigned min = 0;
+    unsigned code = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      extra = 1, min = 0x80, code = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2, min = 0x800, code = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      extra = 3, min = 0x10000, code = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + static_cast<std::size_t>(extra) >= s.size()) return false;
+    for (int k = 1; k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += static_cast<std::size_t>(extra) + 1;
+  }
+  return true;
+}
+
+bool Absolute(const std::string& value) { return !value.empty() && value.front() == '/'; }
+
+}  // namespace
+
+std::string MimePackageXml() {
+  return std::string(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+             "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+             "  <mime-type type=\"") +
+         kMimeType +
+         "\">\n"
+         "    <comment>" +
+         kMimeComment +
+         "</comment>\n"
+         "    <sub-class-of type=\"text/plain\"/>\n"
+         "    <glob pattern=\"" +
+         kMimeGlob +
+         "\"/>\n"
+         "  </mime-type>\n"
+         "</mime-info>\n";
+}
+
+std::string QuoteExecArgument(std::string_view argument) {
+  const bool quote = argument.empty() || argument.find_first_of(kReserved) != std::string_view::npos;
+  std::string out;
+  if (quote) out += '"';
+  for (char c : argument) {
+    if (c == '%') {
+      out += "%%";
+      continue;
+    }
+    if (quote && (c == '"' || c == '`' || c == '$' || c == '\\')) out += '\\';
+    out += c;
+  }
+  if (quote) out += '"';
+  return out;
+}
+
+std::string EscapeDesktopValue(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (char c : value) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+EntryText DesktopEntry(const std::string& programPath, EntryKind kind) {
+  if (!Absolute(programPath))
+    return {std::nullopt, "The program's path \"" + programPath + "\" is not a full path."};
+  if (!IsValidUtf8(programPath))
+    return {std::nullopt, "The program's path \"" + programPath + "\" is not UTF-8 text, which a desktop entry needs."};
+  for (char c : programPath)
+    if (IsControl(static_cast<unsigned char>(c)))
+      return {std::nullopt, "The program's path \"" + programPath + "\" holds a control character."};
+
+  const std::string argument = kind == EntryKind::Menu ? "%f" : kTrayArgument;
+  const std::string exec = QuoteExecArgument(programPath) + " " + argument;
+  std::string text =
+      "[Desktop Entry]\n"
+      "Type=Application\n"
+      "Version=1.4\n"
+      "Name=Linkshelf\n"
+      "GenericName=Bookmark Manager\n"
+      "Comment=Keep web bookmarks in categories and open them in the browser\n"
+      "Exec=" +
+      EscapeDesktopValue(exec) +
+      "\n"
+      "Icon=bookmark-new\n"
+      "Terminal=false\n"
+      "Categories=Network;\n";
+  if (kind == EntryKind::Menu) {
+    text += std::string("MimeType=") + kMimeType + ";\n";
+  } else {
+    text += "X-GNOME-Autostart-enabled=true\n";
+  }
+  return {std::move(text), {}};
+}
+
+PathsResult DesktopPathsFor(const XdgEnvironment& env) {
+  if (!Absolute(env.home))
+    return {std::nullopt,
+            "No home folder is known (HOME is \"" + env.home + "\"), so the desktop files have no place."};
+  const fs::path home(env.home);
+  DesktopPaths p;
+  p.dataHome = Absolute(env.dataHome) ? fs::path(env.dataHome) : home / ".local" / "share";
+  p.configHome = Absolute(env.configHome) ? fs::path(env.configHome) : home / ".config";
+  const fs::path desktop = Absolute(env.desktopFolder) ? fs::path(env.desktopFolder) : home / "Desktop";
+  p.mimeDatabase = p.dataHome / "mime";
+  p.mimePackage = p.mimeDatabase / "packages" / kMimePackageFileName;
+  p.menuEntry = p.dataHome / "applications" / kDesktopFileName;
+  p.desktopShortcut = desktop / kDesktopFileName;
+  p.autostartEntry = p.configHome / "autostart" / kDesktopFileName;
+  return {std::move(p), {}};
+}
+
+}  // namespace linkshelf

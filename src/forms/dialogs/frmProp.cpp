@@ -1,0 +1,161 @@
+#include "forms/dialogs/frmProp.h"
+
+#include <utility>
+
+#include "store/DataFile.h"
+
+namespace linkshelf {
+
+namespace {
+
+constexpr const char* kEngineTitle = "User-Defined Search Engine";
+constexpr const char* kAddressPrompt =
+    "Please enter the address of the search engine, replacing the search queue with !SEARCH!";
+constexpr const char* kNamePrompt = "Please enter the name of the search engine, if it has no name leave it blank";
+
+struct EngineRow {
+  const char* box;
+  int top;
+  const char* label;
+  const char* text;
+  int labelWidth;
+  const char* key;
+};
+
+// In the order of frmProp::Engine.
+constexpr std::array<EngineRow, frmProp::kEngineCount> kEngineRows{{
+    {"chkAltaVista", 360, "Label1", "AltaVista", 855, "AEngine"},
+    {"chkExcite", 600, "Label2", "Excite", 615, "EEngine"},
+    {"chkHotBot", 840, "Label3", "Hotbot", 615, "HEngine"},
+    {"chkInfoseek", 1080, "Label4", "Infoseek", 735, "IEngine"},
+    {"chkLycos", 1320, "Label5", "Lycos", 615, "LEngine"},
+    {"chkYahoo", 1560, "Label6", "Yahoo!", 615, "YEngine"},
+    {"chkUD", 1920, "Label7", "User-Defined", 975, "UDEngine"},
+}};
+
+// The order in which opening the dialog reads the engine switches.
+constexpr std::array<frmProp::Engine, frmProp::kEngineCount> kLoadOrder{
+    frmProp::Yahoo, frmProp::UserDefined, frmProp::Lycos,    frmProp::Infoseek,
+    frmProp::HotBot, frmProp::Excite,     frmProp::AltaVista,
+};
+
+CheckBox MakeBox(std::string name, Twips place) { return {MakeControl(std::move(name), place), false}; }
+
+}  // namespace
+
+frmProp::frmProp(Services services) : services_(std::move(services)) {
+  TabStrip1 = MakeControl("TabStrip1", {120, 120, 4335, 2895});
+  TaskBarIcon = MakeControl("TaskBarIcon", {240, 600, 4095, 1455}, "Task Bar Icon");
+  chkIcon = MakeBox("chkIcon", {360, 360, 255, 255});
+  lblTBIcon = MakeControl("lblTBIcon", {1320, 360, 2655, 255}, "Enable Task Bar Icon on Open");
+  chkShortcut = MakeBox("chkShortcut", {360, 720, 255, 255});
+  lblShortcut = MakeControl("lblShortcut", {1320, 720, 2415, 255}, "Enable Desktop Shortcut");
+  chkStartUp = MakeBox("chkStartUp", {360, 1080, 255, 195});
+  lblStartUp = MakeControl("lblStartUp", {1320, 1080, 2535, 255}, "Enable Task Bar Icon on StartUp");
+  cmdChangeDir = MakeControl("cmdChangeDir", {1200, 2160, 2175, 495}, "Change Directory");
+  SearchEngines = MakeControl("SearchEngines", {240, 480, 4095, 2415}, "Search Engines");
+  for (std::size_t i = 0; i < engines.size(); ++i) {
+    const EngineRow& row = kEngineRows[i];
+    engines[i].box = MakeBox(row.box, {360, row.top, 255, 255});
+    engines[i].label = MakeControl(row.label, {720, row.top, row.labelWidth, 255}, row.text);
+    engines[i].key = row.key;
+  }
+}
+
+std::string frmProp::Get(const char* section, const std::string& key) {
+  return services_.registry.GetAppSetting(kAppName, section, key);
+}
+
+void frmProp::Save(const char* section, const std::string& key, const std::string& value) {
+  services_.registry.SaveAppSetting(kAppName, section, key, value);
+}
+
+void frmProp::Form_Load() {
+  TabStrip1_Click(0);
+  if (Get(kSettings, "TBIcon") == "1") {
+    chkIcon.ticked = true;
+    chkIcon_Click();
+  }
+  for (const Engine engine : kLoadOrder) {
+    if (Get(kSearch, engines[engine].key) != "1") continue;
+    engines[engine].box.ticked = true;
+    EngineClick(engine);
+  }
+  if (services_.shortcuts.Exists(DesktopItem::Desktop)) {
+    chkShortcut.ticked = true;
+    chkShortcut_Click();
+  }
+  if (services_.shortcuts.Exists(DesktopItem::StartUp)) {
+    chkStartUp.ticked = true;
+    chkStartUp_Click();
+  }
+}
+
+void frmProp::TabStrip1_Click(int index) {
+  if (index < 0 || index >= static_cast<int>(tabs.size())) return;
+  selectedTab = index;
+  const bool general = tabs[static_cast<std::size_t>(index)] == "General";
+  TaskBarIcon.visible = general;
+  cmdChangeDir.visible = general;
+  SearchEngines.visible = !general;
+}
+
+void frmProp::chkIcon_Click() {
+  if (chkIcon.ticked) {
+    services_.tray.AddTrayIcon();
+    Save(kSettings, "TBIcon", "1");
+  } else {
+    services_.tray.RemoveTrayIcon();
+    Save(kSettings, "TBIcon", "0");
+  }
+}
+
+void frmProp::chkShortcut_Click() { ShortcutClick(chkShortcut, DesktopItem::Desktop); }
+void frmProp::chkStartUp_Click() { ShortcutClick(chkStartUp, DesktopItem::StartUp); }
+
+void frmProp::ShortcutClick(CheckBox& box, DesktopItem item) {
+  ActionResult result;
+  if (box.ticked) {
+    if (onBusy) onBusy(true);
+    result = services_.shortcuts.Create(item);
+    if (onBusy) onBusy(false);
+  } else {
+    result = services_.shortcuts.Remove(item);
+  }
+  if (result) return;
+  // A shortcut that could not be made leaves the box unticked; one that could
+  // not be removed is still there, so its box is ticked again.
+  box.ticked = !box.ticked && services_.shortcuts.Exists(item);
+  services_.dialogs.MsgBox(result.error, "Linkshelf", MsgIcon::Exclamation);
+}
+
+void frmProp::cmdChangeDir_Click() {
+  if (services_.changeDirectory) services_.changeDirectory();
+}
+
+void frmProp::EngineClick(Engine engine) {
+  if (engine == UserDefined) {
+    UserDefinedClick();
+    return;
+  }
+  Save(kSearch, engines[engine].key, engines[engine].box.ticked ? "1" : "0");
+}
+
+void frmProp::UserDefinedClick() {
+  const std::string& key = engines[UserDefined].key;
+  if (!engines[UserDefined].box.ticked) {
+    // The template and name stay, so ticking again and cancelling brings them back.
+    Save(kSearch, key, "0");
+    return;
+  }
+  const std::string address = services_.dialogs.InputBox(kAddressPrompt, kEngineTitle).value_or("");
+  if (!address.empty()) {
+    const std::string name = services_.dialogs.InputBox(kNamePrompt, kEngineTitle).value_or("");
+    Save(kSearch, "Engine", "User");
+    Save(kSearch, "UEngine", address);
+    Save(kSearch, "UEngineName", name);
+  }
+  Save(kSearch, key, "1");
+}
+
+}  // namespace linkshelf

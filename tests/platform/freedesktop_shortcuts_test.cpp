@@ -1,0 +1,192 @@
+#include "platform/linux/FreedesktopShortcuts.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "fakes/FakePorts.h"
+#include "fakes/ToolRunner.h"
+#include "platform/linux/IniSettings.h"
+#include "store/Registry.h"
+
+namespace linkshelf {
+namespace {
+
+namespace fs = std::filesystem;
+using fakes::RunTool;
+using fakes::ScopedEnv;
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A private home with the XDG variables pointing into it, so the desktop
+// tools read and write there and nowhere else.
+struct PrivateHome : ::testing::Test {
+  fakes::TempDir root;
+  fs::path home = root.path() / "home with blank";
+  XdgEnvironment env{home.string(), (home / "data").string(), (home / "config").string(),
+                     (home / "Schreibtisch").string()};
+  ScopedEnv homeVar{"HOME", home.string()};
+  ScopedEnv dataVar{"XDG_DATA_HOME", (home / "data").string()};
+  ScopedEnv configVar{"XDG_CONFIG_HOME", (home / "config").string()};
+  // xdg-mime asks gio on GNOME; elsewhere it guesses types from contents.
+  ScopedEnv desktopVar{"XDG_CURRENT_DESKTOP", "GNOME"};
+  // Stands in for the program: records the arguments it was started with.
+  fs::path program = home / "My Apps" / "link$helf" / "linkshelf";
+  bool made = MakeProgram();
+  FreedesktopShortcuts shortcuts{env, {program.string(), {}}};
+
+  bool MakeProgram() {
+    fs::create_directories(program.parent_path());
+    std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$HOME/started.tmp\"\n"
+                              "mv \"$HOME/started.tmp\" \"$HOME/started\"\n";
+    fs::permissions(program, fs::perms::owner_all);
+    return true;
+  }
+  // The Exec value that starts the stand-in, as the file holds it.
+  std::string ExecValue(const std::string& argument) {
+    return "Exec=\"" + home.string() + "/My Apps/link\\\\$helf/linkshelf\" " + argument + "\n";
+  }
+  const DesktopPaths& Paths() { return *shortcuts.Paths(); }
+};
+
+TEST_F(PrivateHome, FileTypeMakesTheDesktopOpenBkmFilesWithTheProgram) {
+  EXPECT_FALSE(shortcuts.UpToDate(DesktopItem::FileType));
+  const ActionResult created = shortcuts.Create(DesktopItem::FileType);
+  ASSERT_TRUE(created) << created.error;
+  EXPECT_TRUE(shortcuts.UpToDate(DesktopItem::FileType));
+  EXPECT_TRUE(shortcuts.UpToDate(DesktopItem::StartMenu)) << "the type's handler is the menu entry";
+
+  std::ofstream(home / "My Links.bkm") << "Links-\r\n";
+  // The desktop opens the file with the program, the path as one argument.
+  const auto opened = RunTool({"gio", "open", (home / "My Links.bkm").string()});
+  EXPECT_EQ(opened.exitCode, 0) << opened.output;
+  for (int i = 0; i < 100 && !fs::exists(home / "started"); ++i) ::usleep(50000);
+  EXPECT_EQ(Read(home / "started"), (home / "My Links.bkm").string() + "\n");
+
+  const auto type = RunTool({"xdg-mime", "query", "filetype", (home / "My Links.bkm").string()});
+  EXPECT_EQ(type.output, std::string(kMimeType) + "\n");
+  // (xdg-mime's own "query default" loses its way in a home with a blank in
+  // its path, so the default is read where xdg-mime put it.)
+  EXPECT_NE(Read(home / "config/mimeapps.list").find(std::string(kMimeType) + "=" + kDesktopFileName + "\n"),
+            std::string::npos);
+  const auto valid = RunTool({"desktop-file-validate", Paths().menuEntry.string()});
+  EXPECT_EQ(valid.exitCode, 0) << valid.output;
+
+  ASSERT_TRUE(shortcuts.Remove(DesktopItem::FileType));
+  EXPECT_FALSE(shortcuts.Exists(DesktopItem::FileType));
+  EXPECT_NE(RunTool({"xdg-mime", "query", "filetype", (home / "My Links.bkm").string()}).output,
+            std::string(kMimeType) + "\n");
+}
+
+TEST_F(PrivateHome, EachShortcutIsWrittenWhereTheDesktopLooksAndRemoved) {
+  struct Case {
+    DesktopItem item;
+    fs::path file;
+    const char* lastArgument;
+  };
+  const std::vector<Case> cases{
+      {DesktopItem::StartMenu, home / "data/applications/linkshelf.desktop", "%f"},
+      {DesktopItem::Desktop, home / "Schreibtisch/linkshelf.desktop", "%f"},
+      {DesktopItem::StartUp, home / "config/autostart/linkshelf.desktop", "TB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    EXPECT_FALSE(shortcuts.Exists(c.item));
+    const ActionResult created = shortcuts.Create(c.item);
+    ASSERT_TRUE(created) << created.error;
+    EXPECT_TRUE(shortcuts.Exists(c.item));
+    EXPECT_TRUE(shortcuts.UpToDate(c.item));
+    const std::string text = Read(c.file);
+    EXPECT_NE(text.find(ExecValue(c.lastArgument)), std::string::npos) << text;
+    const auto valid = RunTool({"desktop-file-validate", c.file.string()});
+    EXPECT_EQ(valid.exitCode, 0) << valid.output;
+    ASSERT_TRUE(shortcuts.Remove(c.item));
+    EXPECT_FALSE(fs::exists(c.file));
+    EXPECT_TRUE(shortcuts.Remove(c.item)) << "removing what is not there succeeds";
+  }
+}
+
+TEST_F(PrivateHome, TheDesktopShortcutIsExecutable) {
+  ASSERT_TRUE(shortcuts.Create(DesktopItem::Desktop));
+  const auto perms = fs::status(Paths().desktopShortcut).permissions();
+  EXPECT_NE(perms & fs::perms::owner_exec, fs::perms::none);
+}
+
+TEST_F(PrivateHome, AMovedProgramMakesTheEntriesStale) {
+  ASSERT_TRUE(shortcuts.Create(DesktopItem::StartMenu));
+  ASSERT_TRUE(shortcuts.Create(DesktopItem::FileType));
+  FreedesktopShortcuts moved{env, {"/usr/local/bin/linkshelf", {}}};
+  EXPECT_TRUE(moved.Exists(DesktopItem::StartMenu));
+  EXPECT_FALSE(moved.UpToDate(DesktopItem::StartMenu));
+  EXPECT_FALSE(moved.UpToDate(DesktopItem::FileType));
+  ASSERT_TRUE(moved.Create(DesktopItem::FileType));
+  EXPECT_TRUE(moved.UpToDate(DesktopItem::StartMenu)) << "the association's command follows the program";
+}
+
+TEST_F(PrivateHome, AnUnknownProgramPathCreatesNothing) {
+  FreedesktopShortcuts unknown{env, {std::nullopt, "/proc/self/exe cannot be read"}};
+  for (const DesktopItem item :
+       {DesktopItem::FileType, DesktopItem::StartMenu, DesktopItem::Desktop, DesktopItem::StartUp}) {
+    const ActionResult result = unknown.Create(item);
+    EXPECT_FALSE(result);
+    EXPECT_NE(result.error.find("/proc/self/exe cannot be read"), std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(home / "data")) << "not a file or folder was made";
+  EXPECT_FALSE(fs::exists(home / "config"));
+  EXPECT_FALSE(fs::exists(home / "Schreibtisch"));
+}
+
+TEST_F(PrivateHome, AFileThatCannotBeWrittenIsReportedByName) {
+  // A file where the folder should be: no permission trick, so it fails for root too.
+  fs::create_directories(home / "config");
+  std::ofstream(home / "config/autostart") << "in the way";
+  const ActionResult result = shortcuts.Create(DesktopItem::StartUp);
+  EXPECT_FALSE(result);
+  EXPECT_NE(result.error.find((home / "config/autostart").string()), std::string::npos) << result.error;
+  EXPECT_FALSE(shortcuts.Exists(DesktopItem::StartUp));
+}
+
+TEST_F(PrivateHome, RunningProgramIsThisTestBinary) {
+  const auto running = FreedesktopShortcuts::RunningProgram();
+  ASSERT_TRUE(running.path) << running.error;
+  EXPECT_EQ(fs::path(*running.path).filename(), "platform_tests");
+}
+
+TEST_F(PrivateHome, EnvironmentComesFromTheProcess) {
+  const XdgEnvironment current = FreedesktopShortcuts::CurrentEnvironment();
+  EXPECT_EQ(current.home, home.string());
+  EXPECT_EQ(current.dataHome, (home / "data").string());
+  EXPECT_EQ(current.configHome, (home / "config").string());
+  // Without a user-dirs file xdg-user-dir answers ~/Desktop.
+  EXPECT_EQ(current.desktopFolder, (home / "Desktop").string());
+}
+
+TEST_F(PrivateHome, EmulatedFileTypeKeysLeaveTheSettingsFile) {
+  const fs::path file = home / "config/Quillmoor/Linkshelf.conf";
+  IniSettings settings(file);
+  Registry registry(settings);
+  registry.SaveAppSetting(kAppName, "Settings", "Directory", "/home/u/");
+  registry.CreateRegKey("HKEY_CLASSES_ROOT\\.bkm");
+  registry.WriteRegString("HKEY_CLASSES_ROOT\\.bkm", "", "Linkshelf.File");
+  registry.WriteRegString("HKEY_CLASSES_ROOT\\Linkshelf.File\\shell\\open\\command", "", "/x \"%1\"");
+  registry.SaveAppSetting(kAppName, "Search", "AEngine", "1");
+  ASSERT_NE(Read(file).find("HKEY_CLASSES_ROOT"), std::string::npos);
+
+  ASSERT_TRUE(RemoveEmulatedFileTypeKeys(file));
+  EXPECT_EQ(Read(file).find("HKEY_CLASSES_ROOT"), std::string::npos) << Read(file);
+  EXPECT_EQ(registry.GetAppSetting(kAppName, "Settings", "Directory"), "/home/u/");
+  EXPECT_EQ(registry.GetAppSetting(kAppName, "Search", "AEngine"), "1");
+  EXPECT_EQ(registry.ReadRegString("HKEY_CLASSES_ROOT\\.bkm", ""), "Error");
+
+  EXPECT_TRUE(RemoveEmulatedFileTypeKeys(home / "no such file.conf"));
+  EXPECT_FALSE(RemoveEmulatedFileTypeKeys(home)) << "a folder cannot be read as the settings file";
+}
+
+}  // namespace
+}  // namespace linkshelf

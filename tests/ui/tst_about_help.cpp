@@ -1,0 +1,153 @@
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTextBrowser>
+
+#include <algorithm>
+#include <map>
+
+#include "fakes/FakePorts.h"
+#include "forms/dialogs/frmAbout.h"
+#include "ui/AboutDialog.h"
+#include "ui/HelpWindow.h"
+
+using namespace linkshelf;
+
+namespace {
+
+class NoPrograms final : public Programs {
+ public:
+  std::optional<std::string> Find(const std::string&) override { return std::nullopt; }
+  ActionResult Start(const std::vector<std::string>&) override { return ActionResult::Fail("none"); }
+};
+
+QStringList Titles(const QListWidget& list) {
+  QStringList titles;
+  for (int i = 0; i < list.count(); ++i) titles << list.item(i)->text();
+  return titles;
+}
+
+}  // namespace
+
+class AboutHelpTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void aboutShowsVersionAndOpensTheSite();
+  void escClosesTheAboutBox();
+  void everyHelpLinkLeadsToAPage();
+  void contentsListsEveryPage();
+  void searchFindsPagesByTheirWords();
+};
+
+void AboutHelpTest::aboutShowsVersionAndOpensTheSite() {
+  fakes::RecordingShell shell;
+  fakes::RecordingDialogs dialogs;
+  NoPrograms programs;
+  frmAbout model(shell, dialogs, programs);
+  model.Form_Load();
+  AboutDialog view(model);
+  view.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&view));
+  const TwipsScale scale(view);
+  QCOMPARE(view.size(), scale.Size(5655, 4875));
+  QCOMPARE(view.windowTitle(), QString("About Linkshelf"));
+  QCOMPARE(view.findChild<QLabel*>("lblVersion")->text(), QString("Version 1.0.0"));
+  auto* link = view.findChild<QLabel*>("lblQuillmoor");
+  QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
+  QTest::mouseClick(link, Qt::LeftButton);
+  QCOMPARE(shell.opened, std::vector<std::string>{kMakerSite});
+  QTest::mouseClick(view.findChild<QPushButton*>("cmdSysInfo"), Qt::LeftButton);
+  QCOMPARE(dialogs.messages.size(), std::size_t{1});
+  QCOMPARE(dialogs.messages[0].text, std::string("System Information Is Unavailable At This Time"));
+}
+
+void AboutHelpTest::escClosesTheAboutBox() {
+  fakes::RecordingShell shell;
+  fakes::RecordingDialogs dialogs;
+  NoPrograms programs;
+  frmAbout model(shell, dialogs, programs);
+  model.Form_Load();
+  AboutDialog view(model);
+  view.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&view));
+  QTest::keyClick(&view, Qt::Key_Escape);
+  QVERIFY(model.closed);
+  QVERIFY(!view.isVisible());
+}
+
+// Every page named in a link of any page is shipped, and every shipped page
+// is reachable from the contents.
+void AboutHelpTest::everyHelpLinkLeadsToAPage() {
+  QVERIFY(HelpWindow::PagesAvailable());
+  const auto pages = HelpWindow::LoadPages();
+  QVERIFY(pages.size() > 10);
+  static const QRegularExpression href(R"re((?:href|src)="([^"#:]+)")re");
+  for (const auto& page : pages) {
+    QFile file(":/help/" + page.file);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(page.file));
+    QVERIFY2(!page.text.trimmed().isEmpty(), qPrintable(page.file));
+    const QString html = QString::fromUtf8(file.readAll());
+    for (auto it = href.globalMatch(html); it.hasNext();) {
+      const QString target = it.next().captured(1);
+      QVERIFY2(QFile::exists(":/help/" + target), qPrintable(page.file + " links to " + target));
+    }
+  }
+  for (const QString& shipped : QDir(":/help").entryList({"*.html"})) {
+    const bool listed = std::any_of(pages.begin(), pages.end(), [&](const auto& p) { return p.file == shipped; });
+    QVERIFY2(listed, qPrintable(shipped + " is not in the contents"));
+  }
+}
+
+void AboutHelpTest::contentsListsEveryPage() {
+  HelpViewer help;
+  QVERIFY(help.ShowContents());
+  HelpWindow* window = help.window();
+  QVERIFY(window && window->isVisible());
+  const QStringList titles = Titles(*window->list());
+  QCOMPARE(titles.size(), static_cast<int>(HelpWindow::LoadPages().size()));
+  for (const char* title : {"Contents", "The main window", "Preferences", "QuickLinks", "About Linkshelf"})
+    QVERIFY2(titles.contains(title), title);
+  QVERIFY(window->browser()->toPlainText().contains("Linkshelf Help"));
+
+  window->list()->setCurrentRow(static_cast<int>(titles.indexOf("Preferences")));
+  QVERIFY(window->browser()->toPlainText().contains("Enable Desktop Shortcut"));
+  // Following a link in the page moves the list along.
+  window->browser()->setSource(QUrl("qrc:/help/tray.html"));
+  QCOMPARE(window->list()->currentItem()->text(), QString("The Task Bar Icon"));
+}
+
+void AboutHelpTest::searchFindsPagesByTheirWords() {
+  HelpViewer help;
+  QVERIFY(help.ShowSearch());
+  HelpWindow* window = help.window();
+  QVERIFY(QTest::qWaitForWindowExposed(window));
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window->searchField()));
+
+  const std::map<QString, QString> cases{
+      {"!SEARCH!", "Preferences"},
+      {"f12 key", "QuickLinks"},
+      {"Netscape folder", "Importing and exporting"},
+      {"hardinfo", "About Linkshelf"},
+  };
+  for (const auto& [query, page] : cases) {
+    window->searchField()->setText(query);
+    QVERIFY2(Titles(*window->list()).contains(page), qPrintable(query));
+  }
+  window->searchField()->setText("preferences  zzqxy");
+  QCOMPARE(window->list()->count(), 0);
+  window->searchField()->setText("Task Bar Icon");
+  QTest::keyClick(window->searchField(), Qt::Key_Return);
+  QVERIFY(window->list()->currentItem());
+  QVERIFY(window->browser()->toPlainText().contains("Task Bar Icon", Qt::CaseInsensitive));
+  window->searchField()->clear();
+  QCOMPARE(window->list()->count(), static_cast<int>(HelpWindow::LoadPages().size()));
+}
+
+QTEST_MAIN(AboutHelpTest)
+#include "tst_about_help.moc"
