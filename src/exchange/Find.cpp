@@ -1,11 +1,64 @@
 #include "exchange/Find.h"
 
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "store/DataFile.h"
 #include "store/Text.h"
 
 namespace linkshelf {
 
 namespace {
+
+// OR-ing 0x20 folds an ASCII letter to small; other bytes may then compare
+// equal by accident, which only costs a closer look.
+inline unsigned char Loose(unsigned char c) { return static_cast<unsigned char>(c | 0x20); }
+
+// The first place at or after `from` where `needle` stands in `hay`, ASCII
+// letters compared without regard to case. A search that finds nothing
+// must look at every byte of a data file of many megabytes, so it tests
+// sixteen places at a time for the needle's first and last byte and
+// compares the whole needle only where both fit.
+std::size_t FindIgnoringCase(std::string_view hay, std::string_view needle, std::size_t from) {
+  const std::size_t n = needle.size();
+  if (n == 0) return from <= hay.size() ? from : npos;
+  if (hay.size() < n || from > hay.size() - n) return npos;
+  const std::size_t last = hay.size() - n;  // the last place the needle can start
+  const auto* data = reinterpret_cast<const unsigned char*>(hay.data());
+  const unsigned char first = Loose(static_cast<unsigned char>(needle.front()));
+  const unsigned char final = Loose(static_cast<unsigned char>(needle.back()));
+  auto fits = [&](std::size_t i) {
+    return Loose(data[i]) == first && Loose(data[i + n - 1]) == final && IEquals(hay.substr(i, n), needle);
+  };
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i fold = _mm_set1_epi8(0x20);
+  const __m128i wantFirst = _mm_set1_epi8(static_cast<char>(first));
+  const __m128i wantFinal = _mm_set1_epi8(static_cast<char>(final));
+  auto block = [&](std::size_t at) {
+    const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)), fold);
+    const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + n - 1)), fold);
+    return static_cast<std::uint64_t>(static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, wantFirst), _mm_cmpeq_epi8(b, wantFinal)))));
+  };
+  // Four blocks a step: a step without a candidate, the common case, costs one branch.
+  for (; i + 64 <= last + 1; i += 64) {
+    std::uint64_t mask = block(i) | block(i + 16) << 16 | block(i + 32) << 32 | block(i + 48) << 48;
+    while (mask) {
+      const auto bit = static_cast<std::size_t>(__builtin_ctzll(mask));
+      if (IEquals(hay.substr(i + bit, n), needle)) return i + bit;
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; i <= last; ++i)
+    if (fits(i)) return i;
+  return npos;
+}
 
 // The bytes after the divider line, where the record lines stand; empty
 // when there is no divider.
@@ -107,7 +160,7 @@ std::vector<FindEntry> FindBookmarks(std::string_view fileBytes, std::string_vie
   const std::string_view records = RecordPart(fileBytes);
   std::size_t from = text.find('\r') == npos ? 0 : records.size();
   while (from < records.size()) {
-    const std::size_t hit = IFind(records, text, from);
+    const std::size_t hit = FindIgnoringCase(records, text, from);
     if (hit == npos) break;
     // `from` is always the start of a line, so the CR that ends the line
     // before the hit is found quickly.

@@ -195,3 +195,33 @@ TEST(Find, ReadsTheSwitchesFromTheSearchSection) {
 
 }  // namespace
 }  // namespace linkshelf
+
+namespace linkshelf {
+namespace {
+
+// Long lines, so the search's block-wise scan meets the text at every
+// offset of a block, across block ends and in the tail after the last block.
+TEST(FindLongLines, FindsTheTextAtEveryOffsetAndNothingLikeIt) {
+  for (std::size_t offset = 0; offset < 200; ++offset) {
+    const std::string pad(offset, 'x');
+    const std::string line = "Cat>>" + pad + "Jazz Clubs>http://a/>>>1/1/99>>>>";
+    const std::string file = "Links-\r\n" + std::string(70, 'y') + "\r\n" + line + "\r\n" + std::string(offset, 'z');
+    const auto found = FindBookmarks(file, "jAZZ cLUBS", {});
+    ASSERT_EQ(found.size(), 1u) << offset;
+    EXPECT_EQ(found[0].name, pad + "Jazz Clubs") << offset;
+    // First and last letters fit, the middle does not.
+    EXPECT_TRUE(FindBookmarks(file, "jazz blubs", {}).empty()) << offset;
+    // At the very end of the file, without a line end.
+    EXPECT_EQ(FindBookmarks("Links-\r\n" + pad + "end", "END", {}).size(), 1u) << offset;
+  }
+}
+
+TEST(FindLongLines, OnlyLettersFoldAcrossCase) {
+  // "@" and "`", "[" and "{" differ only in the bit that folds a letter.
+  const std::string file = "Links-\r\n" + std::string(100, '`') + "\r\n" + std::string(100, '{') + "\r\n";
+  for (const char* text : {"@", "[", "@@", "[[["}) EXPECT_TRUE(FindBookmarks(file, text, {}).empty()) << text;
+  EXPECT_EQ(FindBookmarks(file, "``", {}).size(), 1u);
+}
+
+}  // namespace
+}  // namespace linkshelf
