@@ -1,7 +1,12 @@
 #include "exchange/Find.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <memory>
+#include <system_error>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -60,21 +65,6 @@ std::size_t FindIgnoringCase(std::string_view hay, std::string_view needle, std:
   return npos;
 }
 
-// The bytes after the divider line, where the record lines stand; empty
-// when there is no divider.
-std::string_view RecordPart(std::string_view bytes) {
-  std::size_t after = npos;
-  ForEachLine(bytes, [&](std::string_view line) {
-    if (line != kDivider) return true;
-    after = static_cast<std::size_t>(line.data() - bytes.data()) + line.size();
-    return false;
-  });
-  if (after == npos) return {};
-  if (after < bytes.size() && bytes[after] == '\r') ++after;
-  if (after < bytes.size() && bytes[after] == '\n') ++after;
-  return bytes.substr(after);
-}
-
 // The field from `from` up to the separator; `from` moves past it, or to
 // npos when the separator is missing, so every later field is empty.
 std::string_view Field(std::string_view line, std::size_t& from, std::string_view separator) {
@@ -91,6 +81,19 @@ bool Unreserved(unsigned char c) {
 }
 
 }  // namespace
+
+FindEntry::FindEntry(std::string_view name, std::string_view address, std::string_view category,
+                     std::string_view lastVisit, bool webSearch)
+    : webSearch_(webSearch) {
+  text_.reserve(name.size() + address.size() + category.size() + lastVisit.size());
+  text_.append(name);
+  nameEnd_ = static_cast<std::uint32_t>(text_.size());
+  text_.append(address);
+  addressEnd_ = static_cast<std::uint32_t>(text_.size());
+  text_.append(category);
+  categoryEnd_ = static_cast<std::uint32_t>(text_.size());
+  text_.append(lastVisit);
+}
 
 EngineSettings ReadEngineSettings(Registry& registry) {
   EngineSettings settings;
@@ -151,18 +154,32 @@ std::optional<std::string> UserDefinedQuery(std::string_view templ, std::string_
   return address;
 }
 
-std::vector<FindEntry> FindBookmarks(std::string_view fileBytes, std::string_view text,
-                                     const EngineSettings& engines) {
-  std::vector<FindEntry> entries;
-  if (text.empty()) return entries;
+BookmarkSearch::BookmarkSearch(std::string_view text) : text_(text) {}
 
+void BookmarkSearch::Feed(std::string_view lines) {
   // No line holds a CR, so a text with one matches nothing.
-  const std::string_view records = RecordPart(fileBytes);
-  std::size_t from = text.find('\r') == npos ? 0 : records.size();
+  if (text_.empty() || text_.find('\r') != npos) return;
+  if (inRecords_) return SearchRecords(lines);
+  std::size_t after = npos;
+  ForEachLine(lines, [&](std::string_view line) {
+    if (line != kDivider) return true;
+    after = static_cast<std::size_t>(line.data() - lines.data()) + line.size();
+    return false;
+  });
+  if (after == npos) return;
+  inRecords_ = true;
+  if (after < lines.size() && lines[after] == '\r') ++after;
+  if (after < lines.size() && lines[after] == '\n') ++after;
+  SearchRecords(lines.substr(after));
+}
+
+// `records` starts at the start of a line.
+void BookmarkSearch::SearchRecords(std::string_view records) {
+  std::size_t from = 0;
   while (from < records.size()) {
-    const std::size_t hit = FindIgnoringCase(records, text, from);
+    const std::size_t hit = FindIgnoringCase(records, text_, from);
     if (hit == npos) break;
-    // `from` is always the start of a line, so the CR that ends the line
+    // `from` is the start of a line or the CR that ends one, so the CR
     // before the hit is found quickly.
     const std::size_t cr = hit == 0 ? npos : records.rfind('\r', hit - 1);
     std::size_t start = cr == npos ? 0 : cr + 1;
@@ -174,20 +191,87 @@ std::vector<FindEntry> FindBookmarks(std::string_view fileBytes, std::string_vie
     std::size_t end = records.find('\r', hit);
     if (end == npos) end = records.size();
     const RecordFields f = SplitRecordFields(records.substr(start, end - start));
-    entries.push_back({std::string(f.name), std::string(f.address), std::string(f.category),
-                       std::string(f.lastVisit), false});
+    found_.emplace_back(f.name, f.address, f.category, f.lastVisit);
     from = end;
   }
+}
 
+void AppendWebSearches(std::vector<FindEntry>& entries, std::string_view text, const EngineSettings& engines) {
+  if (text.empty()) return;
   for (std::size_t i = 0; i < kSearchEngines.size(); ++i) {
     if (!engines.on[i]) continue;
-    entries.push_back({std::string(kSearchEngines[i].listText), EngineQuery(kSearchEngines[i], text), {}, {}, true});
+    entries.emplace_back(kSearchEngines[i].listText, EngineQuery(kSearchEngines[i], text), "", "", true);
   }
   if (engines.userDefinedOn) {
     if (auto address = UserDefinedQuery(engines.userTemplate, text))
-      entries.push_back({"Search " + engines.userName, std::move(*address), {}, {}, true});
+      entries.emplace_back("Search " + engines.userName, *address, "", "", true);
   }
+}
+
+std::vector<FindEntry> FindBookmarks(std::string_view fileBytes, std::string_view text,
+                                     const EngineSettings& engines) {
+  BookmarkSearch search(text);
+  search.Feed(fileBytes);
+  std::vector<FindEntry> entries = std::move(search.Found());
+  AppendWebSearches(entries, text, engines);
   return entries;
+}
+
+FileSearchResult FindBookmarksInFile(const std::filesystem::path& path, std::string_view text) {
+  namespace fs = std::filesystem;
+  FileSearchResult result;
+  std::error_code ec;
+  const auto status = fs::status(path, ec);
+  if (status.type() == fs::file_type::not_found) {
+    result.status = ReadStatus::Missing;
+    return result;
+  }
+  auto fail = [&](std::string why) {
+    result.status = ReadStatus::Failed;
+    result.error = std::move(why);
+    result.found.clear();
+    return result;
+  };
+  if (ec) return fail(ec.message());
+  if (fs::is_directory(status)) return fail("it is a directory");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return fail(std::strerror(errno));
+
+  BookmarkSearch search(text);
+  // A small file is read in one piece no larger than itself; the buffer is
+  // left uninitialised, as the read fills it.
+  constexpr std::size_t kPiece = std::size_t{1} << 18;
+  const auto hint = fs::file_size(path, ec);
+  std::size_t capacity = ec ? kPiece : std::clamp<std::size_t>(static_cast<std::size_t>(hint) + 1, 4096, kPiece);
+  auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+  std::size_t kept = 0;  // the start of a line not yet complete, moved to the front
+  for (;;) {
+    if (kept == capacity) {  // a line longer than a piece
+      auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+      std::memcpy(larger.get(), buffer.get(), kept);
+      buffer = std::move(larger);
+      capacity *= 2;
+    }
+    const std::size_t wanted = capacity - kept;
+    in.read(buffer.get() + kept, static_cast<std::streamsize>(wanted));
+    if (in.bad()) return fail("it could not be read to its end");
+    const auto got = static_cast<std::size_t>(in.gcount());
+    const std::size_t size = kept + got;
+    const bool atEnd = got < wanted;
+    const std::string_view data(buffer.get(), size);
+    // Cut after the last line end whose LF, if any, is already read.
+    std::size_t cut = size;
+    if (!atEnd) {
+      const std::size_t cr = size >= 2 ? data.rfind('\r', size - 2) : npos;
+      cut = cr == npos ? 0 : cr + (data[cr + 1] == '\n' ? 2 : 1);
+    }
+    search.Feed(data.substr(0, cut));
+    if (atEnd) break;
+    std::memmove(buffer.get(), buffer.get() + cut, size - cut);
+    kept = size - cut;
+  }
+  result.found = std::move(search.Found());
+  return result;
 }
 
 }  // namespace linkshelf

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "store/FileIO.h"
 #include "store/Registry.h"
 
 // Finding bookmarks by text in the data file, and the web-search queries for
@@ -54,14 +57,31 @@ struct EngineSettings {
 // Read afresh for every search, so a change in the preferences shows at once.
 EngineSettings ReadEngineSettings(Registry& registry);
 
-// One entry of the Find list. A web-search entry has only a name and an address.
-struct FindEntry {
-  std::string name;
-  std::string address;
-  std::string category;
-  std::string lastVisit;
-  bool webSearch = false;
+// One entry of the Find list: its four columns in one string, so that a
+// list of every bookmark of a large file costs one allocation an entry. A
+// web-search entry has only a name and an address.
+class FindEntry {
+ public:
+  FindEntry() = default;
+  FindEntry(std::string_view name, std::string_view address, std::string_view category, std::string_view lastVisit,
+            bool webSearch = false);
+
+  std::string_view name() const { return Part(0, nameEnd_); }
+  std::string_view address() const { return Part(nameEnd_, addressEnd_); }
+  std::string_view category() const { return Part(addressEnd_, categoryEnd_); }
+  std::string_view lastVisit() const { return Part(categoryEnd_, text_.size()); }
+  bool webSearch() const { return webSearch_; }
   bool operator==(const FindEntry&) const = default;
+
+ private:
+  std::string_view Part(std::size_t begin, std::size_t end) const {
+    return std::string_view(text_).substr(begin, end - begin);
+  }
+  std::string text_;
+  std::uint32_t nameEnd_ = 0;
+  std::uint32_t addressEnd_ = 0;
+  std::uint32_t categoryEnd_ = 0;
+  bool webSearch_ = false;
 };
 
 // The fields of a record line. Each field runs to its separator; where a
@@ -99,5 +119,36 @@ std::optional<std::string> UserDefinedQuery(std::string_view templ, std::string_
 // file without a divider holds no record lines to search.
 std::vector<FindEntry> FindBookmarks(std::string_view fileBytes, std::string_view text,
                                      const EngineSettings& engines);
+
+// The web-search entries of FindBookmarks, added at the end of `entries`.
+void AppendWebSearches(std::vector<FindEntry>& entries, std::string_view text, const EngineSettings& engines);
+
+// The bookmark part of FindBookmarks, fed the file a piece at a time.
+class BookmarkSearch final {
+ public:
+  explicit BookmarkSearch(std::string_view text);
+  // The next piece of the file: whole lines, each with its line end, except
+  // that the file's last line may lack one.
+  void Feed(std::string_view lines);
+  std::vector<FindEntry>& Found() { return found_; }
+
+ private:
+  void SearchRecords(std::string_view records);
+  std::string text_;
+  bool inRecords_ = false;
+  std::vector<FindEntry> found_;
+};
+
+struct FileSearchResult {
+  ReadStatus status = ReadStatus::Ok;
+  std::string error;  // the reason when status is Failed
+  std::vector<FindEntry> found;
+};
+
+// The bookmarks of the data file that contain the text, as FindBookmarks
+// finds them. The file is read in pieces of a quarter megabyte, each
+// searched while it is still in the processor's cache, instead of into one
+// buffer of the file's size that the search would then read again.
+FileSearchResult FindBookmarksInFile(const std::filesystem::path& path, std::string_view text);
 
 }  // namespace linkshelf

@@ -10,6 +10,10 @@
 
 namespace linkshelf {
 
+namespace {
+QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+}  // namespace
+
 FindEntriesModel::FindEntriesModel(const frmFindBookmark& form, QObject* parent)
     : QAbstractTableModel(parent), form_(form) {}
 
@@ -26,10 +30,10 @@ QVariant FindEntriesModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
   const FindEntry& entry = form_.entries[static_cast<std::size_t>(index.row())];
   switch (index.column()) {
-    case 0: return ToQt(entry.name);
-    case 1: return ToQt(entry.address);
-    case 2: return ToQt(entry.category);
-    case 3: return ToQt(entry.lastVisit);
+    case 0: return Text(entry.name());
+    case 1: return Text(entry.address());
+    case 2: return Text(entry.category());
+    case 3: return Text(entry.lastVisit());
     default: return {};
   }
 }

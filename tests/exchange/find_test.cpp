@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -7,6 +9,13 @@
 #include "fakes/DataFileFixture.h"
 
 namespace linkshelf {
+
+// Failures show the entry's columns, not its bytes.
+void PrintTo(const FindEntry& e, std::ostream* out) {
+  *out << "{" << e.name() << " | " << e.address() << " | " << e.category() << " | " << e.lastVisit()
+       << (e.webSearch() ? " | web" : "") << "}";
+}
+
 namespace {
 
 using fakes::CrLf;
@@ -23,7 +32,7 @@ const std::string kFile = CrLf({
 
 std::vector<std::string> Names(const std::vector<FindEntry>& entries) {
   std::vector<std::string> names;
-  for (const auto& e : entries) names.push_back(e.name);
+  for (const auto& e : entries) names.emplace_back(e.name());
   return names;
 }
 
@@ -70,7 +79,7 @@ TEST(Find, TakesTheFieldsOfAFoundRecord) {
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0], (FindEntry{"Daily Paper", "http://paper.example/", "News", "1/3/99", false}));
   // Never visited: the last visit is empty.
-  EXPECT_EQ(FindBookmarks(kFile, "Finder", {}).at(0).lastVisit, "");
+  EXPECT_EQ(FindBookmarks(kFile, "Finder", {}).at(0).lastVisit(), "");
 }
 
 TEST(Find, DamagedLinesGiveEmptyFieldsAndNeverReadPastTheirEnd) {
@@ -122,8 +131,8 @@ TEST(Find, OffersTheSwitchedOnEnginesInTableOrderAfterTheBookmarks) {
   const auto entries = FindBookmarks(kFile, "jazz clubs", engines);
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0], (FindEntry{"Search AltaVista", EngineQuery(kSearchEngines[0], "jazz clubs"), {}, {}, true}));
-  EXPECT_EQ(entries[1].name, "Search Lycos");
-  EXPECT_TRUE(entries[1].address.ends_with("jazz%20clubs")) << entries[1].address;
+  EXPECT_EQ(entries[1].name(), "Search Lycos");
+  EXPECT_TRUE(entries[1].address().ends_with("jazz%20clubs")) << entries[1].address();
 
   engines.on.fill(true);
   EXPECT_EQ(Names(FindBookmarks(kFile, "Finder", engines)),
@@ -208,7 +217,7 @@ TEST(FindLongLines, FindsTheTextAtEveryOffsetAndNothingLikeIt) {
     const std::string file = "Links-\r\n" + std::string(70, 'y') + "\r\n" + line + "\r\n" + std::string(offset, 'z');
     const auto found = FindBookmarks(file, "jAZZ cLUBS", {});
     ASSERT_EQ(found.size(), 1u) << offset;
-    EXPECT_EQ(found[0].name, pad + "Jazz Clubs") << offset;
+    EXPECT_EQ(found[0].name(), pad + "Jazz Clubs") << offset;
     // First and last letters fit, the middle does not.
     EXPECT_TRUE(FindBookmarks(file, "jazz blubs", {}).empty()) << offset;
     // At the very end of the file, without a line end.
@@ -221,6 +230,50 @@ TEST(FindLongLines, OnlyLettersFoldAcrossCase) {
   const std::string file = "Links-\r\n" + std::string(100, '`') + "\r\n" + std::string(100, '{') + "\r\n";
   for (const char* text : {"@", "[", "@@", "[[["}) EXPECT_TRUE(FindBookmarks(file, text, {}).empty()) << text;
   EXPECT_EQ(FindBookmarks(file, "``", {}).size(), 1u);
+}
+
+}  // namespace
+}  // namespace linkshelf
+
+namespace linkshelf {
+namespace {
+
+// The file read in pieces finds what the search over the whole bytes finds,
+// wherever the pieces end: inside a line, between a CR and its LF, in a
+// line longer than a piece, in the head before the divider.
+TEST(FindInFile, FindsWhatTheWholeBytesSearchFinds) {
+  fakes::TempDir dir;
+  const auto path = dir.path() / "big.bkm";
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) bytes += "Category " + std::to_string(i) + "?>>\r\n";
+  bytes += std::string(300000, 'h') + "\r\n";  // a head line longer than a piece
+  bytes += "Links-\r\n";
+  for (int i = 0; i < 20000; ++i) {
+    bytes += "Cat" + std::to_string(i % 7) + ">>Name " + std::to_string(i) + ">http://x/" + std::string(i % 53, 'p') +
+             ">>>1/1/99>>>>" + (i % 11 == 0 ? "\r" : "\r\n");  // lone CRs end lines too
+    if (i == 777) bytes += "Cat>>Long>" + std::string(600000, 'q') + "needle>>>d>>>>\r\n";
+  }
+  bytes += "Cat>>Last>needle at the very end";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+  }
+  for (const char* text : {"needle", "name 1999", ">", "cat3>>", "Links-", "hhh", "\nCat"}) {
+    const FileSearchResult read = FindBookmarksInFile(path, text);
+    ASSERT_EQ(read.status, ReadStatus::Ok);
+    EXPECT_EQ(read.found, FindBookmarks(bytes, text, {})) << text;
+  }
+  EXPECT_EQ(FindBookmarksInFile(path, "needle").found.size(), 2u);
+}
+
+TEST(FindInFile, AMissingFileFindsNothingAnUnreadableOneSaysWhy) {
+  fakes::TempDir dir;
+  const FileSearchResult missing = FindBookmarksInFile(dir.path() / "none.bkm", "x");
+  EXPECT_EQ(missing.status, ReadStatus::Missing);
+  EXPECT_TRUE(missing.found.empty());
+  const FileSearchResult folder = FindBookmarksInFile(dir.path(), "x");
+  EXPECT_EQ(folder.status, ReadStatus::Failed);
+  EXPECT_EQ(folder.error, "it is a directory");
 }
 
 }  // namespace

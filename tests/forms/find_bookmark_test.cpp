@@ -23,7 +23,7 @@ struct FindForm : ::testing::Test {
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (const auto& e : form.entries) names.push_back(e.name);
+    for (const auto& e : form.entries) names.emplace_back(e.name());
     return names;
   }
   void Search(const std::string& text) {
@@ -47,14 +47,14 @@ TEST_F(FindForm, HasTheDesignedControls) {
 TEST_F(FindForm, SearchesTheCurrentFileAndTheSwitchedOnEnginesAfresh) {
   Search("jazz");
   EXPECT_EQ(Names(), (std::vector<std::string>{"Blue Note"}));
-  EXPECT_EQ(form.entries[0].category, "Music");
+  EXPECT_EQ(form.entries[0].category(), "Music");
 
   // Changes made in the meantime show at the next search.
   fx.settings.Set("Search", "YEngine", "1");
   fx.Write(CrLf({"Links-", "Music>>Jazz Radio>http://radio.example/>>>1/1/99>>>>"}));
   Search("jazz");
   EXPECT_EQ(Names(), (std::vector<std::string>{"Jazz Radio", "Search Yahoo!"}));
-  EXPECT_EQ(form.entries[1].address, "https://search.yahoo.com/search?p=jazz");
+  EXPECT_EQ(form.entries[1].address(), "https://search.yahoo.com/search?p=jazz");
 }
 
 TEST_F(FindForm, AnEmptyTextKeepsTheList) {

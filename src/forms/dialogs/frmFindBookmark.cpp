@@ -26,17 +26,17 @@ void frmFindBookmark::Form_Load() {
 void frmFindBookmark::cmdSearch_Click() {
   const std::string text = txtSrchString.caption;
   if (text.empty()) return;
-  const ReadResult read = file_.Read();
-  if (read.status == ReadStatus::Failed) {
+  const auto path = file_.Path();
+  // No data directory yet, or a missing file: no bookmarks to find.
+  FileSearchResult search = path ? FindBookmarksInFile(*path, text) : FileSearchResult{ReadStatus::Missing, {}, {}};
+  if (search.status == ReadStatus::Failed) {
     // The web searches still work, so they are listed below the message.
-    const auto path = file_.Path();
-    dialogs_.MsgBox("Linkshelf could not read the bookmark file " + (path ? path->string() : std::string()) + ": " +
-                        read.error + ". Only the web searches are listed.",
+    dialogs_.MsgBox("Linkshelf could not read the bookmark file " + path->string() + ": " + search.error +
+                        ". Only the web searches are listed.",
                     "Error", MsgIcon::Exclamation);
   }
-  // A missing file (or no data directory yet) holds no bookmarks to find.
-  const std::string_view bytes = read.status == ReadStatus::Ok ? std::string_view(read.bytes) : std::string_view();
-  entries = FindBookmarks(bytes, text, ReadEngineSettings(registry_));
+  entries = std::move(search.found);
+  AppendWebSearches(entries, text, ReadEngineSettings(registry_));
   ++listVersion;
 }
 
@@ -47,8 +47,8 @@ void frmFindBookmark::txtSrchString_KeyPress(int keyAscii) {
 void frmFindBookmark::lstBookmarks_ItemClick(std::size_t index) {
   if (index >= entries.size()) return;
   // Opening nothing is all an empty address (a damaged record) could do.
-  if (entries[index].address.empty()) return;
-  shell_.Open(entries[index].address);
+  if (entries[index].address().empty()) return;
+  shell_.Open(std::string(entries[index].address()));
 }
 
 void frmFindBookmark::Form_Resize(int clientWidth, int clientHeight) {
