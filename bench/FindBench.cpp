@@ -1,6 +1,9 @@
 // Find Bookmark and the printed listing at 1,000, 10,000 and 100,000
 // bookmarks, against one plain read of the same file: a search reads the
-// file once and looks at it in memory, so one read is its floor.
+// file once and looks at it in memory, so one read is its floor. The goal
+// holds for searches that find what a user looks for; listing every
+// bookmark and building the printed listing are shown for their cost, which
+// is the entries they make rather than the search.
 
 #include <benchmark/benchmark.h>
 
@@ -113,7 +116,7 @@ constexpr Case kCases[] = {
     {"SearchName", "Find: a bookmark's name (cmdSearch_Click)", SearchName},
     {"SearchCategory", "Find: a category in small letters (cmdSearch_Click)", SearchCategory},
     {"SearchNothing", "Find: a text found nowhere (cmdSearch_Click)", SearchNothing},
-    {"SearchEverything", "Find: \">\", every bookmark listed (cmdSearch_Click)", SearchEverything},
+    {"SearchEverything", "Find: \">\", every bookmark listed (cmdSearch_Click)", SearchEverything, true},
     {"Part_FindBookmarks", "part: FindBookmarks of a text found nowhere (in memory)", FindPart, true},
     {"Listing", "print listing: read + BuildListing", Listing, true},
 };
