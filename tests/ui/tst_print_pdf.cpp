@@ -1,4 +1,9 @@
+#include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
+#include <QPageSetupDialog>
+#include <QRadioButton>
+#include <QTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -42,6 +47,7 @@ class PrintPdfTest : public QObject {
   void printsTheListingIntoAPdfFile();
   void runsOnFromPageToPageWithoutLosingALine();
   void aPdfFileThatCannotBeCreatedIsAFailure();
+  void thePageSetupHoldsForTheNextDocument();
 
  private:
   fakes::TempDir dir_;
@@ -105,6 +111,37 @@ void PrintPdfTest::aPdfFileThatCannotBeCreatedIsAFailure() {
     QVERIFY(!begun.error.empty());
   }
   QVERIFY(!QFileInfo::exists(QString::fromStdString(pdf)));
+}
+
+void PrintPdfTest::thePageSetupHoldsForTheNextDocument() {
+  QtPrinter printer;
+  const std::string file = "Links-\r\nA>>N>http://a/>>>1/1/99>>>>\r\n";
+  auto pageSize = [&](const char* name) {
+    const QString pdf = QString::fromStdString((dir_.path() / name).string());
+    if (!SendListing(BuildListing(file), printer, {"Linkshelf bookmarks", pdf.toStdString()}).ok) return QString();
+    return QRegularExpression("Page size:\\s+([0-9.]+ x [0-9.]+)").match(Run("pdfinfo", {pdf})).captured(1);
+  };
+  const QString before = pageSize("before.pdf");
+  QVERIFY(!before.isEmpty());
+
+  // The user picks landscape and confirms; a cancelled dialog would change nothing.
+  bool answered = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QPageSetupDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    if (auto* landscape = dialog->findChild<QRadioButton*>("landscape")) {
+      landscape->click();
+      answered = true;
+    }
+    dialog->accept();
+  });
+  printer.PageSetup();
+  QVERIFY(answered);
+  const QStringList wide = pageSize("after.pdf").split(" x ");
+  const QStringList tall = before.split(" x ");
+  QCOMPARE(wide.size(), 2);
+  QCOMPARE(wide[0], tall[1]);
+  QCOMPARE(wide[1], tall[0]);
 }
 
 QTEST_MAIN(PrintPdfTest)
