@@ -35,20 +35,20 @@ std::size_t FindIgnoringCase(std::string_view hay, std::string_view needle, std:
   const std::size_t last = hay.size() - n;  // the last place the needle can start
   const auto* data = reinterpret_cast<const unsigned char*>(hay.data());
   const unsigned char first = Loose(static_cast<unsigned char>(needle.front()));
-  const unsigned char final = Loose(static_cast<unsigned char>(needle.back()));
+  const unsigned char lastByte = Loose(static_cast<unsigned char>(needle.back()));
   auto fits = [&](std::size_t i) {
-    return Loose(data[i]) == first && Loose(data[i + n - 1]) == final && IEquals(hay.substr(i, n), needle);
+    return Loose(data[i]) == first && Loose(data[i + n - 1]) == lastByte && IEquals(hay.substr(i, n), needle);
   };
   std::size_t i = from;
 #if defined(__SSE2__)
   const __m128i fold = _mm_set1_epi8(0x20);
   const __m128i wantFirst = _mm_set1_epi8(static_cast<char>(first));
-  const __m128i wantFinal = _mm_set1_epi8(static_cast<char>(final));
+  const __m128i wantLast = _mm_set1_epi8(static_cast<char>(lastByte));
   auto block = [&](std::size_t at) {
     const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)), fold);
     const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + n - 1)), fold);
     return static_cast<std::uint64_t>(static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, wantFirst), _mm_cmpeq_epi8(b, wantFinal)))));
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, wantFirst), _mm_cmpeq_epi8(b, wantLast)))));
   };
   // Four blocks a step: a step without a candidate, the common case, costs one branch.
   for (; i + 64 <= last + 1; i += 64) {
