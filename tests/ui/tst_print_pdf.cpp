@@ -1,6 +1,11 @@
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrinterInfo>
+#include <QPushButton>
 #include <QPageSetupDialog>
 #include <QRadioButton>
 #include <QTimer>
@@ -9,10 +14,12 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <functional>
 #include <string>
 
 #include "exchange/PrintListing.h"
 #include "fakes/FakePorts.h"
+#include "fakes/DataFileFixture.h"
 #include "platform/linux/QtPrinter.h"
 
 using namespace linkshelf;
@@ -48,6 +55,7 @@ class PrintPdfTest : public QObject {
   void runsOnFromPageToPageWithoutLosingALine();
   void aPdfFileThatCannotBeCreatedIsAFailure();
   void thePageSetupHoldsForTheNextDocument();
+  void withoutAPrinterFilePrintOffersAPdfFile();
 
  private:
   fakes::TempDir dir_;
@@ -142,6 +150,41 @@ void PrintPdfTest::thePageSetupHoldsForTheNextDocument() {
   QCOMPARE(wide.size(), 2);
   QCOMPARE(wide[0], tall[1]);
   QCOMPARE(wide[1], tall[0]);
+}
+
+// File > Print... through the Qt question, save dialog and printer, on a
+// machine without a printer.
+void PrintPdfTest::withoutAPrinterFilePrintOffersAPdfFile() {
+  if (!QPrinterInfo::defaultPrinter().isNull()) QSKIP("this machine has a default printer");
+  fakes::DataFileFixture fx;
+  fx.Write("Links-\r\nNews>>Daily Paper>http://paper.example/>>>1/1/99>>>>\r\n");
+  const QString chosen = QString::fromStdString((dir_.path() / "from-dialog").string());
+  QStringList seen;
+  std::function<void()> answer = [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      seen << box->text();
+      box->button(QMessageBox::Yes)->click();
+    } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+      seen << dialog->windowTitle();
+      dialog->selectFile(chosen);
+      static_cast<QDialog*>(dialog)->accept();  // the file dialog's own accept, which takes the chosen name
+      return;
+    }
+    if (seen.size() < 2) QTimer::singleShot(10, answer);
+  };
+  QTimer::singleShot(10, answer);
+  QtPrinter printer;
+  QtPrintPrompts prompts;
+  PrintBookmarks(fx.file, fx.dialogs, printer, prompts);
+
+  QCOMPARE(seen.size(), 2);
+  QVERIFY(seen[0].startsWith("No printer is set up"));
+  QCOMPARE(seen[1], QString("Save Bookmarks as PDF"));
+  QCOMPARE(fx.dialogs.messages.size(), std::size_t{1});
+  QCOMPARE(QString::fromStdString(fx.dialogs.messages[0].text),
+           "The listing of your bookmarks was saved as " + chosen + ".pdf.");
+  QVERIFY(NonEmptyLines(Run("pdftotext", {chosen + ".pdf", "-"})).contains("Daily Paper"));
 }
 
 QTEST_MAIN(PrintPdfTest)
