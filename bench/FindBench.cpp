@@ -1,0 +1,145 @@
+// Find Bookmark and the printed listing at 1,000, 10,000 and 100,000
+// bookmarks, against one plain read of the same file: a search reads the
+// file once and looks at it in memory, so one read is its floor. The goal
+// holds for searches that find what a user looks for; listing every
+// bookmark and building the printed listing are shown for their cost, which
+// is the entries they make rather than the search.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "Environment.h"
+#include "RatioReporter.h"
+#include "exchange/Find.h"
+#include "exchange/PrintListing.h"
+#include "forms/dialogs/frmFindBookmark.h"
+#include "store/FileIO.h"
+#include "store/Text.h"
+
+namespace linkshelf::bench {
+namespace {
+
+constexpr double kGoal = 2.0;
+constexpr std::int64_t kSizes[] = {1000, 10000, 100000};
+
+std::size_t Size(const benchmark::State& state) { return static_cast<std::size_t>(state.range(0)); }
+
+void Fail(benchmark::State& state, const std::string& why) { state.SkipWithError(why.c_str()); }
+
+void Finish(benchmark::State& state, const Environment& env) {
+  state.counters["file_bytes"] = static_cast<double>(env.collection.bytes.size());
+  if (!state.error_occurred() && !env.FirstMessage().empty()) Fail(state, env.FirstMessage());
+}
+
+void Floor(benchmark::State& state) {
+  Environment env(Size(state));
+  for (auto _ : state) {
+    const ReadResult read = ReadWholeFile(env.path);
+    if (read.status != ReadStatus::Ok) return Fail(state, "the read failed");
+    benchmark::DoNotOptimize(read.bytes.data());
+  }
+  Finish(state, env);
+}
+
+// The window's search as the user runs it: the settings and the file read
+// afresh, every engine switched on, the list refilled.
+void Search(benchmark::State& state, std::string text, std::size_t atLeast) {
+  Environment env(Size(state));
+  for (const auto& engine : kSearchEngines) env.memorySettings.Set(kSearchSection, std::string(engine.switchKey), "1");
+  env.memorySettings.Set(kSearchSection, "UDEngine", "1");
+  env.memorySettings.Set(kSearchSection, "UEngine", "https://find.example/?q=!SEARCH!&key=1");
+  frmFindBookmark form(env.registry, env.dialogs, env.shell);
+  form.Form_Load();
+  form.txtSrchString.caption = text;
+  for (auto _ : state) {
+    form.cmdSearch_Click();
+    if (form.entries.size() < atLeast + kSearchEngines.size() + 1) return Fail(state, "too few entries were listed");
+  }
+  state.counters["entries"] = static_cast<double>(form.entries.size());
+  Finish(state, env);
+}
+
+// A bookmark's name: the handful of records that carry it.
+void SearchName(benchmark::State& state) {
+  Environment probe(Size(state));
+  Search(state, probe.target.name, 1);
+}
+
+// A category's name, in small letters: some fifty records and more.
+void SearchCategory(benchmark::State& state) {
+  Environment probe(Size(state));
+  std::string lower = probe.target.caption;
+  for (char& c : lower) c = FoldAscii(c);
+  Search(state, lower, 1);
+}
+
+void SearchNothing(benchmark::State& state) { Search(state, "no such text anywhere", 0); }
+
+// ">" matches every record: the list holds every bookmark of the file.
+void SearchEverything(benchmark::State& state) { Search(state, ">", Size(state)); }
+
+// The search alone, on bytes already in memory.
+void FindPart(benchmark::State& state) {
+  Environment env(Size(state));
+  for (auto _ : state) {
+    const auto entries = FindBookmarks(env.collection.bytes, "no such text anywhere", {});
+    if (!entries.empty()) return Fail(state, "something was found");
+    benchmark::DoNotOptimize(entries.data());
+  }
+  Finish(state, env);
+}
+
+void Listing(benchmark::State& state) {
+  Environment env(Size(state));
+  for (auto _ : state) {
+    const ReadResult read = ReadWholeFile(env.path);
+    const auto listing = BuildListing(read.bytes);
+    if (listing.size() != 1 + 9 * Size(state)) return Fail(state, "the listing is incomplete");
+    benchmark::DoNotOptimize(listing.data());
+  }
+  Finish(state, env);
+}
+
+struct Case {
+  const char* name;
+  const char* label;
+  void (*run)(benchmark::State&);
+  bool part = false;
+};
+
+constexpr Case kCases[] = {
+    {"Floor", "floor: ReadWholeFile", Floor},
+    {"SearchName", "Find: a bookmark's name (cmdSearch_Click)", SearchName},
+    {"SearchCategory", "Find: a category in small letters (cmdSearch_Click)", SearchCategory},
+    {"SearchNothing", "Find: a text found nowhere (cmdSearch_Click)", SearchNothing},
+    {"SearchEverything", "Find: \">\", every bookmark listed (cmdSearch_Click)", SearchEverything, true},
+    {"Part_FindBookmarks", "part: FindBookmarks of a text found nowhere (in memory)", FindPart, true},
+    {"Listing", "print listing: read + BuildListing", Listing, true},
+};
+
+}  // namespace
+}  // namespace linkshelf::bench
+
+int main(int argc, char** argv) {
+  using namespace linkshelf::bench;
+  std::vector<RatioReporter::Label> labels;
+  for (const Case& c : kCases) {
+    auto* registered = benchmark::RegisterBenchmark(c.name, c.run);
+    for (auto size : kSizes) registered->Arg(size);
+    registered->UseRealTime()->Unit(benchmark::kMillisecond);
+    labels.push_back({c.name, c.label, !c.part});
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter(kCases[0].name, labels);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const int misses = reporter.PrintTable(std::cout, kGoal);
+  std::cout << (misses ? std::to_string(misses) + " case(s) over " : std::string("Every case within ")) << kGoal
+            << "x the floor at its size.\n";
+  benchmark::Shutdown();
+  return 0;
+}

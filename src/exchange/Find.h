@@ -1,0 +1,154 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/FileIO.h"
+#include "store/Registry.h"
+
+// Finding bookmarks by text in the data file, and the web-search queries for
+// the same text. The search itself is a pure function of the file's bytes,
+// the text and the engine switches, so it can be tested without settings.
+namespace linkshelf {
+
+inline constexpr const char* kSearchSection = "Search";
+inline constexpr std::string_view kSearchPlaceholder = "!SEARCH!";
+
+// One fixed search engine. The original engines of this table have closed
+// or moved; each entry now names the host and query that serve its searches
+// today, so that every entry opens a page of results:
+//   AltaVista  -> Yahoo! Search, which took it over (altavista.com sends its visitors there)
+//   Excite     -> Excite's own results host, results.excite.com
+//   HotBot     -> www.hotbot.com, relaunched at its old name
+//   Infoseek   -> Rakuten's Infoseek web search, the one service that still carries the name
+//                 (and keeps Infoseek's "qt" query key)
+//   Lycos      -> search.lycos.com
+//   Yahoo!     -> search.yahoo.com
+// All use https: each host redirects plain http to it anyway.
+struct SearchEngine {
+  std::string_view switchKey;  // in section "Search"; "1" switches it on
+  std::string_view listText;   // the entry's text in the Find list
+  std::string_view before;     // the query address up to the search text
+  std::string_view after;      // the query address after the search text
+};
+
+inline constexpr std::array<SearchEngine, 6> kSearchEngines{{
+    {"AEngine", "Search AltaVista", "https://search.yahoo.com/search?p=", ""},
+    {"EEngine", "Search Excite", "https://results.excite.com/serp?q=", ""},
+    {"HEngine", "Search HotBot", "https://www.hotbot.com/web?q=", ""},
+    {"IEngine", "Search Infoseek", "https://websearch.rakuten.co.jp/Web?qt=", ""},
+    {"LEngine", "Search Lycos", "https://search.lycos.com/web/?q=", ""},
+    {"YEngine", "Search Yahoo!", "https://search.yahoo.com/search?p=", ""},
+}};
+
+// The switches and the user-defined engine as the settings hold them.
+struct EngineSettings {
+  std::array<bool, kSearchEngines.size()> on{};  // in the order of kSearchEngines
+  bool userDefinedOn = false;                    // UDEngine
+  std::string userTemplate;                      // UEngine
+  std::string userName;                          // UEngineName
+};
+
+// Read afresh for every search, so a change in the preferences shows at once.
+EngineSettings ReadEngineSettings(Registry& registry);
+
+// One entry of the Find list: its four columns in one string, so that a
+// list of every bookmark of a large file costs one allocation an entry. A
+// web-search entry has only a name and an address.
+class FindEntry {
+ public:
+  FindEntry() = default;
+  FindEntry(std::string_view name, std::string_view address, std::string_view category, std::string_view lastVisit,
+            bool webSearch = false);
+
+  std::string_view name() const { return Part(0, nameEnd_); }
+  std::string_view address() const { return Part(nameEnd_, addressEnd_); }
+  std::string_view category() const { return Part(addressEnd_, categoryEnd_); }
+  std::string_view lastVisit() const { return Part(categoryEnd_, text_.size()); }
+  bool webSearch() const { return webSearch_; }
+  bool operator==(const FindEntry&) const = default;
+
+ private:
+  std::string_view Part(std::size_t begin, std::size_t end) const {
+    return std::string_view(text_).substr(begin, end - begin);
+  }
+  std::string text_;
+  std::uint32_t nameEnd_ = 0;
+  std::uint32_t addressEnd_ = 0;
+  std::uint32_t categoryEnd_ = 0;
+  bool webSearch_ = false;
+};
+
+// The fields of a record line. Each field runs to its separator; where a
+// separator is missing the field takes the rest of the line and the fields
+// after it are empty, so a damaged line never reads past its end.
+struct RecordFields {
+  std::string_view category;
+  std::string_view name;
+  std::string_view address;
+  std::string_view description;
+  std::string_view lastVisit;
+  std::string_view addDate;
+};
+RecordFields SplitRecordFields(std::string_view line);
+
+// UTF-8 bytes percent-encoded for a query: the unreserved characters of
+// RFC 3986 (letters, digits, "-", ".", "_", "~") stay, every other byte
+// becomes %XX. "jazz & blues" gives "jazz%20%26%20blues".
+std::string PercentEncode(std::string_view text);
+
+// The engine's query address for a search text.
+std::string EngineQuery(const SearchEngine& engine, std::string_view text);
+
+// The user-defined template with its first "!SEARCH!" (any letter case)
+// replaced by the encoded text; the rest of the template stays as the user
+// gave it. None when the template holds no placeholder (an empty one
+// included): such an address could not carry the search, so no entry is
+// offered for it.
+std::optional<std::string> UserDefinedQuery(std::string_view templ, std::string_view text);
+
+// Every record line after the divider line "Links-" that contains the text
+// (ASCII letters compared without regard to case), in file order; then one
+// entry per switched-on engine in the order of kSearchEngines; then the
+// user-defined engine. An empty text finds nothing and offers no query. A
+// file without a divider holds no record lines to search.
+std::vector<FindEntry> FindBookmarks(std::string_view fileBytes, std::string_view text,
+                                     const EngineSettings& engines);
+
+// The web-search entries of FindBookmarks, added at the end of `entries`.
+void AppendWebSearches(std::vector<FindEntry>& entries, std::string_view text, const EngineSettings& engines);
+
+// The bookmark part of FindBookmarks, fed the file a piece at a time.
+class BookmarkSearch final {
+ public:
+  explicit BookmarkSearch(std::string_view text);
+  // The next piece of the file: whole lines, each with its line end, except
+  // that the file's last line may lack one.
+  void Feed(std::string_view lines);
+  std::vector<FindEntry>& Found() { return found_; }
+
+ private:
+  void SearchRecords(std::string_view records);
+  std::string text_;
+  bool inRecords_ = false;
+  std::vector<FindEntry> found_;
+};
+
+struct FileSearchResult {
+  ReadStatus status = ReadStatus::Ok;
+  std::string error;  // the reason when status is Failed
+  std::vector<FindEntry> found;
+};
+
+// The bookmarks of the data file that contain the text, as FindBookmarks
+// finds them. The file is read in pieces of a quarter megabyte, each
+// searched while it is still in the processor's cache, instead of into one
+// buffer of the file's size that the search would then read again.
+FileSearchResult FindBookmarksInFile(const std::filesystem::path& path, std::string_view text);
+
+}  // namespace linkshelf

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "exchange/Find.h"
+#include "ports/Ports.h"
+#include "store/DataFile.h"
+#include "forms/FormControls.h"
+#include "store/Registry.h"
+
+// The "Find Bookmark" window, shown without blocking the main window: a
+// search text, the "Search" button and a four-column list of the bookmarks
+// found and the web searches for the same text. Nothing is written; every
+// search reads the data file and the engine switches afresh.
+namespace linkshelf {
+
+class frmFindBookmark final {
+ public:
+  frmFindBookmark(Registry& registry, Dialogs& dialogs, Shell& shell);
+
+  struct Column {
+    std::string caption;
+    int width = 0;  // twips
+  };
+
+  std::string Caption = "Find Bookmark";
+  Twips size{0, 0, 4680, 3195};  // the client area at design size
+  Control txtSrchString, cmdSearch, lstBookmarks;
+  std::array<Column, 4> columns;
+  std::vector<FindEntry> entries;  // lstBookmarks' entries, in the order they were added
+  // Counts the refills of the list, so that a view knows when to show it anew.
+  std::size_t listVersion = 0;
+
+  void Form_Load();
+  void cmdSearch_Click();
+  // 13 (Enter) and 10 (Ctrl+Enter) search; no key is consumed.
+  void txtSrchString_KeyPress(int keyAscii);
+  // Opens the entry's address in the web browser; no visit is recorded.
+  void lstBookmarks_ItemClick(std::size_t index);
+  // The client area's new size in twips. The layout's fractions are of the
+  // window's outer size, which is the client area plus the design's frame
+  // (120 by 405 twips): the desktop's own frame differs from one window
+  // manager to the next, and this keeps the design positions at design size.
+  void Form_Resize(int clientWidth, int clientHeight);
+  // Closing the window forgets the text and the list.
+  void Form_Unload();
+
+  static constexpr int kFrameWidth = 120;
+  static constexpr int kFrameHeight = 405;
+
+ private:
+  Registry& registry_;
+  Dialogs& dialogs_;
+  Shell& shell_;
+  DataFile file_;
+};
+
+}  // namespace linkshelf

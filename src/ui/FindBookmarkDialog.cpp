@@ -1,0 +1,156 @@
+#include "ui/FindBookmarkDialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QResizeEvent>
+
+#include "ui/ViewSupport.h"
+
+namespace linkshelf {
+
+namespace {
+QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+}  // namespace
+
+FindEntriesModel::FindEntriesModel(const frmFindBookmark& form, QObject* parent)
+    : QAbstractTableModel(parent), form_(form) {}
+
+int FindEntriesModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(form_.entries.size());
+}
+
+int FindEntriesModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(form_.columns.size());
+}
+
+QVariant FindEntriesModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || static_cast<std::size_t>(index.row()) >= form_.entries.size()) return {};
+  if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+  const FindEntry& entry = form_.entries[static_cast<std::size_t>(index.row())];
+  switch (index.column()) {
+    case 0: return Text(entry.name());
+    case 1: return Text(entry.address());
+    case 2: return Text(entry.category());
+    case 3: return Text(entry.lastVisit());
+    default: return {};
+  }
+}
+
+QVariant FindEntriesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  if (section < 0 || static_cast<std::size_t>(section) >= form_.columns.size()) return {};
+  return ToQt(form_.columns[static_cast<std::size_t>(section)].caption);
+}
+
+void FindEntriesModel::Refresh() {
+  beginResetModel();
+  endResetModel();
+}
+
+FindBookmarkDialog::FindBookmarkDialog(frmFindBookmark& model, QWidget* parent)
+    : QWidget(parent, Qt::Window), model_(model), scale_(*this) {
+  setObjectName("frmFindBookmark");
+  setFont(FormFont());
+
+  txtSrchString_ = new QLineEdit(this);
+  txtSrchString_->setObjectName(ToQt(model_.txtSrchString.name));
+  txtSrchString_->installEventFilter(this);
+  cmdSearch_ = new QPushButton(this);
+  cmdSearch_->setObjectName(ToQt(model_.cmdSearch.name));
+  lstBookmarks_ = new QTreeView(this);
+  lstBookmarks_->setObjectName(ToQt(model_.lstBookmarks.name));
+  lstBookmarks_->setRootIsDecorated(false);
+  lstBookmarks_->setItemsExpandable(false);
+  lstBookmarks_->setUniformRowHeights(true);
+  lstBookmarks_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  lstBookmarks_->setSelectionMode(QAbstractItemView::SingleSelection);
+  lstBookmarks_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lstBookmarks_->setTextElideMode(Qt::ElideRight);
+  lstBookmarks_->header()->setStretchLastSection(false);
+  entries_ = new FindEntriesModel(model_, this);
+  lstBookmarks_->setModel(entries_);
+  for (std::size_t i = 0; i < model_.columns.size(); ++i)
+    lstBookmarks_->setColumnWidth(static_cast<int>(i), scale_.X(model_.columns[i].width));
+
+  connect(txtSrchString_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (!syncing_) model_.txtSrchString.caption = ToStd(text);
+  });
+  connect(cmdSearch_, &QPushButton::clicked, this, [this] {
+    model_.cmdSearch_Click();
+    AfterEvent();
+  });
+  connect(lstBookmarks_, &QTreeView::clicked, this, [this](const QModelIndex& index) {
+    if (!index.isValid()) return;
+    model_.lstBookmarks_ItemClick(static_cast<std::size_t>(index.row()));
+    AfterEvent();
+  });
+
+  shownVersion_ = model_.listVersion;
+  resize(scale_.Size(model_.size.width, model_.size.height));
+  Sync();
+}
+
+FindBookmarkDialog* FindBookmarkDialog::ShowFor(frmFindBookmark& model, QWidget* parent) {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    auto* open = qobject_cast<FindBookmarkDialog*>(window);
+    if (!open || &open->Model() != &model) continue;
+    open->Sync();
+    if (open->isMinimized()) open->showNormal();
+    else open->show();
+    open->raise();
+    open->activateWindow();
+    return open;
+  }
+  model.Form_Load();
+  auto* dialog = new FindBookmarkDialog(model, parent);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->show();
+  dialog->raise();
+  dialog->activateWindow();
+  return dialog;
+}
+
+void FindBookmarkDialog::AfterEvent() { Sync(); }
+
+void FindBookmarkDialog::Sync() {
+  syncing_ = true;
+  const QString caption = ToQt(model_.Caption);
+  if (windowTitle() != caption) setWindowTitle(caption);
+  MirrorText(*txtSrchString_, model_.txtSrchString.caption);
+  MirrorPlace(*txtSrchString_, model_.txtSrchString, scale_);
+  const QString search = ToQt(model_.cmdSearch.caption);
+  if (cmdSearch_->text() != search) cmdSearch_->setText(search);
+  MirrorPlace(*cmdSearch_, model_.cmdSearch, scale_);
+  MirrorPlace(*lstBookmarks_, model_.lstBookmarks, scale_);
+  if (shownVersion_ != model_.listVersion) {
+    shownVersion_ = model_.listVersion;
+    entries_->Refresh();
+  }
+  syncing_ = false;
+}
+
+void FindBookmarkDialog::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  model_.Form_Resize(scale_.TwipsX(event->size().width()), scale_.TwipsY(event->size().height()));
+  Sync();
+}
+
+void FindBookmarkDialog::closeEvent(QCloseEvent* event) {
+  model_.Form_Unload();
+  event->accept();
+}
+
+bool FindBookmarkDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == txtSrchString_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      model_.txtSrchString_KeyPress(key->modifiers().testFlag(Qt::ControlModifier) ? 10 : 13);
+      AfterEvent();
+    }
+  }
+  return QWidget::eventFilter(watched, event);  // the key goes on to the box
+}
+
+}  // namespace linkshelf

@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "exchange/Find.h"
+#include "fakes/DataFileFixture.h"
+
+namespace linkshelf {
+
+// Failures show the entry's columns, not its bytes.
+void PrintTo(const FindEntry& e, std::ostream* out) {
+  *out << "{" << e.name() << " | " << e.address() << " | " << e.category() << " | " << e.lastVisit()
+       << (e.webSearch() ? " | web" : "") << "}";
+}
+
+namespace {
+
+using fakes::CrLf;
+
+// The worked example's collection after normalising, with a visit recorded.
+const std::string kFile = CrLf({
+    "News?>>",
+    "Search?>>",
+    "Links-",
+    "Search>>Finder>http://finder.example/>Web search>>12/24/98>>>>",
+    "News>>Daily Paper>http://paper.example/>>1/3/99>12/26/98>>>>",
+    "search>>Second>http://second.example/>More>>12/27/98>>>>",
+});
+
+std::vector<std::string> Names(const std::vector<FindEntry>& entries) {
+  std::vector<std::string> names;
+  for (const auto& e : entries) names.emplace_back(e.name());
+  return names;
+}
+
+struct FindCase {
+  const char* what;
+  std::string file;
+  std::string text;
+  std::vector<std::string> names;
+};
+
+class FindCases : public ::testing::TestWithParam<FindCase> {};
+
+TEST_P(FindCases, ListsTheMatchingRecordsInFileOrder) {
+  const auto& c = GetParam();
+  EXPECT_EQ(Names(FindBookmarks(c.file, c.text, {})), c.names) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Find, FindCases,
+    ::testing::Values(
+        FindCase{"part of the divider finds no divider", kFile, "ink", {}},
+        FindCase{"a category in small letters", kFile, "news", {"Daily Paper"}},
+        FindCase{"the separator lists every bookmark", kFile, ">", {"Finder", "Daily Paper", "Second"}},
+        FindCase{"letter case is ignored in the whole line", kFile, "SEARCH", {"Finder", "Second"}},
+        FindCase{"a date matches", kFile, "1/3/99", {"Daily Paper"}},
+        FindCase{"no match", kFile, "jazz", {}},
+        FindCase{"an empty text finds nothing", kFile, "", {}},
+        FindCase{"category lines are passed over", kFile, "?>>", {}},
+        FindCase{"no divider, no records", CrLf({"News?>>", "News>>Paper>http://p/>>>1/1/99>>>>"}), "Paper", {}},
+        FindCase{"an empty file", "", "a", {}},
+        FindCase{"the divider compares exactly", CrLf({"links-", "A>>One>u>>>d>>>>"}), "One", {}},
+        FindCase{"only the first divider ends the head",
+                 CrLf({"Links-", "A>>One>u>>>d>>>>", "Links-", "A>>Two>u>>>d>>>>"}), "Links-", {""}},
+        FindCase{"a last line without its line end", "Links-\r\nA>>One>u>>>d>>>>", "one", {"One"}},
+        FindCase{"a lone LF is part of the line", "Links-\r\nA>>On\ne>u>>>d>>>>\r\n", "n\ne", {"On\ne"}},
+        FindCase{"a CR LF's LF is no part of a line", "Links-\r\nA>>One>u>>>d>>>>\r\nB>>Two>u>>>d>>>>\r\n",
+                 "\nB", {}},
+        FindCase{"a text with a CR matches nothing", kFile, "98>>>>\r\nNews", {}},
+        FindCase{"one entry per line, however often it matches", kFile, "e", {"Finder", "Daily Paper", "Second"}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(Find, TakesTheFieldsOfAFoundRecord) {
+  const auto entries = FindBookmarks(kFile, "paper", {});
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0], (FindEntry{"Daily Paper", "http://paper.example/", "News", "1/3/99", false}));
+  // Never visited: the last visit is empty.
+  EXPECT_EQ(FindBookmarks(kFile, "Finder", {}).at(0).lastVisit(), "");
+}
+
+TEST(Find, DamagedLinesGiveEmptyFieldsAndNeverReadPastTheirEnd) {
+  struct Case {
+    std::string line;
+    RecordFields fields;
+  };
+  const Case cases[] = {
+      {"no separators at all", {"no separators at all", "", "", "", "", ""}},
+      {"Cat>>", {"Cat", "", "", "", "", ""}},
+      {"Cat>>Name", {"Cat", "Name", "", "", "", ""}},
+      {"Cat>>Name>addr", {"Cat", "Name", "addr", "", "", ""}},
+      {"Cat>>Name>addr>desc>visit", {"Cat", "Name", "addr", "desc", "visit", ""}},
+      {"Cat>>Name>>desc>>1/1/99>>>>", {"Cat", "Name", "", "desc", "", "1/1/99"}},
+      {">>", {"", "", "", "", "", ""}},
+  };
+  for (const auto& c : cases) {
+    const RecordFields f = SplitRecordFields(c.line);
+    EXPECT_EQ(f.category, c.fields.category) << c.line;
+    EXPECT_EQ(f.name, c.fields.name) << c.line;
+    EXPECT_EQ(f.address, c.fields.address) << c.line;
+    EXPECT_EQ(f.description, c.fields.description) << c.line;
+    EXPECT_EQ(f.lastVisit, c.fields.lastVisit) << c.line;
+    EXPECT_EQ(f.addDate, c.fields.addDate) << c.line;
+  }
+  const auto entries = FindBookmarks("Links-\r\nbroken line", "broken", {});
+  EXPECT_EQ(entries, (std::vector<FindEntry>{{"", "", "broken line", "", false}}));
+}
+
+TEST(Find, PercentEncodesTheSearchText) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"jazz clubs", "jazz%20clubs"},
+      {"rock & roll", "rock%20%26%20roll"},
+      {"c#", "c%23"},
+      {"c++", "c%2B%2B"},
+      {"100%", "100%25"},
+      {"a=b?c/d", "a%3Db%3Fc%2Fd"},
+      {"Köln", "K%C3%B6ln"},
+      {"日本", "%E6%97%A5%E6%9C%AC"},
+      {"A-Z_a.z~09", "A-Z_a.z~09"},
+      {"", ""},
+  };
+  for (const auto& [text, encoded] : cases) EXPECT_EQ(PercentEncode(text), encoded) << text;
+}
+
+TEST(Find, OffersTheSwitchedOnEnginesInTableOrderAfterTheBookmarks) {
+  EngineSettings engines;
+  engines.on = {true, false, false, false, true, false};  // AltaVista and Lycos
+  const auto entries = FindBookmarks(kFile, "jazz clubs", engines);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0], (FindEntry{"Search AltaVista", EngineQuery(kSearchEngines[0], "jazz clubs"), {}, {}, true}));
+  EXPECT_EQ(entries[1].name(), "Search Lycos");
+  EXPECT_TRUE(entries[1].address().ends_with("jazz%20clubs")) << entries[1].address();
+
+  engines.on.fill(true);
+  EXPECT_EQ(Names(FindBookmarks(kFile, "Finder", engines)),
+            (std::vector<std::string>{"Finder", "Search AltaVista", "Search Excite", "Search HotBot",
+                                      "Search Infoseek", "Search Lycos", "Search Yahoo!"}));
+}
+
+TEST(Find, EveryFixedEngineAddressCarriesTheEncodedText) {
+  for (const auto& engine : kSearchEngines) {
+    const std::string address = EngineQuery(engine, "a&b #c");
+    EXPECT_TRUE(address.starts_with("https://")) << address;
+    EXPECT_NE(address.find("a%26b%20%23c"), std::string::npos) << address;
+    EXPECT_EQ(address.find(' '), std::string::npos) << address;
+  }
+}
+
+TEST(Find, UserDefinedTemplate) {
+  struct Case {
+    const char* what;
+    std::string templ;
+    std::string text;
+    std::optional<std::string> address;
+  };
+  const Case cases[] = {
+      {"a following key stays", "http://find.example/?q=!SEARCH!&key=1", "jazz clubs",
+       "http://find.example/?q=jazz%20clubs&key=1"},
+      {"the placeholder in any case", "http://find.example/?q=!search!", "x", "http://find.example/?q=x"},
+      {"only the first placeholder", "http://f/?q=!SEARCH!&r=!SEARCH!", "x", "http://f/?q=x&r=!SEARCH!"},
+      {"the template's own encoding stays", "http://f/a%20b?q=!SEARCH!", "50%", "http://f/a%20b?q=50%25"},
+      {"a text like the placeholder is not replaced again", "http://f/?q=!SEARCH!", "!SEARCH!",
+       "http://f/?q=%21SEARCH%21"},
+      {"no placeholder", "http://find.example/", "x", std::nullopt},
+      {"empty template", "", "x", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UserDefinedQuery(c.templ, c.text), c.address) << c.what;
+
+  EngineSettings engines;
+  engines.on[5] = true;
+  engines.userDefinedOn = true;
+  engines.userTemplate = "http://find.example/?q=!SEARCH!&key=1";
+  engines.userName = "";
+  EXPECT_EQ(Names(FindBookmarks(kFile, "zzz", engines)), (std::vector<std::string>{"Search Yahoo!", "Search "}));
+  engines.userName = "MySearch";
+  EXPECT_EQ(FindBookmarks(kFile, "zzz", engines).back(),
+            (FindEntry{"Search MySearch", "http://find.example/?q=zzz&key=1", {}, {}, true}));
+  engines.userTemplate = "http://find.example/";
+  EXPECT_EQ(Names(FindBookmarks(kFile, "zzz", engines)), (std::vector<std::string>{"Search Yahoo!"}));
+}
+
+TEST(Find, ReadsTheSwitchesFromTheSearchSection) {
+  fakes::DataFileFixture fx;
+  EngineSettings fresh = ReadEngineSettings(fx.registry);
+  EXPECT_EQ(fresh.on, (std::array<bool, 6>{}));
+  EXPECT_FALSE(fresh.userDefinedOn);
+
+  fx.settings.Set("Search", "AEngine", "1");
+  fx.settings.Set("Search", "EEngine", "0");
+  fx.settings.Set("Search", "HEngine", "yes");  // anything but "1" is off
+  fx.settings.Set("Search", "YEngine", "1");
+  fx.settings.Set("Search", "UDEngine", "1");
+  fx.settings.Set("Search", "UEngine", "http://f/?q=!SEARCH!");
+  fx.settings.Set("Search", "UEngineName", "Mine");
+  const EngineSettings read = ReadEngineSettings(fx.registry);
+  EXPECT_EQ(read.on, (std::array<bool, 6>{true, false, false, false, false, true}));
+  EXPECT_TRUE(read.userDefinedOn);
+  EXPECT_EQ(read.userTemplate, "http://f/?q=!SEARCH!");
+  EXPECT_EQ(read.userName, "Mine");
+}
+
+}  // namespace
+}  // namespace linkshelf
+
+namespace linkshelf {
+namespace {
+
+// Long lines, so the search's block-wise scan meets the text at every
+// offset of a block, across block ends and in the tail after the last block.
+TEST(FindLongLines, FindsTheTextAtEveryOffsetAndNothingLikeIt) {
+  for (std::size_t offset = 0; offset < 200; ++offset) {
+    const std::string pad(offset, 'x');
+    const std::string line = "Cat>>" + pad + "Jazz Clubs>http://a/>>>1/1/99>>>>";
+    const std::string file = "Links-\r\n" + std::string(70, 'y') + "\r\n" + line + "\r\n" + std::string(offset, 'z');
+    const auto found = FindBookmarks(file, "jAZZ cLUBS", {});
+    ASSERT_EQ(found.size(), 1u) << offset;
+    EXPECT_EQ(found[0].name(), pad + "Jazz Clubs") << offset;
+    // First and last letters fit, the middle does not.
+    EXPECT_TRUE(FindBookmarks(file, "jazz blubs", {}).empty()) << offset;
+    // At the very end of the file, without a line end.
+    EXPECT_EQ(FindBookmarks("Links-\r\n" + pad + "end", "END", {}).size(), 1u) << offset;
+  }
+}
+
+TEST(FindLongLines, OnlyLettersFoldAcrossCase) {
+  // "@" and "`", "[" and "{" differ only in the bit that folds a letter.
+  const std::string file = "Links-\r\n" + std::string(100, '`') + "\r\n" + std::string(100, '{') + "\r\n";
+  for (const char* text : {"@", "[", "@@", "[[["}) EXPECT_TRUE(FindBookmarks(file, text, {}).empty()) << text;
+  EXPECT_EQ(FindBookmarks(file, "``", {}).size(), 1u);
+}
+
+}  // namespace
+}  // namespace linkshelf
+
+namespace linkshelf {
+namespace {
+
+// The file read in pieces finds what the search over the whole bytes finds,
+// wherever the pieces end: inside a line, between a CR and its LF, in a
+// line longer than a piece, in the head before the divider.
+TEST(FindInFile, FindsWhatTheWholeBytesSearchFinds) {
+  fakes::TempDir dir;
+  const auto path = dir.path() / "big.bkm";
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) bytes += "Category " + std::to_string(i) + "?>>\r\n";
+  bytes += std::string(300000, 'h') + "\r\n";  // a head line longer than a piece
+  bytes += "Links-\r\n";
+  for (int i = 0; i < 20000; ++i) {
+    bytes += "Cat" + std::to_string(i % 7) + ">>Name " + std::to_string(i) + ">http://x/" + std::string(i % 53, 'p') +
+             ">>>1/1/99>>>>" + (i % 11 == 0 ? "\r" : "\r\n");  // lone CRs end lines too
+    if (i == 777) bytes += "Cat>>Long>" + std::string(600000, 'q') + "needle>>>d>>>>\r\n";
+  }
+  bytes += "Cat>>Last>needle at the very end";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+  }
+  for (const char* text : {"needle", "name 1999", ">", "cat3>>", "Links-", "hhh", "\nCat"}) {
+    const FileSearchResult read = FindBookmarksInFile(path, text);
+    ASSERT_EQ(read.status, ReadStatus::Ok);
+    EXPECT_EQ(read.found, FindBookmarks(bytes, text, {})) << text;
+  }
+  EXPECT_EQ(FindBookmarksInFile(path, "needle").found.size(), 2u);
+}
+
+TEST(FindInFile, AMissingFileFindsNothingAnUnreadableOneSaysWhy) {
+  fakes::TempDir dir;
+  const FileSearchResult missing = FindBookmarksInFile(dir.path() / "none.bkm", "x");
+  EXPECT_EQ(missing.status, ReadStatus::Missing);
+  EXPECT_TRUE(missing.found.empty());
+  const FileSearchResult folder = FindBookmarksInFile(dir.path(), "x");
+  EXPECT_EQ(folder.status, ReadStatus::Failed);
+  EXPECT_EQ(folder.error, "it is a directory");
+}
+
+}  // namespace
+}  // namespace linkshelf

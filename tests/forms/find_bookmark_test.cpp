@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fakes/DataFileFixture.h"
+#include "forms/dialogs/frmFindBookmark.h"
+
+namespace linkshelf {
+namespace {
+
+using fakes::CrLf;
+
+struct FindForm : ::testing::Test {
+  fakes::DataFileFixture fx;
+  frmFindBookmark form{fx.registry, fx.dialogs, fx.shell};
+
+  void SetUp() override {
+    fx.Write(CrLf({"News?>>", "Links-", "News>>Daily Paper>http://paper.example/>>1/3/99>12/26/98>>>>",
+                   "Music>>Blue Note>http://bluenote.example/>Jazz clubs>>12/27/98>>>>"}));
+    form.Form_Load();
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : form.entries) names.emplace_back(e.name());
+    return names;
+  }
+  void Search(const std::string& text) {
+    form.txtSrchString.caption = text;
+    form.cmdSearch_Click();
+  }
+};
+
+TEST_F(FindForm, HasTheDesignedControls) {
+  EXPECT_EQ(form.Caption, "Find Bookmark");
+  EXPECT_EQ(form.cmdSearch.caption, "Search");
+  EXPECT_EQ(form.lstBookmarks.place.top, 720);
+  std::vector<std::string> captions;
+  for (const auto& c : form.columns) {
+    captions.push_back(c.caption);
+    EXPECT_EQ(c.width, 1440);
+  }
+  EXPECT_EQ(captions, (std::vector<std::string>{"Name", "Address", "Category", "Last Visit"}));
+}
+
+TEST_F(FindForm, SearchesTheCurrentFileAndTheSwitchedOnEnginesAfresh) {
+  Search("jazz");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Blue Note"}));
+  EXPECT_EQ(form.entries[0].category(), "Music");
+
+  // Changes made in the meantime show at the next search.
+  fx.settings.Set("Search", "YEngine", "1");
+  fx.Write(CrLf({"Links-", "Music>>Jazz Radio>http://radio.example/>>>1/1/99>>>>"}));
+  Search("jazz");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Jazz Radio", "Search Yahoo!"}));
+  EXPECT_EQ(form.entries[1].address(), "https://search.yahoo.com/search?p=jazz");
+}
+
+TEST_F(FindForm, AnEmptyTextKeepsTheList) {
+  Search("paper");
+  const auto version = form.listVersion;
+  Search("");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Daily Paper"}));
+  EXPECT_EQ(form.listVersion, version);
+}
+
+TEST_F(FindForm, EnterAndCtrlEnterSearchOtherKeysDoNot) {
+  form.txtSrchString.caption = "paper";
+  for (int key : {65, 9, 27}) {
+    form.txtSrchString_KeyPress(key);
+    EXPECT_TRUE(form.entries.empty()) << key;
+  }
+  for (int key : {13, 10}) {
+    form.entries.clear();
+    form.txtSrchString_KeyPress(key);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Daily Paper"})) << key;
+  }
+}
+
+TEST_F(FindForm, ClickingAnEntryOpensItsAddressAndRecordsNoVisit) {
+  fx.settings.Set("Search", "LEngine", "1");
+  const std::string before = fx.Content();
+  Search("paper");
+  ASSERT_EQ(form.entries.size(), 2u);
+  form.lstBookmarks_ItemClick(0);
+  form.lstBookmarks_ItemClick(1);
+  form.lstBookmarks_ItemClick(2);  // past the end: nothing
+  EXPECT_EQ(fx.shell.opened,
+            (std::vector<std::string>{"http://paper.example/", "https://search.lycos.com/web/?q=paper"}));
+  EXPECT_EQ(fx.Content(), before);
+}
+
+TEST_F(FindForm, AnEntryWithoutAnAddressOpensNothing) {
+  fx.Write(CrLf({"Links-", "broken line"}));
+  Search("broken");
+  ASSERT_EQ(form.entries.size(), 1u);
+  form.lstBookmarks_ItemClick(0);
+  EXPECT_TRUE(fx.shell.opened.empty());
+}
+
+TEST_F(FindForm, AMissingFileListsOnlyTheWebSearchesAnUnreadableOneSaysSo) {
+  fx.settings.Set("Search", "AEngine", "1");
+  std::filesystem::remove(fx.path());
+  Search("paper");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Search AltaVista"}));
+  EXPECT_TRUE(fx.dialogs.messages.empty());
+
+  std::filesystem::create_directory(fx.path());
+  Search("paper");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Search AltaVista"}));
+  ASSERT_EQ(fx.dialogs.messages.size(), 1u);
+  EXPECT_NE(fx.dialogs.messages[0].text.find(fx.path().string()), std::string::npos);
+}
+
+TEST_F(FindForm, ResizingKeepsTheDesignAtDesignSizeAndScalesTheRest) {
+  struct Case {
+    int clientWidth, clientHeight;
+    Twips text, button, list;
+  };
+  const Case cases[] = {
+      {4680, 3195, {120, 240, 2775, 375}, {3000, 240, 1575, 375}, {120, 720, 4455, 2415}},
+      {9480, 6795, {240, 240, 5550, 375}, {6000, 240, 3150, 375}, {240, 720, 8910, 4830}},
+      {0, 0, {3, 240, 69, 375}, {75, 240, 39, 375}, {3, 720, 111, 272}},
+  };
+  for (const auto& c : cases) {
+    form.Form_Resize(c.clientWidth, c.clientHeight);
+    const auto same = [](const Twips& a, const Twips& b) {
+      return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
+    };
+    EXPECT_TRUE(same(form.txtSrchString.place, c.text)) << c.clientWidth;
+    EXPECT_TRUE(same(form.cmdSearch.place, c.button)) << c.clientWidth;
+    EXPECT_TRUE(same(form.lstBookmarks.place, c.list)) << c.clientWidth;
+  }
+}
+
+TEST_F(FindForm, ClosingForgetsTheTextAndTheList) {
+  Search("paper");
+  form.Form_Unload();
+  EXPECT_EQ(form.txtSrchString.caption, "");
+  EXPECT_TRUE(form.entries.empty());
+}
+
+}  // namespace
+}  // namespace linkshelf

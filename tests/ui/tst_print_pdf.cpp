@@ -1,0 +1,191 @@
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QPageSetupDialog>
+#include <QRadioButton>
+#include <QTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <functional>
+#include <string>
+
+#include "exchange/PrintListing.h"
+#include "fakes/FakePorts.h"
+#include "fakes/DataFileFixture.h"
+#include "platform/linux/QtPrinter.h"
+
+using namespace linkshelf;
+
+namespace {
+
+// The output of one of poppler's tools, or a failed test when it cannot run.
+QString Run(const QString& tool, const QStringList& args) {
+  QProcess process;
+  process.start(tool, args);
+  if (!process.waitForFinished(60000) || process.exitCode() != 0) return {};
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QStringList NonEmptyLines(const QString& text) {
+  QStringList lines;
+  for (const QString& line : text.split('\n')) {
+    const QString trimmed = line.trimmed();
+    if (!trimmed.isEmpty()) lines << trimmed;
+  }
+  return lines;
+}
+
+}  // namespace
+
+// Prints through Qt's real print support into a PDF file and reads the text
+// back with pdftotext.
+class PrintPdfTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase();
+  void printsTheListingIntoAPdfFile();
+  void runsOnFromPageToPageWithoutLosingALine();
+  void aPdfFileThatCannotBeCreatedIsAFailure();
+  void thePageSetupHoldsForTheNextDocument();
+  void withoutAPrinterFilePrintOffersAPdfFile();
+
+ private:
+  fakes::TempDir dir_;
+};
+
+void PrintPdfTest::initTestCase() {
+  QVERIFY2(!QStandardPaths::findExecutable("pdftotext").isEmpty(), "pdftotext (poppler-utils) is needed");
+}
+
+void PrintPdfTest::printsTheListingIntoAPdfFile() {
+  const std::string file =
+      "News?>>\r\nLinks-\r\nNews>>Daily Paper>http://paper.example/>The daily & more>1/3/99>12/26/98>>>>\r\n"
+      "Search>>Köln Finder>http://finder.example/>>>12/24/98>>>>\r\n";
+  const QString pdf = QString::fromStdString((dir_.path() / "listing.pdf").string());
+  QtPrinter printer;
+  const PrintResult result = SendListing(BuildListing(file), printer, {"Linkshelf bookmarks", pdf.toStdString()});
+  QVERIFY2(result.ok, result.error.c_str());
+  QVERIFY(QFileInfo(pdf).size() > 0);
+
+  QCOMPARE(NonEmptyLines(Run("pdftotext", {"-layout", pdf, "-"})),
+           QStringList({"Category:", "News", "Name:", "Daily Paper", "Address:", "http://paper.example/",
+                        "Description:", "The daily & more", "Category:", "Search", "Name:", "Köln Finder",
+                        "Address:", "http://finder.example/", "Description:"}));
+  // The labels are bold, the values regular: the file embeds both weights.
+  const QString fonts = Run("pdffonts", {pdf});
+  QVERIFY2(fonts.contains(QRegularExpression("Bold", QRegularExpression::CaseInsensitiveOption)),
+           qPrintable(fonts));
+  QVERIFY2(NonEmptyLines(fonts).size() >= 4, qPrintable(fonts));  // header, rule, two fonts
+}
+
+void PrintPdfTest::runsOnFromPageToPageWithoutLosingALine() {
+  std::string file = "Links-\r\n";
+  const std::string longAddress = "http://long.example/" + std::string(400, 'x');
+  for (int i = 0; i < 120; ++i)
+    file += "Cat>>Site " + std::to_string(i) + ">" + (i == 7 ? longAddress : "http://s/") + ">>>1/1/99>>>>\r\n";
+  const QString pdf = QString::fromStdString((dir_.path() / "long.pdf").string());
+  QtPrinter printer;
+  QVERIFY(SendListing(BuildListing(file), printer, {"Linkshelf bookmarks", pdf.toStdString()}).ok);
+
+  const QString info = Run("pdfinfo", {pdf});
+  const auto pages = QRegularExpression("Pages:\\s+(\\d+)").match(info).captured(1).toInt();
+  QVERIFY2(pages > 5, qPrintable(info));
+  const QString text = Run("pdftotext", {pdf, "-"});
+  int from = 0;
+  for (int i = 0; i < 120; ++i) {
+    from = text.indexOf(QString("Site %1\n").arg(i), from);
+    QVERIFY2(from >= 0, qPrintable(QString("Site %1 is missing or out of order").arg(i)));
+  }
+  // The long address wraps instead of running off the page.
+  QVERIFY(QString(text).remove(QChar('\n')).contains(QString::fromStdString(longAddress)));
+}
+
+void PrintPdfTest::aPdfFileThatCannotBeCreatedIsAFailure() {
+  QtPrinter printer;
+  const std::string pdf = (dir_.path() / "no-such-folder" / "x.pdf").string();
+  const PrintResult begun = printer.BeginDoc({"Linkshelf bookmarks", pdf});
+  if (begun.ok) {
+    printer.PrintLine("x");
+    QVERIFY(!printer.EndDoc().ok);
+  } else {
+    QVERIFY(!begun.error.empty());
+  }
+  QVERIFY(!QFileInfo::exists(QString::fromStdString(pdf)));
+}
+
+void PrintPdfTest::thePageSetupHoldsForTheNextDocument() {
+  QtPrinter printer;
+  const std::string file = "Links-\r\nA>>N>http://a/>>>1/1/99>>>>\r\n";
+  auto pageSize = [&](const char* name) {
+    const QString pdf = QString::fromStdString((dir_.path() / name).string());
+    if (!SendListing(BuildListing(file), printer, {"Linkshelf bookmarks", pdf.toStdString()}).ok) return QString();
+    return QRegularExpression("Page size:\\s+([0-9.]+ x [0-9.]+)").match(Run("pdfinfo", {pdf})).captured(1);
+  };
+  const QString before = pageSize("before.pdf");
+  QVERIFY(!before.isEmpty());
+
+  // The user picks landscape and confirms; a cancelled dialog would change nothing.
+  bool answered = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QPageSetupDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    if (auto* landscape = dialog->findChild<QRadioButton*>("landscape")) {
+      landscape->click();
+      answered = true;
+    }
+    dialog->accept();
+  });
+  printer.PageSetup();
+  QVERIFY(answered);
+  const QStringList wide = pageSize("after.pdf").split(" x ");
+  const QStringList tall = before.split(" x ");
+  QCOMPARE(wide.size(), 2);
+  QCOMPARE(wide[0], tall[1]);
+  QCOMPARE(wide[1], tall[0]);
+}
+
+// File > Print... through the Qt question, save dialog and printer, on a
+// machine without a printer.
+void PrintPdfTest::withoutAPrinterFilePrintOffersAPdfFile() {
+  if (!QPrinterInfo::defaultPrinter().isNull()) QSKIP("this machine has a default printer");
+  fakes::DataFileFixture fx;
+  fx.Write("Links-\r\nNews>>Daily Paper>http://paper.example/>>>1/1/99>>>>\r\n");
+  const QString chosen = QString::fromStdString((dir_.path() / "from-dialog").string());
+  QStringList seen;
+  std::function<void()> answer = [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      seen << box->text();
+      box->button(QMessageBox::Yes)->click();
+    } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+      seen << dialog->windowTitle();
+      dialog->selectFile(chosen);
+      static_cast<QDialog*>(dialog)->accept();  // the file dialog's own accept, which takes the chosen name
+      return;
+    }
+    if (seen.size() < 2) QTimer::singleShot(10, answer);
+  };
+  QTimer::singleShot(10, answer);
+  QtPrinter printer;
+  QtPrintPrompts prompts;
+  PrintBookmarks(fx.file, fx.dialogs, printer, prompts);
+
+  QCOMPARE(seen.size(), 2);
+  QVERIFY(seen[0].startsWith("No printer is set up"));
+  QCOMPARE(seen[1], QString("Save Bookmarks as PDF"));
+  QCOMPARE(fx.dialogs.messages.size(), std::size_t{1});
+  QCOMPARE(QString::fromStdString(fx.dialogs.messages[0].text),
+           "The listing of your bookmarks was saved as " + chosen + ".pdf.");
+  QVERIFY(NonEmptyLines(Run("pdftotext", {chosen + ".pdf", "-"})).contains("Daily Paper"));
+}
+
+QTEST_MAIN(PrintPdfTest)
+#include "tst_print_pdf.moc"
