@@ -1,0 +1,93 @@
+#include "platform/linux/FirefoxOpenPages.h"
+
+#include <lz4.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <sstream>
+
+#include "desktop/FirefoxSession.h"
+
+namespace linkshelf {
+
+namespace {
+
+enum class Read { Ok, Absent, Failed };
+
+Read ReadWhole(const std::string& path, std::string& out, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (errno == ENOENT || errno == ENOTDIR) return Read::Absent;
+    error = path + ": " + std::strerror(errno);
+    return Read::Failed;
+  }
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) {
+    error = path + ": the file could not be read";
+    return Read::Failed;
+  }
+  out = std::move(buffer).str();
+  return Read::Ok;
+}
+
+}  // namespace
+
+OpenPagesResult FirefoxOpenPages::DecodeSession(const std::string& path, std::string& json) {
+  OpenPagesResult result;
+  std::string file;
+  if (ReadWhole(path, file, result.error) != Read::Ok) return result;
+  std::string problem;
+  const auto block = firefox::SplitMozLz4(file, problem);
+  if (!block) {
+    result.error = path + ": " + problem;
+    return result;
+  }
+  if (block->compressed.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    result.error = path + ": the file is too large";
+    return result;
+  }
+  json.resize(block->decompressedSize);
+  const int written = LZ4_decompress_safe(block->compressed.data(), json.data(),
+                                          static_cast<int>(block->compressed.size()),
+                                          static_cast<int>(block->decompressedSize));
+  if (written < 0 || static_cast<std::uint32_t>(written) != block->decompressedSize) {
+    result.error = path + ": the compressed session is damaged";
+    json.clear();
+  }
+  return result;
+}
+
+OpenPagesResult FirefoxOpenPages::SelectedTabs() {
+  std::string dir = firefoxDir_;
+  if (dir.empty()) {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') return {};
+    dir = std::string(home) + "/.mozilla/firefox";
+  }
+  OpenPagesResult result;
+  std::string ini;
+  const std::string iniPath = dir + "/profiles.ini";
+  switch (ReadWhole(iniPath, ini, result.error)) {
+    case Read::Absent: return {};  // no Firefox profile: nothing to read, nothing wrong
+    case Read::Failed: return result;
+    case Read::Ok: break;
+  }
+  const auto profile = firefox::DefaultProfile(ini, dir);
+  if (!profile) return {};
+  const std::string sessionPath = *profile + "/sessionstore-backups/recovery.jsonlz4";
+  std::string json;
+  result = DecodeSession(sessionPath, json);
+  // A profile that has never run with session restore has no file yet.
+  if (!result.error.empty() || json.empty()) return result;
+  result = firefox::SelectedTabs(json);
+  if (!result.error.empty()) result.error = sessionPath + ": " + result.error;
+  return result;
+}
+
+}  // namespace linkshelf
