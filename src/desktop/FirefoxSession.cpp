@@ -1,6 +1,7 @@
 #include "desktop/FirefoxSession.h"
 
 #include <limits>
+#include <utility>
 
 #include "desktop/Json.h"
 
@@ -26,6 +27,15 @@ std::string Join(const std::string& dir, const std::string& path, bool relative)
   if (!relative || path.starts_with('/')) return path;
   if (dir.empty() || dir.ends_with('/')) return dir + path;
   return dir + "/" + path;
+}
+
+// A member counting from 1: `absent` when it is missing, nullopt when it is
+// there but no whole number from 1 up (nothing sensible to pick then).
+std::optional<long long> Position(const json::Value& object, std::string_view key, long long absent) {
+  if (object.Find(key) == nullptr) return absent;
+  const long long n = object.IntegerOr(key, 0, 1, std::numeric_limits<int>::max());
+  if (n == 0) return std::nullopt;
+  return n;
 }
 
 }  // namespace
@@ -101,20 +111,19 @@ OpenPagesResult SelectedTabs(std::string_view sessionJson) {
   }
   const json::Value* windows = parsed.value.Find("windows");
   if (windows == nullptr || !windows->IsArray()) return result;
-  constexpr long long kMax = std::numeric_limits<int>::max();
   for (const json::Value& window : windows->Elements()) {
     const json::Value* tabs = window.Find("tabs");
     if (tabs == nullptr || !tabs->IsArray() || tabs->Elements().empty()) continue;
-    const long long selected = window.IntegerOr("selected", 1, 1, kMax);
-    if (selected > static_cast<long long>(tabs->Elements().size())) continue;
-    const json::Value& tab = tabs->Elements()[static_cast<std::size_t>(selected - 1)];
+    const auto selected = Position(window, "selected", 1);
+    if (!selected || *selected > static_cast<long long>(tabs->Elements().size())) continue;
+    const json::Value& tab = tabs->Elements()[static_cast<std::size_t>(*selected - 1)];
     const json::Value* entries = tab.Find("entries");
     if (entries == nullptr || !entries->IsArray() || entries->Elements().empty()) continue;
-    // A tab's index counts from 1; Firefox leaves it out for a fresh tab.
+    // A tab's index counts from 1; without one its latest entry is shown.
     const long long count = static_cast<long long>(entries->Elements().size());
-    const long long index = tab.IntegerOr("index", count, 1, kMax);
-    if (index > count) continue;
-    const json::Value& entry = entries->Elements()[static_cast<std::size_t>(index - 1)];
+    const auto index = Position(tab, "index", count);
+    if (!index || *index > count) continue;
+    const json::Value& entry = entries->Elements()[static_cast<std::size_t>(*index - 1)];
     const json::Value* url = entry.Find("url");
     if (url == nullptr || !url->IsString()) continue;
     const json::Value* title = entry.Find("title");
