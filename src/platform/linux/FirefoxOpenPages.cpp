@@ -2,14 +2,14 @@
 
 #include <lz4.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <optional>
-#include <sstream>
 
 #include "desktop/FirefoxSession.h"
 
@@ -20,19 +20,26 @@ namespace {
 enum class Read { Ok, Absent, Failed };
 
 Read ReadWhole(const std::string& path, std::string& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return Read::Absent;
     error = path + ": " + std::strerror(errno);
     return Read::Failed;
   }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) {
-    error = path + ": the file could not be read";
-    return Read::Failed;
+  out.clear();
+  char buffer[65536];
+  while (true) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = path + ": " + std::strerror(errno);
+      ::close(fd);
+      return Read::Failed;
+    }
+    out.append(buffer, static_cast<std::size_t>(n));
   }
-  out = std::move(buffer).str();
+  ::close(fd);
   return Read::Ok;
 }
 
