@@ -72,7 +72,11 @@ bool QtTrayIcon::DesktopHasTray() const { return QSystemTrayIcon::isSystemTrayAv
 void QtTrayIcon::ShowIcon(const std::string& tip) {
   if (icon_ == nullptr) {
     icon_ = new QSystemTrayIcon(DrawIcon(), this);
-    connect(icon_, &QSystemTrayIcon::activated, this, &QtTrayIcon::Activated);
+    // Queued: Qt emits activated from inside the icon widget's mouse handler,
+    // and removing the icon (tray "Exit") deletes that widget. Handled from
+    // the event loop instead, the popup and its choice run after the handler
+    // has returned.
+    connect(icon_, &QSystemTrayIcon::activated, this, &QtTrayIcon::Activated, Qt::QueuedConnection);
   }
   // Once shown, the icon's picture and tip stay as they are.
   if (icon_->isVisible()) return;
