@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "fakes/FakePorts.h"
@@ -78,6 +80,25 @@ TEST(FirefoxOpenPages, AnUnreadableSessionIsReported) {
   std::filesystem::permissions(session, std::filesystem::perms::none);
   const OpenPagesResult denied = FirefoxOpenPages(dir.path().string()).SelectedTabs();
   EXPECT_NE(denied.error.find(session.string() + ": Permission denied"), std::string::npos) << denied.error;
+}
+
+TEST(FirefoxOpenPages, FindsTheProfileInTheUsualPlacesUnderHome) {
+  const char* savedHome = std::getenv("HOME");
+  const std::string home = savedHome != nullptr ? savedHome : "";
+  const char* savedXdg = std::getenv("XDG_CONFIG_HOME");
+  const std::optional<std::string> xdg = savedXdg != nullptr ? std::optional<std::string>(savedXdg) : std::nullopt;
+  for (const char* where : {".mozilla/firefox", ".config/mozilla/firefox", "snap/firefox/common/.mozilla/firefox",
+                            ".var/app/org.mozilla.firefox/.mozilla/firefox"}) {
+    fakes::TempDir dir;
+    ::setenv("HOME", dir.path().c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    WriteFirefoxProfile(dir.path() / where, kSession);
+    const OpenPagesResult r = FirefoxOpenPages().SelectedTabs();
+    EXPECT_EQ(r.error, "") << where;
+    EXPECT_EQ(r.pages.size(), 2u) << where;
+  }
+  ::setenv("HOME", home.c_str(), 1);
+  if (xdg) ::setenv("XDG_CONFIG_HOME", xdg->c_str(), 1);
 }
 
 }  // namespace

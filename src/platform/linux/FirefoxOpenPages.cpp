@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "desktop/FirefoxSession.h"
 
@@ -43,6 +44,23 @@ Read ReadWhole(const std::string& path, std::string& out, std::string& error) {
   return Read::Ok;
 }
 
+// Where Firefox keeps its profiles: the classic folder, the XDG one newer
+// versions use, and those of the snap and flatpak packages.
+std::vector<std::string> UsualFirefoxDirs() {
+  std::vector<std::string> dirs;
+  const char* home = std::getenv("HOME");
+  const std::string h = home != nullptr ? home : "";
+  if (!h.empty()) dirs.push_back(h + "/.mozilla/firefox");
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && *xdg == '/') dirs.push_back(std::string(xdg) + "/mozilla/firefox");
+  else if (!h.empty()) dirs.push_back(h + "/.config/mozilla/firefox");
+  if (!h.empty()) {
+    dirs.push_back(h + "/snap/firefox/common/.mozilla/firefox");
+    dirs.push_back(h + "/.var/app/org.mozilla.firefox/.mozilla/firefox");
+  }
+  return dirs;
+}
+
 }  // namespace
 
 OpenPagesResult FirefoxOpenPages::DecodeSession(const std::string& path, std::string& json) {
@@ -71,20 +89,18 @@ OpenPagesResult FirefoxOpenPages::DecodeSession(const std::string& path, std::st
 }
 
 OpenPagesResult FirefoxOpenPages::SelectedTabs() {
-  std::string dir = firefoxDir_;
-  if (dir.empty()) {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0') return {};
-    dir = std::string(home) + "/.mozilla/firefox";
-  }
   OpenPagesResult result;
   std::string ini;
-  const std::string iniPath = dir + "/profiles.ini";
-  switch (ReadWhole(iniPath, ini, result.error)) {
-    case Read::Absent: return {};  // no Firefox profile: nothing to read, nothing wrong
-    case Read::Failed: return result;
-    case Read::Ok: break;
+  std::string dir;
+  for (const std::string& candidate : firefoxDir_.empty() ? UsualFirefoxDirs() : std::vector{firefoxDir_}) {
+    const Read read = ReadWhole(candidate + "/profiles.ini", ini, result.error);
+    if (read == Read::Failed) return result;
+    if (read == Read::Ok) {
+      dir = candidate;
+      break;
+    }
   }
+  if (dir.empty()) return {};  // no Firefox profile: nothing to read, nothing wrong
   const auto profile = firefox::DefaultProfile(ini, dir);
   if (!profile) return {};
   const std::string sessionPath = *profile + "/sessionstore-backups/recovery.jsonlz4";

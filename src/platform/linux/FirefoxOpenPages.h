@@ -7,11 +7,12 @@
 namespace linkshelf {
 
 // Firefox's open pages, from the session file of the user's default profile
-// (~/.mozilla/firefox by default). Firefox rewrites the file every few
+// (the first of ~/.mozilla/firefox, the XDG config folder, the snap and the
+// flatpak folders that holds a profiles.ini). Firefox rewrites the file every few
 // seconds while it runs, so it is read afresh on every call.
 class FirefoxOpenPages final : public OpenPages {
  public:
-  // firefoxDir: the folder holding profiles.ini; empty means ~/.mozilla/firefox.
+  // firefoxDir: the folder holding profiles.ini; empty means the usual places.
   explicit FirefoxOpenPages(std::string firefoxDir = {}) : firefoxDir_(std::move(firefoxDir)) {}
 
   OpenPagesResult SelectedTabs() override;
