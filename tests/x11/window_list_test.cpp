@@ -7,7 +7,18 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
 #include "desktop/WebBrowsers.h"
+#include "fakes/DataFileFixture.h"
+#include "fakes/FakeMainWindow.h"
+#include "ui/QtFormHost.h"
 #include "fakes/FakePorts.h"
 #include "platform/linux/FirefoxOpenPages.h"
 #include "platform/linux/X11WindowList.h"
@@ -145,6 +156,42 @@ TEST(X11WindowList, NoDisplayOrAWaylandSessionGivesNoWindows) {
   ::setenv("WAYLAND_DISPLAY", "wayland-0", 1);
   EXPECT_TRUE(X11WindowList().TopLevelWindows().empty());
   ::unsetenv("WAYLAND_DISPLAY");
+}
+
+// The tray's "Add Bookmark" in the real views: the dialog opens modeless
+// with the captured page and closes after one add.
+TEST(TrayCapture, OpensTheAddDialogWithTheFrontBrowsersPage) {
+  XWindows x;
+  x.Make("Docs \u2014 Mozilla Firefox", "", true);
+  fakes::TempDir firefoxDir;
+  testing_support::WriteFirefoxProfile(
+      firefoxDir.path(),
+      R"({"windows":[{"tabs":[{"entries":[{"url":"https://docs.example/","title":"Docs"}],"index":1}],"selected":1}]})");
+  fakes::DataFileFixture data;
+  data.Write(fakes::CrLf({"Work?>>", "Links-"}));
+  fakes::FakeMainWindow main;
+  frmAddBookmark form{data.file, data.dialogs, data.clock, main};
+  X11WindowList windows(x11test::DisplayName());
+  FirefoxOpenPages pages(firefoxDir.path().string());
+  QtFormHost host;
+  host.SetMainWindow(nullptr, [] {});
+  WebBrowsers browsers{windows, pages, host, data.dialogs};
+
+  browsers.AddBookmarkFromBrowser(form);
+  QDialog* dialog = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "frmAddBookmark" && w->isVisible()) dialog = qobject_cast<QDialog*>(w);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_FALSE(dialog->isModal());
+  EXPECT_EQ(dialog->findChild<QLineEdit*>("txtName")->text().toStdString(), "Docs");
+  EXPECT_EQ(dialog->findChild<QLineEdit*>("txtAddress")->text().toStdString(), "https://docs.example/");
+  EXPECT_FALSE(dialog->findChild<QCheckBox*>("chkMore")->isVisible());
+
+  dialog->findChild<QComboBox*>("cmbCategory")->setEditText("Work");
+  QTest::mouseClick(dialog->findChild<QPushButton*>("btnAdd"), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_NE(data.Content().find("Work>>Docs>https://docs.example/>>>"), std::string::npos) << data.Content();
 }
 
 }  // namespace
