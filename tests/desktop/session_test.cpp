@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,33 @@ TEST(FirefoxSession, MozLz4Header) {
     EXPECT_FALSE(firefox::SplitMozLz4(file, error).has_value());
     EXPECT_NE(error.find(reason), std::string::npos) << error;
   }
+}
+
+// Damaged sessions (a crash mid-write, a disk error) must give a value, not
+// a crash or a read past the end: mutate a real-shaped session many ways.
+TEST(FirefoxSession, MutatedSessionsNeverBreakTheReader) {
+  const std::string original = Fixture("session.json");
+  std::mt19937 random(20261222);
+  const std::string noise = "{}[]\",:\\u0123456789eE+-.tfn \x80\xff";
+  int parsed = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = original;
+    const int edits = 1 + static_cast<int>(random() % 4);
+    for (int e = 0; e < edits && !text.empty(); ++e) {
+      const std::size_t at = random() % text.size();
+      switch (random() % 4) {
+        case 0: text[at] = noise[random() % noise.size()]; break;
+        case 1: text.erase(at, 1 + random() % 8); break;
+        case 2: text.insert(at, 1, noise[random() % noise.size()]); break;
+        case 3: text.resize(at); break;
+      }
+    }
+    const OpenPagesResult r = firefox::SelectedTabs(text);
+    if (r.error.empty()) ++parsed;
+  }
+  // Some mutations keep the document valid; most do not.
+  EXPECT_GT(parsed, 0);
+  EXPECT_LT(parsed, 3000);
 }
 
 }  // namespace

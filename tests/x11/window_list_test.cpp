@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -178,7 +179,7 @@ TEST(TrayCapture, OpensTheAddDialogWithTheFrontBrowsersPage) {
   WebBrowsers browsers{windows, pages, host, data.dialogs};
 
   browsers.AddBookmarkFromBrowser(form);
-  QDialog* dialog = nullptr;
+  QPointer<QDialog> dialog;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->objectName() == "frmAddBookmark" && w->isVisible()) dialog = qobject_cast<QDialog*>(w);
   ASSERT_NE(dialog, nullptr);
@@ -190,7 +191,8 @@ TEST(TrayCapture, OpensTheAddDialogWithTheFrontBrowsersPage) {
   dialog->findChild<QComboBox*>("cmbCategory")->setEditText("Work");
   QTest::mouseClick(dialog->findChild<QPushButton*>("btnAdd"), Qt::LeftButton);
   QApplication::processEvents();
-  EXPECT_FALSE(dialog->isVisible());
+  // Closed, and gone once the event loop has run (it deletes itself on close).
+  EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
   EXPECT_NE(data.Content().find("Work>>Docs>https://docs.example/>>>"), std::string::npos) << data.Content();
 }
 
