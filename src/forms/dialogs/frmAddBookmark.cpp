@@ -50,6 +50,9 @@ void frmAddBookmark::Form_Load() {
   txtName.caption.clear();
   txtDescription.caption.clear();
   chkMoreValue = false;
+  // Shown again: the tray's capture hides the "add another" option for one use.
+  chkMore.visible = true;
+  lblClick.visible = true;
   focusRequest.clear();
   addressCaret = 0;
 

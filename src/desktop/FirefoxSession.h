@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ports/OpenPages.h"
+
+// Firefox keeps the pages of its open windows in
+// <profile>/sessionstore-backups/recovery.jsonlz4 while it runs. This is the
+// part of reading it that needs no operating system: choosing the profile
+// from profiles.ini, the file's header, and the walk through its JSON.
+namespace linkshelf::firefox {
+
+// The profile folder the user's Firefox starts with, from the text of
+// profiles.ini: the Default of an [Install...] section (what current
+// versions use), else the [Profile...] marked Default=1, else the only
+// profile. Relative paths are joined to `firefoxDir`. nullopt: no profile.
+std::optional<std::string> DefaultProfile(std::string_view profilesIni, const std::string& firefoxDir);
+
+inline constexpr std::string_view kMozLz4Magic{"mozLz40\0", 8};
+// A session larger than this is not believed: the size field is the only
+// thing that decides how much memory a hostile file would make us take.
+inline constexpr std::uint32_t kMaxSessionBytes = 256u * 1024 * 1024;
+
+struct MozLz4Block {
+  std::uint32_t decompressedSize = 0;
+  std::string_view compressed;  // the lz4 block after the header
+};
+// nullopt with `error` set when the file is not a mozLz4 file.
+std::optional<MozLz4Block> SplitMozLz4(std::string_view file, std::string& error);
+
+// The selected tab of each open window: windows[w].tabs[selected-1], its
+// entries[index-1]. Windows or tabs that do not have that shape are skipped;
+// only a document that is not JSON at all is an error.
+OpenPagesResult SelectedTabs(std::string_view sessionJson);
+
+}  // namespace linkshelf::firefox

@@ -1,0 +1,57 @@
+#include "desktop/QuickLinks.h"
+
+namespace linkshelf {
+
+namespace {
+
+std::string AddressKey(int n) { return std::to_string(n); }
+std::string NameKey(int n) { return std::to_string(n) + "A"; }
+
+bool ValidSlot(int n) { return n >= 1 && n <= kQuickLinkSlots; }
+
+// The settings store drops leading blanks when it reads a value back.
+std::string_view WithoutLeadingBlanks(std::string_view s) {
+  const auto first = s.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string_view() : s.substr(first);
+}
+
+}  // namespace
+
+QuickLinkSlot QuickLinks::Read(int n) {
+  if (!ValidSlot(n)) return {};
+  return {registry_.GetAppSetting(kAppName, kQuickLinksSection, AddressKey(n)),
+          registry_.GetAppSetting(kAppName, kQuickLinksSection, NameKey(n))};
+}
+
+std::string QuickLinks::Bind(int n, const std::string& address, const std::string& name) {
+  if (!ValidSlot(n)) return "There is no QuickLink key F" + std::to_string(n) + ".";
+  registry_.SaveAppSetting(kAppName, kQuickLinksSection, AddressKey(n), address);
+  registry_.SaveAppSetting(kAppName, kQuickLinksSection, NameKey(n), name);
+  const QuickLinkSlot stored = Read(n);
+  if (stored.address == WithoutLeadingBlanks(address) && stored.name == WithoutLeadingBlanks(name)) return {};
+  std::string message = "The QuickLink for F" + std::to_string(n) + " could not be kept in the settings";
+  if (address.size() >= kMaxValueLength || name.size() >= kMaxValueLength)
+    return message + ": an address or name must be shorter than " + std::to_string(kMaxValueLength) + " characters.";
+  return message + ".";
+}
+
+bool QuickLinks::Open(int n) {
+  if (!ValidSlot(n)) return false;
+  const std::string address = registry_.GetAppSetting(kAppName, kQuickLinksSection, AddressKey(n), std::string());
+  if (address.empty()) return false;
+  shell_.Open(address);
+  return true;
+}
+
+std::optional<int> QuickLinks::SlotForKeyCode(int keyCode) {
+  if (keyCode < kKeyCodeF1 || keyCode >= kKeyCodeF1 + kQuickLinkSlots) return std::nullopt;
+  return keyCode - kKeyCodeF1 + 1;
+}
+
+std::optional<int> QuickLinks::SlotForKeyName(std::string_view text) {
+  for (int n = 1; n <= kQuickLinkSlots; ++n)
+    if (text == "F" + std::to_string(n)) return n;
+  return std::nullopt;
+}
+
+}  // namespace linkshelf

@@ -1,0 +1,115 @@
+#include "platform/linux/QtTrayIcon.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+
+namespace linkshelf {
+
+namespace {
+
+QString Literal(const std::string& caption) { return QString::fromStdString(caption).replace('&', "&&"); }
+
+void AddItems(QMenu& menu, const std::vector<TrayMenuItem>& items) {
+  for (const auto& item : items) {
+    if (!item.visible) continue;
+    if (item.IsSeparator()) {
+      menu.addSeparator();
+      continue;
+    }
+    if (!item.items.empty()) {
+      QMenu* sub = menu.addMenu(Literal(item.caption));
+      sub->setObjectName(QString::fromStdString(item.name));
+      sub->menuAction()->setObjectName(QString::fromStdString(item.name));
+      sub->setEnabled(item.enabled);
+      AddItems(*sub, item.items);
+      continue;
+    }
+    QAction* action = menu.addAction(Literal(item.caption));
+    action->setObjectName(QString::fromStdString(item.name));
+    action->setData(QString::fromStdString(item.name));
+    action->setEnabled(item.enabled);
+  }
+}
+
+}  // namespace
+
+QtTrayIcon::QtTrayIcon(QObject* parent) : QObject(parent) {}
+
+QtTrayIcon::~QtTrayIcon() {
+  if (popup_) popup_->close();
+  delete icon_;
+}
+
+QIcon QtTrayIcon::DrawIcon() {
+  QIcon icon;
+  for (const int size : {16, 22, 24, 32, 48, 64}) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal u = size / 16.0;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x8B, 0x5A, 0x2B));
+    p.drawRect(QRectF(1 * u, 13 * u, 14 * u, 2 * u));
+    const QColor spines[] = {QColor(0xC0, 0x39, 0x2B), QColor(0x29, 0x80, 0xB9), QColor(0x27, 0xAE, 0x60)};
+    const qreal lefts[] = {2.5, 6.5, 10.5};
+    const qreal tops[] = {3, 1.5, 4};
+    for (int i = 0; i < 3; ++i) {
+      p.setBrush(spines[i]);
+      p.drawRect(QRectF(lefts[i] * u, tops[i] * u, 3 * u, (13 - tops[i]) * u));
+    }
+    p.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
+bool QtTrayIcon::DesktopHasTray() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+void QtTrayIcon::ShowIcon(const std::string& tip) {
+  if (icon_ == nullptr) {
+    icon_ = new QSystemTrayIcon(DrawIcon(), this);
+    // Queued: Qt emits activated from inside the icon widget's mouse handler,
+    // and removing the icon (tray "Exit") deletes that widget. Handled from
+    // the event loop instead, the popup and its choice run after the handler
+    // has returned.
+    connect(icon_, &QSystemTrayIcon::activated, this, &QtTrayIcon::Activated, Qt::QueuedConnection);
+  }
+  // Once shown, the icon's picture and tip stay as they are.
+  if (icon_->isVisible()) return;
+  icon_->setToolTip(QString::fromStdString(tip));
+  icon_->show();
+}
+
+void QtTrayIcon::RemoveIcon() {
+  if (icon_ != nullptr) icon_->hide();
+}
+
+bool QtTrayIcon::IconShown() const { return icon_ != nullptr && icon_->isVisible(); }
+
+void QtTrayIcon::SetListener(TrayIconListener* listener) { listener_ = listener; }
+
+void QtTrayIcon::Activated(QSystemTrayIcon::ActivationReason reason) {
+  if (listener_ == nullptr) return;
+  switch (reason) {
+    case QSystemTrayIcon::DoubleClick: listener_->TrayNotify(TrayEvent::DoubleClick); break;
+    case QSystemTrayIcon::Context: listener_->TrayNotify(TrayEvent::RightButton); break;
+    case QSystemTrayIcon::Trigger: listener_->TrayNotify(TrayEvent::LeftClick); break;
+    default: listener_->TrayNotify(TrayEvent::Other); break;
+  }
+}
+
+std::string QtTrayIcon::PopupMenu(const std::vector<TrayMenuItem>& items) {
+  QMenu menu;
+  menu.setObjectName("mnuPopMenu");
+  AddItems(menu, items);
+  popup_ = &menu;
+  const QAction* chosen = menu.exec(QCursor::pos());
+  popup_ = nullptr;
+  return chosen != nullptr ? chosen->data().toString().toStdString() : std::string();
+}
+
+}  // namespace linkshelf

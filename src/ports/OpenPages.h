@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The pages a web browser has open, read from where the browser keeps them.
+namespace linkshelf {
+
+struct OpenPage {
+  std::string title;  // the selected tab's title, UTF-8
+  std::string url;
+};
+
+struct OpenPagesResult {
+  std::vector<OpenPage> pages;  // one per browser window: its selected tab
+  // Empty when the pages were read or the browser keeps none (not installed,
+  // no session yet). Otherwise what went wrong, naming the file.
+  std::string error;
+};
+
+class OpenPages {
+ public:
+  virtual ~OpenPages() = default;
+  virtual OpenPagesResult SelectedTabs() = 0;
+};
+
+}  // namespace linkshelf

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ports/OpenPages.h"
+#include "ports/TrayIcon.h"
+#include "ports/WindowList.h"
+
+// In-memory stand-ins for the tray, the window list and a browser's open
+// pages, for tests only.
+namespace linkshelf::fakes {
+
+class FakeTrayIcon final : public TrayIcon {
+ public:
+  bool desktopHasTray = true;
+  bool shown = false;
+  std::string tip;
+  int shows = 0;
+  int popups = 0;
+  TrayIconListener* listener = nullptr;
+  std::vector<TrayMenuItem> lastMenu;  // what the latest popup showed
+  // Runs while the popup is "open" and gives the chosen item's name.
+  std::function<std::string(const std::vector<TrayMenuItem>&)> onPopup;
+
+  bool DesktopHasTray() const override { return desktopHasTray; }
+  void ShowIcon(const std::string& text) override {
+    ++shows;
+    if (!shown) tip = text;
+    shown = true;
+  }
+  void RemoveIcon() override { shown = false; }
+  bool IconShown() const override { return shown; }
+  void SetListener(TrayIconListener* l) override { listener = l; }
+  std::string PopupMenu(const std::vector<TrayMenuItem>& items) override {
+    ++popups;
+    lastMenu = items;
+    return onPopup ? onPopup(items) : std::string();
+  }
+  void Notify(TrayEvent event) {
+    if (listener != nullptr) listener->TrayNotify(event);
+  }
+};
+
+class FakeWindowList final : public WindowList {
+ public:
+  std::vector<TopLevelWindow> windows;
+  std::vector<TopLevelWindow> TopLevelWindows() override { return windows; }
+};
+
+class FakeOpenPages final : public OpenPages {
+ public:
+  OpenPagesResult result;
+  int reads = 0;
+  OpenPagesResult SelectedTabs() override {
+    ++reads;
+    return result;
+  }
+};
+
+}  // namespace linkshelf::fakes
