@@ -1,0 +1,416 @@
+#include "exchange/NetscapeReader.h"
+
+#include <charconv>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+#include "exchange/Charset.h"
+#include "exchange/HtmlEntities.h"
+
+namespace linkshelf {
+
+namespace {
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+// A <META> charset further in than this is not a header any browser honours.
+constexpr std::size_t kCharsetScanBytes = 64 * 1024;
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool IsLetter(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
+bool IEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+std::size_t IFindFrom(std::string_view hay, std::string_view needle, std::size_t from) {
+  if (needle.empty() || hay.size() < needle.size()) return std::string_view::npos;
+  for (std::size_t i = from; i + needle.size() <= hay.size(); ++i)
+    if (Lower(hay[i]) == needle[0] && IEqual(hay.substr(i, needle.size()), needle)) return i;
+  return std::string_view::npos;
+}
+
+// The charset label of the first <META> tag that names one, lower-cased.
+std::string DeclaredCharset(std::string_view bytes) {
+  const std::string_view head = bytes.substr(0, kCharsetScanBytes);
+  std::size_t at = 0;
+  while ((at = IFindFrom(head, "<meta", at)) != std::string_view::npos) {
+    const std::size_t end = head.find('>', at);
+    const std::string_view tag = head.substr(at, end == std::string_view::npos ? head.npos : end - at);
+    at += 5;
+    std::size_t c = IFindFrom(tag, "charset", 0);
+    if (c == std::string_view::npos) continue;
+    c += 7;
+    while (c < tag.size() && IsSpace(tag[c])) ++c;
+    if (c >= tag.size() || tag[c] != '=') continue;
+    ++c;
+    while (c < tag.size() && (IsSpace(tag[c]) || tag[c] == '"' || tag[c] == '\'')) ++c;
+    std::string label;
+    while (c < tag.size() && (IsLetter(tag[c]) || (tag[c] >= '0' && tag[c] <= '9') || tag[c] == '-' || tag[c] == '_' ||
+                              tag[c] == '.' || tag[c] == ':'))
+      label.push_back(Lower(tag[c++]));
+    if (!label.empty()) return label;
+  }
+  return {};
+}
+
+std::optional<SourceEncoding> EncodingOfLabel(std::string_view label) {
+  for (std::string_view utf8 : {"utf-8", "utf8", "unicode-1-1-utf-8"})
+    if (label == utf8) return SourceEncoding::Utf8;
+  // Browsers read every one of these as Windows-1252, a superset of each.
+  for (std::string_view western : {"windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1", "iso_8859-1",
+                                   "latin1", "l1", "us-ascii", "ascii", "ansi_x3.4-1968"})
+    if (label == western) return SourceEncoding::Windows1252;
+  return std::nullopt;
+}
+
+// The document as valid UTF-8: a view of the input when it already is, else
+// a decoded copy held in `storage`.
+std::string_view DecodeDocument(std::string_view bytes, std::string& storage, SourceEncoding& encoding) {
+  std::optional<SourceEncoding> chosen;
+  if (bytes.substr(0, 3) == kUtf8Bom) {
+    bytes.remove_prefix(3);
+    chosen = SourceEncoding::Utf8;
+  } else {
+    chosen = EncodingOfLabel(DeclaredCharset(bytes));
+  }
+  const bool valid = charset::IsValidUtf8(bytes);
+  encoding = chosen.value_or(valid ? SourceEncoding::Utf8 : SourceEncoding::Windows1252);
+  if (encoding == SourceEncoding::Windows1252) {
+    storage = charset::DecodeWindows1252ToUtf8(bytes);
+    return storage;
+  }
+  if (valid) return bytes;
+  storage = charset::SanitizeUtf8(bytes);
+  return storage;
+}
+
+// Cuts `text` to at most `limit` bytes without splitting a UTF-8 sequence.
+void CutAtCharacter(std::string& text, std::size_t limit) {
+  if (text.size() <= limit) return;
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+}
+
+// A name as a user sees it in a browser's bookmark list.
+std::string CleanName(std::string_view raw) {
+  std::string decoded;
+  decoded.reserve(raw.size());
+  AppendDecodedEntities(decoded, raw);
+  std::string out;
+  out.reserve(decoded.size());
+  bool pendingSpace = false;
+  for (const char c : decoded) {
+    if (IsSpace(c)) {
+      pendingSpace = !out.empty();
+    } else if (!IsControl(c)) {
+      if (pendingSpace) out.push_back(' ');
+      pendingSpace = false;
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+// An address as a browser's address parser takes it.
+std::string CleanAddress(std::string_view raw) {
+  std::string decoded;
+  decoded.reserve(raw.size());
+  AppendDecodedEntities(decoded, raw);
+  std::size_t begin = 0;
+  std::size_t end = decoded.size();
+  while (begin < end && (IsControl(decoded[begin]) || decoded[begin] == ' ')) ++begin;
+  while (end > begin && (IsControl(decoded[end - 1]) || decoded[end - 1] == ' ')) --end;
+  std::string out;
+  out.reserve(end - begin);
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (std::size_t i = begin; i < end; ++i) {
+    const char c = decoded[i];
+    if (c == '\t' || c == '\n' || c == '\r') continue;
+    if (IsControl(c)) {
+      out.push_back('%');
+      out.push_back(kHex[static_cast<unsigned char>(c) >> 4]);
+      out.push_back(kHex[static_cast<unsigned char>(c) & 0xF]);
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+// Seconds since 1970, kept only when they are a plain number before the year 10000.
+std::string CleanDate(std::string_view raw) {
+  std::size_t begin = 0;
+  std::size_t end = raw.size();
+  while (begin < end && IsSpace(raw[begin])) ++begin;
+  while (end > begin && IsSpace(raw[end - 1])) --end;
+  const std::string_view digits = raw.substr(begin, end - begin);
+  std::uint64_t value = 0;
+  const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size()) return {};
+  if (value == 0 || value >= 253402300800ULL) return {};
+  return std::to_string(value);
+}
+
+struct Attributes {
+  bool hasHref = false;
+  std::string_view href;
+  std::string_view addDate;
+};
+
+enum class Collecting { Nothing, Heading, Anchor, Title, PageHeading };
+
+class Scanner final {
+ public:
+  explicit Scanner(std::string_view text) : text_(text) {}
+
+  NetscapeImport Run(SourceEncoding encoding);
+
+ private:
+  struct Pending {
+    std::size_t folder;  // index into folders_, kNone for the root
+    ImportedBookmark bookmark;
+  };
+
+  std::size_t ParseMarkup(std::size_t lt);
+  std::size_t ParseTag(std::size_t nameStart, bool closing);
+  void StartTag(std::string_view name, const Attributes& attributes);
+  void EndTag(std::string_view name);
+  void Finish();
+  std::size_t FolderIndex(std::string name);
+  std::size_t CurrentFolder() const { return stack_.empty() ? kNone : stack_.back(); }
+
+  std::string_view text_;
+  Collecting collecting_ = Collecting::Nothing;
+  std::string raw_;  // the text of what is being collected, references undecoded
+  Attributes anchor_;
+  std::size_t heading_ = kNone;  // a folder heading not yet followed by its <DL>
+  std::vector<std::size_t> stack_;
+  std::deque<std::string> folders_;  // stable addresses: the index below keeps views of them
+  std::unordered_map<std::string_view, std::size_t> folderIndex_;
+  std::vector<Pending> found_;
+  std::vector<Pending> skipped_;
+  std::vector<std::string_view> skipReasons_;
+  std::string pageHeading_;
+  std::string title_;
+};
+
+NetscapeImport Scanner::Run(SourceEncoding encoding) {
+  std::size_t pos = 0;
+  while (pos < text_.size()) {
+    const std::size_t lt = text_.find('<', pos);
+    const std::size_t textEnd = lt == std::string_view::npos ? text_.size() : lt;
+    if (collecting_ != Collecting::Nothing) raw_.append(text_.substr(pos, textEnd - pos));
+    if (lt == std::string_view::npos) break;
+    pos = ParseMarkup(lt);
+  }
+  Finish();
+
+  NetscapeImport result;
+  result.encoding = encoding;
+  result.rootCategory = !pageHeading_.empty() ? pageHeading_ : !title_.empty() ? title_ : std::string(kDefaultRootCategory);
+  const auto categoryOf = [&](std::size_t folder) { return folder == kNone ? result.rootCategory : folders_[folder]; };
+  result.bookmarks.reserve(found_.size());
+  for (Pending& p : found_) {
+    p.bookmark.category = categoryOf(p.folder);
+    result.bookmarks.push_back(std::move(p.bookmark));
+  }
+  for (std::size_t i = 0; i < skipped_.size(); ++i) {
+    ImportedBookmark& b = skipped_[i].bookmark;
+    result.skipped.push_back(
+        {categoryOf(skipped_[i].folder), std::move(b.name), std::move(b.address), std::string(skipReasons_[i])});
+  }
+  result.folders.assign(std::make_move_iterator(folders_.begin()), std::make_move_iterator(folders_.end()));
+  return result;
+}
+
+// At text_[lt] == '<'; returns where scanning goes on.
+std::size_t Scanner::ParseMarkup(std::size_t lt) {
+  const std::size_t size = text_.size();
+  const std::size_t next = lt + 1;
+  if (next >= size) {
+    if (collecting_ != Collecting::Nothing) raw_.push_back('<');
+    return size;
+  }
+  const char c = text_[next];
+  if (c == '!' || c == '?') {
+    if (text_.substr(next, 3) == "!--") {
+      // "<!-->" and "<!--->" close at once, as in browsers.
+      const std::size_t end = text_.find("-->", lt + 2);
+      return end == std::string_view::npos ? size : end + 3;
+    }
+    const std::size_t end = text_.find('>', next);
+    return end == std::string_view::npos ? size : end + 1;
+  }
+  if (c == '/' && next + 1 < size && IsLetter(text_[next + 1])) return ParseTag(next + 1, true);
+  if (IsLetter(c)) return ParseTag(next, false);
+  // A '<' that starts no tag is text.
+  if (collecting_ != Collecting::Nothing) raw_.push_back('<');
+  return next;
+}
+
+std::size_t Scanner::ParseTag(std::size_t nameStart, bool closing) {
+  const std::size_t size = text_.size();
+  std::size_t i = nameStart;
+  while (i < size && !IsSpace(text_[i]) && text_[i] != '/' && text_[i] != '>') ++i;
+  char lowered[8];
+  const std::size_t nameLength = i - nameStart;
+  const bool known = nameLength <= sizeof lowered;
+  if (known)
+    for (std::size_t k = 0; k < nameLength; ++k) lowered[k] = Lower(text_[nameStart + k]);
+  const std::string_view name = known ? std::string_view(lowered, nameLength) : std::string_view();
+
+  if (closing) {
+    const std::size_t end = text_.find('>', i);
+    if (end == std::string_view::npos) return size;
+    if (known) EndTag(name);
+    return end + 1;
+  }
+
+  Attributes attributes;
+  while (true) {
+    while (i < size && (IsSpace(text_[i]) || text_[i] == '/')) ++i;
+    if (i >= size) return size;  // a tag the file never closes is dropped
+    if (text_[i] == '>') {
+      ++i;
+      break;
+    }
+    const std::size_t attrStart = i;
+    ++i;  // a leading '=' belongs to the name, as in browsers
+    while (i < size && !IsSpace(text_[i]) && text_[i] != '/' && text_[i] != '>' && text_[i] != '=') ++i;
+    const std::string_view attrName = text_.substr(attrStart, i - attrStart);
+    std::size_t j = i;
+    while (j < size && IsSpace(text_[j])) ++j;
+    std::string_view value;
+    if (j < size && text_[j] == '=') {
+      ++j;
+      while (j < size && IsSpace(text_[j])) ++j;
+      if (j >= size) return size;
+      if (text_[j] == '"' || text_[j] == '\'') {
+        const std::size_t close = text_.find(text_[j], j + 1);
+        if (close == std::string_view::npos) return size;
+        value = text_.substr(j + 1, close - j - 1);
+        i = close + 1;
+      } else {
+        const std::size_t valueStart = j;
+        while (j < size && !IsSpace(text_[j]) && text_[j] != '>') ++j;
+        value = text_.substr(valueStart, j - valueStart);
+        i = j;
+      }
+    }
+    if (IEqual(attrName, "href")) {
+      if (!attributes.hasHref) {  // the first of two wins, as in browsers
+        attributes.hasHref = true;
+        attributes.href = value;
+      }
+    } else if (IEqual(attrName, "add_date") && attributes.addDate.empty()) {
+      attributes.addDate = value;
+    }
+  }
+  if (known) StartTag(name, attributes);
+  return i;
+}
+
+void Scanner::StartTag(std::string_view name, const Attributes& attributes) {
+  if (name == "a") {
+    Finish();
+    heading_ = kNone;
+    collecting_ = Collecting::Anchor;
+    anchor_ = attributes;
+  } else if (name == "h3") {
+    Finish();
+    heading_ = kNone;
+    collecting_ = Collecting::Heading;
+  } else if (name == "dl") {
+    Finish();
+    stack_.push_back(heading_ != kNone ? heading_ : CurrentFolder());
+    heading_ = kNone;
+  } else if (name == "dt" || name == "dd" || name == "hr") {
+    Finish();
+  } else if (name == "h1" || name == "title") {
+    Finish();
+    collecting_ = name == "h1" ? Collecting::PageHeading : Collecting::Title;
+  }
+}
+
+void Scanner::EndTag(std::string_view name) {
+  if (name == "dl") {
+    Finish();
+    heading_ = kNone;
+    if (!stack_.empty()) stack_.pop_back();  // a surplus closer closes nothing
+  } else if ((name == "a" && collecting_ == Collecting::Anchor) || (name == "h3" && collecting_ == Collecting::Heading) ||
+             (name == "h1" && collecting_ == Collecting::PageHeading) ||
+             (name == "title" && collecting_ == Collecting::Title) || name == "dt" || name == "dd" || name == "h3") {
+    Finish();
+  }
+}
+
+// Ends what is being collected and files it.
+void Scanner::Finish() {
+  const Collecting what = collecting_;
+  collecting_ = Collecting::Nothing;
+  if (what == Collecting::Nothing) return;
+  std::string text = CleanName(raw_);
+  raw_.clear();
+  switch (what) {
+    case Collecting::Heading:
+      if (!text.empty()) heading_ = FolderIndex(std::move(text));
+      break;
+    case Collecting::PageHeading:
+      if (pageHeading_.empty()) pageHeading_ = std::move(text);
+      CutAtCharacter(pageHeading_, kMaxFolderNameBytes);
+      break;
+    case Collecting::Title:
+      if (title_.empty()) title_ = std::move(text);
+      CutAtCharacter(title_, kMaxFolderNameBytes);
+      break;
+    case Collecting::Anchor: {
+      Pending p{CurrentFolder(), {}};
+      p.bookmark.address = anchor_.hasHref ? CleanAddress(anchor_.href) : std::string();
+      p.bookmark.name = text.empty() ? p.bookmark.address : std::move(text);
+      if (p.bookmark.address.empty()) {
+        skipped_.push_back(std::move(p));
+        skipReasons_.push_back(kSkippedNoAddress);
+      } else if (IEqual(std::string_view(p.bookmark.address).substr(0, 6), "place:")) {
+        skipped_.push_back(std::move(p));
+        skipReasons_.push_back(kSkippedQuery);
+      } else {
+        p.bookmark.addDate = CleanDate(anchor_.addDate);
+        found_.push_back(std::move(p));
+      }
+      anchor_ = {};
+      break;
+    }
+    case Collecting::Nothing:
+      break;
+  }
+}
+
+std::size_t Scanner::FolderIndex(std::string name) {
+  CutAtCharacter(name, kMaxFolderNameBytes);
+  if (const auto it = folderIndex_.find(name); it != folderIndex_.end()) return it->second;
+  folders_.push_back(std::move(name));
+  const std::size_t index = folders_.size() - 1;
+  folderIndex_.emplace(folders_.back(), index);
+  return index;
+}
+
+}  // namespace
+
+NetscapeImport ReadNetscapeBookmarks(std::string_view bytes) {
+  std::string storage;
+  SourceEncoding encoding = SourceEncoding::Utf8;
+  const std::string_view text = DecodeDocument(bytes, storage, encoding);
+  return Scanner(text).Run(encoding);
+}
+
+}  // namespace linkshelf
