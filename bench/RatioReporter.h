@@ -6,6 +6,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Prints the usual console output and remembers each case's time, so that
@@ -24,6 +25,9 @@ class RatioReporter final : public benchmark::ConsoleReporter {
   // the table lists them.
   RatioReporter(std::string floorName, std::vector<Label> labels);
 
+  // Sets a case against another floor than the reporter's own.
+  void SetFloor(const std::string& caseName, std::string floorName) { floors_[caseName] = std::move(floorName); }
+
   void ReportRuns(const std::vector<Run>& runs) override;
 
   // A Markdown table: operation, bookmarks, time, ratio to the floor. The
@@ -39,6 +43,7 @@ class RatioReporter final : public benchmark::ConsoleReporter {
   };
   std::string floorName_;
   std::vector<Label> labels_;
+  std::map<std::string, std::string> floors_;
   std::map<std::string, std::map<std::int64_t, Result>> results_;
 };
 

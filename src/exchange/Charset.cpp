@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace linkshelf::charset {
 
@@ -44,7 +45,13 @@ std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at) {
 bool IsValidUtf8(std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
-    // Runs of ASCII are most of every bookmark file.
+    // Runs of ASCII are most of every bookmark file: eight bytes at a time.
+    while (i + 8 <= bytes.size()) {
+      std::uint64_t block;
+      std::memcpy(&block, bytes.data() + i, 8);
+      if (block & 0x8080808080808080ULL) break;
+      i += 8;
+    }
     while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
     if (i == bytes.size()) break;
     const std::size_t length = Utf8SequenceLength(bytes, i);

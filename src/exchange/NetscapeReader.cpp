@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <unordered_map>
@@ -101,11 +102,47 @@ void CutAtCharacter(std::string& text, std::size_t limit) {
   text.resize(end);
 }
 
+// Names and addresses without control characters (the usual case) are
+// taken as they stand. Eight bytes at a time: a byte below 0x20 or equal to
+// 0x7F sets the high bit of its lane.
+bool HasControlBytes(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t block;
+    std::memcpy(&block, text.data() + i, 8);
+    const std::uint64_t below = (block - kOnes * 0x20) & ~block;
+    const std::uint64_t del = block ^ (kOnes * 0x7F);
+    const std::uint64_t isDel = (del - kOnes) & ~del;
+    if ((below | isDel) & kHighs) return true;
+  }
+  for (; i < text.size(); ++i)
+    if (IsControl(text[i])) return true;
+  return false;
+}
+
+bool HasEdgeSpace(std::string_view text) { return !text.empty() && (text.front() == ' ' || text.back() == ' '); }
+
+// `raw` with its references decoded, in `storage` only when it holds any.
+std::string_view Decoded(std::string_view raw, std::string& storage) {
+  if (raw.find('&') == std::string_view::npos) return raw;
+  storage.reserve(raw.size());
+  AppendDecodedEntities(storage, raw);
+  return storage;
+}
+
+std::string Take(std::string_view text, std::string& storage) {
+  if (text.data() == storage.data()) return std::move(storage);
+  return std::string(text);
+}
+
 // A name as a user sees it in a browser's bookmark list.
 std::string CleanName(std::string_view raw) {
-  std::string decoded;
-  decoded.reserve(raw.size());
-  AppendDecodedEntities(decoded, raw);
+  std::string storage;
+  const std::string_view decoded = Decoded(raw, storage);
+  if (!HasControlBytes(decoded) && !HasEdgeSpace(decoded) && decoded.find("  ") == std::string_view::npos)
+    return Take(decoded, storage);
   std::string out;
   out.reserve(decoded.size());
   bool pendingSpace = false;
@@ -123,9 +160,9 @@ std::string CleanName(std::string_view raw) {
 
 // An address as a browser's address parser takes it.
 std::string CleanAddress(std::string_view raw) {
-  std::string decoded;
-  decoded.reserve(raw.size());
-  AppendDecodedEntities(decoded, raw);
+  std::string storage;
+  const std::string_view decoded = Decoded(raw, storage);
+  if (!HasControlBytes(decoded) && !HasEdgeSpace(decoded)) return Take(decoded, storage);
   std::size_t begin = 0;
   std::size_t end = decoded.size();
   while (begin < end && (IsControl(decoded[begin]) || decoded[begin] == ' ')) ++begin;
@@ -171,16 +208,17 @@ enum class Collecting { Nothing, Heading, Anchor, Title, PageHeading };
 
 class Scanner final {
  public:
-  explicit Scanner(std::string_view text) : text_(text) {}
+  explicit Scanner(std::string_view text) : text_(text) {
+    // Room for the bookmarks of a plain export, so the lists do not grow step
+    // by step; a file with more only grows them as usual.
+    const std::size_t expected = text.size() / 160;
+    result_.bookmarks.reserve(expected);
+    folderOfBookmark_.reserve(expected);
+  }
 
   NetscapeImport Run(SourceEncoding encoding);
 
  private:
-  struct Pending {
-    std::size_t folder;  // index into folders_, kNone for the root
-    ImportedBookmark bookmark;
-  };
-
   std::size_t ParseMarkup(std::size_t lt);
   std::size_t ParseTag(std::size_t nameStart, bool closing);
   void StartTag(std::string_view name, const Attributes& attributes);
@@ -197,9 +235,12 @@ class Scanner final {
   std::vector<std::size_t> stack_;
   std::deque<std::string> folders_;  // stable addresses: the index below keeps views of them
   std::unordered_map<std::string_view, std::size_t> folderIndex_;
-  std::vector<Pending> found_;
-  std::vector<Pending> skipped_;
-  std::vector<std::string_view> skipReasons_;
+  NetscapeImport result_;
+  // The folder of each bookmark and each skipped entry: an index into
+  // folders_, kNone for the root. Names are filled in at the end, when the
+  // root's name is known.
+  std::vector<std::size_t> folderOfBookmark_;
+  std::vector<std::size_t> folderOfSkipped_;
   std::string pageHeading_;
   std::string title_;
 };
@@ -215,22 +256,17 @@ NetscapeImport Scanner::Run(SourceEncoding encoding) {
   }
   Finish();
 
-  NetscapeImport result;
+  NetscapeImport& result = result_;
   result.encoding = encoding;
   result.rootCategory = !pageHeading_.empty() ? pageHeading_ : !title_.empty() ? title_ : std::string(kDefaultRootCategory);
-  const auto categoryOf = [&](std::size_t folder) { return folder == kNone ? result.rootCategory : folders_[folder]; };
-  result.bookmarks.reserve(found_.size());
-  for (Pending& p : found_) {
-    p.bookmark.category = categoryOf(p.folder);
-    result.bookmarks.push_back(std::move(p.bookmark));
-  }
-  for (std::size_t i = 0; i < skipped_.size(); ++i) {
-    ImportedBookmark& b = skipped_[i].bookmark;
-    result.skipped.push_back(
-        {categoryOf(skipped_[i].folder), std::move(b.name), std::move(b.address), std::string(skipReasons_[i])});
-  }
+  const auto categoryOf = [&](std::size_t folder) -> const std::string& {
+    return folder == kNone ? result.rootCategory : folders_[folder];
+  };
+  for (std::size_t i = 0; i < result.bookmarks.size(); ++i)
+    result.bookmarks[i].category = categoryOf(folderOfBookmark_[i]);
+  for (std::size_t i = 0; i < result.skipped.size(); ++i) result.skipped[i].category = categoryOf(folderOfSkipped_[i]);
   result.folders.assign(std::make_move_iterator(folders_.begin()), std::make_move_iterator(folders_.end()));
-  return result;
+  return std::move(result);
 }
 
 // At text_[lt] == '<'; returns where scanning goes on.
@@ -374,18 +410,16 @@ void Scanner::Finish() {
       CutAtCharacter(title_, kMaxFolderNameBytes);
       break;
     case Collecting::Anchor: {
-      Pending p{CurrentFolder(), {}};
-      p.bookmark.address = anchor_.hasHref ? CleanAddress(anchor_.href) : std::string();
-      p.bookmark.name = text.empty() ? p.bookmark.address : std::move(text);
-      if (p.bookmark.address.empty()) {
-        skipped_.push_back(std::move(p));
-        skipReasons_.push_back(kSkippedNoAddress);
-      } else if (IEqual(std::string_view(p.bookmark.address).substr(0, 6), "place:")) {
-        skipped_.push_back(std::move(p));
-        skipReasons_.push_back(kSkippedQuery);
+      std::string address = anchor_.hasHref ? CleanAddress(anchor_.href) : std::string();
+      std::string name = text.empty() ? address : std::move(text);
+      const bool query = IEqual(std::string_view(address).substr(0, 6), "place:");
+      if (address.empty() || query) {
+        result_.skipped.push_back(
+            {{}, std::move(name), std::move(address), std::string(query ? kSkippedQuery : kSkippedNoAddress)});
+        folderOfSkipped_.push_back(CurrentFolder());
       } else {
-        p.bookmark.addDate = CleanDate(anchor_.addDate);
-        found_.push_back(std::move(p));
+        result_.bookmarks.push_back({{}, std::move(name), std::move(address), CleanDate(anchor_.addDate)});
+        folderOfBookmark_.push_back(CurrentFolder());
       }
       anchor_ = {};
       break;
