@@ -1,7 +1,10 @@
 #include "exchange/HtmlEntities.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 #include "exchange/Charset.h"
@@ -162,36 +165,51 @@ std::string DecodeEntities(std::string_view text) {
 
 namespace {
 
-template <class Replace>
-void AppendEscaped(std::string& out, std::string_view text, Replace replace) {
+// Bytes that need a replacement in either form; everything between them is
+// appended in runs.
+constexpr std::array<bool, 256> kNeedsEscape = [] {
+  std::array<bool, 256> t{};
+  for (const char c : {'&', '<', '>', '"'}) t[static_cast<unsigned char>(c)] = true;
+  return t;
+}();
+
+// Whether one of the eight bytes of `block` needs escaping: a lane equal to
+// one of the four bytes becomes zero after the XOR, and a zero lane sets its
+// high bit in (x - 0x01..) & ~x.
+inline bool BlockNeedsEscape(std::uint64_t block) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  const auto zeroLane = [](std::uint64_t x) { return (x - kOnes) & ~x & (kOnes * 0x80); };
+  return (zeroLane(block ^ (kOnes * '&')) | zeroLane(block ^ (kOnes * '<')) | zeroLane(block ^ (kOnes * '>')) |
+          zeroLane(block ^ (kOnes * '"'))) != 0;
+}
+
+void AppendEscaped(std::string& out, std::string_view text, std::string_view quote) {
   std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const std::string_view r = replace(text[i]);
-    if (r.empty()) continue;
-    out.append(text.substr(start, i - start)).append(r);
-    start = i + 1;
+  std::size_t i = 0;
+  while (true) {
+    // Most names and addresses need nothing: pass over them eight bytes at a time.
+    for (; i + 8 <= text.size(); i += 8) {
+      std::uint64_t block;
+      std::memcpy(&block, text.data() + i, 8);
+      if (BlockNeedsEscape(block)) break;
+    }
+    if (i >= text.size()) break;
+    const std::size_t blockEnd = std::min(i + 8, text.size());
+    for (; i < blockEnd; ++i) {
+      const char c = text[i];
+      if (!kNeedsEscape[static_cast<unsigned char>(c)]) continue;
+      out.append(text.substr(start, i - start));
+      out.append(c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : quote);
+      start = i + 1;
+    }
   }
   out.append(text.substr(start));
 }
 
-std::string_view CommonEscape(char c) {
-  switch (c) {
-    case '&': return "&amp;";
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    default: return {};
-  }
-}
-
-std::string_view TextEscape(char c) { return c == '"' ? std::string_view("&quot;") : CommonEscape(c); }
-std::string_view AddressEscape(char c) { return c == '"' ? std::string_view("%22") : CommonEscape(c); }
-
 }  // namespace
 
-void AppendEscapedHtmlText(std::string& out, std::string_view text) { AppendEscaped(out, text, TextEscape); }
-void AppendEscapedHtmlAddress(std::string& out, std::string_view address) {
-  AppendEscaped(out, address, AddressEscape);
-}
+void AppendEscapedHtmlText(std::string& out, std::string_view text) { AppendEscaped(out, text, "&quot;"); }
+void AppendEscapedHtmlAddress(std::string& out, std::string_view address) { AppendEscaped(out, address, "%22"); }
 
 std::string EscapeHtmlText(std::string_view text) {
   std::string out;

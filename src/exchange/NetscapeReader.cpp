@@ -1,5 +1,6 @@
 #include "exchange/NetscapeReader.h"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +20,19 @@ constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // A <META> charset further in than this is not a header any browser honours.
 constexpr std::size_t kCharsetScanBytes = 64 * 1024;
+
+// Character classes of the tag scanner, one table lookup per byte.
+enum : unsigned char { kSpace = 1, kEndsName = 2, kEndsAttribute = 4, kEndsValue = 8 };
+constexpr std::array<unsigned char, 256> kClasses = [] {
+  std::array<unsigned char, 256> t{};
+  for (const char c : {' ', '\t', '\n', '\r', '\f'})
+    t[static_cast<unsigned char>(c)] = kSpace | kEndsName | kEndsAttribute | kEndsValue;
+  t['/'] |= kEndsName | kEndsAttribute;
+  t['>'] |= kEndsName | kEndsAttribute | kEndsValue;
+  t['='] |= kEndsAttribute;
+  return t;
+}();
+inline bool Is(char c, unsigned char classes) { return (kClasses[static_cast<unsigned char>(c)] & classes) != 0; }
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
@@ -297,7 +311,7 @@ std::size_t Scanner::ParseMarkup(std::size_t lt) {
 std::size_t Scanner::ParseTag(std::size_t nameStart, bool closing) {
   const std::size_t size = text_.size();
   std::size_t i = nameStart;
-  while (i < size && !IsSpace(text_[i]) && text_[i] != '/' && text_[i] != '>') ++i;
+  while (i < size && !Is(text_[i], kEndsName)) ++i;
   char lowered[8];
   const std::size_t nameLength = i - nameStart;
   const bool known = nameLength <= sizeof lowered;
@@ -314,7 +328,7 @@ std::size_t Scanner::ParseTag(std::size_t nameStart, bool closing) {
 
   Attributes attributes;
   while (true) {
-    while (i < size && (IsSpace(text_[i]) || text_[i] == '/')) ++i;
+    while (i < size && (Is(text_[i], kSpace) || text_[i] == '/')) ++i;
     if (i >= size) return size;  // a tag the file never closes is dropped
     if (text_[i] == '>') {
       ++i;
@@ -322,14 +336,14 @@ std::size_t Scanner::ParseTag(std::size_t nameStart, bool closing) {
     }
     const std::size_t attrStart = i;
     ++i;  // a leading '=' belongs to the name, as in browsers
-    while (i < size && !IsSpace(text_[i]) && text_[i] != '/' && text_[i] != '>' && text_[i] != '=') ++i;
+    while (i < size && !Is(text_[i], kEndsAttribute)) ++i;
     const std::string_view attrName = text_.substr(attrStart, i - attrStart);
     std::size_t j = i;
-    while (j < size && IsSpace(text_[j])) ++j;
+    while (j < size && Is(text_[j], kSpace)) ++j;
     std::string_view value;
     if (j < size && text_[j] == '=') {
       ++j;
-      while (j < size && IsSpace(text_[j])) ++j;
+      while (j < size && Is(text_[j], kSpace)) ++j;
       if (j >= size) return size;
       if (text_[j] == '"' || text_[j] == '\'') {
         const std::size_t close = text_.find(text_[j], j + 1);
@@ -338,7 +352,7 @@ std::size_t Scanner::ParseTag(std::size_t nameStart, bool closing) {
         i = close + 1;
       } else {
         const std::size_t valueStart = j;
-        while (j < size && !IsSpace(text_[j]) && text_[j] != '>') ++j;
+        while (j < size && !Is(text_[j], kEndsValue)) ++j;
         value = text_.substr(valueStart, j - valueStart);
         i = j;
       }

@@ -1,6 +1,8 @@
 #include "exchange/NetscapeWriter.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -10,6 +12,29 @@
 namespace linkshelf {
 
 namespace {
+
+// Category names compared as the data file's readers compare them: ASCII
+// letters without regard to case. No folded copy of each record's category.
+struct FoldedHash {
+  // Setting bit 5 of every byte lower-cases the letters; other bytes that it
+  // makes alike only share a bucket, FoldedEqual still tells them apart.
+  std::size_t operator()(std::string_view s) const {
+    constexpr std::uint64_t kCase = 0x2020202020202020ULL;
+    std::uint64_t h = s.size() * 0x9E3779B97F4A7C15ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+      std::uint64_t block;
+      std::memcpy(&block, s.data() + i, 8);
+      h = (h ^ (block | kCase)) * 0x100000001B3ULL;
+      h ^= h >> 29;
+    }
+    for (; i < s.size(); ++i) h = (h ^ (static_cast<unsigned char>(s[i]) | 0x20u)) * 0x100000001B3ULL;
+    return static_cast<std::size_t>(h ^ (h >> 32));
+  }
+};
+struct FoldedEqual {
+  bool operator()(std::string_view a, std::string_view b) const { return IEquals(a, b); }
+};
 
 constexpr std::string_view kHeader =
     "<HTML>\r\n"
@@ -33,20 +58,17 @@ constexpr std::string_view kFooter =
 }  // namespace
 
 std::string WriteNetscapeBookmarks(std::span<const std::string> categories, std::span<const ExportRecord> records) {
-  // Folder of each distinct category name, by its folded spelling.
-  std::unordered_map<std::string, std::size_t> folderOf;
+  // Folder of each distinct category name.
+  std::unordered_map<std::string_view, std::size_t, FoldedHash, FoldedEqual> folderOf;
   std::vector<std::string_view> folderNames;
   for (const std::string& category : categories) {
     if (category.empty()) continue;
-    if (folderOf.emplace(LowerAscii(category), folderNames.size()).second) folderNames.push_back(category);
+    if (folderOf.emplace(category, folderNames.size()).second) folderNames.push_back(category);
   }
   std::vector<std::vector<std::size_t>> members(folderNames.size());
   std::size_t bytes = kHeader.size() + kFooter.size();
-  std::string folded;
   for (std::size_t i = 0; i < records.size(); ++i) {
-    folded.assign(records[i].category);
-    for (char& c : folded) c = FoldAscii(c);
-    const auto it = folderOf.find(folded);
+    const auto it = folderOf.find(records[i].category);
     if (it == folderOf.end()) continue;
     members[it->second].push_back(i);
     bytes += records[i].name.size() + records[i].address.size() + 32;
