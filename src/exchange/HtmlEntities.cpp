@@ -156,6 +156,13 @@ void AppendDecodedEntities(std::string& out, std::string_view text) {
   }
 }
 
+bool ContainsCharacterReference(std::string_view text) {
+  std::string scratch;  // DecodeOne writes only once it has found a reference
+  for (std::size_t amp = text.find('&'); amp != std::string_view::npos; amp = text.find('&', amp + 1))
+    if (DecodeOne(scratch, text, amp) != 0) return true;
+  return false;
+}
+
 std::string DecodeEntities(std::string_view text) {
   std::string out;
   out.reserve(text.size());

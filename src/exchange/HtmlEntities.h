@@ -21,6 +21,10 @@ std::optional<char32_t> NamedCharacter(std::string_view name);
 void AppendDecodedEntities(std::string& out, std::string_view text);
 std::string DecodeEntities(std::string_view text);
 
+// Whether DecodeEntities would change `text`: most addresses hold raw '&'s
+// of their query and no reference, and need no decoded copy.
+bool ContainsCharacterReference(std::string_view text);
+
 // Text for an HTML element's content or a double-quoted attribute:
 // & < > " as &amp; &lt; &gt; &quot;.
 std::string EscapeHtmlText(std::string_view text);

@@ -1,7 +1,6 @@
 #include "exchange/NetscapeReader.h"
 
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -140,7 +139,7 @@ bool HasEdgeSpace(std::string_view text) { return !text.empty() && (text.front()
 
 // `raw` with its references decoded, in `storage` only when it holds any.
 std::string_view Decoded(std::string_view raw, std::string& storage) {
-  if (raw.find('&') == std::string_view::npos) return raw;
+  if (!ContainsCharacterReference(raw)) return raw;
   storage.reserve(raw.size());
   AppendDecodedEntities(storage, raw);
   return storage;
@@ -198,18 +197,22 @@ std::string CleanAddress(std::string_view raw) {
   return out;
 }
 
-// Seconds since 1970, kept only when they are a plain number before the year 10000.
+// Seconds since 1970, kept only when they are a plain number of a time
+// before the year 10000 (253402300800), without leading zeros.
 std::string CleanDate(std::string_view raw) {
   std::size_t begin = 0;
   std::size_t end = raw.size();
   while (begin < end && IsSpace(raw[begin])) ++begin;
   while (end > begin && IsSpace(raw[end - 1])) --end;
+  if (begin == end) return {};
+  for (std::size_t i = begin; i < end; ++i)
+    if (raw[i] < '0' || raw[i] > '9') return {};
+  while (begin < end && raw[begin] == '0') ++begin;
   const std::string_view digits = raw.substr(begin, end - begin);
-  std::uint64_t value = 0;
-  const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size()) return {};
-  if (value == 0 || value >= 253402300800ULL) return {};
-  return std::to_string(value);
+  constexpr std::string_view kLimit = "253402300800";
+  if (digits.empty() || digits.size() > kLimit.size() || (digits.size() == kLimit.size() && digits >= kLimit))
+    return {};
+  return std::string(digits);
 }
 
 struct Attributes {

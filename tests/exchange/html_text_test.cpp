@@ -32,6 +32,12 @@ TEST(HtmlEntities, DecodesReferencesAsBrowsersDo) {
     EXPECT_EQ(DecodeEntities(c.in), c.out) << c.in;
 }
 
+TEST(HtmlEntities, TellsWhetherDecodingWouldChangeAText) {
+  for (const char* text : {"", "plain", "?a=1&b=2", "&", "&amp", "&amp;", "x&#1", "&#x;", "&#xA;", "&unknown;",
+                           "a&b=1&lt;", "&&&", "&Eacute;", "&eAcute;"})
+    EXPECT_EQ(ContainsCharacterReference(text), DecodeEntities(text) != text) << text;
+}
+
 TEST(HtmlEntities, EscapesTextAndAddresses) {
   EXPECT_EQ(EscapeHtmlText("Tom & Jerry: \"The <Movie>\" 's"), "Tom &amp; Jerry: &quot;The &lt;Movie&gt;&quot; 's");
   EXPECT_EQ(EscapeHtmlAddress("https://x/?q=\"a\"&b=<c>"), "https://x/?q=%22a%22&amp;b=&lt;c&gt;");

@@ -114,7 +114,8 @@ TEST(NetscapeReader, KeepsOnlyPlausibleAddDates) {
   };
   for (const Case& c : {Case{"ADD_DATE=\"1600000000\"", "1600000000"}, Case{"add_date=' 42 '", "42"},
                         Case{"ADD_DATE=\"0\"", ""}, Case{"ADD_DATE=\"-1\"", ""}, Case{"ADD_DATE=\"abc\"", ""},
-                        Case{"ADD_DATE=\"99999999999999999999999\"", ""}, Case{"ADD_DATE=\"253402300800\"", ""},
+                        Case{"ADD_DATE=\"99999999999999999999999\"", ""}, Case{"ADD_DATE=\"253402300800\"", ""}, Case{"ADD_DATE=\"253402300799\"", "253402300799"},
+                        Case{"ADD_DATE=\"0042\"", "42"}, Case{"ADD_DATE=\"4 2\"", ""},
                         Case{"", ""}}) {
     const auto result = ReadNetscapeBookmarks(std::string("<A HREF=\"u\" ") + c.attribute + ">n</A>");
     ASSERT_EQ(result.bookmarks.size(), 1u) << c.attribute;

@@ -55,6 +55,18 @@ TEST(NetscapeWriter, WritesACategoryWithACommaWholeAndEscapesText) {
                 kTail);
 }
 
+// Only letters are alike in either case: names that differ in other bytes
+// that differ by one case bit stay apart.
+TEST(NetscapeWriter, KeepsCategoriesApartThatDifferOnlyInNonLetters) {
+  const std::vector<std::string> categories = {"a@b[1]", "a`b{1}", "A@B[1]"};
+  const std::vector<ExportRecord> records = {{"a`b{1}", "second", "https://2/"}, {"a@B[1]", "first", "https://1/"}};
+  EXPECT_EQ(WriteNetscapeBookmarks(categories, records),
+            kHead +
+                "<H3 FOLDED>a@b[1]</H3>\r\n<DL>\r\n<DT><A HREF=\"https://1/\">first</A></DT>\r\n</DL>\r\n"
+                "<H3 FOLDED>a`b{1}</H3>\r\n<DL>\r\n<DT><A HREF=\"https://2/\">second</A></DT>\r\n</DL>\r\n" +
+                kTail);
+}
+
 // Export, then import: every category, name and address comes back, however
 // hostile the text.
 TEST(NetscapeWriter, RoundTripsHostileNames) {
@@ -86,6 +98,21 @@ TEST(NetscapeWriter, RoundTripsHostileNames) {
   }
   EXPECT_EQ(back.folders, categories);
   EXPECT_TRUE(back.skipped.empty());
+}
+
+TEST(NetscapeWriter, EscapesInEveryPositionOfALongText) {
+  // Specials at the start, the end and both sides of every eight-byte block.
+  std::string name;
+  for (int i = 0; i < 40; ++i) name += (i % 7 == 0) ? '&' : (i % 5 == 0) ? '<' : (i % 3 == 0) ? '"' : 'x';
+  const std::vector<std::string> categories = {"C"};
+  const std::string address = "https://x/?" + name;
+  const std::vector<ExportRecord> records = {{"C", name, address}};
+  const NetscapeImport back = ReadNetscapeBookmarks(WriteNetscapeBookmarks(categories, records));
+  ASSERT_EQ(back.bookmarks.size(), 1u);
+  EXPECT_EQ(back.bookmarks[0].name, name);
+  std::string expected = address;
+  for (std::size_t at; (at = expected.find('"')) != std::string::npos;) expected.replace(at, 1, "%22");
+  EXPECT_EQ(back.bookmarks[0].address, expected);
 }
 
 TEST(NetscapeWriter, WritesADoubleQuoteInAnAddressAsItsEscape) {
