@@ -36,6 +36,21 @@ struct FoldedEqual {
   bool operator()(std::string_view a, std::string_view b) const { return IEquals(a, b); }
 };
 
+constexpr std::size_t kLookAhead = 8;
+
+// Only a hint: compilers without the builtin lose nothing but speed.
+inline void PrefetchAddress(const void* at) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(at);
+#else
+  (void)at;
+#endif
+}
+inline void Prefetch(const ExportRecord& record) {
+  PrefetchAddress(record.address.data());
+  PrefetchAddress(record.name.data());
+}
+
 constexpr std::string_view kHeader =
     "<HTML>\r\n"
     "<HEAD>\r\n"
@@ -71,7 +86,10 @@ std::string WriteNetscapeBookmarks(std::span<const std::string> categories, std:
     const auto it = folderOf.find(records[i].category);
     if (it == folderOf.end()) continue;
     members[it->second].push_back(i);
-    bytes += records[i].name.size() + records[i].address.size() + 32;
+    // The tags of a bookmark line are 26 bytes; the rest is room for escapes,
+    // so the output is not copied to a bigger buffer half-way through.
+    const std::size_t text = records[i].name.size() + records[i].address.size();
+    bytes += text + text / 4 + 40;
   }
 
   std::string out;
@@ -82,7 +100,13 @@ std::string WriteNetscapeBookmarks(std::span<const std::string> categories, std:
     AppendEscapedHtmlText(out, folderNames[f]);
     out.append("</H3>\r\n");
     out.append("<DL>\r\n");
-    for (const std::size_t i : members[f]) {
+    const std::vector<std::size_t>& list = members[f];
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      // A category's records lie scattered over a large data file: ask for
+      // the texts of one a few places ahead while this one is written.
+      if (k + 2 * kLookAhead < list.size()) PrefetchAddress(&records[list[k + 2 * kLookAhead]]);
+      if (k + kLookAhead < list.size()) Prefetch(records[list[k + kLookAhead]]);
+      const std::size_t i = list[k];
       out.append("<DT><A HREF=\"");
       AppendEscapedHtmlAddress(out, records[i].address);
       out.append("\">");
