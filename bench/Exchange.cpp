@@ -59,8 +59,14 @@ std::filesystem::path BrowserExport(std::size_t bookmarks) {
 std::string RecordText(const NetscapeImport& imported) {
   std::string text;
   for (const auto& b : imported.bookmarks)
-    text.append(b.category).append(">>").append(b.name).append(">").append(b.address).append(">>>").append(
-        b.addDate).append(">>>>\r\n");
+    text.append(b.category)
+        .append(">>")
+        .append(b.name)
+        .append(">")
+        .append(b.address)
+        .append(">>>")
+        .append(b.addDate)
+        .append(">>>>\r\n");
   return text;
 }
 
@@ -136,12 +142,14 @@ Parsed ParseDataFile(std::string_view bytes) {
     if (line == "Links-") {
       records = true;
     } else if (!records) {
-      if (line.size() > 3 && line.substr(line.size() - 3) == "?>>") parsed.categories.emplace_back(line.substr(0, line.size() - 3));
+      if (line.size() > 3 && line.substr(line.size() - 3) == "?>>")
+        parsed.categories.emplace_back(line.substr(0, line.size() - 3));
     } else if (const std::size_t p1 = line.find(">>"); p1 != npos) {
       const std::size_t p2 = line.find('>', p1 + 2);
       const std::size_t p3 = p2 == npos ? npos : line.find('>', p2 + 1);
       if (p3 != npos)
-        parsed.records.push_back({line.substr(0, p1), line.substr(p1 + 2, p2 - p1 - 2), line.substr(p2 + 1, p3 - p2 - 1)});
+        parsed.records.push_back(
+            {line.substr(0, p1), line.substr(p1 + 2, p2 - p1 - 2), line.substr(p2 + 1, p3 - p2 - 1)});
     }
   });
   return parsed;

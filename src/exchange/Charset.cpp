@@ -107,8 +107,10 @@ std::string DecodeWindows1252ToUtf8(std::string_view bytes) {
   out.reserve(bytes.size() + bytes.size() / 8);
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) out.push_back(c);
-    else AppendUtf8(out, Windows1252CodePoint(byte));
+    if (byte < 0x80)
+      out.push_back(c);
+    else
+      AppendUtf8(out, Windows1252CodePoint(byte));
   }
   return out;
 }

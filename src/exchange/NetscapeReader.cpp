@@ -275,7 +275,9 @@ NetscapeImport Scanner::Run(SourceEncoding encoding) {
 
   NetscapeImport& result = result_;
   result.encoding = encoding;
-  result.rootCategory = !pageHeading_.empty() ? pageHeading_ : !title_.empty() ? title_ : std::string(kDefaultRootCategory);
+  result.rootCategory = !pageHeading_.empty() ? pageHeading_
+                        : !title_.empty()     ? title_
+                                              : std::string(kDefaultRootCategory);
   const auto categoryOf = [&](std::size_t folder) -> const std::string& {
     return folder == kNone ? result.rootCategory : folders_[folder];
   };
@@ -400,7 +402,8 @@ void Scanner::EndTag(std::string_view name) {
     Finish();
     heading_ = kNone;
     if (!stack_.empty()) stack_.pop_back();  // a surplus closer closes nothing
-  } else if ((name == "a" && collecting_ == Collecting::Anchor) || (name == "h3" && collecting_ == Collecting::Heading) ||
+  } else if ((name == "a" && collecting_ == Collecting::Anchor) ||
+             (name == "h3" && collecting_ == Collecting::Heading) ||
              (name == "h1" && collecting_ == Collecting::PageHeading) ||
              (name == "title" && collecting_ == Collecting::Title) || name == "dt" || name == "dd" || name == "h3") {
     Finish();

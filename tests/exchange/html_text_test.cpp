@@ -18,14 +18,14 @@ TEST(HtmlEntities, DecodesReferencesAsBrowsersDo) {
   for (const Case& c : {
            Case{"&amp; &lt; &gt; &quot; &apos; &#39;", "& < > \" ' '"},
            Case{"&nbsp;&eacute;&Eacute;&yuml;&szlig;", "\xC2\xA0\xC3\xA9\xC3\x89\xC3\xBF\xC3\x9F"},
-           Case{"&euro;&ndash;&hellip;&Omega;&sigmaf;&thetasym;", "\xE2\x82\xAC\xE2\x80\x93\xE2\x80\xA6\xCE\xA9\xCF\x82\xCF\x91"},
+           Case{"&euro;&ndash;&hellip;&Omega;&sigmaf;&thetasym;",
+                "\xE2\x82\xAC\xE2\x80\x93\xE2\x80\xA6\xCE\xA9\xCF\x82\xCF\x91"},
            Case{"&#233;&#xE9;&#XE9;&#x1F680;", "\xC3\xA9\xC3\xA9\xC3\xA9\xF0\x9F\x9A\x80"},
-           Case{"&#233 and &#x41x", "\xC3\xA9 and Ax"},  // digits may end without ';'
+           Case{"&#233 and &#x41x", "\xC3\xA9 and Ax"},       // digits may end without ';'
            Case{"&#150;&#128;", "\xE2\x80\x93\xE2\x82\xAC"},  // the Windows-1252 reading of C1 references
            Case{"&#0;&#xD800;&#x110000;&#99999999999999999999;", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
            // No reference: the '&' stands for itself.
-           Case{"?a=1&b=2&amp", "?a=1&b=2&amp"},
-           Case{"&unknown; &AMP; &# &#x; & ;", "&unknown; &AMP; &# &#x; & ;"},
+           Case{"?a=1&b=2&amp", "?a=1&b=2&amp"}, Case{"&unknown; &AMP; &# &#x; & ;", "&unknown; &AMP; &# &#x; & ;"},
            Case{"&verylongnamethatisnoentity;", "&verylongnamethatisnoentity;"},
            Case{"&amp;amp;", "&amp;"},  // decoded once only
        })
@@ -71,7 +71,10 @@ TEST(Charset, TellsWellFormedUtf8FromEveryKindOfBadSequence) {
       EXPECT_EQ(charset::SanitizeUtf8(c.bytes), c.bytes) << c.what;
     }
   }
-  EXPECT_EQ(charset::SanitizeUtf8("a\xFF" "b\xC3"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+  EXPECT_EQ(charset::SanitizeUtf8("a\xFF"
+                                  "b\xC3"),
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD");
 }
 
 TEST(Charset, DecodesWindows1252WithItsTypographicRange) {

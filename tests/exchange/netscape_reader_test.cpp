@@ -49,19 +49,23 @@ INSTANTIATE_TEST_SUITE_P(
                   "</DL>\r\n</HTML>\r\n",
                   {{"News", "Daily", "https://a.example/"}, {"Search", "Finder", "https://b.example/"}}},
         ShapeCase{"outside every folder: the H1 names the root",
-                  "<TITLE>T</TITLE><H1>Menu</H1><DL><DT><A HREF=\"u\">n</A></DL>", {{"Menu", "n", "u"}}},
+                  "<TITLE>T</TITLE><H1>Menu</H1><DL><DT><A HREF=\"u\">n</A></DL>",
+                  {{"Menu", "n", "u"}}},
         ShapeCase{"no H1: the title", "<TITLE>T</TITLE><DL><DT><A HREF=\"u\">n</A></DL>", {{"T", "n", "u"}}},
         ShapeCase{"neither", "<DL><DT><A HREF=\"u\">n</A></DL>", {{"Bookmarks", "n", "u"}}},
         ShapeCase{"outer folder again after the inner one closes",
                   "<DL><DT><H3>Outer</H3><DL><DT><H3>Inner</H3><DL><DT><A HREF=\"1\">a</A></DL>"
                   "<DT><A HREF=\"2\">b</A></DL><DT><A HREF=\"3\">c</A></DL>",
                   {{"Inner", "a", "1"}, {"Outer", "b", "2"}, {"Bookmarks", "c", "3"}}},
-        ShapeCase{"surplus closers before and after", "</DL></dl><DL><H3>F</H3><DL></DL></DL></DL><A HREF=\"u\">n</A>",
+        ShapeCase{"surplus closers before and after",
+                  "</DL></dl><DL><H3>F</H3><DL></DL></DL></DL><A HREF=\"u\">n</A>",
                   {{"Bookmarks", "n", "u"}}},
         ShapeCase{"a nameless folder leaves its bookmarks in the folder around it",
-                  "<DL><H3>Outer</H3><DL><H3>  </H3><DL><A HREF=\"u\">n</A></DL></DL></DL>", {{"Outer", "n", "u"}}},
+                  "<DL><H3>Outer</H3><DL><H3>  </H3><DL><A HREF=\"u\">n</A></DL></DL></DL>",
+                  {{"Outer", "n", "u"}}},
         ShapeCase{"a heading not followed by its list names no folder",
-                  "<DL><H3>Outer</H3><DL><H3>Lonely</H3><A HREF=\"u\">n</A></DL></DL>", {{"Outer", "n", "u"}}},
+                  "<DL><H3>Outer</H3><DL><H3>Lonely</H3><A HREF=\"u\">n</A></DL></DL>",
+                  {{"Outer", "n", "u"}}},
         ShapeCase{"empty and blank names take the address",
                   "<A HREF=\"https://e.example/\"></A><A HREF=\"https://b.example/\"> \t\r\n&#10; </A>",
                   {{"Bookmarks", "https://e.example/", "https://e.example/"},
@@ -77,18 +81,21 @@ INSTANTIATE_TEST_SUITE_P(
                   "<DL><DT><A HREF=\"1\">one\n<DT><A HREF=\"2\">two</A></DL>",
                   {{"Bookmarks", "one", "1"}, {"Bookmarks", "two", "2"}}},
         ShapeCase{"markup inside a name is passed over, a stray < is text",
-                  "<A HREF=\"u\"><b>bold</b> a < b</A>", {{"Bookmarks", "bold a < b", "u"}}},
-        ShapeCase{"quoting: double, single, none, spaced, the first HREF wins",
-                  "<A HREF='s'>1</A><A href=n>2</A><A HREF = \"d\" >3</A><A HREF=\"first\" HREF=\"second\">4</A>",
-                  {{"Bookmarks", "1", "s"}, {"Bookmarks", "2", "n"}, {"Bookmarks", "3", "d"},
-                   {"Bookmarks", "4", "first"}}},
+                  "<A HREF=\"u\"><b>bold</b> a < b</A>",
+                  {{"Bookmarks", "bold a < b", "u"}}},
+        ShapeCase{
+            "quoting: double, single, none, spaced, the first HREF wins",
+            "<A HREF='s'>1</A><A href=n>2</A><A HREF = \"d\" >3</A><A HREF=\"first\" HREF=\"second\">4</A>",
+            {{"Bookmarks", "1", "s"}, {"Bookmarks", "2", "n"}, {"Bookmarks", "3", "d"}, {"Bookmarks", "4", "first"}}},
         ShapeCase{"comments, an empty comment, a declaration",
                   "<!DOCTYPE x><!-->"
                   "<A HREF=\"1\">a</A><!-- <A HREF=\"no\">x</A> --><? pi ?><A HREF=\"2\">b</A>",
                   {{"Bookmarks", "a", "1"}, {"Bookmarks", "b", "2"}}},
-        ShapeCase{"a comment that never ends hides the rest", "<A HREF=\"1\">a</A><!-- <A HREF=\"2\">b</A>",
+        ShapeCase{"a comment that never ends hides the rest",
+                  "<A HREF=\"1\">a</A><!-- <A HREF=\"2\">b</A>",
                   {{"Bookmarks", "a", "1"}}},
-        ShapeCase{"a tag the file never closes is dropped", "<A HREF=\"1\">a</A><A HREF=\"2", {{"Bookmarks", "a", "1"}}},
+        ShapeCase{
+            "a tag the file never closes is dropped", "<A HREF=\"1\">a</A><A HREF=\"2", {{"Bookmarks", "a", "1"}}},
         ShapeCase{"a name that runs to the end of the file", "<A HREF=\"1\">a", {{"Bookmarks", "a", "1"}}}),
     [](const auto& info) { return TestNameOf(info.param.what); });
 
@@ -112,11 +119,11 @@ TEST(NetscapeReader, KeepsOnlyPlausibleAddDates) {
     const char* attribute;
     const char* expected;
   };
-  for (const Case& c : {Case{"ADD_DATE=\"1600000000\"", "1600000000"}, Case{"add_date=' 42 '", "42"},
-                        Case{"ADD_DATE=\"0\"", ""}, Case{"ADD_DATE=\"-1\"", ""}, Case{"ADD_DATE=\"abc\"", ""},
-                        Case{"ADD_DATE=\"99999999999999999999999\"", ""}, Case{"ADD_DATE=\"253402300800\"", ""}, Case{"ADD_DATE=\"253402300799\"", "253402300799"},
-                        Case{"ADD_DATE=\"0042\"", "42"}, Case{"ADD_DATE=\"4 2\"", ""},
-                        Case{"", ""}}) {
+  for (const Case& c :
+       {Case{"ADD_DATE=\"1600000000\"", "1600000000"}, Case{"add_date=' 42 '", "42"}, Case{"ADD_DATE=\"0\"", ""},
+        Case{"ADD_DATE=\"-1\"", ""}, Case{"ADD_DATE=\"abc\"", ""}, Case{"ADD_DATE=\"99999999999999999999999\"", ""},
+        Case{"ADD_DATE=\"253402300800\"", ""}, Case{"ADD_DATE=\"253402300799\"", "253402300799"},
+        Case{"ADD_DATE=\"0042\"", "42"}, Case{"ADD_DATE=\"4 2\"", ""}, Case{"", ""}}) {
     const auto result = ReadNetscapeBookmarks(std::string("<A HREF=\"u\" ") + c.attribute + ">n</A>");
     ASSERT_EQ(result.bookmarks.size(), 1u) << c.attribute;
     EXPECT_EQ(result.bookmarks[0].addDate, c.expected) << c.attribute;

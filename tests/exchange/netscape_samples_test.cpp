@@ -21,7 +21,9 @@ struct Triple {
   bool operator==(const Triple&) const = default;
 };
 
-void PrintTo(const Triple& t, std::ostream* os) { *os << "[" << t.category << " | " << t.name << " | " << t.address << "]"; }
+void PrintTo(const Triple& t, std::ostream* os) {
+  *os << "[" << t.category << " | " << t.name << " | " << t.address << "]";
+}
 
 std::string FixturePath(const std::string& name) { return std::string(LINKSHELF_FIXTURES) + "/netscape/" + name; }
 

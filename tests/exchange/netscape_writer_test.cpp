@@ -46,13 +46,14 @@ TEST(NetscapeWriter, WritesACategoryWithACommaWholeAndEscapesText) {
       {"News, Sports", "Tom & Jerry: \"The <Movie>\"", "https://x/?a=1&b=\"2\""},
       {"Q&A <1>", "plain", "https://y/"},
   };
-  EXPECT_EQ(WriteNetscapeBookmarks(categories, records),
-            kHead +
-                "<H3 FOLDED>News, Sports</H3>\r\n<DL>\r\n"
-                "<DT><A HREF=\"https://x/?a=1&amp;b=%222%22\">Tom &amp; Jerry: &quot;The &lt;Movie&gt;&quot;</A></DT>\r\n"
-                "</DL>\r\n"
-                "<H3 FOLDED>Q&amp;A &lt;1&gt;</H3>\r\n<DL>\r\n<DT><A HREF=\"https://y/\">plain</A></DT>\r\n</DL>\r\n" +
-                kTail);
+  EXPECT_EQ(
+      WriteNetscapeBookmarks(categories, records),
+      kHead +
+          "<H3 FOLDED>News, Sports</H3>\r\n<DL>\r\n"
+          "<DT><A HREF=\"https://x/?a=1&amp;b=%222%22\">Tom &amp; Jerry: &quot;The &lt;Movie&gt;&quot;</A></DT>\r\n"
+          "</DL>\r\n"
+          "<H3 FOLDED>Q&amp;A &lt;1&gt;</H3>\r\n<DL>\r\n<DT><A HREF=\"https://y/\">plain</A></DT>\r\n</DL>\r\n" +
+          kTail);
 }
 
 // Only letters are alike in either case: names that differ in other bytes
