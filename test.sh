@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
-scripts/install-packages.sh build-essential cmake qt6-base-dev libgtest-dev googletest libbenchmark-dev
+scripts/install-packages.sh build-essential cmake qt6-base-dev libgtest-dev googletest libbenchmark-dev python3
 
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DLINKSHELF_WERROR=ON -DLINKSHELF_TESTS=ON
 cmake --build build-test --parallel "$(nproc)"

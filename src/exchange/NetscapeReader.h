@@ -76,6 +76,10 @@ inline constexpr std::string_view kSkippedQuery = "a Firefox query, not an addre
 // - Addresses: references decoded, tabs and line breaks removed, blanks and
 //   controls at both ends removed, other control characters %-escaped.
 // - Comments are passed over; a closing </DL> with no open folder is ignored.
+// - Addresses are not judged: javascript:, file: and data: bookmarks are read
+//   like any other, as browsers keep them.
+// The texts may still hold what a data-file record cannot ('>', "?>>",
+// "Links-"): refusing those is the writer's part, not the reader's.
 NetscapeImport ReadNetscapeBookmarks(std::string_view bytes);
 
 }  // namespace linkshelf
