@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
-scripts/install-packages.sh build-essential cmake qt6-base-dev libgtest-dev googletest libbenchmark-dev poppler-utils \
+scripts/install-packages.sh build-essential cmake qt6-base-dev libgtest-dev googletest libbenchmark-dev poppler-utils python3 \
   pkg-config libx11-dev liblz4-dev xvfb xauth trayer xdotool \
   desktop-file-utils shared-mime-info xdg-utils xdg-user-dirs libglib2.0-bin
 

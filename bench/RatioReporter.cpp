@@ -59,12 +59,13 @@ std::string Thousands(std::int64_t n) {
 
 int RatioReporter::PrintTable(std::ostream& out, double goal) const {
   int misses = 0;
-  const auto floor = results_.find(floorName_);
   char ratioText[32];
   out << "\n| operation | bookmarks | time | ratio to floor |\n|---|---:|---:|---:|\n";
   for (const auto& label : labels_) {
     const auto cases = results_.find(label.name);
     if (cases == results_.end()) continue;
+    const auto own = floors_.find(label.name);
+    const auto floor = results_.find(own == floors_.end() ? floorName_ : own->second);
     for (const auto& [size, result] : cases->second) {
       out << "| " << label.text << " | " << Thousands(size) << " | ";
       if (!result.error.empty()) {
@@ -94,7 +95,7 @@ int RatioReporter::PrintTable(std::ostream& out, double goal) const {
       out << " |\n";
     }
   }
-  if (floor != results_.end()) {
+  if (const auto floor = results_.find(floorName_); floor != results_.end()) {
     out << "\nData files:";
     const char* separator = " ";
     for (const auto& [size, result] : floor->second) {

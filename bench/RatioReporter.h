@@ -6,6 +6,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Prints the usual console output and remembers each case's time, so that
@@ -23,6 +24,9 @@ class RatioReporter final : public benchmark::ConsoleReporter {
   // floorName: the benchmark whose time is the floor; labels in the order
   // the table lists them.
   RatioReporter(std::string floorName, std::vector<Label> labels);
+
+  // Sets a case against another floor than the reporter's own.
+  void SetFloor(const std::string& caseName, std::string floorName) { floors_[caseName] = std::move(floorName); }
 
   void ReportRuns(const std::vector<Run>& runs) override;
 
@@ -42,6 +46,7 @@ class RatioReporter final : public benchmark::ConsoleReporter {
   };
   std::string floorName_;
   std::vector<Label> labels_;
+  std::map<std::string, std::string> floors_;
   std::map<std::string, std::map<std::int64_t, Result>> results_;
 };
 

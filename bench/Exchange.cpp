@@ -1,0 +1,246 @@
+// Reading browser bookmark files and writing them, against the floor of one
+// plain read of the input plus one atomic write of the output.
+//
+// The browser-shaped inputs come from make_samples.py --big N (beside this
+// file); they are generated on first use into a temporary folder, or taken
+// from $LINKSHELF_BIG_HTML when it names a folder that holds big-N.html.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "DataGenerator.h"
+#include "RatioReporter.h"
+#include "exchange/NetscapeReader.h"
+#include "exchange/NetscapeWriter.h"
+#include "store/FileIO.h"
+#include "store/Text.h"
+
+namespace linkshelf::bench {
+namespace {
+
+constexpr double kGoal = 3.0;
+constexpr std::int64_t kSizes[] = {1000, 10000, 100000};
+
+std::size_t Size(const benchmark::State& state) { return static_cast<std::size_t>(state.range(0)); }
+
+std::filesystem::path WorkDir() {
+  static const std::filesystem::path dir = [] {
+    auto path = std::filesystem::temp_directory_path() / "linkshelf-exchange-bench";
+    std::filesystem::create_directories(path);
+    return path;
+  }();
+  return dir;
+}
+
+// The big-N.html export, generated once; empty when it cannot be had.
+std::filesystem::path BrowserExport(std::size_t bookmarks) {
+  const std::string name = "big-" + std::to_string(bookmarks) + ".html";
+  if (const char* given = std::getenv("LINKSHELF_BIG_HTML"))
+    if (std::filesystem::exists(std::filesystem::path(given) / name)) return std::filesystem::path(given) / name;
+  const auto path = WorkDir() / name;
+  if (std::filesystem::exists(path)) return path;
+  // Our own paths only: the generator's folder from the build, the size a number.
+  const std::string command = "python3 '" LINKSHELF_BENCH_SOURCE "/make_samples.py' '" + WorkDir().string() +
+                              "' --big " + std::to_string(bookmarks) + " > /dev/null";
+  if (std::system(command.c_str()) != 0 || !std::filesystem::exists(path)) return {};
+  return path;
+}
+
+// The data-file text an import of these bookmarks appends: the write the
+// import's floor includes.
+std::string RecordText(const NetscapeImport& imported) {
+  std::string text;
+  for (const auto& b : imported.bookmarks)
+    text.append(b.category)
+        .append(">>")
+        .append(b.name)
+        .append(">")
+        .append(b.address)
+        .append(">>>")
+        .append(b.addDate)
+        .append(">>>>\r\n");
+  return text;
+}
+
+struct ImportInput {
+  std::filesystem::path html;
+  std::string recordText;
+  std::size_t bookmarks = 0;
+};
+
+const ImportInput* InputOf(std::size_t bookmarks) {
+  static std::map<std::size_t, ImportInput> inputs;
+  if (auto it = inputs.find(bookmarks); it != inputs.end()) return &it->second;
+  ImportInput input;
+  input.html = BrowserExport(bookmarks);
+  if (input.html.empty()) return nullptr;
+  const ReadResult read = ReadWholeFile(input.html);
+  if (read.status != ReadStatus::Ok) return nullptr;
+  const NetscapeImport imported = ReadNetscapeBookmarks(read.bytes);
+  input.recordText = RecordText(imported);
+  input.bookmarks = imported.bookmarks.size();
+  return &inputs.emplace(bookmarks, std::move(input)).first->second;
+}
+
+void ImportFloor(benchmark::State& state) {
+  const ImportInput* input = InputOf(Size(state));
+  if (!input) return state.SkipWithError("no big-N.html: python3 and bench/make_samples.py are needed");
+  const auto out = WorkDir() / "floor-out.bkm";
+  for (auto _ : state) {
+    const ReadResult read = ReadWholeFile(input->html);
+    const FileResult written = WriteFileAtomically(out, input->recordText);
+    if (read.status != ReadStatus::Ok || !written.ok) return state.SkipWithError("read or write failed");
+    benchmark::DoNotOptimize(read.bytes.data());
+  }
+  state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(input->html));
+}
+
+void ReadExport(benchmark::State& state) {
+  const ImportInput* input = InputOf(Size(state));
+  if (!input) return state.SkipWithError("no big-N.html");
+  for (auto _ : state) {
+    const ReadResult read = ReadWholeFile(input->html);
+    const NetscapeImport imported = ReadNetscapeBookmarks(read.bytes);
+    if (imported.bookmarks.size() != Size(state)) return state.SkipWithError("not every bookmark was read");
+  }
+}
+
+void ParseOnly(benchmark::State& state) {
+  const ImportInput* input = InputOf(Size(state));
+  if (!input) return state.SkipWithError("no big-N.html");
+  const ReadResult read = ReadWholeFile(input->html);
+  for (auto _ : state) {
+    const NetscapeImport imported = ReadNetscapeBookmarks(read.bytes);
+    benchmark::DoNotOptimize(imported.bookmarks.data());
+  }
+}
+
+// The export: the data file's category lines and records, as the store's
+// readers will hand them over.
+struct ExportInput {
+  std::filesystem::path dataFile;
+  std::size_t htmlBytes = 0;
+};
+
+struct Parsed {
+  std::vector<std::string> categories;
+  std::vector<ExportRecord> records;
+};
+
+Parsed ParseDataFile(std::string_view bytes) {
+  Parsed parsed;
+  bool records = false;
+  ForEachLine(bytes, [&](std::string_view line) {
+    if (line == "Links-") {
+      records = true;
+    } else if (!records) {
+      if (line.size() > 3 && line.substr(line.size() - 3) == "?>>")
+        parsed.categories.emplace_back(line.substr(0, line.size() - 3));
+    } else if (const std::size_t p1 = line.find(">>"); p1 != npos) {
+      const std::size_t p2 = line.find('>', p1 + 2);
+      const std::size_t p3 = p2 == npos ? npos : line.find('>', p2 + 1);
+      if (p3 != npos)
+        parsed.records.push_back(
+            {line.substr(0, p1), line.substr(p1 + 2, p2 - p1 - 2), line.substr(p2 + 1, p3 - p2 - 1)});
+    }
+  });
+  return parsed;
+}
+
+const ExportInput& ExportOf(std::size_t bookmarks) {
+  static std::map<std::size_t, ExportInput> inputs;
+  if (auto it = inputs.find(bookmarks); it != inputs.end()) return it->second;
+  ExportInput input;
+  input.dataFile = WorkDir() / ("collection-" + std::to_string(bookmarks) + ".bkm");
+  const Collection collection = GenerateCollection(bookmarks);
+  if (!WriteFileAtomically(input.dataFile, collection.bytes).ok) input.dataFile.clear();
+  const Parsed parsed = ParseDataFile(collection.bytes);
+  input.htmlBytes = WriteNetscapeBookmarks(parsed.categories, parsed.records).size();
+  return inputs.emplace(bookmarks, std::move(input)).first->second;
+}
+
+void ExportFloor(benchmark::State& state) {
+  const ExportInput& input = ExportOf(Size(state));
+  if (input.dataFile.empty()) return state.SkipWithError("cannot write the data file");
+  const std::string sameSize(input.htmlBytes, 'x');
+  const auto out = WorkDir() / "floor-out.html";
+  for (auto _ : state) {
+    const ReadResult read = ReadWholeFile(input.dataFile);
+    if (read.status != ReadStatus::Ok || !WriteFileAtomically(out, sameSize).ok)
+      return state.SkipWithError("read or write failed");
+  }
+}
+
+void WriteExport(benchmark::State& state) {
+  const ExportInput& input = ExportOf(Size(state));
+  if (input.dataFile.empty()) return state.SkipWithError("cannot write the data file");
+  const auto out = WorkDir() / "export.html";
+  for (auto _ : state) {
+    const ReadResult read = ReadWholeFile(input.dataFile);
+    const Parsed parsed = ParseDataFile(read.bytes);
+    const std::string html = WriteNetscapeBookmarks(parsed.categories, parsed.records);
+    if (read.status != ReadStatus::Ok || parsed.records.size() != Size(state) || !WriteFileAtomically(out, html).ok)
+      return state.SkipWithError("export failed");
+  }
+}
+
+void WriteOnly(benchmark::State& state) {
+  const ExportInput& input = ExportOf(Size(state));
+  const ReadResult read = ReadWholeFile(input.dataFile);
+  const Parsed parsed = ParseDataFile(read.bytes);
+  for (auto _ : state) {
+    const std::string html = WriteNetscapeBookmarks(parsed.categories, parsed.records);
+    benchmark::DoNotOptimize(html.data());
+  }
+}
+
+struct Case {
+  const char* name;
+  void (*run)(benchmark::State&);
+  const char* label;
+  bool part;
+  const char* floor;
+};
+
+constexpr Case kCases[] = {
+    {"ImportFloor", ImportFloor, "floor: ReadWholeFile (HTML) + WriteFileAtomically (records)", false, ""},
+    {"ReadExport", ReadExport, "read a browser export (ReadWholeFile + ReadNetscapeBookmarks)", false, ""},
+    {"ParseOnly", ParseOnly, "part: ReadNetscapeBookmarks (in memory)", true, ""},
+    {"ExportFloor", ExportFloor, "floor: ReadWholeFile (data file) + WriteFileAtomically (HTML)", false, "ExportFloor"},
+    {"WriteExport", WriteExport, "export (read, split records, WriteNetscapeBookmarks, atomic write)", false,
+     "ExportFloor"},
+    {"WriteOnly", WriteOnly, "part: WriteNetscapeBookmarks (in memory)", true, "ExportFloor"},
+};
+
+}  // namespace
+}  // namespace linkshelf::bench
+
+int main(int argc, char** argv) {
+  using namespace linkshelf::bench;
+  std::vector<RatioReporter::Label> labels;
+  for (const Case& c : kCases) {
+    auto* registered = benchmark::RegisterBenchmark(c.name, c.run);
+    for (auto size : kSizes) registered->Arg(size);
+    registered->UseRealTime()->Unit(benchmark::kMillisecond);
+    labels.push_back({c.name, c.label, !c.part});
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter(kCases[0].name, labels);
+  for (const Case& c : kCases)
+    if (*c.floor) reporter.SetFloor(c.name, c.floor);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const int misses = reporter.PrintTable(std::cout, kGoal);
+  std::cout << (misses ? std::to_string(misses) + " case(s) over " : std::string("Every case within ")) << kGoal
+            << "x its floor at its size.\n";
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Byte-level text encodings the exchange readers meet in files written by
+// other programs. The output is always UTF-8.
+//
+// The store is gaining its own encoding module (TextEncoding); these belong
+// there and should merge into it, keeping the behaviour tested here.
+namespace linkshelf::charset {
+
+// Length of the well-formed UTF-8 sequence that starts at `at` (1 to 4), or 0
+// when the bytes there are not one: a stray continuation byte, a truncated
+// sequence, an overlong form, an encoded surrogate or a code point above
+// U+10FFFF.
+std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at);
+
+bool IsValidUtf8(std::string_view bytes);
+
+// `bytes` as UTF-8 with every byte that does not start a well-formed sequence
+// replaced by U+FFFD, so the result is always valid.
+std::string SanitizeUtf8(std::string_view bytes);
+
+// Windows-1252, as browsers read it: 0x80 to 0x9F are the code page's
+// typographic characters (the euro sign, curly quotes, dashes...); the five
+// bytes the code page leaves undefined keep their C1 code points.
+std::string DecodeWindows1252ToUtf8(std::string_view bytes);
+char32_t Windows1252CodePoint(unsigned char byte);
+
+// Appends the UTF-8 form of a code point; one that cannot be encoded (a
+// surrogate, above U+10FFFF) becomes U+FFFD.
+void AppendUtf8(std::string& out, char32_t codePoint);
+
+inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+}  // namespace linkshelf::charset

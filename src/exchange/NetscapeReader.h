@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Reads the HTML bookmark files that browsers export ("Netscape bookmark
+// files"): Firefox, the Chromium family, Netscape itself, and the shape our
+// own export writes. A tolerant tag scanner, not an HTML engine: it looks only
+// at folder headings (<H3>), folder lists (<DL>) and bookmarks (<A HREF>), in
+// any letter case, with attributes in any order and quoting, and keeps a stack
+// of open folders in memory instead of recursing, so no depth of nesting can
+// exhaust the call stack.
+namespace linkshelf {
+
+struct ImportedBookmark {
+  // The innermost folder holding the bookmark: a category has no parent, so
+  // nested folders flatten to their own names.
+  std::string category;
+  std::string name;
+  std::string address;
+  // ADD_DATE as the file gives it, seconds since 1970 in decimal digits; empty
+  // when it is missing or not a plausible time.
+  std::string addDate;
+};
+
+// An entry that looked like a bookmark but is not one the program can keep.
+struct SkippedBookmark {
+  std::string category;
+  std::string name;
+  std::string address;
+  std::string reason;
+};
+
+enum class SourceEncoding { Utf8, Windows1252 };
+
+struct NetscapeImport {
+  std::vector<ImportedBookmark> bookmarks;  // in document order
+  // Every named folder heading, in document order, each name once; folders
+  // that hold no bookmark are among them.
+  std::vector<std::string> folders;
+  std::vector<SkippedBookmark> skipped;  // in document order
+  // The category of the bookmarks outside every folder: the document's <H1>
+  // heading (browsers write the root folder's name there: "Bookmarks Menu",
+  // "Bookmarks"), else its <TITLE>, else kDefaultRootCategory.
+  std::string rootCategory;
+  SourceEncoding encoding = SourceEncoding::Utf8;
+};
+
+inline constexpr std::string_view kDefaultRootCategory = "Bookmarks";
+
+// A folder name longer than this is cut at a character boundary. Names are
+// button captions, and every bookmark of a folder carries a copy of its name:
+// a huge heading above many bookmarks must not multiply into gigabytes.
+inline constexpr std::size_t kMaxFolderNameBytes = 256;
+
+// The reasons given in SkippedBookmark::reason.
+inline constexpr std::string_view kSkippedNoAddress = "no address";
+inline constexpr std::string_view kSkippedQuery = "a Firefox query, not an address";
+
+// Reads a whole bookmark file from its bytes. The encoding comes from a
+// byte-order mark, else from the charset of a <META> tag, else UTF-8 when the
+// bytes are valid UTF-8, else Windows-1252; every text in the result is UTF-8.
+//
+// Choices of this reader, where a browser export leaves room:
+// - Firefox "place:" queries (smart folders such as "Most Visited") are
+//   skipped: they mean nothing outside Firefox, and Chromium drops them too.
+// - A bookmark whose name is empty or blank takes its address as its name, as
+//   browsers show it.
+// - An <A> without an address, or with an empty one, is skipped.
+// - A folder with an empty name is no folder: its bookmarks stay in the
+//   folder around it.
+// - Names: references decoded, control characters dropped, runs of white
+//   space (line breaks included) made one blank, blanks at both ends removed.
+// - Addresses: references decoded, tabs and line breaks removed, blanks and
+//   controls at both ends removed, other control characters %-escaped.
+// - Comments are passed over; a closing </DL> with no open folder is ignored.
+// - Addresses are not judged: javascript:, file: and data: bookmarks are read
+//   like any other, as browsers keep them.
+// The texts may still hold what a data-file record cannot ('>', "?>>",
+// "Links-"): refusing those is the writer's part, not the reader's.
+NetscapeImport ReadNetscapeBookmarks(std::string_view bytes);
+
+}  // namespace linkshelf

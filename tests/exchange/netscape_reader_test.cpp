@@ -1,0 +1,213 @@
+// The reader on small files, each showing one shape or one fault.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "exchange/NetscapeReader.h"
+
+namespace linkshelf {
+namespace {
+
+using Triples = std::vector<std::vector<std::string>>;
+
+Triples Read(std::string_view html) {
+  Triples out;
+  for (const auto& b : ReadNetscapeBookmarks(html).bookmarks) out.push_back({b.category, b.name, b.address});
+  return out;
+}
+
+struct ShapeCase {
+  const char* what;
+  std::string html;
+  Triples expected;
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.what; }
+
+std::string TestNameOf(std::string_view what) {
+  std::string name;
+  for (const char c : what) name.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
+  return name;
+}
+
+class ReaderShape : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(ReaderShape, Reads) { EXPECT_EQ(Read(GetParam().html), GetParam().expected) << GetParam().what; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ReaderShape,
+    ::testing::Values(
+        // Our own export's shape reads as it always did: folder lines at column 0.
+        ShapeCase{"own export shape",
+                  "<HTML>\r\n<H1>Bookmarks</H1>\r\n<DL>\r\n<H3 FOLDED>News</H3>\r\n<DL>\r\n"
+                  "<DT><A HREF=\"https://a.example/\">Daily</A></DT>\r\n</DL>\r\n"
+                  "<H3 FOLDED>Search</H3>\r\n<DL>\r\n<DT><A HREF=\"https://b.example/\">Finder</A></DT>\r\n</DL>\r\n"
+                  "</DL>\r\n</HTML>\r\n",
+                  {{"News", "Daily", "https://a.example/"}, {"Search", "Finder", "https://b.example/"}}},
+        ShapeCase{"outside every folder: the H1 names the root",
+                  "<TITLE>T</TITLE><H1>Menu</H1><DL><DT><A HREF=\"u\">n</A></DL>",
+                  {{"Menu", "n", "u"}}},
+        ShapeCase{"no H1: the title", "<TITLE>T</TITLE><DL><DT><A HREF=\"u\">n</A></DL>", {{"T", "n", "u"}}},
+        ShapeCase{"neither", "<DL><DT><A HREF=\"u\">n</A></DL>", {{"Bookmarks", "n", "u"}}},
+        ShapeCase{"outer folder again after the inner one closes",
+                  "<DL><DT><H3>Outer</H3><DL><DT><H3>Inner</H3><DL><DT><A HREF=\"1\">a</A></DL>"
+                  "<DT><A HREF=\"2\">b</A></DL><DT><A HREF=\"3\">c</A></DL>",
+                  {{"Inner", "a", "1"}, {"Outer", "b", "2"}, {"Bookmarks", "c", "3"}}},
+        ShapeCase{"surplus closers before and after",
+                  "</DL></dl><DL><H3>F</H3><DL></DL></DL></DL><A HREF=\"u\">n</A>",
+                  {{"Bookmarks", "n", "u"}}},
+        ShapeCase{"a nameless folder leaves its bookmarks in the folder around it",
+                  "<DL><H3>Outer</H3><DL><H3>  </H3><DL><A HREF=\"u\">n</A></DL></DL></DL>",
+                  {{"Outer", "n", "u"}}},
+        ShapeCase{"a heading not followed by its list names no folder",
+                  "<DL><H3>Outer</H3><DL><H3>Lonely</H3><A HREF=\"u\">n</A></DL></DL>",
+                  {{"Outer", "n", "u"}}},
+        ShapeCase{"empty and blank names take the address",
+                  "<A HREF=\"https://e.example/\"></A><A HREF=\"https://b.example/\"> \t\r\n&#10; </A>",
+                  {{"Bookmarks", "https://e.example/", "https://e.example/"},
+                   {"Bookmarks", "https://b.example/", "https://b.example/"}}},
+        ShapeCase{"entities in names and addresses; a raw & stays",
+                  "<A HREF=\"https://x/?a=1&amp;b=2&c=3\">Tom &amp; Jerry &lt;3 &quot;q&quot; &#39;s&#x27;</A>",
+                  {{"Bookmarks", "Tom & Jerry <3 \"q\" 's'", "https://x/?a=1&b=2&c=3"}}},
+        ShapeCase{"controls and breaks in names and addresses",
+                  std::string("<A HREF=\" https://x/a&#10;b\tc\r\nd") + '\0' + "e \">a\r\n  b&#13;&#10;c" + '\0' +
+                      "d&#1;</A>",
+                  {{"Bookmarks", "a b cd", "https://x/abcd%00e"}}},
+        ShapeCase{"the anchor text ends at the next item without </A>",
+                  "<DL><DT><A HREF=\"1\">one\n<DT><A HREF=\"2\">two</A></DL>",
+                  {{"Bookmarks", "one", "1"}, {"Bookmarks", "two", "2"}}},
+        ShapeCase{"markup inside a name is passed over, a stray < is text",
+                  "<A HREF=\"u\"><b>bold</b> a < b</A>",
+                  {{"Bookmarks", "bold a < b", "u"}}},
+        ShapeCase{
+            "quoting: double, single, none, spaced, the first HREF wins",
+            "<A HREF='s'>1</A><A href=n>2</A><A HREF = \"d\" >3</A><A HREF=\"first\" HREF=\"second\">4</A>",
+            {{"Bookmarks", "1", "s"}, {"Bookmarks", "2", "n"}, {"Bookmarks", "3", "d"}, {"Bookmarks", "4", "first"}}},
+        ShapeCase{"comments, an empty comment, a declaration",
+                  "<!DOCTYPE x><!-->"
+                  "<A HREF=\"1\">a</A><!-- <A HREF=\"no\">x</A> --><? pi ?><A HREF=\"2\">b</A>",
+                  {{"Bookmarks", "a", "1"}, {"Bookmarks", "b", "2"}}},
+        ShapeCase{"a comment that never ends hides the rest",
+                  "<A HREF=\"1\">a</A><!-- <A HREF=\"2\">b</A>",
+                  {{"Bookmarks", "a", "1"}}},
+        ShapeCase{
+            "a tag the file never closes is dropped", "<A HREF=\"1\">a</A><A HREF=\"2", {{"Bookmarks", "a", "1"}}},
+        ShapeCase{"a name that runs to the end of the file", "<A HREF=\"1\">a", {{"Bookmarks", "a", "1"}}}),
+    [](const auto& info) { return TestNameOf(info.param.what); });
+
+TEST(NetscapeReader, PassesOverQueriesAndAnchorsWithoutAddressSayingWhy) {
+  const auto result = ReadNetscapeBookmarks(
+      "<DL><H3>Bar</H3><DL><A HREF=\"place:sort=8\">Most Visited</A><A NAME=\"x\">no href</A>"
+      "<A HREF=\"  \">blank</A><A HREF=\"https://k/\">kept</A></DL></DL>");
+  ASSERT_EQ(result.bookmarks.size(), 1u);
+  EXPECT_EQ(result.bookmarks[0].name, "kept");
+  ASSERT_EQ(result.skipped.size(), 3u);
+  EXPECT_EQ(result.skipped[0].reason, kSkippedQuery);
+  EXPECT_EQ(result.skipped[0].category, "Bar");
+  EXPECT_EQ(result.skipped[0].name, "Most Visited");
+  EXPECT_EQ(result.skipped[1].reason, kSkippedNoAddress);
+  EXPECT_EQ(result.skipped[1].name, "no href");
+  EXPECT_EQ(result.skipped[2].reason, kSkippedNoAddress);
+}
+
+TEST(NetscapeReader, KeepsOnlyPlausibleAddDates) {
+  struct Case {
+    const char* attribute;
+    const char* expected;
+  };
+  for (const Case& c :
+       {Case{"ADD_DATE=\"1600000000\"", "1600000000"}, Case{"add_date=' 42 '", "42"}, Case{"ADD_DATE=\"0\"", ""},
+        Case{"ADD_DATE=\"-1\"", ""}, Case{"ADD_DATE=\"abc\"", ""}, Case{"ADD_DATE=\"99999999999999999999999\"", ""},
+        Case{"ADD_DATE=\"253402300800\"", ""}, Case{"ADD_DATE=\"253402300799\"", "253402300799"},
+        Case{"ADD_DATE=\"0042\"", "42"}, Case{"ADD_DATE=\"4 2\"", ""}, Case{"", ""}}) {
+    const auto result = ReadNetscapeBookmarks(std::string("<A HREF=\"u\" ") + c.attribute + ">n</A>");
+    ASSERT_EQ(result.bookmarks.size(), 1u) << c.attribute;
+    EXPECT_EQ(result.bookmarks[0].addDate, c.expected) << c.attribute;
+  }
+}
+
+TEST(NetscapeReader, ChoosesTheEncodingFromMarkDeclarationOrContent) {
+  struct Case {
+    const char* what;
+    std::string html;
+    SourceEncoding encoding;
+    std::string name;
+  };
+  const std::string body = "<A HREF=\"u\">caf\xC3\xA9 \x80</A>";  // UTF-8 é, then a byte UTF-8 cannot hold
+  const std::string validBody = "<A HREF=\"u\">caf\xC3\xA9</A>";
+  for (const Case& c : {
+           Case{"valid UTF-8 without declaration", validBody, SourceEncoding::Utf8, "caf\xC3\xA9"},
+           Case{"invalid UTF-8 without declaration", "<A HREF=\"u\">caf\xE9 \x80</A>", SourceEncoding::Windows1252,
+                "caf\xC3\xA9 \xE2\x82\xAC"},
+           Case{"the declaration wins over valid UTF-8",
+                "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1252\">" + validBody,
+                SourceEncoding::Windows1252, "caf\xC3\x83\xC2\xA9"},
+           Case{"ISO-8859-1 is read as its superset", "<meta charset='ISO-8859-1'><A HREF=\"u\">\x80</A>",
+                SourceEncoding::Windows1252, "\xE2\x82\xAC"},
+           Case{"declared UTF-8 with bad bytes: replacement characters", "<meta charset=utf-8>" + body,
+                SourceEncoding::Utf8, "caf\xC3\xA9 \xEF\xBF\xBD"},
+           Case{"a byte-order mark wins over the declaration", "\xEF\xBB\xBF<meta charset=windows-1252>" + validBody,
+                SourceEncoding::Utf8, "caf\xC3\xA9"},
+           Case{"an unknown label falls back to the content", "<meta charset=\"x-unheard-of\">" + validBody,
+                SourceEncoding::Utf8, "caf\xC3\xA9"},
+       }) {
+    const auto result = ReadNetscapeBookmarks(c.html);
+    EXPECT_EQ(result.encoding, c.encoding) << c.what;
+    ASSERT_EQ(result.bookmarks.size(), 1u) << c.what;
+    EXPECT_EQ(result.bookmarks[0].name, c.name) << c.what;
+  }
+}
+
+TEST(NetscapeReader, CutsHugeFolderNamesAtACharacterBoundary) {
+  std::string heading;
+  for (int i = 0; i < 1000; ++i) heading += "\xC3\xA9";  // two bytes each: the cut falls inside one at odd limits
+  heading = "x" + heading;
+  const auto result = ReadNetscapeBookmarks("<DL><H3>" + heading + "</H3><DL><A HREF=\"u\">n</A></DL></DL>");
+  ASSERT_EQ(result.bookmarks.size(), 1u);
+  const std::string& category = result.bookmarks[0].category;
+  EXPECT_LE(category.size(), kMaxFolderNameBytes);
+  EXPECT_GE(category.size(), kMaxFolderNameBytes - 1);
+  EXPECT_EQ(heading.compare(0, category.size(), category), 0);
+  EXPECT_NE(static_cast<unsigned char>(category.back()), 0xC3);  // no half character at the end
+}
+
+TEST(NetscapeReader, ListsEveryFolderOnceInDocumentOrder) {
+  const auto result = ReadNetscapeBookmarks(
+      "<DL><H3>B</H3><DL><H3>Empty</H3><DL></DL></DL><H3>A</H3><DL><A HREF=\"u\">n</A></DL>"
+      "<H3>B</H3><DL></DL></DL>");
+  EXPECT_EQ(result.folders, (std::vector<std::string>{"B", "Empty", "A"}));
+}
+
+// A reader that recursed per level would overflow its stack long before this.
+TEST(NetscapeReader, SurvivesAHundredThousandNestedFolders) {
+  constexpr int kDepth = 100000;
+  std::string html = "<DL>";
+  for (int i = 1; i <= kDepth; ++i) html += "<DT><H3>L" + std::to_string(i) + "</H3><DL><p>";
+  html += "<DT><A HREF=\"https://bottom/\">bottom</A>";
+  for (int i = 0; i < kDepth / 2; ++i) html += "</DL><p>";
+  html += "<DT><A HREF=\"https://middle/\">middle</A>";
+  for (int i = 0; i < kDepth / 2 + 5; ++i) html += "</DL>";  // five surplus
+  html += "<DT><A HREF=\"https://after/\">after</A>";
+  // And as deep again without headings.
+  for (int i = 0; i < kDepth; ++i) html += "<DL>";
+  html += "<A HREF=\"https://bare/\">bare</A>";
+
+  const auto result = ReadNetscapeBookmarks(html);
+  EXPECT_EQ(Triples({{"L100000", "bottom", "https://bottom/"},
+                     {"L50000", "middle", "https://middle/"},
+                     {"Bookmarks", "after", "https://after/"},
+                     {"Bookmarks", "bare", "https://bare/"}}),
+            [&] {
+              Triples t;
+              for (const auto& b : result.bookmarks) t.push_back({b.category, b.name, b.address});
+              return t;
+            }());
+  EXPECT_EQ(result.folders.size(), static_cast<std::size_t>(kDepth));
+}
+
+}  // namespace
+}  // namespace linkshelf

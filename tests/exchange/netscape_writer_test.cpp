@@ -1,0 +1,128 @@
+// The export, alone and read back by the reader.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "exchange/NetscapeReader.h"
+#include "exchange/NetscapeWriter.h"
+
+namespace linkshelf {
+namespace {
+
+const std::string kHead =
+    "<HTML>\r\n<HEAD>\r\n<TITLE>Bookmarks</TITLE>\r\n"
+    "<!-- This is an automatically generated file.  It will be read and overwritten.  Do Not Edit! -->\r\n"
+    "</HEAD>\r\n\r\n<BODY>\r\n\r\n<H1>Bookmarks</H1>\r\n\r\n<DL>\r\n\r\n";
+const std::string kTail = "</DL>\r\n</BODY>\r\n</HTML>\r\n";
+
+TEST(NetscapeWriter, WritesTheFixedFrameAroundNoCategories) {
+  EXPECT_EQ(WriteNetscapeBookmarks({}, {}), kHead + kTail);
+}
+
+TEST(NetscapeWriter, GroupsRecordsUnderTheirCategoriesInFileOrder) {
+  const std::vector<std::string> categories = {"News", "Search", "Empty", "news", ""};
+  const std::vector<ExportRecord> records = {
+      {"Search", "Finder", "https://a.example/"},
+      {"News", "Daily Paper", "https://b.example/"},
+      {"search", "Second", "https://c.example/"},  // another spelling of Search
+      {"Orphan", "No category line", "https://d.example/"},
+  };
+  EXPECT_EQ(WriteNetscapeBookmarks(categories, records),
+            kHead +
+                "<H3 FOLDED>News</H3>\r\n<DL>\r\n"
+                "<DT><A HREF=\"https://b.example/\">Daily Paper</A></DT>\r\n</DL>\r\n"
+                "<H3 FOLDED>Search</H3>\r\n<DL>\r\n"
+                "<DT><A HREF=\"https://a.example/\">Finder</A></DT>\r\n"
+                "<DT><A HREF=\"https://c.example/\">Second</A></DT>\r\n</DL>\r\n"
+                "<H3 FOLDED>Empty</H3>\r\n<DL>\r\n</DL>\r\n" +
+                kTail);
+}
+
+TEST(NetscapeWriter, WritesACategoryWithACommaWholeAndEscapesText) {
+  const std::vector<std::string> categories = {"News, Sports", "Q&A <1>"};
+  const std::vector<ExportRecord> records = {
+      {"News, Sports", "Tom & Jerry: \"The <Movie>\"", "https://x/?a=1&b=\"2\""},
+      {"Q&A <1>", "plain", "https://y/"},
+  };
+  EXPECT_EQ(
+      WriteNetscapeBookmarks(categories, records),
+      kHead +
+          "<H3 FOLDED>News, Sports</H3>\r\n<DL>\r\n"
+          "<DT><A HREF=\"https://x/?a=1&amp;b=%222%22\">Tom &amp; Jerry: &quot;The &lt;Movie&gt;&quot;</A></DT>\r\n"
+          "</DL>\r\n"
+          "<H3 FOLDED>Q&amp;A &lt;1&gt;</H3>\r\n<DL>\r\n<DT><A HREF=\"https://y/\">plain</A></DT>\r\n</DL>\r\n" +
+          kTail);
+}
+
+// Only letters are alike in either case: names that differ in other bytes
+// that differ by one case bit stay apart.
+TEST(NetscapeWriter, KeepsCategoriesApartThatDifferOnlyInNonLetters) {
+  const std::vector<std::string> categories = {"a@b[1]", "a`b{1}", "A@B[1]"};
+  const std::vector<ExportRecord> records = {{"a`b{1}", "second", "https://2/"}, {"a@B[1]", "first", "https://1/"}};
+  EXPECT_EQ(WriteNetscapeBookmarks(categories, records),
+            kHead +
+                "<H3 FOLDED>a@b[1]</H3>\r\n<DL>\r\n<DT><A HREF=\"https://1/\">first</A></DT>\r\n</DL>\r\n"
+                "<H3 FOLDED>a`b{1}</H3>\r\n<DL>\r\n<DT><A HREF=\"https://2/\">second</A></DT>\r\n</DL>\r\n" +
+                kTail);
+}
+
+// Export, then import: every category, name and address comes back, however
+// hostile the text.
+TEST(NetscapeWriter, RoundTripsHostileNames) {
+  struct Row {
+    std::string category, name, address;
+  };
+  const std::vector<Row> rows = {
+      {"News, Sports", "Score, live", "https://sport.example/live"},
+      {"Q&A", "Tom &amp; Jerry (already escaped)", "https://x/?a=1&amp;b=2"},
+      {"Q&A", "<script>alert(1)</script>", "javascript:alert(document.cookie)"},
+      {"<b>bold</b>", "quotes \" and ' and `", "https://q.example/'single'"},
+      {"<b>bold</b>", "", "https://empty-name.example/"},
+      {"--> not a comment <!--", "&#233; stays literal", "data:text/html,<h1>hi</h1>"},
+      {"Caf\xC3\xA9 & Cuisine", "M\xC3\xBCnchen \xE2\x80\x93 \xF0\x9F\x9A\x80", "https://www.xn--mnchen-3ya.de/"},
+      {"</DL></H3>", "</A></DT>", "https://closers.example/</A>"},
+  };
+  std::vector<std::string> categories;
+  std::vector<ExportRecord> records;
+  for (const Row& r : rows) {
+    if (categories.empty() || categories.back() != r.category) categories.push_back(r.category);
+    records.push_back({r.category, r.name, r.address});
+  }
+  const NetscapeImport back = ReadNetscapeBookmarks(WriteNetscapeBookmarks(categories, records));
+  ASSERT_EQ(back.bookmarks.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(back.bookmarks[i].category, rows[i].category) << i;
+    EXPECT_EQ(back.bookmarks[i].name, rows[i].name.empty() ? rows[i].address : rows[i].name) << i;
+    EXPECT_EQ(back.bookmarks[i].address, rows[i].address) << i;
+  }
+  EXPECT_EQ(back.folders, categories);
+  EXPECT_TRUE(back.skipped.empty());
+}
+
+TEST(NetscapeWriter, EscapesInEveryPositionOfALongText) {
+  // Specials at the start, the end and both sides of every eight-byte block.
+  std::string name;
+  for (int i = 0; i < 40; ++i) name += (i % 7 == 0) ? '&' : (i % 5 == 0) ? '<' : (i % 3 == 0) ? '"' : 'x';
+  const std::vector<std::string> categories = {"C"};
+  const std::string address = "https://x/?" + name;
+  const std::vector<ExportRecord> records = {{"C", name, address}};
+  const NetscapeImport back = ReadNetscapeBookmarks(WriteNetscapeBookmarks(categories, records));
+  ASSERT_EQ(back.bookmarks.size(), 1u);
+  EXPECT_EQ(back.bookmarks[0].name, name);
+  std::string expected = address;
+  for (std::size_t at; (at = expected.find('"')) != std::string::npos;) expected.replace(at, 1, "%22");
+  EXPECT_EQ(back.bookmarks[0].address, expected);
+}
+
+TEST(NetscapeWriter, WritesADoubleQuoteInAnAddressAsItsEscape) {
+  const std::vector<std::string> categories = {"C"};
+  const std::vector<ExportRecord> records = {{"C", "n", "https://x/?q=\"a b\""}};
+  const NetscapeImport back = ReadNetscapeBookmarks(WriteNetscapeBookmarks(categories, records));
+  ASSERT_EQ(back.bookmarks.size(), 1u);
+  EXPECT_EQ(back.bookmarks[0].address, "https://x/?q=%22a b%22");
+}
+
+}  // namespace
+}  // namespace linkshelf
