@@ -1,5 +1,6 @@
 #include "store/BatchWriter.h"
 
+#include <optional>
 #include <unordered_set>
 
 #include "store/FormatData.h"
@@ -14,15 +15,13 @@ using CategorySet = std::unordered_set<std::string>;
 // The categories that have a line of their own in `bytes`, case-folded: what
 // "the category exists" means to the add rule (a line equal to the
 // category and "?>>", ignoring letter case).
-void CollectCategoryLines(std::string_view bytes, CategorySet& set, std::size_t skipLines = 0) {
-  ForEachLine(bytes, [&](std::string_view line) {
-    if (skipLines > 0) {
-      --skipLines;
-      return;
-    }
-    if (line.size() >= kCategoryMark.size() && line.substr(line.size() - kCategoryMark.size()) == kCategoryMark)
-      set.insert(LowerAscii(line.substr(0, line.size() - kCategoryMark.size())));
-  });
+void CollectCategoryLine(std::string_view line, CategorySet& set) {
+  if (line.size() >= kCategoryMark.size() && line.substr(line.size() - kCategoryMark.size()) == kCategoryMark)
+    set.insert(LowerAscii(line.substr(0, line.size() - kCategoryMark.size())));
+}
+
+void CollectCategoryLines(std::string_view bytes, CategorySet& set) {
+  ForEachLine(bytes, [&](std::string_view line) { CollectCategoryLine(line, set); });
 }
 
 bool EndsWithLineEnd(std::string_view bytes) {
@@ -63,30 +62,68 @@ void AddToNewCategory(std::string& bytes, const Record& record) {
   bytes += kCrLf;
 }
 
-// After a file's first new category, every further new category's add
-// works on text of one shape: the joined text J begins with a category line
-// and ends with a record, and holds no "-Links-". Such an add leaves
+// The category lines of Rebreak(joined), without building it; the first
+// `skip` bytes are not looked at (a prefix that is not part of the text
+// asked about).
+void CollectRebrokenCategoryLines(std::string_view joined, CategorySet& set, std::size_t skip = 0) {
+  std::size_t start = 0;
+  for (const std::size_t point : RebreakPoints(joined)) {
+    if (start >= skip) CollectCategoryLine(joined.substr(start, point - start), set);
+    start = point;
+  }
+  if (start < joined.size() && start >= skip) CollectCategoryLine(joined.substr(start), set);
+}
+
+// After a file's first new category, every further add works on text of one
+// shape: the joined text J begins with whatever stood before an empty-file
+// line and the new category line, ends with a record, and holds no
+// "-Links-". A new category's add then leaves
 //   CR LF, c "?>>", CR LF, Rebreak(J), three CR LF, record, two CR LF
 // whose joined text is c "?>>" + J + record; an existing category's add
 // leaves J + record. So the file after any number of them needs only the
 // joined text before the last new category, kept here as its parts, and one
 // re-break at the end.
 //
-// Which categories have a line also follows from J alone: the lines of a
-// re-break of J, then those of a re-break of J behind a category line (which
-// settles the "?>>" pass the same way any prefix does), plus the new
-// categories themselves. Records appended at the end add no category line.
+// Which categories have a line follows from J alone: after the first new
+// category, the lines of the file it wrote; after the second, those of a
+// re-break of J; from the third on, those of a re-break of J behind a
+// category line (which settles the "?>>" pass the way any category line in
+// front does, and differs from the second only for a J that starts with
+// "?" or ">"); plus the new categories themselves. Records appended at the
+// end never make a category line.
 class LaterAdds {
  public:
-  LaterAdds(std::string joined, CategorySet afterFirst)
-      : joined_(std::move(joined)), afterFirst_(std::move(afterFirst)) {}
+  // `joined`: J; [tailBegin, tailEnd) the part of it that the first new
+  // category's add re-broke; `first` that add's record, the end of J.
+  LaterAdds(std::string joined, std::size_t headEnd, std::size_t tailBegin, std::size_t tailEnd, const Record& first,
+            CategorySet afterFirst)
+      : joined_(std::move(joined)),
+        headEnd_(headEnd),
+        tailBegin_(tailBegin),
+        tailEnd_(tailEnd),
+        first_(first),
+        afterFirst_(std::move(afterFirst)) {
+    if (RebreaksAlike()) behindNothing_ = afterFirst_;
+  }
 
   bool Exists(const std::string& folded) {
-    switch (newCategories_.size()) {
-      case 0: return afterFirst_.count(folded) > 0;
-      case 1: return Lines(behindNothing_, false).count(folded) > 0 || added_.count(folded) > 0;
-      default: return Lines(behindCategory_, true).count(folded) > 0 || added_.count(folded) > 0;
+    if (newCategories_.empty()) return afterFirst_.count(folded) > 0;
+    if (added_.count(folded)) return true;
+    if (!behindNothing_) {
+      behindNothing_.emplace();
+      CollectRebrokenCategoryLines(joined_, *behindNothing_);
     }
+    if (newCategories_.size() == 1) return behindNothing_->count(folded) > 0;
+    if (!behindCategory_) {
+      if (!joined_.empty() && (joined_.front() == '?' || joined_.front() == '>')) {
+        behindCategory_.emplace();
+        const std::string prefix = "x" + std::string(kCategoryMark);
+        CollectRebrokenCategoryLines(prefix + joined_, *behindCategory_, prefix.size());
+      } else {
+        behindCategory_ = behindNothing_;
+      }
+    }
+    return behindCategory_->count(folded) > 0;
   }
 
   void Add(const Record& record, bool newCategory) {
@@ -97,31 +134,49 @@ class LaterAdds {
     records_.push_back(&record);
   }
 
-  // `firstBytes`: the file as the first new category left it.
-  std::string Finish(std::string firstBytes) const {
+  const std::string& Joined() const { return joined_; }
+
+  std::string Finish() {
+    std::size_t grows = 0;
+    for (const Record* r : records_) grows += RecordLineSize(*r) + r->category.size() + 16;
+    std::string out;
     if (newCategories_.empty()) {
-      for (const Record* record : records_) AppendRecord(firstBytes, *record);
-      return firstBytes;
+      // The first new category's file, then the records after it.
+      const std::string_view joined(joined_);
+      out.reserve(joined.size() + joined.size() / 16 + grows + 64);
+      out += joined.substr(0, headEnd_);
+      out += kCrLf;
+      out += joined.substr(headEnd_, tailBegin_ - headEnd_);
+      out += kCrLf;
+      const std::size_t from = out.size();
+      out += joined.substr(tailBegin_, tailEnd_ - tailBegin_);
+      RebreakInPlace(out, from);
+      out += kCrLf;
+      out += kCrLf;
+      out += kCrLf;
+      AppendRecordLine(out, first_);
+      out += kCrLf;
+      out += kCrLf;
+      for (const Record* record : records_) AppendRecord(out, *record);
+      return out;
     }
+    // The joined text before the last new category is built where the file
+    // will stand, behind that category's line, and re-broken there.
     const std::size_t last = newCategories_.back();
-    std::string joined;
-    std::size_t size = joined_.size();
-    for (const Record* record : records_)
-      size +=
-          record->category.size() * 2 + record->name.size() + record->address.size() + record->description.size() + 32;
-    joined.reserve(size);
-    for (std::size_t k = newCategories_.size() - 1; k-- > 0;) {
-      joined += records_[newCategories_[k]]->category;
-      joined += kCategoryMark;
-    }
-    joined += joined_;
-    for (std::size_t i = 0; i < last; ++i) AppendRecordLine(joined, *records_[i]);
-    std::string out(kCrLf);
-    out.reserve(joined.size() + joined.size() / 16 + 64);
+    out.reserve(joined_.size() + joined_.size() / 8 + grows + 64);
+    out += kCrLf;
     out += records_[last]->category;
     out += kCategoryMark;
     out += kCrLf;
-    out += Rebreak(joined);
+    const std::size_t from = out.size();
+    for (std::size_t k = newCategories_.size() - 1; k-- > 0;) {
+      out += records_[newCategories_[k]]->category;
+      out += kCategoryMark;
+    }
+    out += joined_;
+    std::string().swap(joined_);
+    for (std::size_t i = 0; i < last; ++i) AppendRecordLine(out, *records_[i]);
+    RebreakInPlace(out, from);
     out += kCrLf;
     out += kCrLf;
     out += kCrLf;
@@ -133,24 +188,33 @@ class LaterAdds {
   }
 
  private:
-  struct Computed {
-    bool done = false;
-    CategorySet set;
-  };
-  const CategorySet& Lines(Computed& c, bool behindCategory) {
-    if (c.done) return c.set;
-    c.done = true;
-    if (behindCategory) {
-      CollectCategoryLines(Rebreak("x" + std::string(kCategoryMark) + joined_), c.set, 1);
-    } else {
-      CollectCategoryLines(Rebreak(joined_), c.set);
+  // Whether a re-break of J gives the lines the first new category's file
+  // has. J is then that category's line, the tail, and its record, and each
+  // of the three passes must decide the same on the tail alone as behind the
+  // category line with the record after it. A pass is decided by its first
+  // occurrence that counts, which must be followed by two more characters:
+  // so the first occurrence of each marker must count in both (not at the
+  // tail's start, not a ">>>>" that a "?>>" break cuts) and end two
+  // characters before the tail does. The tail's first character must not
+  // continue the category line's "?>>" into another marker.
+  bool RebreaksAlike() const {
+    if (headEnd_ != 0 || tailBegin_ == tailEnd_) return false;
+    const std::string_view tail = std::string_view(joined_).substr(tailBegin_, tailEnd_ - tailBegin_);
+    if (tail.front() == '?' || tail.front() == '>') return false;
+    for (const std::string_view marker : {kCategoryMark, kTerminator, kDivider}) {
+      const std::size_t at = IFind(tail, marker);
+      if (at == npos) continue;
+      if (at == 0 || at + marker.size() + 2 > tail.size()) return false;
+      if (marker == kTerminator && tail[at - 1] == '?') return false;
     }
-    return c.set;
+    return true;
   }
 
   std::string joined_;
+  std::size_t headEnd_, tailBegin_, tailEnd_;
+  const Record& first_;
   CategorySet afterFirst_;
-  Computed behindNothing_, behindCategory_;
+  std::optional<CategorySet> behindNothing_, behindCategory_;
   CategorySet added_;
   std::vector<std::size_t> newCategories_;  // indexes into records_
   std::vector<const Record*> records_;
@@ -189,15 +253,38 @@ BatchResult AddBookmarksToText(std::string& bytes, const std::vector<Record>& bo
     AppendRecord(bytes, record);
   }
   if (i == accepted.size()) return result;
-  AddToNewCategory(bytes, accepted[i++]);
-  if (i == accepted.size()) return result;
+  if (i + 1 == accepted.size()) {
+    AddToNewCategory(bytes, accepted[i]);
+    return result;
+  }
 
-  std::string joined = JoinedText(bytes);
+  // The first new category, with more bookmarks to follow: its file is kept
+  // as its joined text (see LaterAdds).
+  const Record& first = accepted[i++];
+  JoinLinesInPlace(bytes);
+  if (bytes.empty()) bytes = kEmptyFileLine;
+  const std::size_t at = IFind(bytes, kEmptyFileLine);
+  const std::size_t headEnd = (at != npos && at > 0) ? at : 0;
+  const std::size_t tailStart = at == npos ? 0 : at + 1;
   categories.clear();
-  CollectCategoryLines(bytes, categories);
-  if (IContains(joined, kEmptyFileLine)) {
+  // The head is one line of the file written; the tail is re-broken.
+  if (headEnd > 0) CollectCategoryLine(std::string_view(bytes).substr(0, headEnd), categories);
+  categories.insert(LowerAscii(first.category));
+  CollectRebrokenCategoryLines(std::string_view(bytes).substr(tailStart), categories);
+  std::string categoryLine = first.category;
+  categoryLine += kCategoryMark;
+  bytes.replace(headEnd, tailStart - headEnd, categoryLine);
+  const std::size_t tailBegin = headEnd + categoryLine.size();
+  const std::size_t tailEnd = bytes.size();
+  AppendRecordLine(bytes, first);
+  LaterAdds later(std::move(bytes), headEnd, tailBegin, tailEnd, first, std::move(categories));
+
+  if (IContains(later.Joined(), kEmptyFileLine)) {
     // A text of another shape (an empty-file line left inside it): each add
     // is made on the whole text, as it would be on its own.
+    bytes = later.Finish();
+    categories.clear();
+    CollectCategoryLines(bytes, categories);
     for (; i < accepted.size(); ++i) {
       const Record& record = accepted[i];
       if (categories.count(LowerAscii(record.category))) {
@@ -210,12 +297,11 @@ BatchResult AddBookmarksToText(std::string& bytes, const std::vector<Record>& bo
     }
     return result;
   }
-  LaterAdds later(std::move(joined), std::move(categories));
   for (; i < accepted.size(); ++i) {
     const Record& record = accepted[i];
     later.Add(record, !later.Exists(LowerAscii(record.category)));
   }
-  bytes = later.Finish(std::move(bytes));
+  bytes = later.Finish();
   return result;
 }
 

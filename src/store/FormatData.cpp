@@ -153,6 +153,13 @@ std::string Rebreak(std::string_view joined) {
   return out;
 }
 
+std::vector<std::size_t> RebreakPoints(std::string_view joined) {
+  std::vector<std::size_t> points;
+  points.reserve(joined.size() / 64 + 8);
+  WalkBreaks(joined, [&](std::size_t end) { points.push_back(end); });
+  return points;
+}
+
 void RebreakInPlace(std::string& text, std::size_t from) {
   std::vector<std::size_t> breaks;
   WalkBreaks(std::string_view(text).substr(from), [&](std::size_t end) { breaks.push_back(from + end); });

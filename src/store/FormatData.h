@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/DataFile.h"
 
@@ -15,6 +16,11 @@ namespace linkshelf {
 // text, computed in one scan. A text that begins with the divider "Links-"
 // still gets the divider on a line of its own.
 std::string Rebreak(std::string_view joined);
+
+// Where Rebreak puts its CR LFs: the positions in `joined` that a CR LF goes
+// after, in order (a position twice when two passes break there). The lines
+// of Rebreak(joined) are the stretches between them, without building it.
+std::vector<std::size_t> RebreakPoints(std::string_view joined);
 
 // Rebreak done to text[from..] in place, as a joined text of its own; the
 // text before `from` stays as it is. An operation that changes the joined

@@ -1,5 +1,8 @@
 #include "store/Record.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "store/DataFile.h"
 #include "store/Text.h"
 
@@ -37,8 +40,6 @@ std::optional<Record> ParseRecordLine(std::string_view line) {
 }
 
 void AppendRecordLine(std::string& out, const Record& r) {
-  out.reserve(out.size() + r.category.size() + r.name.size() + r.address.size() + r.description.size() +
-              r.lastVisit.size() + r.addDate.size() + 10);
   out += r.category;
   out += ">>";
   out += r.name;
@@ -55,8 +56,14 @@ void AppendRecordLine(std::string& out, const Record& r) {
 
 std::string FormatRecordLine(const Record& record) {
   std::string line;
+  line.reserve(RecordLineSize(record));
   AppendRecordLine(line, record);
   return line;
+}
+
+std::size_t RecordLineSize(const Record& r) {
+  return r.category.size() + r.name.size() + r.address.size() + r.description.size() + r.lastVisit.size() +
+         r.addDate.size() + 2 + 4 + kTerminator.size();
 }
 
 std::string RecordKey(const Record& r) { return r.category + ">>" + r.name + ">" + r.address + ">" + r.description; }
@@ -74,13 +81,22 @@ std::string FlattenLineBreaks(std::string_view text) {
 
 void FlattenRecord(Record& r) {
   for (std::string* field : {&r.category, &r.name, &r.address, &r.description, &r.lastVisit, &r.addDate})
-    *field = FlattenLineBreaks(*field);
+    if (std::any_of(field->begin(), field->end(), [](char c) { return c == '\r' || c == '\n'; }))
+      *field = FlattenLineBreaks(*field);
 }
 
 bool HasDisallowedCharacter(const Record& r) {
-  for (const std::string* field : {&r.category, &r.name, &r.address, &r.description, &r.lastVisit, &r.addDate})
+  const std::string* const fields[] = {&r.category, &r.name, &r.address, &r.description, &r.lastVisit, &r.addDate};
+  for (const std::string* field : fields)
     if (field->find('>') != npos) return true;
-  return FormatRecordLine(r).find(kCategoryMark) != npos;
+  // With no ">" in a field, the line holds "?>>" only where a field ends in
+  // "?" and two ">" follow: after the category (">>"), after the add date
+  // (">>>>"), or after any other field whose next field is empty.
+  const auto endsInQuestionMark = [](const std::string* field) { return !field->empty() && field->back() == '?'; };
+  if (endsInQuestionMark(fields[0]) || endsInQuestionMark(fields[5])) return true;
+  for (std::size_t i = 1; i + 1 < std::size(fields); ++i)
+    if (endsInQuestionMark(fields[i]) && fields[i + 1]->empty()) return true;
+  return false;
 }
 
 bool HasDividerText(std::string_view field) { return IContains(field, kDivider); }

@@ -30,6 +30,7 @@ std::optional<Record> ParseRecordLine(std::string_view line);
 // The line of a record, without its line end.
 std::string FormatRecordLine(const Record& record);
 void AppendRecordLine(std::string& out, const Record& record);
+std::size_t RecordLineSize(const Record& record);
 
 // Category ">>" Name ">" Address ">" Description: what finds a record by text.
 std::string RecordKey(const Record& record);

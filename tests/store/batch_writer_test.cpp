@@ -72,6 +72,8 @@ const std::vector<Start> kStarts = {
     {"two empty-file lines", CrLf({"-Links-", "x", "-Links-"})},
     {"begins with the marker", "?>>News?>>\r\nLinks-\r\n"},
     {"begins with the marker before an empty-file line", "?>>Foo?>>\r\n-Links-\r\n"},
+    {"markers just before the end", "Foo?>>x"},
+    {"a terminator just before the end", "News?>>\r\nN>>P>A>>>1>>>>x"},
     {"blank lines and lone CRs", "\r\n\r\nNews?>>\r\rLinks-\r\n\r\n"},
 };
 
@@ -92,19 +94,31 @@ TEST(BatchWriter, ABatchLeavesExactlyWhatItsAddsOneByOneLeave) {
   }
 }
 
-// A file that begins with "?>>" before its empty-file line shows the
-// category "Foo" only once a later new category's re-break has split its
-// first line: the fourth add must find it, not create it again.
+// Files where the category "Foo" has no line of its own until a later new
+// category's re-break splits one: the last add must find it, not create it
+// again.
 TEST(BatchWriter, FindsACategoryThatOnlyALaterRebreakMakesALine) {
-  const std::string start = "?>>Foo?>>\r\n-Links-\r\n";
-  const std::vector<Record> bookmarks = {Bookmark("A", "1"), Bookmark("B", "2"), Bookmark("C", "3"),
-                                         Bookmark("Foo", "4")};
-  std::vector<AddOutcome> outcomes;
-  const std::string expected = OneByOne(start, bookmarks, outcomes);
-  ASSERT_NE(expected.find("\r\n\r\nFoo>>4>"), std::string::npos) << "appended to the existing category";
-  std::string bytes = start;
-  AddBookmarksToText(bytes, bookmarks);
-  EXPECT_EQ(bytes, expected);
+  struct Case {
+    const char* what;
+    std::string start;
+    std::size_t newCategoriesBefore;
+  };
+  const std::vector<Case> cases = {
+      {"the marker at the start, before an empty-file line", "?>>Foo?>>\r\n-Links-\r\n", 3},
+      {"the only marker one character before the end", "Foo?>>x", 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<Record> bookmarks;
+    for (std::size_t i = 0; i < c.newCategoriesBefore; ++i)
+      bookmarks.push_back(Bookmark("New" + std::to_string(i), "n"));
+    bookmarks.push_back(Bookmark("Foo", "last"));
+    std::vector<AddOutcome> outcomes;
+    const std::string expected = OneByOne(c.start, bookmarks, outcomes);
+    ASSERT_NE(expected.find("\r\n\r\nFoo>>last>"), std::string::npos) << c.what << ": appended to Foo";
+    std::string bytes = c.start;
+    AddBookmarksToText(bytes, bookmarks);
+    EXPECT_EQ(bytes, expected) << c.what;
+  }
 }
 
 TEST(BatchWriter, ReportsEachBookmarkAndTheNewCategoriesComeFirst) {

@@ -80,6 +80,25 @@ TEST(RecordRules, RefuseTheMarkersAndNothingElse) {
   for (const auto& c : cases) EXPECT_EQ(RecordRefusal(c.record), c.refusal) << c.what;
 }
 
+// The rule as the file sees it: refused exactly when a field holds ">" or
+// the record's line would hold the category marker.
+TEST(RecordRules, AQuestionMarkIsRefusedExactlyWhereTheLineWouldHoldTheMarker) {
+  const std::vector<std::string> values = {"", "?", "a", "a?", "?a", "a?b"};
+  for (const auto& a : values)
+    for (const auto& b : values)
+      for (const auto& c : values) {
+        for (int place = 0; place < 4; ++place) {
+          Record r{"C", "N", "A", "D", "V", "T"};
+          std::string* fields[] = {&r.category, &r.name, &r.address, &r.description, &r.lastVisit, &r.addDate};
+          *fields[place] = a;
+          *fields[place + 1] = b;
+          *fields[place + 2] = c;
+          const bool marker = FormatRecordLine(r).find("?>>") != std::string::npos;
+          EXPECT_EQ(HasDisallowedCharacter(r), marker) << FormatRecordLine(r);
+        }
+      }
+}
+
 TEST(RecordRules, FlattenEveryLineBreakToOneSpace) {
   Record r{"a\r\nb", "c\rd", "e\nf", "g\r\n\r\nh", "", "i"};
   FlattenRecord(r);
