@@ -131,9 +131,12 @@ void frmMain::Form_Load(const std::vector<std::string>& args) {
   services_.shortcuts.CreateFileType();
 
   const StartupRequest request = ParseCommandLine(args);
+  if (request.refused) services_.dialogs.MsgBox(*request.refused, "Error", MsgIcon::Exclamation);
   if (request.bookmarkFile) {
-    registry.SaveAppSetting(kAppName, kSettings, "Directory", request.bookmarkFile->first);
-    registry.SaveAppSetting(kAppName, kSettings, "BookmarkFile", request.bookmarkFile->second);
+    // Both or neither: a crash between two writes would name a file nobody chose.
+    const auto saved = registry.SaveAppSettings(
+        kAppName, kSettings, {{"Directory", request.bookmarkFile->first}, {"BookmarkFile", request.bookmarkFile->second}});
+    if (!saved) services_.dialogs.MsgBox(saved.error, "Error", MsgIcon::Critical);
   } else if (request.startInTray) {
     services_.tray.AddTrayIcon();
     // Hiding the window is only safe while an icon can bring it back.

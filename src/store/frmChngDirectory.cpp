@@ -71,8 +71,13 @@ void frmChngDirectory::Dir1_DblClick(int index) {
     dialogs_.MsgBox("The directory " + path + " cannot be opened.", "Error", MsgIcon::Exclamation);
 }
 
+// A directory that could not be stored is not taken: the dialog stays open
+// with the reason, for another try or Cancel.
 void frmChngDirectory::cmdOk_Click() {
-  registry_.SaveAppSetting(kAppName, kSettings, "Directory", openPath);
+  if (const auto saved = registry_.SaveAppSetting(kAppName, kSettings, "Directory", openPath); !saved) {
+    dialogs_.MsgBox(saved.error, "Error", MsgIcon::Critical);
+    return;
+  }
   closed = true;
 }
 
