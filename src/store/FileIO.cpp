@@ -72,7 +72,7 @@ ReadResult ReadWholeFile(const fs::path& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (fd.get() < 0) {
     const int error = errno;
-    if (error == ENOENT) return {ReadStatus::Missing, {}, {}};
+    if (error == ENOENT || error == ENOTDIR) return {ReadStatus::Missing, {}, {}};
     // A socket cannot be opened at all; say what it is rather than ENXIO.
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return Failed(KindOf(info.st_mode));
