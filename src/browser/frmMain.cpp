@@ -153,6 +153,9 @@ void frmMain::Form_Load(const std::vector<std::string>& args) {
     dialog.Form_Load();
     services_.host.ShowChangeDirectory(dialog);
   }
+  // What a write cut short by a crash left beside the data file goes now,
+  // not only before the next write.
+  if (const auto path = dataFile.Path()) RemoveStaleTemporaries(*path);
   browser.LoadCategory();
 }
 

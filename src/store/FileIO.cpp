@@ -280,15 +280,16 @@ FileResult WriteFileAtomically(const fs::path& requested, std::string_view bytes
     }
     if (temp.empty()) return {false, "no free temporary file name in " + dir.string(), false};
   }
-  if (::close(fd.release()) != 0) {
-    error = errno;
-    discard();
-    return Fail("", error);
-  }
+  // An unnamed temporary has a name only from the link to the rename, two
+  // calls apart: closing comes after, so that stretch stays as short as it can.
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     error = errno;
     discard();
     return Fail("", error);
+  }
+  if (::close(fd.release()) != 0) {
+    error = errno;
+    return {false, Reason(error), true};
   }
   // The rename reaches the disk only with its folder.
   Fd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

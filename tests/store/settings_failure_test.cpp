@@ -93,6 +93,15 @@ TEST(StartUp, FailuresTheUserAskedForAreShown) {
   }
 }
 
+TEST(StartUp, LeftoversOfAnInterruptedWriteGo) {
+  StartFixture f;
+  std::ofstream(f.dir.path() / ".Bookmarks.bkm.tmp-0123456789") << "half a write";
+  std::ofstream(f.dir.path() / ".Other.bkm.tmp-0123456789") << "not ours";
+  f.main.Form_Load({});
+  EXPECT_FALSE(fs::exists(f.dir.path() / ".Bookmarks.bkm.tmp-0123456789"));
+  EXPECT_TRUE(fs::exists(f.dir.path() / ".Other.bkm.tmp-0123456789"));
+}
+
 TEST(ChangeDirectoryOk, AFailedWriteIsShownAndTheDialogStaysOpen) {
   TempDir dir;
   MemorySettings settings;
