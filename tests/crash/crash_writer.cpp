@@ -1,6 +1,7 @@
 // Works on the data file in a folder until it is killed: `crash_writer DIR
 // LOG FIRST` runs the steps FIRST, FIRST+1, ... and appends each finished
-// step's number to LOG.
+// step's number to LOG. One byte on standard output says it has started, so
+// that the kills fall into its work and not into its start-up.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path dir = argv[1];
   const int log = ::open(argv[2], O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (log < 0) return 3;
+  if (::write(STDOUT_FILENO, "r", 1) != 1) return 5;
   for (std::uint64_t step = std::strtoull(argv[3], nullptr, 10);; ++step) {
     linkshelf::crash::RunStep(dir, step);
     const std::string line = std::to_string(step) + "\n";
