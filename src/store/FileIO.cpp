@@ -203,6 +203,10 @@ int RemoveStaleTemporaries(const fs::path& target) {
 }
 
 FileResult WriteFileAtomically(const fs::path& requested, std::string_view bytes) {
+  return WriteFileAtomically(requested, bytes, TemporaryKind::Unnamed);
+}
+
+FileResult WriteFileAtomically(const fs::path& requested, std::string_view bytes, TemporaryKind kind) {
   std::error_code ec;
   const auto followed = FollowLinks(requested);
   if (!followed) return {false, "its symbolic link cannot be followed", false};
@@ -218,20 +222,20 @@ FileResult WriteFileAtomically(const fs::path& requested, std::string_view bytes
     // Renaming would replace a file its owner made read-only; honour the mark.
     if ((info.st_mode & S_IWUSR) == 0) return {false, "the file is read-only", false};
     mode = info.st_mode & 07777;
-  } else if (errno == ENOENT) {
+  } else if (const int error = errno; error == ENOENT) {
     if (!fs::is_directory(dir, ec)) return {false, "the folder " + dir.string() + " does not exist", false};
     mode = NewFileMode();
   } else {
-    return Fail("", errno);
+    return Fail("", error);
   }
 
   RemoveStaleTemporaries(target);
 
   // Unnamed where the file system allows: a write cut short by a crash then
   // leaves nothing behind. It gets a name just before the rename.
-  bool unnamed = true;
-  Fd fd(::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-  if (fd.get() < 0) {
+  bool unnamed = kind == TemporaryKind::Unnamed;
+  Fd fd(unnamed ? ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1);
+  if (unnamed && fd.get() < 0) {
     const int error = errno;
     if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL && error != ENOENT)
       return Fail("a temporary file cannot be made in " + dir.string() + ": ", error);
@@ -243,8 +247,8 @@ FileResult WriteFileAtomically(const fs::path& requested, std::string_view bytes
     for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
       temp = dir / (prefix + TempSuffix());
       fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-      if (fd.get() < 0 && errno != EEXIST)
-        return Fail("a temporary file cannot be made in " + dir.string() + ": ", errno);
+      if (const int error = errno; fd.get() < 0 && error != EEXIST)
+        return Fail("a temporary file cannot be made in " + dir.string() + ": ", error);
     }
     if (fd.get() < 0) return {false, "no free temporary file name in " + dir.string(), false};
   }
@@ -274,8 +278,8 @@ FileResult WriteFileAtomically(const fs::path& requested, std::string_view bytes
       const fs::path name = dir / (prefix + TempSuffix());
       if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         temp = name;
-      } else if (errno != EEXIST) {
-        return Fail("the temporary file cannot be named: ", errno);
+      } else if (const int error = errno; error != EEXIST) {
+        return Fail("the temporary file cannot be named: ", error);
       }
     }
     if (temp.empty()) return {false, "no free temporary file name in " + dir.string(), false};

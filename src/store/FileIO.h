@@ -46,6 +46,12 @@ ReadResult ReadWholeFile(const std::filesystem::path& path);
 // interrupted earlier write of the same target left behind are removed first.
 FileResult WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// Unnamed: an O_TMPFILE file, named only for the rename, where the file
+// system allows one, else a named one. Named: always a named one, as on file
+// systems without O_TMPFILE (kept callable so that path stays tested).
+enum class TemporaryKind { Unnamed, Named };
+FileResult WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, TemporaryKind kind);
+
 // Whether `name` is what a write of a file called `target` names its
 // temporary: "." target ".tmp-" and ten lower-case letters or digits.
 bool IsTemporaryName(std::string_view name, std::string_view target);

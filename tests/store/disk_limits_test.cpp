@@ -10,6 +10,7 @@
 
 #include "fakes/DataFileFixture.h"
 #include "store/DataFile.h"
+#include "store/FileIO.h"
 
 namespace linkshelf {
 namespace {
@@ -92,6 +93,21 @@ TEST(FullDisk, TheMessageIsShownAndTheFileIsUnchanged) {
     EXPECT_NE(text.find(std::strerror(ENOSPC)), std::string::npos) << text;
     EXPECT_EQ(f.DataContent(), old);
     EXPECT_EQ(Entries(f.disk), std::set<std::string>{"Bookmarks.bkm"}) << "no temporary file left";
+  }
+}
+
+// Both kinds of temporary meet a full disk the same way.
+TEST(FullDisk, EitherKindOfTemporaryReportsTheReasonAndLeavesNothing) {
+  for (const auto kind : {TemporaryKind::Unnamed, TemporaryKind::Named}) {
+    DiskFixture f;
+    if (!f.small.mounted()) GTEST_SKIP() << f.small.why();
+    ASSERT_TRUE(WriteFileAtomically(f.DataPath(), "-Links-\r\n", kind));
+    const auto full = WriteFileAtomically(f.DataPath(), std::string(200 * 1024, 'n'), kind);
+    EXPECT_FALSE(full);
+    EXPECT_FALSE(full.replaced);
+    EXPECT_EQ(full.error, std::strerror(ENOSPC));
+    EXPECT_EQ(f.DataContent(), "-Links-\r\n");
+    EXPECT_EQ(Entries(f.disk), std::set<std::string>{"Bookmarks.bkm"});
   }
 }
 

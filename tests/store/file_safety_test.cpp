@@ -199,8 +199,9 @@ TEST(TemporaryFiles, NeverMoreOpenThanTheTarget) {
   DataFileFixture f;
   const fs::path dir = fs::canonical(f.dir.path());
   f.Write("-Links-\r\n");
-  for (const unsigned target : {0600u, 0640u}) {
-    SCOPED_TRACE(target);
+  for (const auto& [target, kind] : {std::pair{0600u, TemporaryKind::Unnamed}, {0640u, TemporaryKind::Unnamed},
+                                     {0600u, TemporaryKind::Named}, {0640u, TemporaryKind::Named}}) {
+    SCOPED_TRACE(std::to_string(target) + (kind == TemporaryKind::Named ? " named" : " unnamed"));
     fs::permissions(f.path(), static_cast<fs::perms>(target));
     const std::string big(48u << 20, 'x');
     std::set<unsigned> modes;
@@ -208,7 +209,7 @@ TEST(TemporaryFiles, NeverMoreOpenThanTheTarget) {
     std::thread watcher([&] {
       while (!done) RecordTemporaryModes(dir, modes);
     });
-    EXPECT_TRUE(WriteFileAtomically(f.path(), big));
+    EXPECT_TRUE(WriteFileAtomically(f.path(), big, kind));
     done = true;
     watcher.join();
     if (modes.empty()) GTEST_SKIP() << "the write was too quick to be watched";
@@ -223,10 +224,10 @@ TEST(TemporaryFiles, ANewFileGetsTheModeTheUmaskAllows) {
     unsigned mode;
   };
   const Case cases[] = {{022, 0644}, {077, 0600}, {027, 0640}};
-  for (const auto& c : cases) {
+  for (const auto& c : cases) for (const auto kind : {TemporaryKind::Unnamed, TemporaryKind::Named}) {
     TempDir dir;
     const mode_t previous = ::umask(c.umask);
-    const auto written = WriteFileAtomically(dir.path() / "new.bkm", "-Links-\r\n");
+    const auto written = WriteFileAtomically(dir.path() / "new.bkm", "-Links-\r\n", kind);
     ::umask(previous);
     ASSERT_TRUE(written) << written.error;
     EXPECT_EQ(static_cast<unsigned>(fs::status(dir.path() / "new.bkm").permissions()), c.mode) << std::oct << c.umask;
