@@ -9,7 +9,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 scripts/install-packages.sh build-essential cmake qt6-base-dev libgtest-dev googletest libbenchmark-dev \
   clang-14 libclang-rt-14-dev
 
-jobs="$(nproc)"
+jobs="${JOBS:-$(nproc)}"  # JOBS=N to share the machine
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DLINKSHELF_WERROR=ON -DLINKSHELF_TESTS=ON
 cmake --build build-test --parallel "$jobs"
 

@@ -278,7 +278,10 @@ FileResult WriteFileAtomically(const fs::path& requested, std::string_view bytes
       const fs::path name = dir / (prefix + TempSuffix());
       if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         temp = name;
-      } else if (const int error = errno; error != EEXIST) {
+      } else if (const int error = errno; error == ENOENT && temp.empty()) {
+        // No /proc to name it through: the named kind does without.
+        return WriteFileAtomically(requested, bytes, TemporaryKind::Named);
+      } else if (error != EEXIST) {
         return Fail("the temporary file cannot be named: ", error);
       }
     }
