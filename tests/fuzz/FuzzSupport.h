@@ -24,6 +24,14 @@ inline const std::filesystem::path& ScratchDir() {
     std::filesystem::create_directories(made);
     return made;
   }();
+  static const bool cleanedAtExit = [] {
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    });
+    return true;
+  }();
+  (void)cleanedAtExit;
   return dir;
 }
 
