@@ -25,7 +25,8 @@ cmake --build build-asan --parallel "$jobs"
 
 # Leaks are reported, except the ones Qt's and fontconfig's libraries keep on
 # purpose until the process ends (tests/lsan.supp).
-export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1"
+ASAN_OPTIONS+=":detect_stack_use_after_return=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 (cd build-asan && ctest --output-on-failure --parallel "$jobs" --timeout 600)

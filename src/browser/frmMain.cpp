@@ -134,8 +134,8 @@ void frmMain::Form_Load(const std::vector<std::string>& args) {
   if (request.refused) services_.dialogs.MsgBox(*request.refused, "Error", MsgIcon::Exclamation);
   if (request.bookmarkFile) {
     // Both or neither: a crash between two writes would name a file nobody chose.
-    const auto saved = registry.SaveAppSettings(
-        kAppName, kSettings, {{"Directory", request.bookmarkFile->first}, {"BookmarkFile", request.bookmarkFile->second}});
+    const auto& [folder, file] = *request.bookmarkFile;
+    const auto saved = registry.SaveAppSettings(kAppName, kSettings, {{"Directory", folder}, {"BookmarkFile", file}});
     if (!saved) services_.dialogs.MsgBox(saved.error, "Error", MsgIcon::Critical);
   } else if (request.startInTray) {
     services_.tray.AddTrayIcon();
