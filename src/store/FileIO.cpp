@@ -93,23 +93,32 @@ ReadResult ReadWholeFile(const fs::path& path) {
   // meanwhile is read on to its end, up to the limit.
   const auto hint = static_cast<std::size_t>(info.st_size);
   result.bytes.reserve(hint + kRoomToGrow);
-  result.bytes.resize(hint > 0 ? hint : kRoomToGrow);
+  result.bytes.resize(hint);
   std::size_t filled = 0;
-  for (;;) {
-    if (filled == result.bytes.size()) {
-      if (filled > kMaxReadBytes) return Failed(TooLarge());
-      result.bytes.resize(filled + (filled < (1u << 16) ? (1u << 16) : filled / 2));
+  auto readSome = [&](char* into, std::size_t room) -> ssize_t {
+    for (;;) {
+      const ssize_t got = ::read(fd.get(), into, room);
+      if (got >= 0 || errno != EINTR) return got;
     }
-    const ssize_t got = ::read(fd.get(), result.bytes.data() + filled, result.bytes.size() - filled);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return Failed(Reason(errno));
-    }
+  };
+  while (filled < hint) {
+    const ssize_t got = readSome(result.bytes.data() + filled, hint - filled);
+    if (got < 0) return Failed(Reason(errno));
     if (got == 0) break;
     filled += static_cast<std::size_t>(got);
   }
-  if (filled > kMaxReadBytes) return Failed(TooLarge());
   result.bytes.resize(filled);
+  // Whatever the file gained since fstat comes in blocks, the reserved room
+  // first, without copying what is already read.
+  char block[1 << 16];
+  for (;;) {
+    const ssize_t got = readSome(block, sizeof block);
+    if (got < 0) return Failed(Reason(errno));
+    if (got == 0) break;
+    result.bytes.append(block, static_cast<std::size_t>(got));
+    filled += static_cast<std::size_t>(got);
+    if (filled > kMaxReadBytes) return Failed(TooLarge());
+  }
   return result;
 }
 
