@@ -1,7 +1,10 @@
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -107,6 +110,33 @@ TEST(IniSettingsSetValues, FailuresNameTheFileAndTheReason) {
     EXPECT_TRUE(Contains(saved.error, c.reason)) << saved.error;
     EXPECT_EQ(Snapshot(dir.path()), before);
   }
+}
+
+// A full disk: the settings file keeps the values it had, and the message says why.
+TEST(IniSettingsSetValues, AFullDiskKeepsTheOldSettings) {
+  TempDir dir;
+  const fs::path disk = dir.path() / "disk";
+  fs::create_directories(disk);
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16k") != 0)
+    GTEST_SKIP() << "mounting a small tmpfs failed: " << std::strerror(errno);
+  const fs::path file = disk / "Linkshelf.conf";
+  const std::string old = "[Settings]\nDirectory=/old\nBookmarkFile=old.bkm\n";
+  std::ofstream(file, std::ios::binary) << old;
+  IniSettings settings(file);
+  const SettingValues first = {{"Directory", "/new"}, {"BookmarkFile", std::string(200, 'b')}};
+  const auto saved = Registry(settings).SaveAppSettings(kAppName, "Settings", first);
+  // A 16 KiB disk holding a small file still takes a 1 KiB one: fill it first.
+  std::ofstream(disk / "filler", std::ios::binary) << std::string(64 * 1024, 'f');
+  const auto full = Registry(settings).SaveAppSettings(kAppName, "Settings", {{"Directory", std::string(250, 'd')}});
+  const std::string after = ReadAll(file);
+  ::umount2(disk.c_str(), MNT_DETACH);
+  ASSERT_TRUE(saved) << saved.error;
+  EXPECT_FALSE(full);
+  EXPECT_TRUE(Contains(full.error, file.string())) << full.error;
+  EXPECT_TRUE(Contains(full.error, std::strerror(ENOSPC))) << full.error;
+  EXPECT_TRUE(Contains(after, "Directory=/new\n")) << after;
+  EXPECT_TRUE(Contains(after, "BookmarkFile=" + std::string(200, 'b'))) << after;
 }
 
 TEST(IniSettingsSetValues, TextFormAgreesWithTheFile) {
