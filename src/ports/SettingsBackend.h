@@ -3,8 +3,20 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace linkshelf {
+
+// The outcome of a settings write; when it failed, `error` is a sentence for
+// the user naming the settings file and the reason.
+struct SettingsResult {
+  bool ok = true;
+  std::string error;
+  explicit operator bool() const { return ok; }
+};
+
+using SettingValues = std::vector<std::pair<std::string, std::string>>;
 
 // The store beneath the Registry module: keys made of a root handle and a
 // subkey path ("Software\Quillmoor\Linkshelf\Settings"), each holding named
@@ -22,6 +34,9 @@ class SettingsBackend {
                         const std::string& value) = 0;
   // Creates the key and its parents; an existing key stays untouched.
   virtual void CreateKey(std::uint32_t root, const std::string& subkey) = 0;
+  // Creates the key when it is missing and stores every value, all in one
+  // replacement of the store: a crash leaves all of them or none.
+  virtual SettingsResult SetValues(std::uint32_t root, const std::string& subkey, const SettingValues& values) = 0;
 };
 
 }  // namespace linkshelf

@@ -31,7 +31,16 @@ StartupRequest ParseCommandLine(const std::vector<std::string>& args) {
 
   const auto longName = GetLongName(c);
   std::error_code ec;
-  if (!longName || fs::is_directory(*longName, ec)) return request;
+  if (!longName) return request;
+  const auto status = fs::status(*longName, ec);
+  if (ec || fs::is_directory(status)) return request;
+  // Only a regular file can be a data file: a FIFO would block every read.
+  if (!fs::is_regular_file(status)) {
+    request.refused = "The file " + *longName +
+                      " named on the command line is not a regular file (a FIFO, a device or a socket), so "
+                      "Linkshelf cannot keep bookmarks in it. The bookmark file in use stays as it was.";
+    return request;
+  }
   const auto slash = longName->rfind('/');
   request.bookmarkFile = std::make_pair(longName->substr(0, slash + 1), longName->substr(slash + 1));
   return request;

@@ -14,6 +14,9 @@ struct StartupRequest {
   // its trailing "/" and the bare file name, as they are stored.
   std::optional<std::pair<std::string, std::string>> bookmarkFile;
   bool startInTray = false;  // exactly "TB"
+  // Why a named path that exists was not taken (a FIFO, a device): a
+  // message for the user, who asked for it.
+  std::optional<std::string> refused;
 };
 
 // The canonical absolute form of an existing path; nullopt when the path
@@ -21,7 +24,7 @@ struct StartupRequest {
 std::optional<std::string> GetLongName(const std::string& path);
 
 // A path containing ".bkm" in any case becomes the data file when it names an
-// existing file; "TB" (case-sensitive) asks for the tray. A path that does not
+// existing regular file; "TB" (case-sensitive) asks for the tray. A path that does not
 // exist, a one-character command line, and anything else are ignored.
 StartupRequest ParseCommandLine(const std::vector<std::string>& args);
 

@@ -8,22 +8,21 @@ namespace linkshelf {
 
 namespace {
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-std::string Slashes(std::string s) {
-  std::replace(s.begin(), s.end(), '\\', '/');
-  return s;
-}
 }  // namespace
 
+// On Linux a "\" is an ordinary file-name character. It separates only where
+// the settings put one: the leading "\" of the default BookmarkFile and a
+// trailing "\" of a Directory written on Windows. What this program stores
+// itself uses "/".
 std::string JoinDataPath(const std::string& directory, const std::string& file) {
-  std::string dir = Slashes(directory);
-  std::string name = Slashes(file);
-  if (dir.empty()) return name;
-  while (dir.size() > 1 && IsSeparator(dir.back())) dir.pop_back();
+  std::string dir = directory;
+  std::string name = file;
+  while (!dir.empty() && IsSeparator(dir.back())) dir.pop_back();
   std::size_t skip = 0;
   while (skip < name.size() && IsSeparator(name[skip])) ++skip;
+  const bool rootedName = skip > 0;
   name.erase(0, skip);
-  if (dir == "/") return "/" + name;
+  if (dir.empty()) return directory.empty() && !rootedName ? name : "/" + name;
   return dir + "/" + name;
 }
 
@@ -57,7 +56,7 @@ bool DataFile::Rewrite(const std::string& bytes) const {
   const auto path = Path();
   if (!path) return ReportNoDirectory();
   const auto result = WriteFileAtomically(*path, bytes);
-  return result.ok || Report(*path, result.error);
+  return result.ok || Report(*path, result.error, result.replaced);
 }
 
 bool DataFile::Append(const std::string& bytes) const {
@@ -67,7 +66,7 @@ bool DataFile::Append(const std::string& bytes) const {
   if (current.status == ReadStatus::Failed) return Report(*path, current.error);
   current.bytes += bytes;
   const auto result = WriteFileAtomically(*path, current.bytes);
-  return result.ok || Report(*path, result.error);
+  return result.ok || Report(*path, result.error, result.replaced);
 }
 
 bool DataFile::ReportNoDirectory() const {
@@ -86,10 +85,11 @@ bool DataFile::ReportReadFailure(const std::string& reason, const std::string& c
   return false;
 }
 
-bool DataFile::Report(const std::filesystem::path& path, const std::string& reason) const {
-  dialogs_.MsgBox(
-      "Linkshelf could not write the bookmark file " + path.string() + ": " + reason + ". The file was left as it was.",
-      "Error", MsgIcon::Critical);
+bool DataFile::Report(const std::filesystem::path& path, const std::string& reason, bool replaced) const {
+  dialogs_.MsgBox("Linkshelf could not write the bookmark file " + path.string() + ": " + reason +
+                      (replaced ? ". The change was saved but may not survive a power cut."
+                                : ". The file was left as it was."),
+                  "Error", MsgIcon::Critical);
   return false;
 }
 

@@ -22,7 +22,7 @@ inline constexpr std::string_view kTerminator = ">>>>";
 
 // Exactly one "/" between directory and file name, whichever of the stored
 // styles meet: a trailing "\" or "/" on the directory, a leading one on the
-// file name, both, or neither. Stored "\" separators become "/".
+// file name, both, or neither. A "\" anywhere else is part of a name.
 std::string JoinDataPath(const std::string& directory, const std::string& file);
 
 class DataFile {
@@ -50,7 +50,7 @@ class DataFile {
   bool ReportReadFailure(const std::string& reason, const std::string& consequence) const;
 
  private:
-  bool Report(const std::filesystem::path& path, const std::string& reason) const;
+  bool Report(const std::filesystem::path& path, const std::string& reason, bool replaced = false) const;
   bool ReportNoDirectory() const;
   Registry& registry_;
   Dialogs& dialogs_;

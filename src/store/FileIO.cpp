@@ -1,6 +1,12 @@
 #include "store/FileIO.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -11,59 +17,107 @@ namespace linkshelf {
 namespace fs = std::filesystem;
 
 namespace {
+
 constexpr std::size_t kRoomToGrow = 4096;
+constexpr std::string_view kTempMark = ".tmp-";
+constexpr std::size_t kTempRandomLength = 10;
+
+// errno read at once, before any other call can overwrite it.
+std::string Reason(int error) { return std::strerror(error); }
+
+// Closes on every path out; a failed close that matters is checked by hand.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "it is a directory";
+  if (S_ISFIFO(mode)) return "it is not a regular file but a FIFO (named pipe)";
+  if (S_ISCHR(mode)) return "it is not a regular file but a character device";
+  if (S_ISBLK(mode)) return "it is not a regular file but a block device";
+  if (S_ISSOCK(mode)) return "it is not a regular file but a socket";
+  return "it is not a regular file";
+}
+
+std::string TooLarge() {
+  return std::string("it is larger than ") + kMaxReadText + ", the most Linkshelf reads from one file";
+}
+
+ReadResult Failed(std::string reason) { return {ReadStatus::Failed, {}, std::move(reason)}; }
+
 }  // namespace
 
 ReadResult ReadWholeFile(const fs::path& path) {
+  // Non-blocking, so that a FIFO does not wait for a writer here: its type
+  // is checked on the open descriptor (no race with a swap) and it is refused.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return {ReadStatus::Missing, {}, {}};
+    // A socket cannot be opened at all; say what it is rather than ENXIO.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return Failed(KindOf(info.st_mode));
+    // A file that cannot even be looked at (a folder on the way without
+    // access, say) may well exist: it must not be taken for a missing one,
+    // which callers would create afresh.
+    return Failed(Reason(error));
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return Failed(Reason(errno));
+  if (!S_ISREG(info.st_mode)) return Failed(KindOf(info.st_mode));
+  if (static_cast<std::uintmax_t>(info.st_size) > kMaxReadBytes) return Failed(TooLarge());
+
   ReadResult result;
-  std::error_code ec;
-  const auto status = fs::status(path, ec);
-  if (status.type() == fs::file_type::not_found) {
-    result.status = ReadStatus::Missing;
-    return result;
+  // A little room beyond the file: the operations that change it build the
+  // new content where the old was read, and an added record or category
+  // line then still fits. The size is only a hint; a file that grows
+  // meanwhile is read on to its end, up to the limit.
+  const auto hint = static_cast<std::size_t>(info.st_size);
+  result.bytes.reserve(hint + kRoomToGrow);
+  result.bytes.resize(hint);
+  std::size_t filled = 0;
+  auto readSome = [&](char* into, std::size_t room) -> ssize_t {
+    for (;;) {
+      const ssize_t got = ::read(fd.get(), into, room);
+      if (got >= 0 || errno != EINTR) return got;
+    }
+  };
+  while (filled < hint) {
+    const ssize_t got = readSome(result.bytes.data() + filled, hint - filled);
+    if (got < 0) return Failed(Reason(errno));
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
   }
-  // A file that cannot even be looked at (a folder on the way without
-  // access, say) may well exist: it must not be taken for a missing one,
-  // which callers would create afresh.
-  if (ec) {
-    result.status = ReadStatus::Failed;
-    result.error = ec.message();
-    return result;
-  }
-  if (fs::is_directory(status)) {
-    result.status = ReadStatus::Failed;
-    result.error = "it is a directory";
-    return result;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    result.status = ReadStatus::Failed;
-    result.error = std::strerror(errno);
-    return result;
-  }
-  // Read straight into a string of the file's size: a character iterator
-  // costs several times the disk read, and growing the string as it fills
-  // copies and faults in memory several times over. The size is only a
-  // hint; a file that grows meanwhile is read on to its end in blocks.
-  const auto hint = fs::file_size(path, ec);
-  if (!ec && hint > 0) {
-    // A little room beyond the file: the operations that change it build
-    // the new content where the old was read, and an added record or
-    // category line then still fits.
-    result.bytes.reserve(static_cast<std::size_t>(hint) + kRoomToGrow);
-    result.bytes.resize(static_cast<std::size_t>(hint));
-    in.read(result.bytes.data(), static_cast<std::streamsize>(hint));
-    result.bytes.resize(static_cast<std::size_t>(in.gcount()));
-  }
-  char buffer[1 << 16];
-  while (in) {
-    in.read(buffer, sizeof buffer);
-    result.bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
-  }
-  if (in.bad()) {
-    result.status = ReadStatus::Failed;
-    result.error = "read error";
-    result.bytes.clear();
+  result.bytes.resize(filled);
+  // Whatever the file gained since fstat comes in blocks, the reserved room
+  // first, without copying what is already read.
+  char block[1 << 16];
+  for (;;) {
+    const ssize_t got = readSome(block, sizeof block);
+    if (got < 0) return Failed(Reason(errno));
+    if (got == 0) break;
+    result.bytes.append(block, static_cast<std::size_t>(got));
+    filled += static_cast<std::size_t>(got);
+    if (filled > kMaxReadBytes) return Failed(TooLarge());
   }
   return result;
 }
@@ -73,8 +127,8 @@ namespace {
 std::string TempSuffix() {
   static std::mt19937_64 rng{std::random_device{}()};
   static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::string s = ".tmp-";
-  for (int i = 0; i < 10; ++i) s += digits[rng() % 36];
+  std::string s(kTempMark);
+  for (std::size_t i = 0; i < kTempRandomLength; ++i) s += digits[rng() % 36];
   return s;
 }
 
@@ -91,48 +145,175 @@ std::optional<fs::path> FollowLinks(fs::path path) {
   return std::nullopt;
 }
 
+// The mode a newly created file gets: what open(2) with 0666 would give
+// under the process's umask, read without changing it.
+mode_t NewFileMode() {
+  mode_t mask = 022;
+  if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+      unsigned value = 0;
+      if (std::sscanf(line, "Umask: %o", &value) == 1) {
+        mask = static_cast<mode_t>(value);
+        break;
+      }
+    }
+    std::fclose(status);
+  }
+  return 0666 & ~mask;
+}
+
+bool WriteAll(int fd, std::string_view bytes, int& error) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return true;
+}
+
+FileResult Fail(std::string what, int error) { return {false, std::move(what) + Reason(error), false}; }
+
 }  // namespace
 
+bool IsTemporaryName(std::string_view name, std::string_view target) {
+  if (name.size() != 1 + target.size() + kTempMark.size() + kTempRandomLength) return false;
+  if (name[0] != '.' || name.substr(1, target.size()) != target ||
+      name.substr(1 + target.size(), kTempMark.size()) != kTempMark)
+    return false;
+  for (const char c : name.substr(name.size() - kTempRandomLength))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
+  return true;
+}
+
+int RemoveStaleTemporaries(const fs::path& target) {
+  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  const std::string name = target.filename().string();
+  DIR* listing = ::opendir(dir.c_str());
+  // A folder that cannot be listed leaves nothing to clean here; the write
+  // that follows meets the same folder and reports what is wrong with it.
+  if (!listing) return 0;
+  int removed = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (!IsTemporaryName(entry->d_name, name)) continue;
+    struct stat info {};
+    if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+      continue;
+    // Best effort: a leftover that cannot be removed only costs space, and
+    // the write still goes to a fresh name.
+    if (::unlinkat(::dirfd(listing), entry->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(listing);
+  return removed;
+}
+
 FileResult WriteFileAtomically(const fs::path& requested, std::string_view bytes) {
+  return WriteFileAtomically(requested, bytes, TemporaryKind::Unnamed);
+}
+
+FileResult WriteFileAtomically(const fs::path& requested, std::string_view bytes, TemporaryKind kind) {
   std::error_code ec;
   const auto followed = FollowLinks(requested);
-  if (!followed) return {false, "its symbolic link cannot be followed"};
+  if (!followed) return {false, "its symbolic link cannot be followed", false};
   const fs::path target = *followed;
-  // Renaming would replace a file its owner made read-only; honour the mark.
-  const auto existing = fs::status(target, ec);
-  if (!ec && fs::is_regular_file(existing) &&
-      (existing.permissions() & fs::perms::owner_write) == fs::perms::none)
-    return {false, "the file is read-only"};
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  if (!fs::is_directory(dir, ec)) return {false, "the folder " + dir.string() + " does not exist"};
 
-  std::string tempName = ".";
-  tempName += target.filename().string();
-  tempName += TempSuffix();
-  const fs::path temp = dir / tempName;
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return {false, std::strerror(errno)};
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      const std::string reason = errno ? std::strerror(errno) : "write error";
-      out.close();
-      fs::remove(temp, ec);
-      return {false, reason};
-    }
-    out.close();
-    if (!out) {
-      fs::remove(temp, ec);
-      return {false, "write error"};
-    }
+  mode_t mode = 0;
+  struct stat info {};
+  if (::lstat(target.c_str(), &info) == 0) {
+    // Renaming over a FIFO, a device or a folder would destroy it; only a
+    // regular file is ever replaced.
+    if (!S_ISREG(info.st_mode)) return {false, KindOf(info.st_mode), false};
+    // Renaming would replace a file its owner made read-only; honour the mark.
+    if ((info.st_mode & S_IWUSR) == 0) return {false, "the file is read-only", false};
+    mode = info.st_mode & 07777;
+  } else if (const int error = errno; error == ENOENT) {
+    if (!fs::is_directory(dir, ec)) return {false, "the folder " + dir.string() + " does not exist", false};
+    mode = NewFileMode();
+  } else {
+    return Fail("", error);
   }
-  if (fs::exists(existing)) fs::permissions(temp, existing.permissions(), ec);
-  fs::rename(temp, target, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    return {false, ec.message()};
+
+  RemoveStaleTemporaries(target);
+
+  // Unnamed where the file system allows: a write cut short by a crash then
+  // leaves nothing behind. It gets a name just before the rename.
+  bool unnamed = kind == TemporaryKind::Unnamed;
+  Fd fd(unnamed ? ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1);
+  if (unnamed && fd.get() < 0) {
+    const int error = errno;
+    if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL && error != ENOENT)
+      return Fail("a temporary file cannot be made in " + dir.string() + ": ", error);
+    unnamed = false;
+  }
+  const std::string prefix = "." + target.filename().string();
+  fs::path temp;
+  if (!unnamed) {
+    for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
+      temp = dir / (prefix + TempSuffix());
+      fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+      if (const int error = errno; fd.get() < 0 && error != EEXIST)
+        return Fail("a temporary file cannot be made in " + dir.string() + ": ", error);
+    }
+    if (fd.get() < 0) return {false, "no free temporary file name in " + dir.string(), false};
+  }
+  auto discard = [&] {
+    if (!temp.empty()) ::unlink(temp.c_str());
+  };
+
+  // Private from creation; the target's own mode before any byte is in.
+  if (::fchmod(fd.get(), mode) != 0) {
+    const int error = errno;
+    discard();
+    return Fail("", error);
+  }
+  int error = 0;
+  if (!WriteAll(fd.get(), bytes, error)) {
+    discard();
+    return Fail("", error);
+  }
+  if (::fsync(fd.get()) != 0) {
+    error = errno;
+    discard();
+    return Fail("", error);
+  }
+  if (unnamed) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+    for (int attempt = 0; attempt < 100 && temp.empty(); ++attempt) {
+      const fs::path name = dir / (prefix + TempSuffix());
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        temp = name;
+      } else if (const int error = errno; error == ENOENT && temp.empty()) {
+        // No /proc to name it through: the named kind does without.
+        return WriteFileAtomically(requested, bytes, TemporaryKind::Named);
+      } else if (error != EEXIST) {
+        return Fail("the temporary file cannot be named: ", error);
+      }
+    }
+    if (temp.empty()) return {false, "no free temporary file name in " + dir.string(), false};
+  }
+  // An unnamed temporary has a name only from the link to the rename, two
+  // calls apart: closing comes after, so that stretch stays as short as it can.
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    error = errno;
+    discard();
+    return Fail("", error);
+  }
+  if (::close(fd.release()) != 0) {
+    error = errno;
+    return {false, Reason(error), true};
+  }
+  // The rename reaches the disk only with its folder.
+  Fd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0 || ::fsync(folder.get()) != 0) {
+    error = errno;
+    // Some file systems cannot sync a folder at all; nothing is at risk there.
+    if (error != EINVAL && error != EROFS && error != EOPNOTSUPP)
+      return {false, "the folder " + dir.string() + " could not be synced: " + Reason(error), true};
   }
   return {};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -12,6 +13,9 @@ namespace linkshelf {
 struct FileResult {
   bool ok = true;
   std::string error;  // the reason, for the user, when !ok
+  // Set when the new content did reach the file although the write as a
+  // whole failed (the folder could not be synced afterwards).
+  bool replaced = false;
   explicit operator bool() const { return ok; }
 };
 
@@ -23,11 +27,37 @@ struct ReadResult {
   std::string error;  // the reason when status is Failed
 };
 
+// The largest file ReadWholeFile takes in: far beyond any real collection of
+// bookmarks, small enough that a mistaken or hostile file cannot exhaust memory.
+inline constexpr std::uintmax_t kMaxReadBytes = 64u * 1024u * 1024u;
+inline constexpr const char* kMaxReadText = "64 MiB";
+
+// Reads a regular file whole. Anything else (a FIFO, a device, a socket, a
+// folder) is refused with a reason rather than opened for reading, so a FIFO
+// never blocks the program and /dev/zero never fills its memory; so is a file
+// larger than kMaxReadBytes. Missing only when nothing is there at all.
 ReadResult ReadWholeFile(const std::filesystem::path& path);
 
-// Writes a temporary file beside the target, flushes and closes it, then
-// renames it over the target. A symbolic link is followed, so the link stays
-// and its target gets the new content; the target's permissions are kept.
+// Writes a private temporary file beside the target (unnamed where the file
+// system allows), gives it the target's mode before the first byte, syncs
+// it, renames it over the target and syncs the folder. A symbolic link is
+// followed, so the link stays and its target gets the new content. A target
+// that is not a regular file is never written over. Temporaries that an
+// interrupted earlier write of the same target left behind are removed first.
 FileResult WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Unnamed: an O_TMPFILE file, named only for the rename, where the file
+// system allows one, else a named one. Named: always a named one, as on file
+// systems without O_TMPFILE (kept callable so that path stays tested).
+enum class TemporaryKind { Unnamed, Named };
+FileResult WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, TemporaryKind kind);
+
+// Whether `name` is what a write of a file called `target` names its
+// temporary: "." target ".tmp-" and ten lower-case letters or digits.
+bool IsTemporaryName(std::string_view name, std::string_view target);
+
+// Removes what interrupted writes of `target` left in its folder; returns how
+// many were removed. Only regular files of the recognisable name go.
+int RemoveStaleTemporaries(const std::filesystem::path& target);
 
 }  // namespace linkshelf

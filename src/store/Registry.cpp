@@ -14,10 +14,17 @@ std::string Registry::GetAppSetting(const std::string& appName, const std::strin
   return GetAppSetting(appName, section, key, std::to_string(defaultValue));
 }
 
-void Registry::SaveAppSetting(const std::string& appName, const std::string& section, const std::string& key,
-                              const std::string& value) {
-  if (appName != kAppName) return;
-  WriteRegString(kSettingsRoot + section, key, value);
+SettingsResult Registry::SaveAppSetting(const std::string& appName, const std::string& section,
+                                       const std::string& key, const std::string& value) {
+  return SaveAppSettings(appName, section, {{key, value}});
+}
+
+SettingsResult Registry::SaveAppSettings(const std::string& appName, const std::string& section,
+                                         const SettingValues& values) {
+  if (appName != kAppName) return {};
+  const auto path = SplitKeyPath(kSettingsRoot + section);
+  if (!path || path->root == 0) return {};
+  return backend_.SetValues(path->root, path->subkey, values);
 }
 
 std::string Registry::ReadRegString(const std::string& keyPath, const std::string& valueName) {
@@ -32,11 +39,11 @@ std::string Registry::ReadRegString(const std::string& keyPath, const std::strin
   return first == std::string::npos ? std::string() : value->substr(first);
 }
 
-void Registry::WriteRegString(const std::string& keyPath, const std::string& valueName, const std::string& value) {
+SettingsResult Registry::WriteRegString(const std::string& keyPath, const std::string& valueName,
+                                       const std::string& value) {
   const auto path = SplitKeyPath(keyPath);
-  if (!path || path->root == 0) return;
-  if (!backend_.KeyExists(path->root, path->subkey)) backend_.CreateKey(path->root, path->subkey);
-  backend_.SetValue(path->root, path->subkey, valueName, value);
+  if (!path || path->root == 0) return {};
+  return backend_.SetValues(path->root, path->subkey, {{valueName, value}});
 }
 
 void Registry::CreateRegKey(const std::string& keyPath) {

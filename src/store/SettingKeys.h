@@ -53,8 +53,8 @@ inline std::string ReadSetting(Registry& registry, const SettingKey& key, const 
   return registry.GetAppSetting(kAppName, key.section, key.key, defaultValue);
 }
 
-inline void SaveSetting(Registry& registry, const SettingKey& key, const std::string& value) {
-  registry.SaveAppSetting(kAppName, key.section, key.key, value);
+inline SettingsResult SaveSetting(Registry& registry, const SettingKey& key, const std::string& value) {
+  return registry.SaveAppSetting(kAppName, key.section, key.key, value);
 }
 
 }  // namespace linkshelf

@@ -8,6 +8,7 @@
 #include <QKeySequence>
 #include <QLayout>
 #include <QMenuBar>
+#include <QStyle>
 
 #include "ui/ViewSupport.h"
 
@@ -263,14 +264,17 @@ void MainWindow::SyncOnce() {
   for (int n = 1; n <= kSlots; ++n) {
     const Control& slot = browser.Slot(n);
     QPushButton& button = *cats_[static_cast<std::size_t>(n - 1)];
-    const QString text = LiteralCaption(slot.caption);
-    if (button.text() != text) button.setText(text);
     MirrorPlace(button, slot, scale_);
+    const int room = button.contentsRect().width() - 2 * button.style()->pixelMetric(QStyle::PM_ButtonMargin);
+    const QString text = ElidedCaption(slot.caption, button.fontMetrics(), room).replace('&', "&&");
+    if (button.text() != text) button.setText(text);
   }
   for (int k = 1; k <= kRows; ++k) {
     const Control& row = browser.Row(k);
     ClickableLabel& label = *rows_[static_cast<std::size_t>(k - 1)];
-    MirrorLabel(label, row, scale_);
+    MirrorPlace(label, row, scale_);
+    const QString text = ElidedCaption(row.caption, label.fontMetrics(), label.contentsRect().width());
+    if (label.text() != text) label.setText(text);
     MirrorForeColor(label, row.foreColor);
   }
 

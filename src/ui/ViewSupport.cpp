@@ -19,6 +19,28 @@ QFont SmallSans(const QString& first) {
 }
 }  // namespace
 
+QString ElidedCaption(const std::string& text, const QFontMetrics& metrics, int width) {
+  width = std::max(width, 0);
+  // No character that shows is narrower than a pixel; the ellipsis itself
+  // and a margin make up the rest.
+  const std::size_t maxChars = static_cast<std::size_t>(width) + 8;
+  std::size_t cut = std::min(text.size(), maxChars * 4);  // UTF-8: at most four bytes a character
+  // Never in the middle of a character: back off continuation bytes.
+  while (cut < text.size() && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(cut));
+  bool cutShort = cut < text.size();
+  if (static_cast<std::size_t>(shown.size()) > maxChars) {
+    shown.truncate(static_cast<qsizetype>(maxChars));
+    cutShort = true;
+  }
+  QString elided = metrics.elidedText(shown, Qt::ElideRight, width);
+  if (cutShort && elided == shown) {
+    // Everything taken fits (characters of no width): still say there is more.
+    elided = metrics.elidedText(shown + QChar(0x2026) + QChar(0x2026), Qt::ElideRight, width);
+  }
+  return elided;
+}
+
 QFont FormFont() { return SmallSans("Liberation Sans"); }
 
 QFont HeadingFont() {

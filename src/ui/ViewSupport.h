@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -23,6 +24,12 @@ inline std::string ToStd(const QString& text) { return text.toStdString(); }
 // A caption that comes from the user's data: "&" is shown, not taken as an
 // access key.
 inline QString LiteralCaption(const std::string& text) { return ToQt(text).replace('&', "&&"); }
+
+// A caption from the user's data, cut at its end with "…" to what fits in
+// `width` pixels. Only as much of the text as could ever fit is converted
+// and measured, so a name of fifty million characters costs what a short one
+// does and never paints beyond its place.
+QString ElidedCaption(const std::string& text, const QFontMetrics& metrics, int width);
 
 // The forms' font (a small sans serif, as the twips layout expects) and the
 // headings' font.

@@ -41,6 +41,16 @@ class MemorySettings final : public SettingsBackend {
     return true;
   }
   void CreateKey(std::uint32_t root, const std::string& subkey) override { keys[{root, subkey}]; }
+  // Set to make every SetValues fail with this reason, as a full disk would.
+  std::optional<std::string> failWrites;
+  int setValuesCalls = 0;
+  SettingsResult SetValues(std::uint32_t root, const std::string& subkey, const SettingValues& values) override {
+    ++setValuesCalls;
+    if (failWrites) return {false, "Linkshelf could not save its settings to memory: " + *failWrites + "."};
+    auto& key = keys[{root, subkey}];
+    for (const auto& [name, value] : values) key[name] = value;
+    return {};
+  }
 
   // Shortcut for the program's own sections.
   void Set(const std::string& section, const std::string& name, const std::string& value) {

@@ -62,8 +62,10 @@ TEST(JoinDataPath, ExactlyOneSeparatorInEveryStyle) {
       // An empty directory keeps the file name as it is, "\" meaning the root.
       {"", "\\Bookmarks.bkm", "/Bookmarks.bkm"},
       {"", "Bookmarks.bkm", "Bookmarks.bkm"},
-      // Stored "\" anywhere become "/"; blanks and other bytes stay.
-      {"\\home\\jane\\My Marks", "\\Work\\links.bkm", "/home/jane/My Marks/Work/links.bkm"},
+      // Elsewhere a "\" is part of a Linux file name; blanks and other bytes stay.
+      {"/home/jane/My Marks", "\\we\\ird.bkm", "/home/jane/My Marks/we\\ird.bkm"},
+      {"/home/ja\\ne/", "Work\\links.bkm", "/home/ja\\ne/Work\\links.bkm"},
+      {"\\home\\jane\\", "links.bkm", "\\home\\jane/links.bkm"},
       {"/home/j\xC3\xA4ne", "\\K\xC3\xA4se.bkm", "/home/j\xC3\xA4ne/K\xC3\xA4se.bkm"},
   };
   for (const auto& c : cases)

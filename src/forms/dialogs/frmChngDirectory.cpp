@@ -73,8 +73,13 @@ void frmChngDirectory::Dir1_DblClick(int index) {
     dialogs_.MsgBox("The directory " + path + " cannot be opened.", "Error", MsgIcon::Exclamation);
 }
 
+// A directory that could not be stored is not taken: the dialog stays open
+// with the reason, for another try or Cancel.
 void frmChngDirectory::cmdOk_Click() {
-  SaveSetting(registry_, kDirectoryKey, openPath);
+  if (const auto saved = SaveSetting(registry_, kDirectoryKey, openPath); !saved) {
+    dialogs_.MsgBox(saved.error, "Error", MsgIcon::Critical);
+    return;
+  }
   closed = true;
 }
 

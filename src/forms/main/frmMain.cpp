@@ -60,9 +60,12 @@ void frmMain::Form_Load(const std::vector<std::string>& args) {
   ports_.shortcuts.CreateFileType();
 
   const StartupRequest request = ParseCommandLine(args);
+  if (request.refused) ports_.dialogs.MsgBox(*request.refused, "Error", MsgIcon::Exclamation);
   if (request.bookmarkFile) {
-    SaveSetting(registry, kDirectoryKey, request.bookmarkFile->first);
-    SaveSetting(registry, kBookmarkFileKey, request.bookmarkFile->second);
+    // Both or neither: a crash between two writes would name a file nobody chose.
+    const auto& [folder, file] = *request.bookmarkFile;
+    const auto saved = registry.SaveAppSettings(kAppName, kSettings, {{kDirectoryKey.key, folder}, {kBookmarkFileKey.key, file}});
+    if (!saved) ports_.dialogs.MsgBox(saved.error, "Error", MsgIcon::Critical);
   } else if (request.startInTray) {
     ports_.tray.AddTrayIcon();
     // Hiding the window is only safe while an icon can bring it back.
@@ -78,6 +81,9 @@ void frmMain::Form_Load(const std::vector<std::string>& args) {
     dialog.Form_Load();
     ports_.host.Show(dialog, ShowMode::Modal);
   }
+  // What a write cut short by a crash left beside the data file goes now,
+  // not only before the next write.
+  if (const auto path = dataFile.Path()) RemoveStaleTemporaries(*path);
   browser.LoadCategory();
 }
 

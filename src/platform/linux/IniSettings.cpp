@@ -326,6 +326,42 @@ std::optional<std::size_t> InsertionPoint(const Document& doc, const Key& key) {
   return at;
 }
 
+enum class Applied { Unchanged, Changed, Refused };
+
+Applied SetEntry(Document& doc, const Key& key, const std::string& name, const std::string& value) {
+  if (const auto at = FindEntry(doc, key, name)) {
+    Line& line = doc.lines[*at];
+    if (line.value == value) return Applied::Unchanged;
+    // The spelling of the name already in the file stays.
+    line = NewLine(doc, WriteName(line.name) + "=" + WriteField(value), key);
+    return Applied::Changed;
+  }
+  auto at = InsertionPoint(doc, key);
+  if (!at) {
+    if (!AppendSection(doc, key)) return Applied::Refused;
+    at = doc.lines.size();
+  }
+  doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(*at),
+                   NewLine(doc, WriteName(name) + "=" + WriteField(value), key));
+  return Applied::Changed;
+}
+
+// The key made when missing and every value stored; nullopt for a key the
+// file cannot name, otherwise whether anything changed.
+std::optional<bool> ApplyValues(Document& doc, const Key& key, const SettingValues& values) {
+  bool changed = false;
+  if (!HasKey(doc, key)) {
+    if (!AppendSection(doc, key)) return std::nullopt;
+    changed = true;
+  }
+  for (const auto& [name, value] : values) {
+    const Applied applied = SetEntry(doc, key, name, value);
+    if (applied == Applied::Refused) return std::nullopt;
+    changed = changed || applied == Applied::Changed;
+  }
+  return changed;
+}
+
 }  // namespace
 
 IniSettings::IniSettings() : IniSettings(DefaultPath()) {}
@@ -353,17 +389,31 @@ namespace {
 
 // A missing file is an empty store; one that cannot be read is no store at
 // all, so nothing is written over it.
-std::optional<Document> Load(const fs::path& file) {
-  if (file.empty()) return std::nullopt;
+std::optional<Document> Load(const fs::path& file, std::string* error = nullptr) {
+  if (file.empty()) {
+    if (error) *error = "no home folder was found to keep it in";
+    return std::nullopt;
+  }
   auto read = ReadWholeFile(file);
-  if (read.status == ReadStatus::Failed) return std::nullopt;
+  if (read.status == ReadStatus::Failed) {
+    if (error) *error = "it cannot be read: " + read.error + "; it was left as it was";
+    return std::nullopt;
+  }
   return Parse(read.bytes);
 }
 
-bool Store(const fs::path& file, const Document& doc) {
+FileResult Store(const fs::path& file, const Document& doc) {
   std::error_code ec;
-  if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
-  return WriteFileAtomically(file, Render(doc)).ok;
+  if (file.has_parent_path() && !fs::is_directory(file.parent_path(), ec)) {
+    fs::create_directories(file.parent_path(), ec);
+    if (ec) return {false, "its folder cannot be created: " + ec.message(), false};
+  }
+  return WriteFileAtomically(file, Render(doc));
+}
+
+SettingsResult Failure(const fs::path& file, const std::string& reason) {
+  return {false, "Linkshelf could not save its settings" + (file.empty() ? std::string() : " to " + file.string()) +
+                     ": " + reason + "."};
 }
 
 }  // namespace
@@ -387,21 +437,23 @@ bool IniSettings::SetValue(std::uint32_t root, const std::string& subkey, const 
   auto doc = Load(file_);
   const Key key{root, subkey};
   if (!doc || !HasKey(*doc, key)) return false;
-  if (const auto at = FindEntry(*doc, key, name)) {
-    Line& line = doc->lines[*at];
-    if (line.value == value) return true;
-    // The spelling of the name already in the file stays.
-    line = NewLine(*doc, WriteName(line.name) + "=" + WriteField(value), key);
-    return Store(file_, *doc);
+  switch (SetEntry(*doc, key, name, value)) {
+    case Applied::Unchanged: return true;
+    case Applied::Refused: return false;
+    case Applied::Changed: break;
   }
-  auto at = InsertionPoint(*doc, key);
-  if (!at) {
-    if (!AppendSection(*doc, key)) return false;
-    at = doc->lines.size();
-  }
-  doc->lines.insert(doc->lines.begin() + static_cast<std::ptrdiff_t>(*at),
-                    NewLine(*doc, WriteName(name) + "=" + WriteField(value), key));
-  return Store(file_, *doc);
+  return Store(file_, *doc).ok;
+}
+
+SettingsResult IniSettings::SetValues(std::uint32_t root, const std::string& subkey, const SettingValues& values) {
+  std::string error;
+  auto doc = Load(file_, &error);
+  if (!doc) return Failure(file_, error);
+  const auto changed = ApplyValues(*doc, {root, subkey}, values);
+  if (!changed) return Failure(file_, "the settings key cannot be named in the file");
+  if (!*changed) return {};
+  if (auto stored = Store(file_, *doc); !stored) return Failure(file_, stored.error);
+  return {};
 }
 
 void IniSettings::CreateKey(std::uint32_t root, const std::string& subkey) {
@@ -410,5 +462,28 @@ void IniSettings::CreateKey(std::uint32_t root, const std::string& subkey) {
   if (!doc || HasKey(*doc, key)) return;
   if (AppendSection(*doc, key)) Store(file_, *doc);
 }
+
+namespace ini_text {
+
+bool KeyExists(std::string_view text, std::uint32_t root, const std::string& subkey) {
+  return HasKey(Parse(text), {root, subkey});
+}
+
+std::optional<std::string> Query(std::string_view text, std::uint32_t root, const std::string& subkey,
+                                 const std::string& name) {
+  const Document doc = Parse(text);
+  const auto at = FindEntry(doc, {root, subkey}, name);
+  if (!at) return std::nullopt;
+  return doc.lines[*at].value;
+}
+
+std::optional<std::string> Store(std::string_view text, std::uint32_t root, const std::string& subkey,
+                                 const SettingValues& values) {
+  Document doc = Parse(text);
+  if (!ApplyValues(doc, {root, subkey}, values)) return std::nullopt;
+  return Render(doc);
+}
+
+}  // namespace ini_text
 
 }  // namespace linkshelf

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "ports/SettingsBackend.h"
 
@@ -33,9 +34,23 @@ class IniSettings final : public SettingsBackend {
   bool SetValue(std::uint32_t root, const std::string& subkey, const std::string& name,
                 const std::string& value) override;
   void CreateKey(std::uint32_t root, const std::string& subkey) override;
+  // A failure names the file and the reason: unreadable (then it is never
+  // replaced), folder not creatable, disk full, read-only.
+  SettingsResult SetValues(std::uint32_t root, const std::string& subkey, const SettingValues& values) override;
 
  private:
   std::filesystem::path file_;
 };
+
+// The file format on its own, as IniSettings reads and writes it, for
+// checking the parser against arbitrary text.
+namespace ini_text {
+bool KeyExists(std::string_view text, std::uint32_t root, const std::string& subkey);
+std::optional<std::string> Query(std::string_view text, std::uint32_t root, const std::string& subkey,
+                                 const std::string& name);
+// The text SetValues would write; nullopt when the key cannot be named.
+std::optional<std::string> Store(std::string_view text, std::uint32_t root, const std::string& subkey,
+                                 const SettingValues& values);
+}  // namespace ini_text
 
 }  // namespace linkshelf
