@@ -15,7 +15,7 @@
 
 #include "fakes/FakePorts.h"
 #include "forms/main/frmMain.h"
-#include "platform/linux/DesktopIntegration.h"
+#include "fakes/FakeDesktopShortcuts.h"
 #include "platform/linux/IniSettings.h"
 #include "platform/linux/QtDialogs.h"
 #include "store/Registry.h"
@@ -59,8 +59,8 @@ struct App {
   QtDialogs dialogs;
   fakes::FixedClock clock;
   fakes::RecordingShell shell;
-  LinuxTray tray;
-  LinuxShortcuts shortcuts;
+  fakes::FakeTray tray;
+  fakes::FakeDesktopShortcuts shortcuts;
   fakes::FakeVolumes volumes;
   QtFormHost host;
   frmMain model{ProgramPorts{settings, dialogs, clock, shell, tray, shortcuts, volumes, host}};
@@ -69,6 +69,8 @@ struct App {
   // Dialogs are answered by the tests (WhenMessage, WhenShown), never shown
   // in a modal loop.
   App() {
+    // As on a desktop without a tray: "TB" keeps the window shown.
+    tray.canRestore = false;
     dialogs.Script();
     host.Script();
   }
