@@ -3,12 +3,6 @@
 
 #include <QApplication>
 
-#include "desktop/QuickLinks.h"
-#include "desktop/TaskBar.h"
-#include "desktop/WebBrowsers.h"
-#include "forms/main/DesktopCommands.h"
-#include "forms/main/FindPrintCommands.h"
-#include "forms/main/frmMain.h"
 #include "platform/linux/DesktopShell.h"
 #include "platform/linux/FirefoxOpenPages.h"
 #include "platform/linux/FreedesktopShortcuts.h"
@@ -20,11 +14,9 @@
 #include "platform/linux/QtTrayIcon.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/X11WindowList.h"
-#include "store/Registry.h"
 #include "ui/HelpWindow.h"
-#include "ui/MainWindow.h"
+#include "ui/ProgramWindow.h"
 #include "ui/QtFormHost.h"
-#include "ui/QuickLinkKeys.h"
 
 int main(int argc, char** argv) {
   using namespace linkshelf;
@@ -47,63 +39,23 @@ int main(int argc, char** argv) {
   LinuxVolumes volumes;
   QtFormHost host;
   FreedesktopShortcuts shortcuts;
+  QtTrayIcon trayIcon;
+  X11WindowList windows;  // $DISPLAY; none under Wayland
+  FirefoxOpenPages firefox;
   QtPrinter printer;
   QtPrintPrompts printPrompts;
   HelpViewer help;
   InstalledPrograms programs;
-  X11WindowList windows;
-  FirefoxOpenPages firefox;
-  WebBrowsers browsers{windows, firefox, host, dialogs};
-  Registry quickRegistry{settings};
-  QuickLinks quickLinks{quickRegistry, shell};
-  QtTrayIcon trayIcon;
-
-  // The tray's handlers reach the main window and Find, which are made after
-  // it (the main window's model takes the tray as its start-up port).
-  frmMain* mainModel = nullptr;
-  MainWindow* mainView = nullptr;
-  FindPrintCommands* findPrint = nullptr;
-  TaskBar taskBar{trayIcon, quickLinks, shell,
-                  TaskBarActions{
-                      /*showMainWindow*/
-                      [&] {
-                        mainModel->Visible = true;
-                        mainView->Sync();
-                        if (mainView->isMinimized()) mainView->showNormal();
-                        mainView->show();
-                        mainView->raise();
-                        mainView->activateWindow();
-                      },
-                      /*mainWindowVisible*/ [&] { return mainView->isVisible(); },
-                      /*showFind*/ [&] { findPrint->ShowFind(); },
-                      /*addBookmarkFromBrowser*/ [&] { browsers.AddBookmarkFromBrowser(mainModel->AddBookmarkForm()); },
-                      /*endProgram*/
-                      [&] {
-                        mainModel->Form_Unload();
-                        mainView->close();  // ends the program once the model has unloaded
-                      }}};
-
-  frmMain model({settings, dialogs, clock, shell, taskBar, shortcuts, volumes, host});
-  FindPrintCommands findPrintCommands(model, printer, printPrompts);
-  InstallQuickLinkCommand(model, quickLinks);
-  InstallPreferencesCommand(model, taskBar, shortcuts);
-  InstallHelpCommands(model, help, programs);
-  // After the commands: its windows (Find among them) go before the models they show.
-  MainWindow window(model, host);
-  mainModel = &model;
-  mainView = &window;
-  findPrint = &findPrintCommands;
-  // F1 to F12 anywhere in the main window, whatever the modifiers; the key
-  // still reaches the focused control.
-  new QuickLinkKeyFilter(window, [&quickLinks](int slot) { quickLinks.Open(slot); });
-  QObject::connect(&window, &MainWindow::unloaded, &app, &QApplication::quit, Qt::QueuedConnection);
+  ProgramWindow program({settings, dialogs, clock, shell, volumes}, host,
+                        {shortcuts, trayIcon, windows, firefox, printer, printPrompts, help, programs});
+  QObject::connect(&program.window, &MainWindow::unloaded, &app, &QApplication::quit, Qt::QueuedConnection);
 
   // QApplication has taken its own options out of argv; the rest are the
   // program's, as raw bytes (a path in the locale's encoding).
   const std::vector<std::string> args(argv + 1, argv + argc);
   // Before the window is first shown: the first-run question comes first.
-  model.Form_Load(args);
-  window.Start();
-  if (model.unloaded) return 0;
+  program.model.Form_Load(args);
+  program.window.Start();
+  if (program.model.unloaded) return 0;
   return app.exec();
 }
