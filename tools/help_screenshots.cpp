@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -162,6 +163,9 @@ int main(int argc, char** argv) {
 
   HelpWindow help;
   help.ShowContents();
+  // Another page than the contents, whose own picture this is.
+  const auto tray = help.list()->findItems("The Task Bar Icon", Qt::MatchExactly);
+  if (!tray.isEmpty()) help.list()->setCurrentItem(tray.front());
   ok = Save(help, out, "help-window") && ok;
   return ok ? 0 : 1;
 }
