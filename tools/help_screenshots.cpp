@@ -4,7 +4,10 @@
 // virtual screen. The windows are the real views over their models, with a
 // sample bookmark file and settings in a temporary folder.
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -18,23 +21,30 @@
 #include "forms/main/frmMain.h"
 #include "forms/dialogs/frmAbout.h"
 #include "forms/dialogs/frmProp.h"
-#include "platform/linux/DesktopIntegration.h"
+#include "forms/dialogs/frmQuickLink.h"
 #include "platform/linux/DesktopShell.h"
+#include "platform/linux/FirefoxOpenPages.h"
 #include "platform/linux/FreedesktopShortcuts.h"
 #include "platform/linux/IniSettings.h"
 #include "platform/linux/InstalledPrograms.h"
 #include "platform/linux/LinuxVolumes.h"
 #include "platform/linux/QtDialogs.h"
+#include "platform/linux/QtPrinter.h"
+#include "platform/linux/QtTrayIcon.h"
 #include "platform/linux/SystemClock.h"
+#include "platform/linux/X11WindowList.h"
 #include "store/DataFile.h"
 #include "store/Registry.h"
 #include "ui/AboutDialog.h"
 #include "ui/AddBookmarkDialog.h"
 #include "ui/ChangeDirectoryDialog.h"
+#include "ui/FindBookmarkDialog.h"
 #include "ui/HelpWindow.h"
 #include "ui/MainWindow.h"
+#include "ui/ProgramWindow.h"
 #include "ui/PropertiesDialog.h"
 #include "ui/QtFormHost.h"
+#include "ui/QuickLinkDialog.h"
 
 using namespace linkshelf;
 namespace fs = std::filesystem;
@@ -91,12 +101,22 @@ int main(int argc, char** argv) {
   QtDialogs dialogs;
   SystemClock clock;
   DesktopShell shell;
-  LinuxTray tray;
-  LinuxShortcuts oldShortcuts;
   LinuxVolumes volumes;
   QtFormHost host;
-  frmMain model({settings, dialogs, clock, shell, tray, oldShortcuts, volumes, host});
-  MainWindow window(model, host);
+  // The desktop files go to the temporary home, for a program path that is
+  // only written into them.
+  FreedesktopShortcuts shortcuts({(root / "home").string(), "", "", ""}, {"/usr/bin/linkshelf", {}});
+  QtTrayIcon trayIcon;
+  X11WindowList windows;
+  FirefoxOpenPages firefox((root / "no-firefox").string());
+  QtPrinter printer;
+  QtPrintPrompts printPrompts;
+  HelpViewer helpViewer;
+  InstalledPrograms programs;
+  ProgramWindow program({settings, dialogs, clock, shell, volumes}, host,
+                        {shortcuts, trayIcon, windows, firefox, printer, printPrompts, helpViewer, programs});
+  frmMain& model = program.model;
+  MainWindow& window = program.window;
   model.Form_Load({});
   window.Start();
   QTest::qWait(50);
@@ -114,22 +134,38 @@ int main(int argc, char** argv) {
   ChangeDirectoryDialog directoryView(directory);
   ok = Save(directoryView, out, "change-directory") && ok;
 
-  FreedesktopShortcuts shortcuts({(root / "home").string(), "", "", ""}, {"/usr/bin/linkshelf", {}});
-  frmProp props({registry, dialogs, tray, shortcuts, [] {}});
+  frmProp props({registry, dialogs, program.taskBar, shortcuts, [] {}});
   props.Form_Load();
   PropertiesDialog propsView(props);
   ok = Save(propsView, out, "preferences-general") && ok;
   propsView.findChild<QTabWidget*>("TabStrip1")->setCurrentIndex(1);
   ok = Save(propsView, out, "preferences-search-engines") && ok;
 
-  InstalledPrograms programs;
   frmAbout about(shell, dialogs, programs);
   about.Form_Load();
   AboutDialog aboutView(about);
   ok = Save(aboutView, out, "about") && ok;
 
+  // Find, as File > Find shows it, after a search for "search".
+  frmFindBookmark& find = program.findPrint.find;
+  FindBookmarkDialog findView(find);
+  findView.findChild<QLineEdit*>("txtSrchString")->setText("search");
+  find.cmdSearch_Click();
+  findView.Sync();
+  ok = Save(findView, out, "find-bookmark") && ok;
+
+  // The key dialog for the bookmark the main window shows, F2 typed in.
+  frmQuickLink quick(program.quickLinks, dialogs, model.details.txtAddress.caption, model.details.txtName.caption);
+  quick.Form_Load();
+  QuickLinkDialog quickView(quick);
+  quickView.findChild<QComboBox*>("cmbKeys")->setEditText("F2");
+  ok = Save(quickView, out, "quicklink") && ok;
+
   HelpWindow help;
   help.ShowContents();
+  // Another page than the contents, whose own picture this is.
+  const auto tray = help.list()->findItems("The Task Bar Icon", Qt::MatchExactly);
+  if (!tray.isEmpty()) help.list()->setCurrentItem(tray.front());
   ok = Save(help, out, "help-window") && ok;
   return ok ? 0 : 1;
 }

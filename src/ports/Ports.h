@@ -8,6 +8,5 @@
 #include "ports/FormHost.h"
 #include "ports/SettingsBackend.h"
 #include "ports/Shell.h"
-#include "ports/Shortcuts.h"
 #include "ports/Tray.h"
 #include "ports/Volumes.h"

@@ -50,7 +50,7 @@ void FindEntriesModel::Refresh() {
 }
 
 FindBookmarkDialog::FindBookmarkDialog(frmFindBookmark& model, QWidget* parent)
-    : QWidget(parent, Qt::Window), model_(model), scale_(*this) {
+    : QDialog(parent, Qt::Window), model_(model), scale_(*this) {
   setObjectName("frmFindBookmark");
   setFont(FormFont());
 
@@ -59,6 +59,9 @@ FindBookmarkDialog::FindBookmarkDialog(frmFindBookmark& model, QWidget* parent)
   txtSrchString_->installEventFilter(this);
   cmdSearch_ = new QPushButton(this);
   cmdSearch_->setObjectName(ToQt(model_.cmdSearch.name));
+  // Enter in the text box searches through its own key handler; a default
+  // button would search a second time.
+  cmdSearch_->setAutoDefault(false);
   lstBookmarks_ = new QTreeView(this);
   lstBookmarks_->setObjectName(ToQt(model_.lstBookmarks.name));
   lstBookmarks_->setRootIsDecorated(false);
@@ -92,25 +95,7 @@ FindBookmarkDialog::FindBookmarkDialog(frmFindBookmark& model, QWidget* parent)
   Sync();
 }
 
-FindBookmarkDialog* FindBookmarkDialog::ShowFor(frmFindBookmark& model, QWidget* parent) {
-  for (QWidget* window : QApplication::topLevelWidgets()) {
-    auto* open = qobject_cast<FindBookmarkDialog*>(window);
-    if (!open || &open->Model() != &model) continue;
-    open->Sync();
-    if (open->isMinimized()) open->showNormal();
-    else open->show();
-    open->raise();
-    open->activateWindow();
-    return open;
-  }
-  model.Form_Load();
-  auto* dialog = new FindBookmarkDialog(model, parent);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->show();
-  dialog->raise();
-  dialog->activateWindow();
-  return dialog;
-}
+void FindBookmarkDialog::reject() { close(); }
 
 void FindBookmarkDialog::AfterEvent() { Sync(); }
 
@@ -132,7 +117,7 @@ void FindBookmarkDialog::Sync() {
 }
 
 void FindBookmarkDialog::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
+  QDialog::resizeEvent(event);
   model_.Form_Resize(scale_.TwipsX(event->size().width()), scale_.TwipsY(event->size().height()));
   Sync();
 }
@@ -150,7 +135,7 @@ bool FindBookmarkDialog::eventFilter(QObject* watched, QEvent* event) {
       AfterEvent();
     }
   }
-  return QWidget::eventFilter(watched, event);  // the key goes on to the box
+  return QDialog::eventFilter(watched, event);  // the key goes on to the box
 }
 
 }  // namespace linkshelf

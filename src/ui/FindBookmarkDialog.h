@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeView>
+#include <QDialog>
 #include <QWidget>
 
 #include "forms/dialogs/frmFindBookmark.h"
@@ -32,19 +33,21 @@ class FindEntriesModel final : public QAbstractTableModel {
 };
 
 // The view of frmFindBookmark, a window of its own that does not block the
-// main window. Every event goes to the model, and the view then mirrors it.
-class FindBookmarkDialog final : public QWidget {
+// main window; the form host shows it modeless and brings an open one to the
+// front with its text and list. Closing it (close box or Esc) deletes it and
+// the model forgets the search. Every event goes to the model, and the view
+// then mirrors it.
+class FindBookmarkDialog final : public QDialog {
   Q_OBJECT
  public:
   FindBookmarkDialog(frmFindBookmark& model, QWidget* parent = nullptr);
 
-  // File > Find... and the tray's "Search...": the model's window, shown and
-  // brought to the front with its text and list when it is already open,
-  // otherwise loaded afresh. Closing the window deletes it.
-  static FindBookmarkDialog* ShowFor(frmFindBookmark& model, QWidget* parent);
-
   frmFindBookmark& Model() { return model_; }
   void Sync();
+
+ public slots:
+  // Esc closes the window as the close box does.
+  void reject() override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -1,5 +1,9 @@
 #include "ui/AddBookmarkDialog.h"
 #include "ui/ChangeDirectoryDialog.h"
+#include "ui/FindBookmarkDialog.h"
+#include "ui/AboutDialog.h"
+#include "ui/PropertiesDialog.h"
+#include "ui/QuickLinkDialog.h"
 #include "ui/QtFormHost.h"
 
 namespace linkshelf {
@@ -11,6 +15,13 @@ void RegisterFormViews(QtFormHost& host) {
   });
   host.Register<frmChngDirectory>(
       [](frmChngDirectory& form, const Context& c) -> QDialog* { return new ChangeDirectoryDialog(form, c.parent); });
+  host.Register<frmFindBookmark>(
+      [](frmFindBookmark& form, const Context& c) -> QDialog* { return new FindBookmarkDialog(form, c.parent); });
+  host.Register<frmQuickLink>(
+      [](frmQuickLink& form, const Context& c) -> QDialog* { return new QuickLinkDialog(form, c.parent); });
+  host.Register<frmProp>(
+      [](frmProp& form, const Context& c) -> QDialog* { return new PropertiesDialog(form, c.parent); });
+  host.Register<frmAbout>([](frmAbout& form, const Context& c) -> QDialog* { return new AboutDialog(form, c.parent); });
 }
 
 }  // namespace linkshelf

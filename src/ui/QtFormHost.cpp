@@ -23,6 +23,7 @@ void QtFormHost::Show(FormModel& form, ShowMode mode) {
   std::erase_if(open_, [](const auto& entry) { return entry.second.isNull(); });
   for (const auto& [model, dialog] : open_) {
     if (model == &form && dialog->isVisible()) {
+      if (dialog->isMinimized()) dialog->showNormal();
       dialog->raise();
       dialog->activateWindow();
       return;

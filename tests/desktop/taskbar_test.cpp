@@ -7,6 +7,7 @@
 #include "forms/main/frmMain.h"
 #include "desktop/TaskBar.h"
 #include "fakes/FakeDesktop.h"
+#include "fakes/FakeDesktopShortcuts.h"
 #include "fakes/FakePorts.h"
 
 namespace linkshelf {
@@ -203,7 +204,7 @@ TEST(TaskBarStartUp, TbStartsHiddenOnlyWithATray) {
     RecordingDialogs dialogs;
     FixedClock clock;
     RecordingShell shell;
-    FakeShortcuts shortcuts;
+    fakes::FakeDesktopShortcuts shortcuts;
     FakeVolumes volumes;
     ScriptedHost host;
     FakeTrayIcon icon;

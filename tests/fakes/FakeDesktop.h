@@ -1,11 +1,14 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ports/Help.h"
 #include "ports/OpenPages.h"
+#include "ports/Programs.h"
 #include "ports/TrayIcon.h"
 #include "ports/WindowList.h"
 
@@ -57,6 +60,32 @@ class FakeOpenPages final : public OpenPages {
   OpenPagesResult SelectedTabs() override {
     ++reads;
     return result;
+  }
+};
+
+// The help window: records which page was asked for.
+class RecordingHelp final : public Help {
+ public:
+  ActionResult result;
+  std::vector<std::string> calls;  // "contents", "search"
+  ActionResult ShowContents() override {
+    calls.push_back("contents");
+    return result;
+  }
+  ActionResult ShowSearch() override {
+    calls.push_back("search");
+    return result;
+  }
+};
+
+// A machine with no other programs installed; records what was started.
+class RecordingPrograms final : public Programs {
+ public:
+  std::vector<std::vector<std::string>> started;
+  std::optional<std::string> Find(const std::string&) override { return std::nullopt; }
+  ActionResult Start(const std::vector<std::string>& argv) override {
+    started.push_back(argv);
+    return ActionResult::Fail("not installed");
   }
 };
 

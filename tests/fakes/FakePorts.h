@@ -141,19 +141,6 @@ class FakeTray final : public Tray {
   bool CanRestoreWindow() const override { return canRestore && shown; }
 };
 
-class FakeShortcuts final : public Shortcuts {
- public:
-  bool startMenuShortcut = false;
-  int created = 0;
-  int fileTypeRegistered = 0;
-  bool StartMenuShortcutExists() override { return startMenuShortcut; }
-  void CreateStartMenuShortcut() override {
-    ++created;
-    startMenuShortcut = true;
-  }
-  void CreateFileType() override { ++fileTypeRegistered; }
-};
-
 class FakeVolumes final : public Volumes {
  public:
   std::vector<std::string> volumes{"/"};

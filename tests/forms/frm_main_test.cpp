@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "fakes/DataFileFixture.h"
+#include "fakes/FakeDesktopShortcuts.h"
 #include "fakes/FakePorts.h"
 #include "forms/main/frmMain.h"
 
@@ -23,7 +24,7 @@ struct MainFixture {
   FixedClock clock;
   RecordingShell shell;
   FakeTray tray;
-  FakeShortcuts shortcuts;
+  fakes::FakeDesktopShortcuts shortcuts;
   FakeVolumes volumes;
   ScriptedHost host;
   frmMain main{ProgramPorts{settings, dialogs, clock, shell, tray, shortcuts, volumes, host}};
@@ -118,8 +119,39 @@ TEST_F(MainWindowTest, DesktopIntegrationAndTrayAtStartUp) {
     f.main.Form_Load(c.args);
     EXPECT_EQ(f.tray.added, c.traysAdded) << c.tbIcon << (c.args.empty() ? "" : c.args[0]);
     EXPECT_EQ(f.main.Visible, c.visible) << c.tbIcon << (c.args.empty() ? "" : c.args[0]);
-    EXPECT_EQ(f.shortcuts.created, 1);
-    EXPECT_EQ(f.shortcuts.fileTypeRegistered, 1);
+    EXPECT_EQ(f.shortcuts.calls, (std::vector<std::string>{"create StartMenu", "create FileType"}));
+  }
+}
+
+TEST_F(MainWindowTest, StartUpRewritesOnlyStaleDesktopFilesAndReportsFailures) {
+  struct Case {
+    bool menuCurrent, typeCurrent;
+    std::string typeError;
+    std::vector<std::string> calls;
+    std::vector<std::string> messages;
+  };
+  const std::vector<Case> cases = {
+      {true, true, "", {}, {}},
+      // Moved program: the menu entry points elsewhere; the type is current.
+      {false, true, "", {"create StartMenu"}, {}},
+      {true, false, "Could not write /x/mime: disk full", {"create FileType"}, {"Could not write /x/mime: disk full"}},
+  };
+  for (const auto& c : cases) {
+    MainFixture f;
+    f.UseDataDir();
+    f.shortcuts.present = {{DesktopItem::StartMenu, true}, {DesktopItem::FileType, true}};
+    f.shortcuts.current = {{DesktopItem::StartMenu, c.menuCurrent}, {DesktopItem::FileType, c.typeCurrent}};
+    if (!c.typeError.empty()) f.shortcuts.failCreate[DesktopItem::FileType] = c.typeError;
+    f.main.Form_Load({});
+    EXPECT_EQ(f.shortcuts.calls, c.calls);
+    std::vector<std::string> texts;
+    for (const auto& m : f.dialogs.messages) {
+      texts.push_back(m.text);
+      EXPECT_EQ(m.icon, MsgIcon::Exclamation);
+    }
+    EXPECT_EQ(texts, c.messages);
+    // A failed desktop file does not stop the program from starting.
+    EXPECT_EQ(f.main.Caption, "Linkshelf - \\bookmarks.bkm");
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "forms/category_fixture.h"
 #include "forms/main/frmMain.h"
+#include "fakes/FakeDesktopShortcuts.h"
 #include "fakes/FakePorts.h"
 #include "fuzz/FuzzSupport.h"
 #include "store/FileIO.h"
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FixedClock clock;
   RecordingShell shell;
   FakeTray tray;
-  FakeShortcuts shortcuts;
+  FakeDesktopShortcuts shortcuts;
   FakeVolumes volumes;
   ScriptedHost host;
   frmMain main{ProgramPorts{settings, dialogs, clock, shell, tray, shortcuts, volumes, host}};

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "forms/main/frmMain.h"
+#include "fakes/FakeDesktopShortcuts.h"
 #include "fakes/FakePorts.h"
 #include "store/Registry.h"
 #include "forms/dialogs/frmChngDirectory.h"
@@ -45,7 +46,7 @@ struct StartFixture {
   FixedClock clock;
   RecordingShell shell;
   FakeTray tray;
-  FakeShortcuts shortcuts;
+  FakeDesktopShortcuts shortcuts;
   FakeVolumes volumes;
   ScriptedHost host;
   frmMain main{ProgramPorts{settings, dialogs, clock, shell, tray, shortcuts, volumes, host}};

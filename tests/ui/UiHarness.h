@@ -13,17 +13,21 @@
 #include <string>
 #include <vector>
 
+#include "fakes/FakeDesktop.h"
 #include "fakes/FakePorts.h"
+#include "fakes/FakePrinter.h"
 #include "forms/main/frmMain.h"
-#include "platform/linux/DesktopIntegration.h"
+#include "fakes/FakeDesktopShortcuts.h"
 #include "platform/linux/IniSettings.h"
 #include "platform/linux/QtDialogs.h"
 #include "store/Registry.h"
 #include "ui/MainWindow.h"
+#include "ui/ProgramWindow.h"
 #include "ui/QtFormHost.h"
 
-// The program wired as src/app/main.cpp wires it, with the real settings
-// file, message boxes and dialogs, but a recording shell and a fixed clock.
+// The program wired as src/app/main.cpp wires it (ProgramWindow), with the
+// real settings file, message boxes and dialogs, but a recording shell, a
+// fixed clock and fakes for the tray, printer, help and other programs.
 // HOME and XDG_CONFIG_HOME point into a fresh folder, so no test reads or
 // writes the user's own settings.
 namespace linkshelf::uitest {
@@ -59,16 +63,27 @@ struct App {
   QtDialogs dialogs;
   fakes::FixedClock clock;
   fakes::RecordingShell shell;
-  LinuxTray tray;
-  LinuxShortcuts shortcuts;
   fakes::FakeVolumes volumes;
+  fakes::FakeDesktopShortcuts shortcuts;
+  fakes::FakeTrayIcon trayIcon;
+  fakes::FakeWindowList windows;
+  fakes::FakeOpenPages firefox;
+  fakes::RecordingPrinter printer;
+  fakes::ScriptedPrompts printPrompts;
+  fakes::RecordingHelp help;
+  fakes::RecordingPrograms programs;
   QtFormHost host;
-  frmMain model{ProgramPorts{settings, dialogs, clock, shell, tray, shortcuts, volumes, host}};
-  MainWindow window{model, host};
+  ProgramWindow program{{settings, dialogs, clock, shell, volumes},
+                        host,
+                        {shortcuts, trayIcon, windows, firefox, printer, printPrompts, help, programs}};
+  frmMain& model = program.model;
+  MainWindow& window = program.window;
 
   // Dialogs are answered by the tests (WhenMessage, WhenShown), never shown
   // in a modal loop.
   App() {
+    // As on a desktop without a tray: "TB" keeps the window shown.
+    trayIcon.desktopHasTray = false;
     dialogs.Script();
     host.Script();
   }

@@ -12,6 +12,7 @@
 #include "fakes/DataFileFixture.h"
 #include "forms/dialogs/frmFindBookmark.h"
 #include "ui/FindBookmarkDialog.h"
+#include "ui/QtFormHost.h"
 #include "ui/widgets/TwipsScale.h"
 
 using namespace linkshelf;
@@ -36,13 +37,27 @@ struct Window {
   fakes::DataFileFixture fx;
   frmFindBookmark form{fx.registry, fx.dialogs, fx.shell};
   QWidget owner;  // stands for the main window
+  QtFormHost host;
   FindBookmarkDialog* dialog = nullptr;
 
   explicit Window(const std::string& bytes = kFile) {
     fx.Write(bytes);
-    dialog = FindBookmarkDialog::ShowFor(form, &owner);
+    host.SetMainWindow(&owner, {});
+    dialog = Show();
   }
   ~Window() { delete dialog; }  // normally the window deletes itself when closed
+  // File > Find: the host shows the window modeless; the one open window of the model.
+  FindBookmarkDialog* Show() {
+    host.Show(form, ShowMode::Modeless);
+    FindBookmarkDialog* shown = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      auto* find = qobject_cast<FindBookmarkDialog*>(window);
+      if (!find || !find->isVisible()) continue;
+      if (shown) return nullptr;  // two windows for one model
+      shown = find;
+    }
+    return shown;
+  }
   QLineEdit& Text() const { return *dialog->findChild<QLineEdit*>("txtSrchString"); }
   QTreeView& List() const { return *dialog->findChild<QTreeView*>("lstBookmarks"); }
   QPushButton& Search() const { return *dialog->findChild<QPushButton*>("cmdSearch"); }
@@ -126,15 +141,18 @@ void FindBookmarkTest::anOpenWindowComesToTheFrontWithItsTextAndList() {
   Window w;
   QTest::keyClicks(&w.Text(), "note");
   QTest::keyClick(&w.Text(), Qt::Key_Return);
-  QCOMPARE(FindBookmarkDialog::ShowFor(w.form, &w.owner), w.dialog);
+  w.dialog->showMinimized();
+  QCOMPARE(w.Show(), w.dialog);
+  QVERIFY(!w.dialog->isMinimized());
   QCOMPARE(w.Text().text(), QString("note"));
   QCOMPARE(w.List().model()->rowCount(), 1);
 
   // Closed, it forgets both; the next one starts empty.
-  w.dialog->close();
+  QTest::keyClick(&w.Text(), Qt::Key_Escape);  // Esc closes it as the close box does
+  QVERIFY(!w.dialog->isVisible());
   w.dialog = nullptr;  // deleted by its close
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  auto* fresh = FindBookmarkDialog::ShowFor(w.form, &w.owner);
+  auto* fresh = w.Show();
   QVERIFY(fresh);
   w.dialog = fresh;
   QCOMPARE(w.Text().text(), QString(""));

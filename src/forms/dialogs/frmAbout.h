@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ports/Ports.h"
+#include "ports/FormHost.h"
 #include "ports/Programs.h"
 #include "forms/FormControls.h"
 
@@ -31,8 +32,10 @@ struct SystemInfoProgram {
 };
 const std::vector<SystemInfoProgram>& SystemInfoPrograms();
 
-class frmAbout {
+class frmAbout final : public FormModel {
  public:
+  std::string_view FormName() const override { return "frmAbout"; }
+
   frmAbout(Shell& shell, Dialogs& dialogs, Programs& programs);
 
   std::string Caption = "About Linkshelf";

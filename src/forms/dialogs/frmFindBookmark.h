@@ -3,10 +3,12 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "exchange/Find.h"
 #include "ports/Ports.h"
+#include "ports/FormHost.h"
 #include "store/DataFile.h"
 #include "forms/FormControls.h"
 #include "store/Registry.h"
@@ -17,8 +19,10 @@
 // search reads the data file and the engine switches afresh.
 namespace linkshelf {
 
-class frmFindBookmark final {
+class frmFindBookmark final : public FormModel {
  public:
+  std::string_view FormName() const override { return "frmFindBookmark"; }
+
   frmFindBookmark(Registry& registry, Dialogs& dialogs, Shell& shell);
 
   struct Column {

@@ -3,9 +3,11 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ports/Ports.h"
+#include "ports/FormHost.h"
 #include "ports/DesktopShortcuts.h"
 #include "forms/FormControls.h"
 #include "store/Registry.h"
@@ -23,8 +25,10 @@ struct CheckBox {
   bool ticked = false;
 };
 
-class frmProp {
+class frmProp final : public FormModel {
  public:
+  std::string_view FormName() const override { return "frmProp"; }
+
   struct Services {
     Registry& registry;
     Dialogs& dialogs;

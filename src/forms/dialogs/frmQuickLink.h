@@ -1,10 +1,12 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "desktop/QuickLinks.h"
 #include "ports/Ports.h"
+#include "ports/FormHost.h"
 #include "forms/FormControls.h"
 
 // The "Set QuickLink Key" dialog: binds one of F1 to F12 to the bookmark the
@@ -12,8 +14,10 @@
 // it is open; they are taken when the dialog is made.
 namespace linkshelf {
 
-class frmQuickLink final {
+class frmQuickLink final : public FormModel {
  public:
+  std::string_view FormName() const override { return "frmQuickLink"; }
+
   frmQuickLink(QuickLinks& quickLinks, Dialogs& dialogs, std::string address, std::string name);
 
   std::string Caption = "Set QuickLink Key";

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "desktop/DesktopStartup.h"
 #include "store/CommandLine.h"
 #include "store/Deleting.h"
 #include "store/Text.h"
@@ -55,9 +56,11 @@ frmAddBookmark& frmMain::AddBookmarkForm() {
 }
 
 void frmMain::Form_Load(const std::vector<std::string>& args) {
-  if (!ports_.shortcuts.StartMenuShortcutExists()) ports_.shortcuts.CreateStartMenuShortcut();
+  // The application-menu entry and the ".bkm" type, rewritten when missing
+  // or pointing at another program file than the one running.
+  if (const ActionResult desktop = RefreshDesktopIntegration(ports_.shortcuts); !desktop)
+    ports_.dialogs.MsgBox(desktop.error, "Linkshelf", MsgIcon::Exclamation);
   if (NumberOf(ReadSetting(registry, kTBIconKey, kTBIconOff)) == 1) ports_.tray.AddTrayIcon();
-  ports_.shortcuts.CreateFileType();
 
   const StartupRequest request = ParseCommandLine(args);
   if (request.refused) ports_.dialogs.MsgBox(*request.refused, "Error", MsgIcon::Exclamation);

@@ -11,6 +11,7 @@
 #include "forms/main/CategoryBrowser.h"
 #include "forms/main/DetailsPanel.h"
 #include "forms/main/MenuTable.h"
+#include "ports/DesktopShortcuts.h"
 #include "ports/Ports.h"
 #include "store/DataFile.h"
 #include "store/Registry.h"
@@ -29,7 +30,7 @@ struct ProgramPorts {
   Clock& clock;
   Shell& shell;
   Tray& tray;
-  Shortcuts& shortcuts;
+  DesktopShortcuts& shortcuts;
   Volumes& volumes;
   FormHost& host;
 };
@@ -86,6 +87,11 @@ class frmMain final : public MainWindowLink {
   void mnuDeleteCategory_Click();
   void mnuFileExit_Click();
 
+  // A menu command or label click while a box holds unsaved typing writes it
+  // first, so nothing typed is lost and no key mixes two bookmarks. Commands
+  // bound from outside call it before they read the data file.
+  void CommitPendingEdit();
+
   MenuItem* FindMenu(const std::string& name) { return menus.Find(name); }
   const ProgramPorts& Ports() const { return ports_; }
 
@@ -95,9 +101,6 @@ class frmMain final : public MainWindowLink {
 
  private:
   void AfterEdit(EditOutcome outcome);
-  // A menu command or label click while a box holds unsaved typing writes it
-  // first, so nothing typed is lost and no key mixes two bookmarks.
-  void CommitPendingEdit();
   ProgramPorts ports_;
 };
 

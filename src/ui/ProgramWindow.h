@@ -1,0 +1,68 @@
+#pragma once
+
+#include "desktop/QuickLinks.h"
+#include "desktop/TaskBar.h"
+#include "desktop/WebBrowsers.h"
+#include "forms/main/FindPrintCommands.h"
+#include "forms/main/frmMain.h"
+#include "ports/DesktopShortcuts.h"
+#include "ports/Help.h"
+#include "ports/OpenPages.h"
+#include "ports/Printer.h"
+#include "ports/Programs.h"
+#include "ports/TrayIcon.h"
+#include "ports/WindowList.h"
+#include "store/Registry.h"
+#include "ui/MainWindow.h"
+#include "ui/QtFormHost.h"
+
+// The running program put together: the main window's model and view, the
+// tray, and every feature's commands bound into the menus. main.cpp builds it
+// over the Linux ports; the view tests build the same over fakes, so they
+// check the wiring the program runs.
+namespace linkshelf {
+
+struct CorePorts {
+  SettingsBackend& settings;
+  Dialogs& dialogs;
+  Clock& clock;
+  Shell& shell;
+  Volumes& volumes;
+};
+
+struct DesktopPorts {
+  DesktopShortcuts& shortcuts;
+  TrayIcon& trayIcon;
+  WindowList& windows;
+  OpenPages& firefoxPages;
+  Printer& printer;
+  PrintPrompts& printPrompts;
+  Help& help;
+  Programs& programs;
+};
+
+class ProgramWindow final {
+ public:
+  ProgramWindow(CorePorts core, QtFormHost& host, DesktopPorts desktop);
+  ProgramWindow(const ProgramWindow&) = delete;
+  ProgramWindow& operator=(const ProgramWindow&) = delete;
+
+  // The tray's "Return to Linkshelf" and double-click.
+  void ShowMainWindow();
+  // The tray's "Exit": unloads the model and closes the window, which ends the program.
+  void EndProgram();
+
+ private:
+  Registry quickRegistry_;
+
+ public:
+  QuickLinks quickLinks;
+  WebBrowsers browsers;
+  TaskBar taskBar;  // the main window's Tray port
+  frmMain model;
+  FindPrintCommands findPrint;
+  // Last: the window and its dialogs go before the models they show.
+  MainWindow window;
+};
+
+}  // namespace linkshelf
