@@ -208,3 +208,24 @@ TEST(AddBookmark, LoadFillsTheDefaults) {
 
 }  // namespace
 }  // namespace linkshelf
+
+namespace linkshelf {
+namespace {
+
+// A file written on Windows in code page 1252: the list shows its category
+// as text, and picking it adds to that category, byte for byte.
+TEST(AddBookmark, ACategoryPickedFromAWindows1252FileIsTheFilesOwn) {
+  Dialog d;
+  const std::string file = "Caf\xE9?>>\r\nLinks-\r\n";
+  d.f.Write(file);
+  d.form.EnsureLoaded();
+  ASSERT_EQ(d.form.cmbCategoryList, std::vector<std::string>{"Caf\xC3\xA9"});
+  d.form.cmbCategory.caption = d.form.cmbCategoryList.front();
+  d.form.txtName.caption = "Menu";
+  d.form.txtAddress.caption = "http://cafe.example/";
+  EXPECT_TRUE(d.form.btnAdd_Click());
+  EXPECT_EQ(d.f.Content(), file + "Caf\xE9>>Menu>http://cafe.example/>>>12/24/98>>>>\r\n");
+}
+
+}  // namespace
+}  // namespace linkshelf

@@ -47,6 +47,7 @@ class DailyPathTest : public QObject {
   void addingANewCategoryPutsItOnTheFirstButton();
   void addAnotherKeepsTheDialogOpenForTheNext();
   void closeBoxOfTheAddDialogAddsNothing();
+  void aWindows1252CategoryIsShownAndPickedAsItIs();
   void deleteKeysOnACategoryButtonDelete_data();
   void deleteKeysOnACategoryButtonDelete();
   void deleteKeysInsideABoxEditTheText_data();
@@ -313,6 +314,28 @@ void DailyPathTest::closeBoxOfTheAddDialogAddsNothing() {
   QVERIFY(!QApplication::activeModalWidget());
   QVERIFY(!app.model.AddBookmarkForm().loaded);
   QCOMPARE(app.Data(), kTwoCategories);
+  QCOMPARE(app.Unexpected(), std::vector<std::string>{});
+}
+
+void DailyPathTest::aWindows1252CategoryIsShownAndPickedAsItIs() {
+  App app;
+  const std::string file = "Caf\xE9?>>\r\nLinks-\r\n";
+  app.UseData(file);
+  QVERIFY(app.Start());
+  QCOMPARE(app.Find<QPushButton>("Cat1")->text(), QString::fromUtf8("Caf\xC3\xA9"));
+
+  WhenShown<AddBookmarkDialog>(app.host, [&](AddBookmarkDialog& dialog) {
+    auto* category = dialog.findChild<QComboBox*>("cmbCategory");
+    QCOMPARE(category->itemText(0), QString::fromUtf8("Caf\xC3\xA9"));
+    category->setCurrentIndex(0);
+    auto* name = dialog.findChild<QLineEdit*>("txtName");
+    name->setFocus();
+    QTest::keyClicks(name, "Menu");
+    QTest::mouseClick(dialog.findChild<QPushButton*>("btnAdd"), Qt::LeftButton);
+  });
+  app.window.findChild<QAction*>("mnuAddBookmark")->trigger();
+
+  QCOMPARE(app.Data(), file + "Caf\xE9>>Menu>http://>>>12/24/98>>>>\r\n");
   QCOMPARE(app.Unexpected(), std::vector<std::string>{});
 }
 
