@@ -282,3 +282,35 @@ TEST_F(MainWindowWithData, AddThroughTheMenuShowsTheDialogModalAndRebuildsTheCol
 
 }  // namespace
 }  // namespace linkshelf
+
+namespace linkshelf {
+namespace {
+
+// Typing in a box and then stepping the column without leaving the box: the
+// text is written before the category closes, as a label click does.
+TEST_F(MainWindowWithData, ACategoryStepWritesTheTypedTextFirst) {
+  struct Case {
+    const char* what;
+    void (*step)(frmMain&);
+  };
+  const Case cases[] = {
+      {"another category clicked", [](frmMain& m) { m.Cat_Click(2); }},
+      {"the open category clicked again", [](frmMain& m) { m.Cat_Click(1); }},
+      {"a scroll step", [](frmMain& m) { m.VScroll1_Change(1); }},
+  };
+  for (const Case& c : cases) {
+    WriteData(CrLf({"News?>>", "Search?>>", "Links-", "News>>Paper>http://b/>>>12/26/98>>>>",
+                    "Search>>Finder>http://a/>>>12/24/98>>>>"}));
+    main.ResetCategories();
+    main.Cat_Click(1);
+    main.bookmark_Click(1);
+    main.FocusChanged("txtName");
+    main.details.txtName.caption = "Daily Paper";  // typed, the box still focused
+    c.step(main);
+    EXPECT_NE(ReadFile(DataPath()).find("News>>Daily Paper>http://b/>"), std::string::npos) << c.what;
+    main.FocusChanged("");
+  }
+}
+
+}  // namespace
+}  // namespace linkshelf

@@ -133,7 +133,12 @@ void frmMain::AfterEdit(EditOutcome outcome) {
   if (outcome == EditOutcome::NotFound) ResetCategories();
 }
 
-void frmMain::Cat_Click(int n) { browser.Cat_Click(n); }
+// A category step may close the open category and with it the panel, so a
+// box's unsaved typing is written first.
+void frmMain::Cat_Click(int n) {
+  CommitPendingEdit();
+  browser.Cat_Click(n);
+}
 
 void frmMain::bookmark_Click(int k) {
   if (k < 1 || k > kRows) return;
@@ -154,7 +159,10 @@ void frmMain::bookmark_Click(int k) {
 
 void frmMain::btnGo_Click() { AfterEdit(details.btnGo_Click()); }
 
-void frmMain::VScroll1_Change(int value) { browser.SetScrollValue(value); }
+void frmMain::VScroll1_Change(int value) {
+  CommitPendingEdit();
+  browser.SetScrollValue(value);
+}
 
 void frmMain::mnuAddBookmark_Click() {
   CommitPendingEdit();
