@@ -48,6 +48,8 @@ class DailyPathTest : public QObject {
   void addAnotherKeepsTheDialogOpenForTheNext();
   void closeBoxOfTheAddDialogAddsNothing();
   void aWindows1252CategoryIsShownAndPickedAsItIs();
+  void theCategoryIsKeptAsTyped_data();
+  void theCategoryIsKeptAsTyped();
   void deleteKeysOnACategoryButtonDelete_data();
   void deleteKeysOnACategoryButtonDelete();
   void deleteKeysInsideABoxEditTheText_data();
@@ -336,6 +338,43 @@ void DailyPathTest::aWindows1252CategoryIsShownAndPickedAsItIs() {
   app.window.findChild<QAction*>("mnuAddBookmark")->trigger();
 
   QCOMPARE(app.Data(), file + "Caf\xE9>>Menu>http://>>>12/24/98>>>>\r\n");
+  QCOMPARE(app.Unexpected(), std::vector<std::string>{});
+}
+
+void DailyPathTest::theCategoryIsKeptAsTyped_data() {
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("expectedEnd");  // how the file ends after the add
+  QTest::newRow("the start of an existing name makes a new category")
+      << "Se"
+      << "\r\n\r\n\r\nSe>>Maps>http://>>>12/24/98>>>>\r\n\r\n";
+  QTest::newRow("another letter case adds to the existing one, as typed")
+      << "search"
+      << "\r\nsearch>>Maps>http://>>>12/24/98>>>>\r\n";
+}
+
+void DailyPathTest::theCategoryIsKeptAsTyped() {
+  QFETCH(QString, typed);
+  QFETCH(QString, expectedEnd);
+  App app;
+  app.UseData(kTwoCategories);
+  QVERIFY(app.Start());
+  WhenShown<AddBookmarkDialog>(app.host, [&](AddBookmarkDialog& dialog) {
+    auto* category = dialog.findChild<QComboBox*>("cmbCategory");
+    category->setFocus();
+    category->lineEdit()->selectAll();
+    QTest::keyClicks(category, typed);
+    QCOMPARE(category->currentText(), typed);
+    auto* name = dialog.findChild<QLineEdit*>("txtName");
+    QTest::keyClick(category, Qt::Key_Tab);
+    QVERIFY(name->hasFocus());
+    QCOMPARE(category->currentText(), typed);
+    QTest::keyClicks(name, "Maps");
+    QTest::mouseClick(dialog.findChild<QPushButton*>("btnAdd"), Qt::LeftButton);
+  });
+  app.window.findChild<QAction*>("mnuAddBookmark")->trigger();
+  const std::string data = app.Data();
+  QVERIFY2(data.ends_with(expectedEnd.toStdString()), data.c_str());
+  if (typed == "Se") QVERIFY(data.find("\r\nSe?>>\r\n") != std::string::npos);
   QCOMPARE(app.Unexpected(), std::vector<std::string>{});
 }
 
