@@ -201,6 +201,11 @@ void DailyPathTest::addThroughTheDialogPresetsTheFocusedCategory() {
   WhenShown<AddBookmarkDialog>(app.host, [&](AddBookmarkDialog& dialog) {
     shown = true;
     QCOMPARE(dialog.windowTitle(), QString("Add Bookmark"));
+    // A fixed-size dialog with a close button only: minimising the modal
+    // dialog would hide the whole program.
+    QVERIFY(!(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(dialog.windowFlags() & Qt::WindowCloseButtonHint);
+    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
     auto* category = dialog.findChild<QComboBox*>("cmbCategory");
     QCOMPARE(category->currentText(), QString("Search"));
     QCOMPARE(dialog.findChild<QLineEdit*>("txtAdditionDate")->text(), QString("12/24/98"));
