@@ -6,7 +6,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "UiHarness.h"
 #include "ui/AddBookmarkDialog.h"
@@ -55,6 +58,11 @@ class DailyPathTest : public QObject {
   void deleteKeysInsideABoxEditTheText_data();
   void deleteKeysInsideABoxEditTheText();
   void scrollBarStepShowsTheNextCategories();
+  void theWheelScrollsTheColumnFromAnywhereOverIt_data();
+  void theWheelScrollsTheColumnFromAnywhereOverIt();
+  void enterPressesTheFocusedButton();
+  void aLongAddressShowsItsStart();
+  void theThumbKeepsOneSizeAndAPageClickStepsOne();
   void closingTheWindowUnloadsTheModel();
 
  private:
@@ -470,6 +478,107 @@ void DailyPathTest::scrollBarStepShowsTheNextCategories() {
   QCOMPARE(bar->value(), 0);
   QCOMPARE(app.Find<QPushButton>("Cat1")->text(), QString("Topic 1"));
   QCOMPARE(app.Unexpected(), std::vector<std::string>{});
+}
+
+namespace {
+std::string Topics(int count) {
+  std::string bytes;
+  for (int i = 1; i <= count; ++i) bytes += "Topic " + std::to_string(i) + "?>>\r\n";
+  return bytes + "Links-\r\n";
+}
+
+void Wheel(QWidget* over, QPoint at, int notches) {
+  QWheelEvent wheel(at, over->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(over, &wheel);
+}
+}  // namespace
+
+void DailyPathTest::theWheelScrollsTheColumnFromAnywhereOverIt_data() {
+  QTest::addColumn<QString>("over");
+  QTest::newRow("a category button") << "Cat3";
+  QTest::newRow("the column between the buttons") << "client";
+  QTest::newRow("the scroll bar") << "VScroll1";
+}
+
+void DailyPathTest::theWheelScrollsTheColumnFromAnywhereOverIt() {
+  QFETCH(QString, over);
+  App app;
+  app.UseData(Topics(14));
+  QVERIFY(app.Start());
+  QWidget* widget = app.window.findChild<QWidget*>(over);
+  QVERIFY(widget);
+  // The client area: a point in the column's left margin, left of the buttons.
+  const QPoint at = over == "client" ? QPoint(5, 100) : widget->rect().center();
+  Wheel(widget, at, -1);  // one notch towards the user: down
+  QCOMPARE(app.Find<QScrollBar>("VScroll1")->value(), 1);
+  QCOMPARE(app.Find<QPushButton>("Cat1")->text(), QString("Topic 2"));
+  // The details half of the window is not the column.
+  Wheel(app.Find("client"), QPoint(app.Find("client")->width() - 5, 100), 1);
+  QCOMPARE(app.Find<QScrollBar>("VScroll1")->value(), 1);
+  QCOMPARE(app.Unexpected(), std::vector<std::string>{});
+}
+
+void DailyPathTest::enterPressesTheFocusedButton() {
+  App app;
+  app.UseData(kTwoCategories);
+  QVERIFY(app.Start());
+  auto* search = app.Find<QPushButton>("Cat2");
+  search->setFocus();
+  QTest::keyClick(search, Qt::Key_Return);
+  QCOMPARE(app.Find<QLabel>("bookmark2")->text(), QString("Lexa Search"));
+  QVERIFY(app.Find("bookmark2")->isVisible());
+  QTest::mouseClick(app.Find("bookmark2"), Qt::LeftButton);
+  auto* go = app.Find<QPushButton>("btnGo");
+  go->setFocus();
+  QTest::keyClick(go, Qt::Key_Enter, Qt::KeypadModifier);
+  QCOMPARE(app.shell.opened, std::vector<std::string>{"http://www.lexa.example/"});
+  QCOMPARE(app.Unexpected(), std::vector<std::string>{});
+}
+
+void DailyPathTest::aLongAddressShowsItsStart() {
+  App app;
+  const std::string address = "http://www.example.com/" + std::string(200, 'x') + "/end.html";
+  app.UseData(Lines({"News?>>", "Links-",
+                     "News>>A very long name that goes on and on and on and on and on>" + address + ">d>>1/1/99>>>>"}));
+  QVERIFY(app.Start());
+  QTest::mouseClick(app.Find<QPushButton>("Cat1"), Qt::LeftButton);
+  QTest::mouseClick(app.Find("bookmark1"), Qt::LeftButton);
+  QCOMPARE(app.Find<QLineEdit>("txtAddress")->text(), QString::fromStdString(address));
+  QCOMPARE(app.Find<QLineEdit>("txtAddress")->cursorPosition(), 0);
+  QCOMPARE(app.Find<QLineEdit>("txtName")->cursorPosition(), 0);
+}
+
+void DailyPathTest::theThumbKeepsOneSizeAndAPageClickStepsOne() {
+  const auto thumb = [](QScrollBar& bar) {
+    QStyleOptionSlider option;
+    option.initFrom(&bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = bar.orientation();
+    option.minimum = bar.minimum();
+    option.maximum = bar.maximum();
+    option.sliderPosition = bar.sliderPosition();
+    option.sliderValue = bar.value();
+    option.singleStep = bar.singleStep();
+    option.pageStep = bar.pageStep();
+    return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar).height();
+  };
+  int empty = 0;
+  {
+    App app;
+    app.UseData("-Links-\r\n");
+    QVERIFY(app.Start());
+    empty = thumb(*app.Find<QScrollBar>("VScroll1"));
+  }
+  App app;
+  app.UseData(Topics(14));
+  QVERIFY(app.Start());
+  auto* bar = app.Find<QScrollBar>("VScroll1");
+  QCOMPARE(thumb(*bar), empty);
+  QVERIFY(empty < bar->height() / 4);
+  bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  QCOMPARE(bar->value(), 1);
+  QCOMPARE(app.Find<QPushButton>("Cat1")->text(), QString("Topic 2"));
 }
 
 void DailyPathTest::closingTheWindowUnloadsTheModel() {
