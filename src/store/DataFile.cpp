@@ -77,9 +77,22 @@ bool DataFile::ReportNoDirectory() const {
   return false;
 }
 
+std::optional<std::string> DataFile::ReadForAction(const std::string& consequence) const {
+  ReadResult read = Read();
+  if (read.status == ReadStatus::Ok) return std::move(read.bytes);
+  if (read.status == ReadStatus::Failed) {
+    ReportReadFailure(read.error, consequence);
+  } else if (Path()) {
+    ReportReadFailure("it does not exist", consequence);
+  }
+  return std::nullopt;
+}
+
 bool DataFile::ReportReadFailure(const std::string& reason, const std::string& consequence) const {
   const auto path = Path();
   const std::string name = path ? " " + path->string() : std::string();
+  if (reported_ == name + reason) return false;
+  reported_ = name + reason;
   dialogs_.MsgBox("Linkshelf could not read the bookmark file" + name + ": " + reason + ". " + consequence, "Error",
                   MsgIcon::Critical);
   return false;

@@ -50,9 +50,18 @@ class DataFile {
   // stays, and the result is false.
   bool Rewrite(const std::string& text) const;
 
+  // The text for an operation the user asked for: nullopt when the file
+  // cannot be read or has gone, after telling the user so (naming the file,
+  // the reason and `consequence`, what was therefore not done). Silent
+  // while no directory has been chosen: there is no file to speak of.
+  std::optional<std::string> ReadForAction(const std::string& consequence) const;
+
   // Tells the user that the file could not be read, naming it and the
-  // reason, and what was therefore not done ("Nothing was added."). False.
+  // reason, and what was therefore not done ("Nothing was added."). One
+  // user action that reads several times tells of the same failure once:
+  // NewAction, called as each user event starts, opens the next. False.
   bool ReportReadFailure(const std::string& reason, const std::string& consequence) const;
+  void NewAction() const { reported_.clear(); }
 
  private:
   bool Report(const std::filesystem::path& path, const std::string& reason) const;
@@ -60,6 +69,7 @@ class DataFile {
   Registry& registry_;
   Dialogs& dialogs_;
   mutable FileEncoding encoding_ = FileEncoding::Utf8;
+  mutable std::string reported_;  // the read failure already told of in this action
 };
 
 }  // namespace linkshelf

@@ -120,9 +120,10 @@ TEST(AddBookmark, AFileThatCannotBeReadOrWrittenIsLeftAlone) {
     d.form.cmbCategory.caption = c.category;
     d.form.txtName.caption = "Q";
     d.form.txtAddress.caption = "B";
+    const std::size_t beforeAdd = d.f.dialogs.messages.size();  // a gone folder is reported as the dialog loads
     EXPECT_FALSE(d.form.btnAdd_Click()) << c.what;
-    ASSERT_EQ(d.f.dialogs.messages.size(), 1u) << c.what;
-    EXPECT_EQ(d.f.dialogs.messages[0].title, "Error") << c.what;
+    ASSERT_EQ(d.f.dialogs.messages.size(), beforeAdd + 1) << c.what;
+    EXPECT_EQ(d.f.dialogs.messages.back().title, "Error") << c.what;
     EXPECT_TRUE(d.form.loaded) << c.what;
     EXPECT_EQ(d.main.resets, 0) << c.what;
     if (exists) {
@@ -136,9 +137,13 @@ TEST(AddBookmark, AFileThatCannotBeReadOrWrittenIsLeftAlone) {
   d.form.cmbCategory.caption = "Other";
   d.form.txtName.caption = "Q";
   d.form.txtAddress.caption = "B";
-  EXPECT_FALSE(d.form.btnAdd_Click());
+  // Told when the dialog loads (its list) and again when Add is pressed.
   ASSERT_EQ(d.f.dialogs.messages.size(), 1u);
-  EXPECT_NE(d.f.dialogs.messages[0].text.find("could not read"), std::string::npos);
+  EXPECT_NE(d.f.dialogs.messages[0].text.find("The category list is empty."), std::string::npos);
+  EXPECT_FALSE(d.form.btnAdd_Click());
+  ASSERT_EQ(d.f.dialogs.messages.size(), 2u);
+  EXPECT_NE(d.f.dialogs.messages[1].text.find("could not read"), std::string::npos);
+  EXPECT_NE(d.f.dialogs.messages[1].text.find("Nothing was added."), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_directory(d.f.path()));
 }
 

@@ -95,6 +95,8 @@ class frmMain final : public MainWindowLink {
 
  private:
   void AfterEdit(EditOutcome outcome);
+  // FocusChanged within an event already under way.
+  void MoveFocus(const std::string& control);
   // A menu command or label click while a box holds unsaved typing writes it
   // first, so nothing typed is lost and no key mixes two bookmarks.
   void CommitPendingEdit();
