@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "store/TextEncoding.h"
+
 // Internet shortcut files (".url", an INI text) and freedesktop link files
 // (".desktop" with Type=Link): reading the address out of one, and writing
 // one. Every text handed out is UTF-8.
@@ -15,10 +17,6 @@ namespace linkshelf {
 // taken for Windows-1252, the code page Windows wrote such files in. Bytes
 // that cannot be decoded become U+FFFD.
 std::string DecodeShortcutText(std::string_view bytes);
-
-// Strict UTF-8: no overlong forms, no encoded surrogates, nothing beyond
-// U+10FFFF.
-bool IsValidUtf8(std::string_view bytes);
 
 // Bytes that are valid UTF-8 as they stand, anything else as Windows-1252: for
 // file and folder names, which Linux keeps as bytes in no fixed encoding.

@@ -34,15 +34,15 @@ std::optional<std::filesystem::path> DataFile::Path() const {
 }
 
 ReadResult DataFile::Read() const {
+  encoding_ = FileEncoding::Utf8;
   const auto path = Path();
   if (!path) return {ReadStatus::Missing, {}, {}};
-  return ReadWholeFile(*path);
-}
-
-std::vector<std::string> DataFile::Lines() const {
-  const auto result = Read();
-  if (result.status != ReadStatus::Ok) return {};
-  return SplitLines(result.bytes);
+  ReadResult result = ReadWholeFile(*path);
+  if (result.status == ReadStatus::Ok && !IsValidUtf8(result.bytes)) {
+    encoding_ = FileEncoding::Windows1252;
+    result.bytes = DecodeWindows1252ToUtf8(result.bytes);
+  }
+  return result;
 }
 
 std::string DataFile::Joined() const {
@@ -52,20 +52,19 @@ std::string DataFile::Joined() const {
   return std::move(result.bytes);
 }
 
-bool DataFile::Rewrite(const std::string& bytes) const {
+bool DataFile::Rewrite(const std::string& text) const {
   const auto path = Path();
   if (!path) return ReportNoDirectory();
-  const auto result = WriteFileAtomically(*path, bytes);
-  return result.ok || Report(*path, result.error, result.replaced);
-}
-
-bool DataFile::Append(const std::string& bytes) const {
-  const auto path = Path();
-  if (!path) return ReportNoDirectory();
-  auto current = ReadWholeFile(*path);
-  if (current.status == ReadStatus::Failed) return Report(*path, current.error);
-  current.bytes += bytes;
-  const auto result = WriteFileAtomically(*path, current.bytes);
+  if (encoding_ == FileEncoding::Windows1252) {
+    const auto encoded = EncodeUtf8ToWindows1252(text);
+    if (!encoded)
+      return Report(*path,
+                    "the new text holds characters that the file's character set (Windows-1252) cannot hold; "
+                    "remove them or convert the file to UTF-8");
+    const auto result = WriteFileAtomically(*path, *encoded);
+    return result.ok || Report(*path, result.error, result.replaced);
+  }
+  const auto result = WriteFileAtomically(*path, text);
   return result.ok || Report(*path, result.error, result.replaced);
 }
 
@@ -77,9 +76,22 @@ bool DataFile::ReportNoDirectory() const {
   return false;
 }
 
+std::optional<std::string> DataFile::ReadForAction(const std::string& consequence) const {
+  ReadResult read = Read();
+  if (read.status == ReadStatus::Ok) return std::move(read.bytes);
+  if (read.status == ReadStatus::Failed) {
+    ReportReadFailure(read.error, consequence);
+  } else if (Path()) {
+    ReportReadFailure("it does not exist", consequence);
+  }
+  return std::nullopt;
+}
+
 bool DataFile::ReportReadFailure(const std::string& reason, const std::string& consequence) const {
   const auto path = Path();
   const std::string name = path ? " " + path->string() : std::string();
+  if (reported_ == name + reason) return false;
+  reported_ = name + reason;
   dialogs_.MsgBox("Linkshelf could not read the bookmark file" + name + ": " + reason + ". " + consequence, "Error",
                   MsgIcon::Critical);
   return false;

@@ -9,6 +9,7 @@
 #include "store/FileIO.h"
 #include "store/Registry.h"
 #include "store/SettingKeys.h"
+#include "store/TextEncoding.h"
 
 // The data file in use: the settings Directory and BookmarkFile joined, read
 // afresh for every operation. Nothing of the file is kept between calls.
@@ -33,27 +34,42 @@ class DataFile {
   // there is no data file and nothing is read or created.
   std::optional<std::filesystem::path> Path() const;
 
-  ReadResult Read() const;  // Missing when there is no data file path
-  // The file's lines; empty for a missing or unreadable file.
-  std::vector<std::string> Lines() const;
+  // The file's text, as UTF-8: a file that is not valid UTF-8 is decoded
+  // from Windows-1252, and later rewrites encode in it again (see
+  // store/TextEncoding.h). Missing when there is no data file path.
+  ReadResult Read() const;
+  // The joined text; empty for a missing or unreadable file.
   std::string Joined() const;
+  // The character set of the file as last read: every change reads the file
+  // before it rewrites it, so this is the file's own.
+  FileEncoding Encoding() const { return encoding_; }
 
-  // Atomic whole-file rewrite. A failure is shown to the user in a message
-  // box naming the file and the reason, the old content stays, and the
-  // result is false.
-  bool Rewrite(const std::string& bytes) const;
-  // Appends by rewriting the whole file atomically.
-  bool Append(const std::string& bytes) const;
+  // Atomic whole-file rewrite of the text in the file's character set. A
+  // failure is shown to the user in a message box naming the file and the
+  // reason (also text the character set cannot hold), the old content
+  // stays, and the result is false.
+  bool Rewrite(const std::string& text) const;
+
+  // The text for an operation the user asked for: nullopt when the file
+  // cannot be read or has gone, after telling the user so (naming the file,
+  // the reason and `consequence`, what was therefore not done). Silent
+  // while no directory has been chosen: there is no file to speak of.
+  std::optional<std::string> ReadForAction(const std::string& consequence) const;
 
   // Tells the user that the file could not be read, naming it and the
-  // reason, and what was therefore not done ("Nothing was added."). False.
+  // reason, and what was therefore not done ("Nothing was added."). One
+  // user action that reads several times tells of the same failure once:
+  // NewAction, called as each user event starts, opens the next. False.
   bool ReportReadFailure(const std::string& reason, const std::string& consequence) const;
+  void NewAction() const { reported_.clear(); }
 
  private:
   bool Report(const std::filesystem::path& path, const std::string& reason, bool replaced = false) const;
   bool ReportNoDirectory() const;
   Registry& registry_;
   Dialogs& dialogs_;
+  mutable FileEncoding encoding_ = FileEncoding::Utf8;
+  mutable std::string reported_;  // the read failure already told of in this action
 };
 
 }  // namespace linkshelf

@@ -1,6 +1,7 @@
 #include "store/Deleting.h"
 
 #include "store/FormatData.h"
+#include "store/Text.h"
 
 namespace linkshelf {
 
@@ -19,15 +20,19 @@ DeleteOutcome Remove(const DataFile& file, std::string& joined, const std::optio
 
 DeleteOutcome DelBookmark(const DataFile& file, const std::string& category, const std::string& name,
                           const std::string& address, const std::string& description) {
-  std::string joined = file.Joined();
-  const auto span = FindRecord(joined, RecordKey(Record{category, name, address, description, {}, {}}));
-  return Remove(file, joined, span);
+  auto joined = file.ReadForAction("Nothing was deleted.");
+  if (!joined) return DeleteOutcome::ReadFailed;
+  JoinLinesInPlace(*joined);
+  const auto span = FindRecord(*joined, RecordKey(Record{category, name, address, description, {}, {}}));
+  return Remove(file, *joined, span);
 }
 
 DeleteOutcome DeleteCategoryLine(const DataFile& file, const std::string& category) {
-  std::string joined = file.Joined();
-  const auto span = FindCategoryLine(joined, category);
-  return Remove(file, joined, span);
+  auto joined = file.ReadForAction("Nothing was deleted.");
+  if (!joined) return DeleteOutcome::ReadFailed;
+  JoinLinesInPlace(*joined);
+  const auto span = FindCategoryLine(*joined, category);
+  return Remove(file, *joined, span);
 }
 
 }  // namespace linkshelf

@@ -10,7 +10,8 @@
 // that is not in the file leaves the file as it was.
 namespace linkshelf {
 
-enum class DeleteOutcome { Deleted, NotFound, WriteFailed };
+// ReadFailed and WriteFailed: the user has been told, naming the file.
+enum class DeleteOutcome { Deleted, NotFound, ReadFailed, WriteFailed };
 
 // RecordKey (store/Record.h) builds the key DelBookmark looks for.
 

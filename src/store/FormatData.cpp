@@ -187,11 +187,11 @@ void ToNormalForm(std::string& joined) {
 }
 
 bool FormatData(const DataFile& file) {
-  ReadResult read = file.Read();
-  if (read.status != ReadStatus::Ok) return false;
-  JoinLinesInPlace(read.bytes);
-  ToNormalForm(read.bytes);
-  return file.Rewrite(read.bytes);
+  auto text = file.ReadForAction("The file was not normalised.");
+  if (!text) return false;
+  JoinLinesInPlace(*text);
+  ToNormalForm(*text);
+  return file.Rewrite(*text);
 }
 
 }  // namespace linkshelf

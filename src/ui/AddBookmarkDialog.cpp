@@ -18,6 +18,9 @@ AddBookmarkDialog::AddBookmarkDialog(frmAddBookmark& model, std::function<void()
   cmbCategory_->setObjectName(ToQt(model_.cmbCategory.name));
   cmbCategory_->setEditable(true);
   cmbCategory_->setInsertPolicy(QComboBox::NoInsert);
+  // The existing names are offered as the list only: completing what is
+  // typed would turn "Se" into "Search", and the category is kept as typed.
+  cmbCategory_->setCompleter(nullptr);
   lblName_ = MakeLabel(this, model_.lblName);
   txtName_ = new QLineEdit(this);
   txtName_->setObjectName(ToQt(model_.txtName.name));

@@ -9,6 +9,7 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QStyle>
+#include <QWheelEvent>
 
 #include "ui/ViewSupport.h"
 
@@ -49,12 +50,14 @@ void MainWindow::KeepFixedSize() {
 void MainWindow::BuildControls() {
   CategoryBrowser& browser = model_.browser;
   DetailsPanel& details = model_.details;
+  enterClicks_ = new EnterClicks(this);
 
   // Rows first and buttons after them: a button is drawn over the row that
   // shares its top, as the column's layout expects.
   for (int k = 1; k <= kRows; ++k) {
     auto* row = new ClickableLabel(client_);
     row->setObjectName(ToQt(browser.Row(k).name));
+    row->installEventFilter(this);
     connect(row, &ClickableLabel::clicked, this, [this, k] {
       model_.bookmark_Click(k);
       AfterEvent();
@@ -66,6 +69,8 @@ void MainWindow::BuildControls() {
     button->setObjectName(ToQt(browser.Slot(n).name));
     button->setFocusPolicy(Qt::StrongFocus);
     button->setAutoDefault(false);
+    button->installEventFilter(enterClicks_);
+    button->installEventFilter(this);
     connect(button, &QPushButton::clicked, this, [this, n] {
       model_.Cat_Click(n);
       AfterEvent();
@@ -77,6 +82,16 @@ void MainWindow::BuildControls() {
   VScroll1_ = new QScrollBar(Qt::Vertical, client_);
   VScroll1_->setObjectName(ToQt(browser.VScroll1.name));
   // Sync sets the range and value with signals blocked, so this is the user.
+  // The thumb keeps one size, whatever the range (a column with nothing to
+  // scroll showed a half-length thumb): the page step is left at 0 and a
+  // click in the groove moves by the model's LargeChange here.
+  connect(VScroll1_, &QScrollBar::actionTriggered, this, [this](int action) {
+    const int step = model_.browser.VScroll1.largeChange;
+    if (action == QAbstractSlider::SliderPageStepAdd) VScroll1_->setSliderPosition(VScroll1_->value() + step);
+    if (action == QAbstractSlider::SliderPageStepSub) VScroll1_->setSliderPosition(VScroll1_->value() - step);
+  });
+  client_->installEventFilter(this);
+  VScroll1_->installEventFilter(this);
   connect(VScroll1_, &QScrollBar::valueChanged, this, [this](int value) {
     model_.VScroll1_Change(value);
     AfterEvent();
@@ -118,6 +133,7 @@ void MainWindow::BuildControls() {
   btnGo_->setObjectName(ToQt(details.btnGo.name));
   btnGo_->setFocusPolicy(Qt::StrongFocus);
   btnGo_->setAutoDefault(false);
+  btnGo_->installEventFilter(enterClicks_);
   connect(btnGo_, &QPushButton::clicked, this, [this] {
     model_.btnGo_Click();
     AfterEvent();
@@ -284,7 +300,7 @@ void MainWindow::SyncOnce() {
     VScroll1_->setRange(bar.min, bar.max);
     VScroll1_->setValue(bar.value);
     VScroll1_->setSingleStep(bar.smallChange);
-    VScroll1_->setPageStep(bar.largeChange);
+    VScroll1_->setPageStep(0);
   }
   const QRect barPlace = scale_.Rect(bar.place);
   if (VScroll1_->geometry() != barPlace) VScroll1_->setGeometry(barPlace);
@@ -333,6 +349,22 @@ void MainWindow::SyncMenu(const MenuItem& item) {
   for (const MenuItem& sub : item.items) {
     if (!sub.IsSeparator()) SyncMenu(sub);
   }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::Wheel || !VScroll1_) return QMainWindow::eventFilter(watched, event);
+  auto* wheel = static_cast<QWheelEvent*>(event);
+  // Buttons, rows and the bar are the column; on the client area itself,
+  // the part left of the scroll bar's right edge is.
+  if (watched == client_ && wheel->position().x() > VScroll1_->geometry().right()) return false;
+  if (!VScroll1_->isEnabled()) return true;
+  // One step per notch, each its own change of Value, as the column takes
+  // at most one step per change. Parts of a notch (touchpads) add up.
+  wheelRest_ += wheel->angleDelta().y();
+  for (; wheelRest_ >= 120; wheelRest_ -= 120) VScroll1_->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  for (; wheelRest_ <= -120; wheelRest_ += 120) VScroll1_->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  wheel->accept();
+  return true;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -19,6 +19,7 @@
 #include "forms/main/frmMain.h"
 #include "ui/QtFormHost.h"
 #include "ui/widgets/ClickableLabel.h"
+#include "ui/widgets/EnterClicks.h"
 #include "ui/widgets/TwipsScale.h"
 
 namespace linkshelf {
@@ -44,6 +45,8 @@ class MainWindow final : public QMainWindow {
   void unloaded();
 
  protected:
+  // The mouse wheel anywhere over the category column scrolls it.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -68,6 +71,8 @@ class MainWindow final : public QMainWindow {
   std::array<QPushButton*, kSlots> cats_{};
   std::array<ClickableLabel*, kRows> rows_{};
   QScrollBar* VScroll1_ = nullptr;
+  EnterClicks* enterClicks_ = nullptr;
+  int wheelRest_ = 0;  // wheel turning not yet a whole notch
   QLabel* lblBookmarkHead_ = nullptr;
   QLabel* lblBookmarkClipBoard_ = nullptr;
   std::vector<std::pair<QLabel*, const Control*>> labels_;

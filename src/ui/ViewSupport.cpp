@@ -86,7 +86,9 @@ void MirrorText(QLineEdit& box, const std::string& text) {
   if (box.text() == wanted) return;
   const int caret = box.cursorPosition();
   box.setText(wanted);
-  if (box.hasFocus()) box.setCursorPosition(std::min(caret, static_cast<int>(wanted.size())));
+  // A box being typed in keeps its caret; any other shows the text's start
+  // (setText leaves the caret, and the view, at its end).
+  box.setCursorPosition(box.hasFocus() ? std::min(caret, static_cast<int>(wanted.size())) : 0);
 }
 
 void MirrorText(QPlainTextEdit& box, const std::string& text) {

@@ -17,7 +17,8 @@
 // What every view does the same way when it mirrors a form model.
 namespace linkshelf {
 
-// The models hold the data file's bytes, which are UTF-8 here.
+// The models hold UTF-8 text: a Windows-1252 data file is decoded as it is
+// read (store/TextEncoding.h), so a view shows and hands back its text as is.
 inline QString ToQt(const std::string& text) { return QString::fromStdString(text); }
 inline std::string ToStd(const QString& text) { return text.toStdString(); }
 

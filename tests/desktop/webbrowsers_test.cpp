@@ -110,6 +110,9 @@ struct CaptureFixture : DataFileFixture {
   FakeOpenPages pages;
   frmAddBookmark form{file, dialogs, clock, main};
   WebBrowsers browsers{windows, pages, host, dialogs};
+  // The program always has a data file by now (the column creates it); a
+  // missing one is reported, which these tests are not about.
+  CaptureFixture() { Write("-Links-\r\n"); }
 };
 
 class TrayAddBookmarkTest : public ::testing::Test, protected CaptureFixture {};

@@ -120,9 +120,10 @@ TEST(AddBookmark, AFileThatCannotBeReadOrWrittenIsLeftAlone) {
     d.form.cmbCategory.caption = c.category;
     d.form.txtName.caption = "Q";
     d.form.txtAddress.caption = "B";
+    const std::size_t beforeAdd = d.f.dialogs.messages.size();  // a gone folder is reported as the dialog loads
     EXPECT_FALSE(d.form.btnAdd_Click()) << c.what;
-    ASSERT_EQ(d.f.dialogs.messages.size(), 1u) << c.what;
-    EXPECT_EQ(d.f.dialogs.messages[0].title, "Error") << c.what;
+    ASSERT_EQ(d.f.dialogs.messages.size(), beforeAdd + 1) << c.what;
+    EXPECT_EQ(d.f.dialogs.messages.back().title, "Error") << c.what;
     EXPECT_TRUE(d.form.loaded) << c.what;
     EXPECT_EQ(d.main.resets, 0) << c.what;
     if (exists) {
@@ -136,9 +137,13 @@ TEST(AddBookmark, AFileThatCannotBeReadOrWrittenIsLeftAlone) {
   d.form.cmbCategory.caption = "Other";
   d.form.txtName.caption = "Q";
   d.form.txtAddress.caption = "B";
-  EXPECT_FALSE(d.form.btnAdd_Click());
+  // Told when the dialog loads (its list) and again when Add is pressed.
   ASSERT_EQ(d.f.dialogs.messages.size(), 1u);
-  EXPECT_NE(d.f.dialogs.messages[0].text.find("could not read"), std::string::npos);
+  EXPECT_NE(d.f.dialogs.messages[0].text.find("The category list is empty."), std::string::npos);
+  EXPECT_FALSE(d.form.btnAdd_Click());
+  ASSERT_EQ(d.f.dialogs.messages.size(), 2u);
+  EXPECT_NE(d.f.dialogs.messages[1].text.find("could not read"), std::string::npos);
+  EXPECT_NE(d.f.dialogs.messages[1].text.find("Nothing was added."), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_directory(d.f.path()));
 }
 
@@ -204,6 +209,27 @@ TEST(AddBookmark, LoadFillsTheDefaults) {
   EXPECT_EQ(d.form.txtName.caption, "");
   EXPECT_EQ(d.form.cmbCategory.caption, "");
   EXPECT_FALSE(d.form.chkMoreValue);
+}
+
+}  // namespace
+}  // namespace linkshelf
+
+namespace linkshelf {
+namespace {
+
+// A file written on Windows in code page 1252: the list shows its category
+// as text, and picking it adds to that category, byte for byte.
+TEST(AddBookmark, ACategoryPickedFromAWindows1252FileIsTheFilesOwn) {
+  Dialog d;
+  const std::string file = "Caf\xE9?>>\r\nLinks-\r\n";
+  d.f.Write(file);
+  d.form.EnsureLoaded();
+  ASSERT_EQ(d.form.cmbCategoryList, std::vector<std::string>{"Caf\xC3\xA9"});
+  d.form.cmbCategory.caption = d.form.cmbCategoryList.front();
+  d.form.txtName.caption = "Menu";
+  d.form.txtAddress.caption = "http://cafe.example/";
+  EXPECT_TRUE(d.form.btnAdd_Click());
+  EXPECT_EQ(d.f.Content(), file + "Caf\xE9>>Menu>http://cafe.example/>>>12/24/98>>>>\r\n");
 }
 
 }  // namespace

@@ -172,7 +172,10 @@ TEST_F(CategoryColumnTest, UnreadableFileKeepsWhatIsPlaced) {
   EXPECT_EQ(browser.Slot(1).caption, "Kept");
   EXPECT_EQ(browser.CategoryCount, 1);
   EXPECT_TRUE(std::filesystem::is_directory(path()));
-  EXPECT_TRUE(dialogs.messages.empty());
+  // Said once, naming the file and why, and never rewritten.
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, "Linkshelf could not read the bookmark file " + path().string() +
+                                          ": it is a directory. The categories cannot be shown.");
 }
 
 TEST_F(CategoryColumnTest, LoadingAgainAfterARebuildKeepsTheWholeCount) {

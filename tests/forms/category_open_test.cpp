@@ -260,7 +260,15 @@ TEST_F(OpenCloseTest, UnreadableFileListsNothing) {
   EXPECT_EQ(browser.ChoosenCatCount, 1);
   EXPECT_EQ(browser.Slot(1).tag, "");
   EXPECT_EQ(RowCaptions(), std::vector<std::string>(kRows, ""));
-  EXPECT_TRUE(dialogs.messages.empty());
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, "Linkshelf could not read the bookmark file " + path().string() +
+                                          ": it is a directory. The category cannot be opened.");
+  // The file that has gone is said to be gone.
+  std::filesystem::remove(path());
+  file.NewAction();
+  browser.Cat_Click(2);
+  ASSERT_EQ(dialogs.messages.size(), 2u);
+  EXPECT_NE(dialogs.messages[1].text.find("it does not exist"), std::string::npos);
 }
 
 TEST_F(OpenCloseTest, EmptySlotOwnsNothing) {

@@ -116,3 +116,84 @@ TEST_F(ChangeDirectoryTest, StoredDirectoryThatIsGoneFallsBackToTheWorkingDirect
 
 }  // namespace
 }  // namespace linkshelf
+
+namespace linkshelf {
+namespace {
+
+// A path the settings cannot give back would leave the program with no data
+// file: OK refuses it, says why, and the dialog stays open.
+TEST(ChangeDirectoryLimits, APathTooLongToKeepIsRefused) {
+  TempDir dir;
+  MemorySettings settings;
+  Registry registry{settings};
+  RecordingDialogs dialogs;
+  FakeVolumes volumes;
+  std::filesystem::path deep = std::filesystem::canonical(dir.path());
+  while (deep.string().size() < kMaxValueLength + 10) deep /= std::string(40, 'd');
+  std::filesystem::create_directories(deep);
+  struct Case {
+    std::filesystem::path folder;
+    bool stored;
+  };
+  std::filesystem::path fits = std::filesystem::canonical(dir.path());
+  while (fits.string().size() + 41 < kMaxValueLength) fits /= std::string(40, 'd');
+  for (const Case& c : {Case{deep, false}, Case{fits, true}}) {
+    settings.keys.clear();
+    dialogs.messages.clear();
+    const std::string start = std::filesystem::canonical(dir.path()).string();
+    settings.Set("Settings", "Directory", start);
+    frmChngDirectory form{registry, dialogs, volumes};
+    form.Form_Load();
+    // Down to the folder, as the user would go.
+    while (form.openPath != c.folder.string()) {
+      const std::size_t before = form.openPath.size();
+      for (std::size_t i = 0; i < form.dirEntries.size(); ++i)
+        if (!form.dirEntries[i].open) {
+          form.Dir1_DblClick(static_cast<int>(i));
+          break;
+        }
+      ASSERT_GT(form.openPath.size(), before);
+    }
+    form.cmdOk_Click();
+    EXPECT_EQ(form.closed, c.stored) << c.folder.string().size();
+    if (c.stored) {
+      EXPECT_TRUE(dialogs.messages.empty());
+      EXPECT_EQ(registry.GetAppSetting(kAppName, "Settings", "Directory"), c.folder.string());
+    } else {
+      ASSERT_EQ(dialogs.messages.size(), 1u);
+      EXPECT_NE(dialogs.messages[0].text.find("at most 254 characters"), std::string::npos);
+      EXPECT_EQ(settings.Get("Settings", "Directory"), start) << "the old setting stays";
+    }
+  }
+}
+
+// A folder whose listing fails part way opens with what was listed and a
+// message, instead of an exception escaping into the view.
+TEST(ChangeDirectoryLimits, AFolderThatCannotBeListedShowsEmptyWithAMessage) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "data" / "inside");
+  MemorySettings settings;
+  Registry registry{settings};
+  RecordingDialogs dialogs;
+  FakeVolumes volumes;
+  const std::string data = std::filesystem::canonical(dir.path() / "data").string();
+  settings.Set("Settings", "Directory", data);
+  frmChngDirectory form{registry, dialogs, volumes, [&](const std::filesystem::path& folder) {
+                          FolderListing listing = ListSubfolders(folder);
+                          if (folder == data) listing = {{}, "Permission denied"};
+                          return listing;
+                        }};
+  form.Form_Load();
+  EXPECT_EQ(form.openPath, data);
+  EXPECT_EQ(form.dirEntries.back().label, "data") << "no subfolders listed";
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, "The directory " + data + " cannot be listed: Permission denied.");
+
+  // The real listing reads the folder to its end.
+  EXPECT_EQ(ListSubfolders(data).names, std::vector<std::string>{"inside"});
+  EXPECT_TRUE(ListSubfolders(data).error.empty());
+  EXPECT_FALSE(ListSubfolders(dir.path() / "missing").error.empty());
+}
+
+}  // namespace
+}  // namespace linkshelf

@@ -314,3 +314,74 @@ TEST_F(MainWindowWithData, AddThroughTheMenuShowsTheDialogModalAndRebuildsTheCol
 
 }  // namespace
 }  // namespace linkshelf
+
+namespace linkshelf {
+namespace {
+
+// Typing in a box and then stepping the column without leaving the box: the
+// text is written before the category closes, as a label click does.
+TEST_F(MainWindowWithData, ACategoryStepWritesTheTypedTextFirst) {
+  struct Case {
+    const char* what;
+    void (*step)(frmMain&);
+  };
+  const Case cases[] = {
+      {"another category clicked", [](frmMain& m) { m.Cat_Click(2); }},
+      {"the open category clicked again", [](frmMain& m) { m.Cat_Click(1); }},
+      {"a scroll step", [](frmMain& m) { m.VScroll1_Change(1); }},
+  };
+  for (const Case& c : cases) {
+    WriteData(CrLf({"News?>>", "Search?>>", "Links-", "News>>Paper>http://b/>>>12/26/98>>>>",
+                    "Search>>Finder>http://a/>>>12/24/98>>>>"}));
+    main.ResetCategories();
+    main.Cat_Click(1);
+    main.bookmark_Click(1);
+    main.FocusChanged("txtName");
+    main.details.txtName.caption = "Daily Paper";  // typed, the box still focused
+    c.step(main);
+    EXPECT_NE(ReadFile(DataPath()).find("News>>Daily Paper>http://b/>"), std::string::npos) << c.what;
+    main.FocusChanged("");
+  }
+}
+
+}  // namespace
+}  // namespace linkshelf
+
+namespace linkshelf {
+namespace {
+
+// A data file that cannot be read: said once at start-up, then once for
+// each action that needs it, and never written over.
+TEST_F(MainWindowTest, AnUnreadableFileIsReportedWhereTheUserActs) {
+  UseDataDir();
+  WriteData(CrLf({"News?>>", "Links-", "News>>Paper>http://b/>>>12/26/98>>>>"}));
+  main.Form_Load({});
+  main.Cat_Click(1);
+  main.bookmark_Click(1);
+  ASSERT_TRUE(dialogs.messages.empty());
+  std::filesystem::remove(DataPath());
+  std::filesystem::create_directory(DataPath());  // the file has become a folder
+
+  const auto told = [&](const char* consequence) {
+    return !dialogs.messages.empty() && dialogs.messages.back().text == "Linkshelf could not read the bookmark file " +
+                                                                            DataPath().string() +
+                                                                            ": it is a directory. " + consequence;
+  };
+  main.mnuDeleteBookmark_Click();
+  EXPECT_TRUE(told("Nothing was deleted."));
+  EXPECT_EQ(dialogs.messages.size(), 1u) << "no 'changed elsewhere' on top";
+  main.Cat_Click(1);  // closes the open category: no read
+  main.Cat_Click(1);
+  EXPECT_TRUE(told("The category cannot be opened."));
+  EXPECT_EQ(dialogs.messages.size(), 2u);
+
+  dialogs.messages.clear();
+  frmMain again{ProgramPorts{settings, dialogs, clock, shell, tray, shortcuts, volumes, host}};
+  again.Form_Load({});
+  EXPECT_TRUE(told("The categories cannot be shown."));
+  EXPECT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_directory(DataPath()));
+}
+
+}  // namespace
+}  // namespace linkshelf

@@ -375,6 +375,8 @@ TEST_F(ScrollTest, UnreadableFileStepsChangeNothing) {
   EXPECT_EQ(Captions(), Window(1));
   EXPECT_EQ(browser.Slot(2).tag, "Y");
   EXPECT_EQ(browser.VScroll1.tag, "0");
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_NE(dialogs.messages[0].text.find("The list cannot be scrolled."), std::string::npos);
 }
 
 }  // namespace

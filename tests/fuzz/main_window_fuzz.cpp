@@ -18,6 +18,7 @@
 #include "store/FileIO.h"
 #include "store/FormatData.h"
 #include "store/Text.h"
+#include "store/TextEncoding.h"
 
 using namespace linkshelf;
 using namespace linkshelf::fakes;
@@ -74,7 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto now = ReadWholeFile(path);
     fuzz::Check(now.status == ReadStatus::Ok, "the data file became unreadable", now.error);
     if (checkColumn) {
-      const auto consistent = linkshelf::testing::ColumnIsConsistent(main.browser, now.bytes);
+      // The column shows the file's text decoded, as every reader sees it.
+      const std::string text =
+          DetectEncoding(now.bytes) == FileEncoding::Utf8 ? now.bytes : DecodeWindows1252ToUtf8(now.bytes);
+      const auto consistent = linkshelf::testing::ColumnIsConsistent(main.browser, text);
       fuzz::Check(static_cast<bool>(consistent), event, consistent.message());
     }
     const auto& bar = main.browser.VScroll1;

@@ -98,10 +98,9 @@ TEST(DataFilePath, NoDirectoryChosenMeansNoFile) {
       EraseSetting(f, "Directory");
     EXPECT_EQ(PathText(f.file.Path()), "-");
     EXPECT_EQ(f.file.Read().status, ReadStatus::Missing);
-    EXPECT_TRUE(f.file.Lines().empty());
+    EXPECT_TRUE(f.file.Joined().empty());
     EXPECT_FALSE(f.file.Rewrite("-Links-\r\n"));
-    EXPECT_FALSE(f.file.Append("x\r\n"));
-    ASSERT_EQ(f.dialogs.messages.size(), 2u);
+    ASSERT_EQ(f.dialogs.messages.size(), 1u);
     EXPECT_NE(f.dialogs.messages[0].text.find("no data directory yet"), std::string::npos);
     EXPECT_TRUE(Entries(f.dir.path()).empty());
   }
@@ -109,16 +108,16 @@ TEST(DataFilePath, NoDirectoryChosenMeansNoFile) {
   fs::current_path(previous);
 }
 
-TEST(DataFileRead, LinesAndJoinedText) {
+TEST(DataFileRead, TextAndJoinedText) {
   DataFileFixture f;
-  f.Write("News?>>\r\nSearch?>>\r\nLinks-\r\nNews>>Daily Paper>A2>>>12/26/98>>>>\r\n\r\n");
-  EXPECT_EQ(f.file.Lines(),
-            (std::vector<std::string>{"News?>>", "Search?>>", "Links-", "News>>Daily Paper>A2>>>12/26/98>>>>", ""}));
+  const std::string text = "News?>>\r\nSearch?>>\r\nLinks-\r\nNews>>Daily Paper>A2>>>12/26/98>>>>\r\n\r\n";
+  f.Write(text);
+  EXPECT_EQ(f.file.Read().bytes, text);
   EXPECT_EQ(f.file.Joined(), "News?>>Search?>>Links-News>>Daily Paper>A2>>>12/26/98>>>>");
 
   fs::remove(f.path());
   EXPECT_EQ(f.file.Read().status, ReadStatus::Missing);
-  EXPECT_TRUE(f.file.Lines().empty());
+  EXPECT_TRUE(f.file.Joined().empty());
 }
 
 // A file that exists but cannot be read must not pass for a missing one:
@@ -133,7 +132,7 @@ TEST(DataFileRead, UnreadableIsNotMissing) {
   const auto read = f.file.Read();
   EXPECT_EQ(read.status, ReadStatus::Failed);
   EXPECT_FALSE(read.error.empty());
-  EXPECT_TRUE(f.file.Lines().empty());
+  EXPECT_TRUE(f.file.Joined().empty());
 }
 
 TEST(DataFileWrite, RewriteReplacesTheWholeFileAndKeepsItsMode) {
@@ -145,16 +144,6 @@ TEST(DataFileWrite, RewriteReplacesTheWholeFileAndKeepsItsMode) {
   EXPECT_EQ(f.Content(), "-Links-\r\n");
   EXPECT_EQ(fs::status(f.path()).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(Entries(f.dir.path()), std::set<std::string>{"Bookmarks.bkm"}) << "no temporary file left";
-  EXPECT_TRUE(f.dialogs.messages.empty());
-}
-
-TEST(DataFileWrite, AppendAddsToTheEndOrCreatesTheFile) {
-  DataFileFixture f;
-  EXPECT_TRUE(f.file.Append("-Links-\r\n"));
-  EXPECT_EQ(f.Content(), "-Links-\r\n");
-  EXPECT_TRUE(f.file.Append("News>>Daily Paper>A2>>>12/26/98>>>>\r\n"));
-  EXPECT_EQ(f.Content(), "-Links-\r\nNews>>Daily Paper>A2>>>12/26/98>>>>\r\n");
-  EXPECT_EQ(Entries(f.dir.path()), std::set<std::string>{"Bookmarks.bkm"});
   EXPECT_TRUE(f.dialogs.messages.empty());
 }
 
@@ -184,22 +173,20 @@ TEST(DataFileWrite, FailuresAreReportedAndTheOldContentStays) {
        [](DataFileFixture& f) { EXPECT_TRUE(fs::is_symlink(f.path())); }},
   };
   for (const auto& c : cases) {
-    for (const bool append : {false, true}) {
-      SCOPED_TRACE(std::string(c.what) + (append ? " / Append" : " / Rewrite"));
-      DataFileFixture f;
-      c.prepare(f);
-      const auto path = f.file.Path();
-      ASSERT_TRUE(path);
-      const auto before = Entries(f.dir.path());
-      EXPECT_FALSE(append ? f.file.Append("x\r\n") : f.file.Rewrite("x\r\n"));
-      ASSERT_EQ(f.dialogs.messages.size(), 1u);
-      const auto& message = f.dialogs.messages.front();
-      EXPECT_EQ(message.title, "Error");
-      EXPECT_EQ(message.icon, MsgIcon::Critical);
-      EXPECT_NE(message.text.find(path->string()), std::string::npos) << message.text;
-      c.check(f);
-      EXPECT_EQ(Entries(f.dir.path()), before) << "no temporary file left";
-    }
+    SCOPED_TRACE(c.what);
+    DataFileFixture f;
+    c.prepare(f);
+    const auto path = f.file.Path();
+    ASSERT_TRUE(path);
+    const auto before = Entries(f.dir.path());
+    EXPECT_FALSE(f.file.Rewrite("x\r\n"));
+    ASSERT_EQ(f.dialogs.messages.size(), 1u);
+    const auto& message = f.dialogs.messages.front();
+    EXPECT_EQ(message.title, "Error");
+    EXPECT_EQ(message.icon, MsgIcon::Critical);
+    EXPECT_NE(message.text.find(path->string()), std::string::npos) << message.text;
+    c.check(f);
+    EXPECT_EQ(Entries(f.dir.path()), before) << "no temporary file left";
   }
 }
 
@@ -217,22 +204,20 @@ TEST(DataFileWrite, SymbolicLinksStay) {
       {"link to a file not yet there", true, false},
   };
   for (const auto& c : cases) {
-    for (const bool append : {false, true}) {
-      SCOPED_TRACE(std::string(c.what) + (append ? " / Append" : " / Rewrite"));
-      DataFileFixture f;
-      fs::create_directory(f.dir.path() / "real");
-      const fs::path target = f.dir.path() / "real" / "marks.bkm";
-      if (c.targetExists) {
-        std::ofstream(target, std::ios::binary) << "-Links-\r\n";
-      }
-      fs::create_symlink(c.relative ? fs::path("real/marks.bkm") : target, f.path());
-
-      EXPECT_TRUE(append ? f.file.Append("x\r\n") : f.file.Rewrite("x\r\n"));
-      EXPECT_TRUE(fs::is_symlink(f.path()));
-      EXPECT_EQ(ReadAll(target), append && c.targetExists ? "-Links-\r\nx\r\n" : "x\r\n");
-      EXPECT_EQ(Entries(f.dir.path() / "real"), std::set<std::string>{"marks.bkm"});
-      EXPECT_TRUE(f.dialogs.messages.empty());
+    SCOPED_TRACE(c.what);
+    DataFileFixture f;
+    fs::create_directory(f.dir.path() / "real");
+    const fs::path target = f.dir.path() / "real" / "marks.bkm";
+    if (c.targetExists) {
+      std::ofstream(target, std::ios::binary) << "-Links-\r\n";
     }
+    fs::create_symlink(c.relative ? fs::path("real/marks.bkm") : target, f.path());
+
+    EXPECT_TRUE(f.file.Rewrite("x\r\n"));
+    EXPECT_TRUE(fs::is_symlink(f.path()));
+    EXPECT_EQ(ReadAll(target), "x\r\n");
+    EXPECT_EQ(Entries(f.dir.path() / "real"), std::set<std::string>{"marks.bkm"});
+    EXPECT_TRUE(f.dialogs.messages.empty());
   }
 }
 

@@ -6,7 +6,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "UiHarness.h"
 #include "ui/AddBookmarkDialog.h"
@@ -47,11 +50,19 @@ class DailyPathTest : public QObject {
   void addingANewCategoryPutsItOnTheFirstButton();
   void addAnotherKeepsTheDialogOpenForTheNext();
   void closeBoxOfTheAddDialogAddsNothing();
+  void aWindows1252CategoryIsShownAndPickedAsItIs();
+  void theCategoryIsKeptAsTyped_data();
+  void theCategoryIsKeptAsTyped();
   void deleteKeysOnACategoryButtonDelete_data();
   void deleteKeysOnACategoryButtonDelete();
   void deleteKeysInsideABoxEditTheText_data();
   void deleteKeysInsideABoxEditTheText();
   void scrollBarStepShowsTheNextCategories();
+  void theWheelScrollsTheColumnFromAnywhereOverIt_data();
+  void theWheelScrollsTheColumnFromAnywhereOverIt();
+  void enterPressesTheFocusedButton();
+  void aLongAddressShowsItsStart();
+  void theThumbKeepsOneSizeAndAPageClickStepsOne();
   void closingTheWindowUnloadsTheModel();
 
  private:
@@ -198,6 +209,11 @@ void DailyPathTest::addThroughTheDialogPresetsTheFocusedCategory() {
   WhenShown<AddBookmarkDialog>(app.host, [&](AddBookmarkDialog& dialog) {
     shown = true;
     QCOMPARE(dialog.windowTitle(), QString("Add Bookmark"));
+    // A fixed-size dialog with a close button only: minimising the modal
+    // dialog would hide the whole program.
+    QVERIFY(!(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(dialog.windowFlags() & Qt::WindowCloseButtonHint);
+    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
     auto* category = dialog.findChild<QComboBox*>("cmbCategory");
     QCOMPARE(category->currentText(), QString("Search"));
     QCOMPARE(dialog.findChild<QLineEdit*>("txtAdditionDate")->text(), QString("12/24/98"));
@@ -316,6 +332,65 @@ void DailyPathTest::closeBoxOfTheAddDialogAddsNothing() {
   QCOMPARE(app.Unexpected(), std::vector<std::string>{});
 }
 
+void DailyPathTest::aWindows1252CategoryIsShownAndPickedAsItIs() {
+  App app;
+  const std::string file = "Caf\xE9?>>\r\nLinks-\r\n";
+  app.UseData(file);
+  QVERIFY(app.Start());
+  QCOMPARE(app.Find<QPushButton>("Cat1")->text(), QString::fromUtf8("Caf\xC3\xA9"));
+
+  WhenShown<AddBookmarkDialog>(app.host, [&](AddBookmarkDialog& dialog) {
+    auto* category = dialog.findChild<QComboBox*>("cmbCategory");
+    QCOMPARE(category->itemText(0), QString::fromUtf8("Caf\xC3\xA9"));
+    category->setCurrentIndex(0);
+    auto* name = dialog.findChild<QLineEdit*>("txtName");
+    name->setFocus();
+    QTest::keyClicks(name, "Menu");
+    QTest::mouseClick(dialog.findChild<QPushButton*>("btnAdd"), Qt::LeftButton);
+  });
+  app.window.findChild<QAction*>("mnuAddBookmark")->trigger();
+
+  QCOMPARE(app.Data(), file + "Caf\xE9>>Menu>http://>>>12/24/98>>>>\r\n");
+  QCOMPARE(app.Unexpected(), std::vector<std::string>{});
+}
+
+void DailyPathTest::theCategoryIsKeptAsTyped_data() {
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("expectedEnd");  // how the file ends after the add
+  QTest::newRow("the start of an existing name makes a new category")
+      << "Se"
+      << "\r\n\r\n\r\nSe>>Maps>http://>>>12/24/98>>>>\r\n\r\n";
+  QTest::newRow("another letter case adds to the existing one, as typed")
+      << "search"
+      << "\r\nsearch>>Maps>http://>>>12/24/98>>>>\r\n";
+}
+
+void DailyPathTest::theCategoryIsKeptAsTyped() {
+  QFETCH(QString, typed);
+  QFETCH(QString, expectedEnd);
+  App app;
+  app.UseData(kTwoCategories);
+  QVERIFY(app.Start());
+  WhenShown<AddBookmarkDialog>(app.host, [&](AddBookmarkDialog& dialog) {
+    auto* category = dialog.findChild<QComboBox*>("cmbCategory");
+    category->setFocus();
+    category->lineEdit()->selectAll();
+    QTest::keyClicks(category, typed);
+    QCOMPARE(category->currentText(), typed);
+    auto* name = dialog.findChild<QLineEdit*>("txtName");
+    QTest::keyClick(category, Qt::Key_Tab);
+    QVERIFY(name->hasFocus());
+    QCOMPARE(category->currentText(), typed);
+    QTest::keyClicks(name, "Maps");
+    QTest::mouseClick(dialog.findChild<QPushButton*>("btnAdd"), Qt::LeftButton);
+  });
+  app.window.findChild<QAction*>("mnuAddBookmark")->trigger();
+  const std::string data = app.Data();
+  QVERIFY2(data.ends_with(expectedEnd.toStdString()), data.c_str());
+  if (typed == "Se") QVERIFY(data.find("\r\nSe?>>\r\n") != std::string::npos);
+  QCOMPARE(app.Unexpected(), std::vector<std::string>{});
+}
+
 void DailyPathTest::deleteKeysOnACategoryButtonDelete_data() {
   QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
   QTest::addColumn<QString>("gone");  // a text no longer in the file
@@ -403,6 +478,107 @@ void DailyPathTest::scrollBarStepShowsTheNextCategories() {
   QCOMPARE(bar->value(), 0);
   QCOMPARE(app.Find<QPushButton>("Cat1")->text(), QString("Topic 1"));
   QCOMPARE(app.Unexpected(), std::vector<std::string>{});
+}
+
+namespace {
+std::string Topics(int count) {
+  std::string bytes;
+  for (int i = 1; i <= count; ++i) bytes += "Topic " + std::to_string(i) + "?>>\r\n";
+  return bytes + "Links-\r\n";
+}
+
+void Wheel(QWidget* over, QPoint at, int notches) {
+  QWheelEvent wheel(at, over->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(over, &wheel);
+}
+}  // namespace
+
+void DailyPathTest::theWheelScrollsTheColumnFromAnywhereOverIt_data() {
+  QTest::addColumn<QString>("over");
+  QTest::newRow("a category button") << "Cat3";
+  QTest::newRow("the column between the buttons") << "client";
+  QTest::newRow("the scroll bar") << "VScroll1";
+}
+
+void DailyPathTest::theWheelScrollsTheColumnFromAnywhereOverIt() {
+  QFETCH(QString, over);
+  App app;
+  app.UseData(Topics(14));
+  QVERIFY(app.Start());
+  QWidget* widget = app.window.findChild<QWidget*>(over);
+  QVERIFY(widget);
+  // The client area: a point in the column's left margin, left of the buttons.
+  const QPoint at = over == "client" ? QPoint(5, 100) : widget->rect().center();
+  Wheel(widget, at, -1);  // one notch towards the user: down
+  QCOMPARE(app.Find<QScrollBar>("VScroll1")->value(), 1);
+  QCOMPARE(app.Find<QPushButton>("Cat1")->text(), QString("Topic 2"));
+  // The details half of the window is not the column.
+  Wheel(app.Find("client"), QPoint(app.Find("client")->width() - 5, 100), 1);
+  QCOMPARE(app.Find<QScrollBar>("VScroll1")->value(), 1);
+  QCOMPARE(app.Unexpected(), std::vector<std::string>{});
+}
+
+void DailyPathTest::enterPressesTheFocusedButton() {
+  App app;
+  app.UseData(kTwoCategories);
+  QVERIFY(app.Start());
+  auto* search = app.Find<QPushButton>("Cat2");
+  search->setFocus();
+  QTest::keyClick(search, Qt::Key_Return);
+  QCOMPARE(app.Find<QLabel>("bookmark2")->text(), QString("Lexa Search"));
+  QVERIFY(app.Find("bookmark2")->isVisible());
+  QTest::mouseClick(app.Find("bookmark2"), Qt::LeftButton);
+  auto* go = app.Find<QPushButton>("btnGo");
+  go->setFocus();
+  QTest::keyClick(go, Qt::Key_Enter, Qt::KeypadModifier);
+  QCOMPARE(app.shell.opened, std::vector<std::string>{"http://www.lexa.example/"});
+  QCOMPARE(app.Unexpected(), std::vector<std::string>{});
+}
+
+void DailyPathTest::aLongAddressShowsItsStart() {
+  App app;
+  const std::string address = "http://www.example.com/" + std::string(200, 'x') + "/end.html";
+  app.UseData(Lines({"News?>>", "Links-",
+                     "News>>A very long name that goes on and on and on and on and on>" + address + ">d>>1/1/99>>>>"}));
+  QVERIFY(app.Start());
+  QTest::mouseClick(app.Find<QPushButton>("Cat1"), Qt::LeftButton);
+  QTest::mouseClick(app.Find("bookmark1"), Qt::LeftButton);
+  QCOMPARE(app.Find<QLineEdit>("txtAddress")->text(), QString::fromStdString(address));
+  QCOMPARE(app.Find<QLineEdit>("txtAddress")->cursorPosition(), 0);
+  QCOMPARE(app.Find<QLineEdit>("txtName")->cursorPosition(), 0);
+}
+
+void DailyPathTest::theThumbKeepsOneSizeAndAPageClickStepsOne() {
+  const auto thumb = [](QScrollBar& bar) {
+    QStyleOptionSlider option;
+    option.initFrom(&bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = bar.orientation();
+    option.minimum = bar.minimum();
+    option.maximum = bar.maximum();
+    option.sliderPosition = bar.sliderPosition();
+    option.sliderValue = bar.value();
+    option.singleStep = bar.singleStep();
+    option.pageStep = bar.pageStep();
+    return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar).height();
+  };
+  int empty = 0;
+  {
+    App app;
+    app.UseData("-Links-\r\n");
+    QVERIFY(app.Start());
+    empty = thumb(*app.Find<QScrollBar>("VScroll1"));
+  }
+  App app;
+  app.UseData(Topics(14));
+  QVERIFY(app.Start());
+  auto* bar = app.Find<QScrollBar>("VScroll1");
+  QCOMPARE(thumb(*bar), empty);
+  QVERIFY(empty < bar->height() / 4);
+  bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  QCOMPARE(bar->value(), 1);
+  QCOMPARE(app.Find<QPushButton>("Cat1")->text(), QString("Topic 2"));
 }
 
 void DailyPathTest::closingTheWindowUnloadsTheModel() {

@@ -51,6 +51,8 @@ void FirstRunTest::asksForTheDirectoryBeforeTheWindowShows() {
   WhenShown<ChangeDirectoryDialog>(app.host, [&](ChangeDirectoryDialog& dialog) {
     seen.push_back("directory");
     QCOMPARE(dialog.windowTitle(), QString("Change Directory"));
+    QVERIFY(!(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
     QVERIFY(!app.window.isVisible());
     auto* list = dialog.findChild<QListWidget*>("Dir1");
     QVERIFY(list);

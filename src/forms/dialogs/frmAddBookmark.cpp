@@ -58,7 +58,8 @@ void frmAddBookmark::Form_Load() {
 
   txtAdditionDate.caption = clock_.ShortDate();
   txtAddress.caption = kAddressStart;
-  cmbCategoryList = CategoryLineNames(file_.Read().bytes);
+  const auto bytes = file_.ReadForAction("The category list is empty.");
+  cmbCategoryList = bytes ? CategoryLineNames(*bytes) : std::vector<std::string>{};
   if (auto preset = main_.FocusedCategoryButton()) cmbCategory.caption = *preset;
 }
 
@@ -74,6 +75,7 @@ void frmAddBookmark::txtAddress_GotFocus() {
 void frmAddBookmark::lblClick_Click() { chkMoreValue = !chkMoreValue; }
 
 bool frmAddBookmark::btnAdd_Click() {
+  file_.NewAction();
   // A record is one line; the boxes are flattened in place so that they show
   // what was checked and stored.
   Control* const fields[] = {&cmbCategory, &txtName, &txtAddress, &txtDescription, &txtAdditionDate};

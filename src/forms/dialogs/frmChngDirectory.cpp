@@ -28,8 +28,24 @@ int VolumeOf(const std::vector<std::string>& volumes, const std::string& path) {
 }
 }  // namespace
 
-frmChngDirectory::frmChngDirectory(Registry& registry, Dialogs& dialogs, Volumes& volumes)
-    : registry_(registry), dialogs_(dialogs), volumes_(volumes) {
+FolderListing ListSubfolders(const fs::path& folder) {
+  FolderListing listing;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  // Iterating with an error code: a folder that fails part way (a vanished
+  // or unreadable entry) ends the listing with a reason instead of throwing.
+  for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name[0] == '.') continue;
+    std::error_code typeError;
+    if (it->is_directory(typeError)) listing.names.push_back(name);
+  }
+  if (ec) listing.error = ec.message();
+  return listing;
+}
+
+frmChngDirectory::frmChngDirectory(Registry& registry, Dialogs& dialogs, Volumes& volumes, Lister lister)
+    : registry_(registry), dialogs_(dialogs), volumes_(volumes), lister_(std::move(lister)) {
   Drive1 = MakeControl("Drive1", {720, 120, 3135, 315});
   Dir1 = MakeControl("Dir1", {720, 480, 3135, 1890});
   cmdOk = MakeControl("cmdOk", {720, 2640, 1455, 375}, "OK");
@@ -76,6 +92,16 @@ void frmChngDirectory::Dir1_DblClick(int index) {
 // A directory that could not be stored is not taken: the dialog stays open
 // with the reason, for another try or Cancel.
 void frmChngDirectory::cmdOk_Click() {
+  // A longer value would be stored but read back as absent, leaving the
+  // program without a data file: refuse it while the user can still choose.
+  if (openPath.size() >= kMaxValueLength) {
+    dialogs_.MsgBox("The path of the directory " + openPath + " is " + std::to_string(openPath.size()) +
+                        " characters long; Linkshelf can keep a path of at most " +
+                        std::to_string(kMaxValueLength - 1) +
+                        " characters. Please choose a directory with a shorter path.",
+                    "Error", MsgIcon::Exclamation);
+    return;
+  }
   if (const auto saved = SaveSetting(registry_, kDirectoryKey, openPath); !saved) {
     dialogs_.MsgBox(saved.error, "Error", MsgIcon::Critical);
     return;
@@ -88,21 +114,18 @@ void frmChngDirectory::cmdCancel_Click() { closed = true; }
 void frmChngDirectory::Form_Unload() { closed = true; }
 
 // Opens a directory in the list: its parents from the root down, then its
-// subdirectories by name. Dot-directories are left out, as file managers do.
+// subdirectories by name. A directory that cannot be listed opens with what
+// could be listed (often nothing), and the user is told why.
 bool frmChngDirectory::OpenDirectory(const std::string& path) {
   std::error_code ec;
   fs::path dir = fs::canonical(path.empty() ? fs::path("/") : fs::path(path), ec);
   if (ec || !fs::is_directory(dir, ec)) return false;
 
-  std::vector<std::string> children;
-  fs::directory_iterator it(dir, ec);
-  if (ec) return false;
-  for (const auto& entry : it) {
-    std::error_code typeError;
-    const std::string name = entry.path().filename().string();
-    if (name.empty() || name[0] == '.') continue;
-    if (entry.is_directory(typeError)) children.push_back(name);
-  }
+  FolderListing listing = lister_(dir);
+  if (!listing.error.empty())
+    dialogs_.MsgBox("The directory " + dir.string() + " cannot be listed: " + listing.error + ".", "Error",
+                    MsgIcon::Exclamation);
+  std::vector<std::string> children = std::move(listing.names);
   std::sort(children.begin(), children.end(), [](const std::string& a, const std::string& b) {
     const std::string la = LowerAscii(a), lb = LowerAscii(b);
     return la != lb ? la < lb : a < b;

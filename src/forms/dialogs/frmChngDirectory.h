@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,9 +16,19 @@
 // directory list shows the open directory's parents and subdirectories.
 namespace linkshelf {
 
+// The subfolders of a folder, by name; `error` says why the listing stopped
+// when it could not be read to its end (what was listed so far is kept).
+struct FolderListing {
+  std::vector<std::string> names;
+  std::string error;
+};
+// Dot-folders are left out, as file managers do.
+FolderListing ListSubfolders(const std::filesystem::path& folder);
+
 class frmChngDirectory final : public FormModel {
  public:
-  frmChngDirectory(Registry& registry, Dialogs& dialogs, Volumes& volumes);
+  using Lister = std::function<FolderListing(const std::filesystem::path&)>;
+  frmChngDirectory(Registry& registry, Dialogs& dialogs, Volumes& volumes, Lister lister = ListSubfolders);
   std::string_view FormName() const override { return "frmChngDirectory"; }
 
   std::string Caption = "Change Directory";
@@ -49,6 +61,7 @@ class frmChngDirectory final : public FormModel {
   Registry& registry_;
   Dialogs& dialogs_;
   Volumes& volumes_;
+  Lister lister_;
 };
 
 }  // namespace linkshelf

@@ -14,6 +14,8 @@ namespace linkshelf {
 namespace {
 
 constexpr std::string_view kOpen = "Y";
+constexpr const char* kCannotOpen = "The category cannot be opened.";
+constexpr const char* kCannotScroll = "The list cannot be scrolled.";
 constexpr std::string_view kClosed = "N";
 
 // Where a slot's caption stands in the category list: the exact name if it
@@ -104,7 +106,11 @@ void CategoryBrowser::LoadCategory() {
     }
     return;
   }
-  if (result.status != ReadStatus::Ok) return;
+  if (result.status != ReadStatus::Ok) {
+    // The column keeps what it shows; the user learns why nothing loads.
+    file_.ReportReadFailure(result.error, "The categories cannot be shown.");
+    return;
+  }
 
   const std::vector<std::string> names = CategoryNames(result.bytes);
   for (const auto& name : names) {
@@ -188,9 +194,9 @@ void CategoryBrowser::Cat_Click(int n) {
   }
   const std::string caption = Slot(n).caption;
   if (caption.empty()) return;  // an empty slot has no category to list
-  const ReadResult read = file_.Read();
-  // An unreadable file lists nothing, like a category without records.
-  ForEachLine(read.bytes, [&](std::string_view line) {
+  const auto bytes = file_.ReadForAction(kCannotOpen);
+  if (!bytes) return;
+  ForEachLine(*bytes, [&](std::string_view line) {
     const auto record = RecordOfCategory(line, caption);
     if (!record) return true;
     Slot(n).tag = std::string(kOpen);
@@ -223,7 +229,8 @@ void CategoryBrowser::Cat_Click(int n) {
 void CategoryBrowser::OpenBottomSlot() {
   const std::string caption = Slot(kSlots).caption;
   if (caption.empty()) return;
-  if (!RecordNameAt(file_.Read().bytes, caption, 0)) return;
+  const auto bytes = file_.ReadForAction(kCannotOpen);
+  if (!bytes || !RecordNameAt(*bytes, caption, 0)) return;
   CheckCatTop();
   Slot(kSlots).tag = std::string(kOpen);
   const int chosen = ChoosenCatCount;
@@ -329,7 +336,8 @@ void CategoryBrowser::ScrollUp() {
 void CategoryBrowser::BookmarkStepDown(int n) {
   // Rows n..10 show the records after the ScrollDownBook scrolled past.
   const std::size_t next = static_cast<std::size_t>(ScrollDownBook + kRows + 1 - n);
-  if (const auto name = RecordNameAt(file_.Read().bytes, Slot(n).caption, next)) {
+  const auto bytes = file_.ReadForAction(kCannotScroll);
+  if (const auto name = bytes ? RecordNameAt(*bytes, Slot(n).caption, next) : std::nullopt) {
     for (int k = n; k < kRows; ++k) CopyRow(Row(k + 1), Row(k));
     FillRow(Row(kRows), *name, Slot(n).caption, ForeColor::ButtonText);
     ++ScrollDownBook;
@@ -340,7 +348,8 @@ void CategoryBrowser::BookmarkStepDown(int n) {
 void CategoryBrowser::BookmarkStepUp(int n) {
   if (ScrollDownBook > 0) {
     const std::size_t previous = static_cast<std::size_t>(ScrollDownBook - 1);
-    if (const auto name = RecordNameAt(file_.Read().bytes, Slot(n).caption, previous)) {
+    const auto bytes = file_.ReadForAction(kCannotScroll);
+    if (const auto name = bytes ? RecordNameAt(*bytes, Slot(n).caption, previous) : std::nullopt) {
       for (int k = kRows; k > n; --k) CopyRow(Row(k - 1), Row(k));
       FillRow(Row(n), *name, Slot(n).caption, ForeColor::ButtonText);
       --ScrollDownBook;
@@ -379,9 +388,9 @@ void CategoryBrowser::SetTagToValue() {
 }
 
 void CategoryBrowser::CategoryStepDown() {
-  const ReadResult read = file_.Read();
-  if (read.status != ReadStatus::Ok) return;  // an unreadable file: the step changes nothing
-  const std::vector<std::string> names = CategoryNames(read.bytes);
+  const auto bytes = file_.ReadForAction(kCannotScroll);
+  if (!bytes) return;  // an unreadable file: the step changes nothing
+  const std::vector<std::string> names = CategoryNames(*bytes);
   CloseAllCat();
   const auto last = FindCategory(names, Slot(kSlots).caption);
   if (!last || *last + 1 >= names.size()) return;  // at most 10 categories, or the last one is shown
@@ -392,9 +401,9 @@ void CategoryBrowser::CategoryStepDown() {
 }
 
 void CategoryBrowser::CategoryStepUp() {
-  const ReadResult read = file_.Read();
-  if (read.status != ReadStatus::Ok) return;
-  const std::vector<std::string> names = CategoryNames(read.bytes);
+  const auto bytes = file_.ReadForAction(kCannotScroll);
+  if (!bytes) return;
+  const std::vector<std::string> names = CategoryNames(*bytes);
   std::optional<std::size_t> first;
   if (!Slot(kSlots).caption.empty()) first = FindCategory(names, Slot(1).caption);
   if (!first || *first == 0) {

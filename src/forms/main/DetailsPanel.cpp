@@ -84,7 +84,9 @@ void DetailsPanel::Clear() {
 }
 
 bool DetailsPanel::ShowBookmark(const std::string& category, const std::string& name) {
-  const auto shown = FindShownRecord(file_.Read().bytes, category, name);
+  const auto bytes = file_.ReadForAction("The bookmark cannot be shown.");
+  if (!bytes) return false;
+  const auto shown = FindShownRecord(*bytes, category, name);
   if (!shown) return false;
   txtName.caption = shown->name;
   txtAddress.caption = shown->address;

@@ -56,6 +56,7 @@ frmAddBookmark& frmMain::AddBookmarkForm() {
 }
 
 void frmMain::Form_Load(const std::vector<std::string>& args) {
+  dataFile.NewAction();
   // The application-menu entry and the ".bkm" type, rewritten when missing
   // or pointing at another program file than the one running.
   if (const ActionResult desktop = RefreshDesktopIntegration(ports_.shortcuts); !desktop)
@@ -104,6 +105,11 @@ void frmMain::Form_Unload() {
 }
 
 void frmMain::FocusChanged(const std::string& control) {
+  dataFile.NewAction();
+  MoveFocus(control);
+}
+
+void frmMain::MoveFocus(const std::string& control) {
   const std::string previous = ActiveControl;
   if (previous == control) return;
   ActiveControl = control;
@@ -134,17 +140,24 @@ void frmMain::CommitPendingEdit() {
   const std::string box = ActiveControl;
   if (box != "txtName" && box != "txtAddress" && box != "txtDescription") return;
   // The box keeps the focus: write its change as if it had lost it, then stash afresh.
-  FocusChanged({});
-  FocusChanged(box);
+  MoveFocus({});
+  MoveFocus(box);
 }
 
 void frmMain::AfterEdit(EditOutcome outcome) {
   if (outcome == EditOutcome::NotFound) ResetCategories();
 }
 
-void frmMain::Cat_Click(int n) { browser.Cat_Click(n); }
+// A category step may close the open category and with it the panel, so a
+// box's unsaved typing is written first.
+void frmMain::Cat_Click(int n) {
+  dataFile.NewAction();
+  CommitPendingEdit();
+  browser.Cat_Click(n);
+}
 
 void frmMain::bookmark_Click(int k) {
+  dataFile.NewAction();
   if (k < 1 || k > kRows) return;
   CommitPendingEdit();
   const Control& row = browser.Row(k);
@@ -161,11 +174,19 @@ void frmMain::bookmark_Click(int k) {
     details.txtDescription_GotFocus();
 }
 
-void frmMain::btnGo_Click() { AfterEdit(details.btnGo_Click()); }
+void frmMain::btnGo_Click() {
+  dataFile.NewAction();
+  AfterEdit(details.btnGo_Click());
+}
 
-void frmMain::VScroll1_Change(int value) { browser.SetScrollValue(value); }
+void frmMain::VScroll1_Change(int value) {
+  dataFile.NewAction();
+  CommitPendingEdit();
+  browser.SetScrollValue(value);
+}
 
 void frmMain::mnuAddBookmark_Click() {
+  dataFile.NewAction();
   CommitPendingEdit();
   frmAddBookmark& form = AddBookmarkForm();
   form.EnsureLoaded();
@@ -175,6 +196,7 @@ void frmMain::mnuAddBookmark_Click() {
 }
 
 void frmMain::mnuDeleteBookmark_Click() {
+  dataFile.NewAction();
   CommitPendingEdit();
   if (details.txtName.caption.empty()) {
     ports_.dialogs.MsgBox("Error 11: Please select a bookmark to delete.", "Error", MsgIcon::Information);
@@ -183,10 +205,11 @@ void frmMain::mnuDeleteBookmark_Click() {
   const DeleteOutcome outcome = DelBookmark(dataFile, details.txtName.tag, details.txtName.caption,
                                             details.txtAddress.caption, details.txtDescription.caption);
   if (outcome == DeleteOutcome::NotFound) ports_.dialogs.MsgBox(kChangedElsewhere, "Linkshelf");
-  if (outcome != DeleteOutcome::WriteFailed) ResetCategories();
+  if (outcome == DeleteOutcome::Deleted || outcome == DeleteOutcome::NotFound) ResetCategories();
 }
 
 void frmMain::mnuDeleteCategory_Click() {
+  dataFile.NewAction();
   // Only a category button names a category; "Go!" and the boxes name none.
   const int slot = CategorySlotOf(ActiveControl);
   if (slot == 0 || browser.Slot(slot).caption.empty()) return;

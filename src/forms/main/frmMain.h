@@ -101,6 +101,8 @@ class frmMain final : public MainWindowLink {
 
  private:
   void AfterEdit(EditOutcome outcome);
+  // FocusChanged within an event already under way.
+  void MoveFocus(const std::string& control);
   ProgramPorts ports_;
 };
 

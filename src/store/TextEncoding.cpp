@@ -1,0 +1,125 @@
+#include "store/TextEncoding.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace linkshelf {
+
+namespace {
+
+// The characters of bytes 80..9F; the rest of the code page is Latin-1.
+constexpr std::array<char32_t, 32> kHigh = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                            0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                            0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The length of the well-formed sequence at `at` and its code point; 0 when
+// the bytes there are not one.
+std::size_t DecodeOne(std::string_view s, std::size_t at, char32_t& c) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char b0 = byte(at);
+  if (b0 < 0x80) {
+    c = b0;
+    return 1;
+  }
+  std::size_t length = 0;
+  char32_t min = 0;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    length = 2, c = b0 & 0x1F, min = 0x80;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    length = 3, c = b0 & 0x0F, min = 0x800;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    length = 4, c = b0 & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (at + length > s.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const unsigned char b = byte(at + i);
+    if ((b & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (b & 0x3F);
+  }
+  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  return length;
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view bytes) {
+  std::size_t at = 0;
+  const std::size_t size = bytes.size();
+  while (at < size) {
+    // Plain ASCII eight bytes at a time: most of a data file.
+    if (at + 8 <= size) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + at, 8);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        at += 8;
+        continue;
+      }
+    }
+    char32_t c;
+    const std::size_t length = DecodeOne(bytes, at, c);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
+FileEncoding DetectEncoding(std::string_view bytes) {
+  return IsValidUtf8(bytes) ? FileEncoding::Utf8 : FileEncoding::Windows1252;
+}
+
+std::string DecodeWindows1252ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 8);
+  for (const char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b < 0x80) {
+      out += ch;
+    } else {
+      AppendUtf8(out, b < 0xA0 ? kHigh[b - 0x80] : static_cast<char32_t>(b));
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> EncodeUtf8ToWindows1252(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  std::size_t at = 0;
+  while (at < utf8.size()) {
+    char32_t c;
+    const std::size_t length = DecodeOne(utf8, at, c);
+    if (length == 0) return std::nullopt;
+    at += length;
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    bool found = false;
+    for (std::size_t i = 0; i < kHigh.size() && !found; ++i) {
+      if (kHigh[i] != c) continue;
+      out += static_cast<char>(0x80 + i);
+      found = true;
+    }
+    if (!found) return std::nullopt;
+  }
+  return out;
+}
+
+}  // namespace linkshelf

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The data file's character set. The file is UTF-8; a file that is not valid
+// UTF-8 (one written on Windows in its ANSI code page) is read as
+// Windows-1252. Inside the program all text is UTF-8: a Windows-1252 file is
+// decoded when read and encoded again when written, so every byte that was
+// shown or picked reaches the file as it came from it, and new text that the
+// code page cannot hold is refused with a message, never replaced.
+namespace linkshelf {
+
+enum class FileEncoding { Utf8, Windows1252 };
+
+// Well-formed UTF-8: no stray continuation bytes, no overlong forms, no
+// surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view bytes);
+
+FileEncoding DetectEncoding(std::string_view bytes);
+
+// Every byte to its character in Windows-1252. The five bytes the code page
+// leaves undefined (81, 8D, 8F, 90, 9D) become the control characters of
+// the same number, as Windows itself reads them, so that encoding the result
+// gives back every byte.
+std::string DecodeWindows1252ToUtf8(std::string_view bytes);
+
+// The reverse; nullopt when the text holds a character Windows-1252 cannot
+// hold, or is not valid UTF-8.
+std::optional<std::string> EncodeUtf8ToWindows1252(std::string_view utf8);
+
+}  // namespace linkshelf

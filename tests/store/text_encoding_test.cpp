@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fakes/DataFileFixture.h"
+#include "store/BatchWriter.h"
+#include "store/TextEncoding.h"
+
+namespace linkshelf {
+namespace {
+
+TEST(TextEncoding, TellsWellFormedUtf8FromTheRest) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool valid;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", true},
+      {"ASCII longer than a word", "News?>>\r\nLinks-\r\nNews>>P>A>>>1>>>>\r\n", true},
+      {"two, three and four bytes", "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x94\x96", true},
+      {"a Windows-1252 e acute", "Caf\xE9?>>", false},
+      {"a stray continuation byte", "a\x80z", false},
+      {"overlong slash", "\xC0\xAF", false},
+      {"overlong three bytes", "\xE0\x80\xAF", false},
+      {"a surrogate", "\xED\xA0\x80", false},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"cut off at the end", "long enough text \xE2\x82", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.what;
+}
+
+TEST(TextEncoding, Windows1252RoundTripsEveryByte) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  const std::string utf8 = DecodeWindows1252ToUtf8(all);
+  EXPECT_TRUE(IsValidUtf8(utf8));
+  EXPECT_EQ(EncodeUtf8ToWindows1252(utf8), all);
+  EXPECT_EQ(DecodeWindows1252ToUtf8("Caf\xE9 \x80 \x93q\x94"), "Caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D");
+}
+
+TEST(TextEncoding, RefusesWhatTheCodePageCannotHold) {
+  EXPECT_EQ(EncodeUtf8ToWindows1252("\xCE\xA9"), std::nullopt) << "Greek omega";
+  EXPECT_EQ(EncodeUtf8ToWindows1252("\xE6\x97\xA5"), std::nullopt) << "a CJK character";
+  EXPECT_EQ(EncodeUtf8ToWindows1252("\xE9"), std::nullopt) << "not UTF-8 at all";
+}
+
+// A file written on Windows: every byte viewed or picked goes back as it
+// came, and new text is written in the file's code page.
+TEST(TextEncoding, AWindows1252FileStaysWindows1252) {
+  fakes::DataFileFixture f;
+  const std::string file = "Caf\xE9?>>\r\nLinks-\r\nCaf\xE9>>Cr\xEApes>A>>>1/1/99>>>>\r\n";
+  f.Write(file);
+  const ReadResult read = f.file.Read();
+  EXPECT_EQ(read.bytes, DecodeWindows1252ToUtf8(file));
+  EXPECT_EQ(f.file.Encoding(), FileEncoding::Windows1252);
+
+  // The category as the views show it (UTF-8) is the category of the file.
+  Record record{"Caf\xC3\xA9", "Th\xC3\xA9", "B", "", "", "12/24/98"};
+  EXPECT_EQ(AddBookmarks(f.file, {record}).status, BatchStatus::Written);
+  EXPECT_EQ(f.Content(), file + "Caf\xE9>>Th\xE9>B>>>12/24/98>>>>\r\n");
+
+  // Text the code page cannot hold is refused with a message naming the file.
+  const std::string before = f.Content();
+  record.name = "\xCE\xA9mega";
+  EXPECT_EQ(AddBookmarks(f.file, {record}).status, BatchStatus::WriteFailed);
+  EXPECT_EQ(f.Content(), before);
+  ASSERT_EQ(f.dialogs.messages.size(), 1u);
+  EXPECT_NE(f.dialogs.messages[0].text.find("Windows-1252"), std::string::npos);
+  EXPECT_NE(f.dialogs.messages[0].text.find(f.path().string()), std::string::npos);
+}
+
+TEST(TextEncoding, AUtf8FileStaysUtf8) {
+  fakes::DataFileFixture f;
+  const std::string file = "Caf\xC3\xA9?>>\r\nLinks-\r\n";
+  f.Write(file);
+  EXPECT_EQ(AddBookmarks(f.file, {{"Caf\xC3\xA9", "\xCE\xA9", "B", "", "", "1"}}).status, BatchStatus::Written);
+  EXPECT_EQ(f.file.Encoding(), FileEncoding::Utf8);
+  EXPECT_EQ(f.Content(), file + "Caf\xC3\xA9>>\xCE\xA9>B>>>1>>>>\r\n");
+}
+
+}  // namespace
+}  // namespace linkshelf
