@@ -3,10 +3,12 @@
 
 #include <QApplication>
 
+#include "forms/main/FavoritesFeature.h"
 #include "forms/main/frmMain.h"
 #include "platform/linux/DesktopIntegration.h"
 #include "platform/linux/DesktopShell.h"
 #include "platform/linux/IniSettings.h"
+#include "platform/linux/LinuxSpecialFolders.h"
 #include "platform/linux/LinuxVolumes.h"
 #include "platform/linux/QtDialogs.h"
 #include "platform/linux/SystemClock.h"
@@ -30,6 +32,8 @@ int main(int argc, char** argv) {
   linkshelf::LinuxVolumes volumes;
   linkshelf::QtFormHost host;
   linkshelf::frmMain model({settings, dialogs, clock, shell, tray, shortcuts, volumes, host});
+  linkshelf::LinuxSpecialFolders specialFolders;
+  linkshelf::FavoritesFeature favorites(model, specialFolders);
   linkshelf::MainWindow window(model, host);
   QObject::connect(&window, &linkshelf::MainWindow::unloaded, &app, &QApplication::quit, Qt::QueuedConnection);
 

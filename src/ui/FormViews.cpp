@@ -1,5 +1,6 @@
 #include "ui/AddBookmarkDialog.h"
 #include "ui/ChangeDirectoryDialog.h"
+#include "ui/ImportFavoritesDialog.h"
 #include "ui/QtFormHost.h"
 
 namespace linkshelf {
@@ -11,6 +12,9 @@ void RegisterFormViews(QtFormHost& host) {
   });
   host.Register<frmChngDirectory>(
       [](frmChngDirectory& form, const Context& c) -> QDialog* { return new ChangeDirectoryDialog(form, c.parent); });
+  host.Register<frmImportIEFav>([](frmImportIEFav& form, const Context& c) -> QDialog* {
+    return new ImportFavoritesDialog(form, c.changed, c.parent);
+  });
 }
 
 }  // namespace linkshelf
