@@ -22,6 +22,8 @@ ImportFavoritesDialog::ImportFavoritesDialog(frmImportIEFav& model, std::functio
 
   frmInstructions_ = MakeLabel(this, model_.frmInstructions);
   frmInstructions_->setWordWrap(true);
+  frmInstructions_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  MirrorLabel(*frmInstructions_, model_.frmInstructions, scale_);
   cmdOpenFavorites_ = new QPushButton(ToQt(model_.cmdOpenFavorites.caption), this);
   cmdOpenFavorites_->setObjectName(ToQt(model_.cmdOpenFavorites.name));
   cmdOpenFavorites_->setAutoDefault(false);
