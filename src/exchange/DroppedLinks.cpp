@@ -147,7 +147,9 @@ DroppedItems ParseUriList(std::string_view text) {
         items.files.emplace_back(std::move(path));
       }
     } else if (IsWebAddress(line)) {
-      items.links.push_back({std::string(line), std::string(line)});
+      // The list is meant to be ASCII; stray bytes are read as the shortcut names are.
+      std::string address = BytesToUtf8(line);
+      items.links.push_back({address, address});
     } else {
       items.ignored.emplace_back(line);
     }
