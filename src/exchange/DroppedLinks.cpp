@@ -157,8 +157,9 @@ DroppedItems ParseUriList(std::string_view text) {
   return items;
 }
 
-std::vector<DroppedLink> ParseMozUrl(std::string_view utf16Bytes) {
-  const std::string text = Utf16ToUtf8(utf16Bytes);
+namespace {
+
+std::vector<DroppedLink> ParseLinkPairs(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -184,12 +185,17 @@ std::vector<DroppedLink> ParseMozUrl(std::string_view utf16Bytes) {
   return links;
 }
 
-DroppedItems ParseDrop(std::string_view uriList, std::string_view mozUrlUtf16) {
+}  // namespace
+
+std::vector<DroppedLink> ParseMozUrl(std::string_view utf16Bytes) { return ParseLinkPairs(Utf16ToUtf8(utf16Bytes)); }
+
+std::vector<DroppedLink> ParseNetscapeUrl(std::string_view bytes) { return ParseLinkPairs(BytesToUtf8(bytes)); }
+
+DroppedItems ParseDrop(std::string_view uriList, std::string_view mozUrlUtf16, std::string_view netscapeUrl) {
   DroppedItems items = ParseUriList(uriList);
-  if (!mozUrlUtf16.empty()) {
-    std::vector<DroppedLink> titled = ParseMozUrl(mozUrlUtf16);
-    if (!titled.empty()) items.links = std::move(titled);
-  }
+  std::vector<DroppedLink> titled = ParseMozUrl(mozUrlUtf16);
+  if (titled.empty()) titled = ParseNetscapeUrl(netscapeUrl);
+  if (!titled.empty()) items.links = std::move(titled);
   return items;
 }
 

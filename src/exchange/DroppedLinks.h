@@ -40,8 +40,16 @@ DroppedItems ParseUriList(std::string_view text);
 // replaced by the address.
 std::vector<DroppedLink> ParseMozUrl(std::string_view utf16Bytes);
 
-// The drop as a whole: the x-moz-url links when there are any (they carry
-// titles), else the uri-list's links; the uri-list's files either way.
-DroppedItems ParseDrop(std::string_view uriList, std::string_view mozUrlUtf16);
+// "_NETSCAPE_URL", which browsers offer beside the other two on X11: the
+// same pairs as "text/x-moz-url", in UTF-8 (other bytes read as
+// Windows-1252). Qt's X11 drop support hands "text/x-moz-url" out only as
+// "text/uri-list", without the title, so this is where a title comes from
+// there.
+std::vector<DroppedLink> ParseNetscapeUrl(std::string_view bytes);
+
+// The drop as a whole: the titled links of "text/x-moz-url" or else
+// "_NETSCAPE_URL" when either gives any, else the uri-list's links; the
+// uri-list's files either way.
+DroppedItems ParseDrop(std::string_view uriList, std::string_view mozUrlUtf16, std::string_view netscapeUrl = {});
 
 }  // namespace linkshelf

@@ -6,8 +6,8 @@
 
 namespace linkshelf {
 
-// What a drag carries, from the raw bytes of its "text/uri-list" and
-// "text/x-moz-url" formats.
+// What a drag carries, from the raw bytes of its "text/uri-list",
+// "text/x-moz-url" and "_NETSCAPE_URL" formats.
 DroppedItems DroppedItemsOf(const QMimeData& mime);
 
 // True when the drag carries anything DroppedItemsOf can read.

@@ -98,6 +98,12 @@ TEST(ParseDrop, TitlesFromTheMozillaFormatWinOverTheBareAddress) {
   EXPECT_EQ(uriOnly.links, (std::vector<DroppedLink>{{"https://example.org/", "https://example.org/"}}));
   EXPECT_EQ(uriOnly.files, std::vector<fs::path>{"/x.url"});
   EXPECT_TRUE(ParseDrop({}, {}).empty());
+
+  // On X11 the title may come only in the Netscape format, UTF-8 or not.
+  const DroppedItems netscape = ParseDrop("https://example.org/\r\n", {}, "https://example.org/\nCaf\xE9 menu");
+  EXPECT_EQ(netscape.links, (std::vector<DroppedLink>{{"https://example.org/", "Caf\xC3\xA9 menu"}}));
+  EXPECT_EQ(ParseDrop({}, Utf16Le(u"http://m/\nM"), "http://n/\nN").links,
+            (std::vector<DroppedLink>{{"http://m/", "M"}}));
 }
 
 }  // namespace

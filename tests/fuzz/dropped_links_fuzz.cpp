@@ -1,4 +1,4 @@
-// Any bytes as the "text/uri-list" and as the "text/x-moz-url" of a drop:
+// Any bytes as the "text/uri-list", "text/x-moz-url" and "_NETSCAPE_URL" of a drop:
 // the parsers must not crash; every link is an http(s) address in UTF-8
 // without control characters, with a title of the same kind; every file is
 // an absolute path without NUL or control characters.
@@ -44,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   linkshelf::DroppedItems moz;
   moz.links = linkshelf::ParseMozUrl(bytes);
   CheckItems(moz);
-  CheckItems(linkshelf::ParseDrop(bytes, bytes));
+  moz.links = linkshelf::ParseNetscapeUrl(bytes);
+  CheckItems(moz);
+  CheckItems(linkshelf::ParseDrop(bytes, bytes, bytes));
   return 0;
 }

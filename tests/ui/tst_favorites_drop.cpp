@@ -166,6 +166,13 @@ void FavoritesDropTest::linkFromABrowserDroppedOnACategoryButton() {
   QVERIFY2(app.Data().ends_with("Tools>>Caf\xC3\xA9 menu>https://caf\xC3\xA9.example/menu?day=1>>>09/10/26>>>>\r\n"),
            app.Data().c_str());
 
+  // What a browser's drop looks like through Qt on X11: the title only in the Netscape format.
+  QMimeData x11;
+  x11.setData("_NETSCAPE_URL", "https://x11.example/\nSeen on X11");
+  x11.setUrls({QUrl("https://x11.example/")});
+  QVERIFY(DragAndDrop(*tools, x11));
+  QVERIFY(app.Data().ends_with("Tools>>Seen on X11>https://x11.example/>>>09/10/26>>>>\r\n"));
+
   QMimeData bare;
   bare.setUrls({QUrl("https://plain.example/")});
   QVERIFY(DragAndDrop(*app.Find<QPushButton>("Cat1"), bare));
