@@ -125,9 +125,9 @@ void ExportFavoritesCommand(const DataFile& file, SpecialFolders& folders, Dialo
   const ExportReport report = ExportFavorites(*favorites, links);
   const std::string folder = BytesToUtf8(favorites->string());
   if (!report.folderError.empty()) {
-    dialogs.MsgBox("The Favorites folder " + folder + " could not be used: " + report.folderError +
-                       ". Nothing was exported.",
-                   kExportTitle, MsgIcon::Critical);
+    dialogs.MsgBox(
+        "The Favorites folder " + folder + " could not be used: " + report.folderError + ". Nothing was exported.",
+        kExportTitle, MsgIcon::Critical);
     return;
   }
   std::string text = Count(report.written, "bookmark was", "bookmarks were") + " exported to " + folder + ".";

@@ -5,9 +5,7 @@
 namespace linkshelf {
 
 namespace {
-std::string_view View(const QByteArray& bytes) {
-  return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
-}
+std::string_view View(const QByteArray& bytes) { return {bytes.constData(), static_cast<std::size_t>(bytes.size())}; }
 }  // namespace
 
 DroppedItems DroppedItemsOf(const QMimeData& mime) {

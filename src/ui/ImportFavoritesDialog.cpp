@@ -50,8 +50,8 @@ void ImportFavoritesDialog::dragMoveEvent(QDragMoveEvent* event) {
 
 void ImportFavoritesDialog::dropEvent(QDropEvent* event) {
   const DroppedItems items = DroppedItemsOf(*event->mimeData());
-  // The files are read, never moved: the source is told nothing was taken.
-  event->setDropAction(Qt::IgnoreAction);
+  // The files are only read: a copy, so the source never deletes them.
+  event->setDropAction(Qt::CopyAction);
   event->accept();
   model_.Form_OLEDragDrop(items);
   if (onChange_) onChange_();

@@ -2,16 +2,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDropEvent>
-#include <QMimeData>
-#include <QMouseEvent>
-#include <utility>
 #include <QKeySequence>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
 
 #include "ui/DropData.h"
 #include "ui/ViewSupport.h"

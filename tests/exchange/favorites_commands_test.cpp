@@ -119,11 +119,12 @@ TEST_F(CommandsTest, AnEmptyDropSaysSoAndAFileThatCannotBeReadIsReportedOnce) {
 }
 
 TEST_F(CommandsTest, ExportThenImportGivesBackEveryCategoryNameAndAddress) {
-  Write(CrLf({"News?>>", "Caf\xC3\xA9 & Cuisine?>>", "Tools.old?>>", "Links-",
-              "News>>Daily News>https://daily.example/today?edition=uk&page=front>desc>01/01/99>12/24/98>>>>",
-              "News>>Tech & Science>https://tech.example/?topic=science&sort=new>>>12/24/98>>>>",
-              "Caf\xC3\xA9 & Cuisine>>M\xC3\xBCller Caf\xC3\xA9>http://www.m\xC3\xBCller-caf\xC3\xA9.example/>>>1/1/99>>>>",
-              "Tools.old>>Archived>https://archive.example/2009/>>>12/24/98>>>>"}));
+  Write(CrLf(
+      {"News?>>", "Caf\xC3\xA9 & Cuisine?>>", "Tools.old?>>", "Links-",
+       "News>>Daily News>https://daily.example/today?edition=uk&page=front>desc>01/01/99>12/24/98>>>>",
+       "News>>Tech & Science>https://tech.example/?topic=science&sort=new>>>12/24/98>>>>",
+       "Caf\xC3\xA9 & Cuisine>>M\xC3\xBCller Caf\xC3\xA9>http://www.m\xC3\xBCller-caf\xC3\xA9.example/>>>1/1/99>>>>",
+       "Tools.old>>Archived>https://archive.example/2009/>>>12/24/98>>>>"}));
   const std::vector<FavoriteLink> exported = LinksOf(RecordsOf(Content()));
   fakes::TempDir home;
   folders.favorites = home.path() / "share" / "Favorites";  // made by the export
@@ -141,7 +142,8 @@ TEST_F(CommandsTest, ExportThenImportGivesBackEveryCategoryNameAndAddress) {
 }
 
 TEST_F(CommandsTest, ExportListsWhatItCouldNotWriteAndGoesOn) {
-  Write(CrLf({"News?>>", "Links-", "News>>No address>>>>12/24/98>>>>", "News>>Fine>https://fine.example/>>>1/1/99>>>>"}));
+  Write(
+      CrLf({"News?>>", "Links-", "News>>No address>>>>12/24/98>>>>", "News>>Fine>https://fine.example/>>>1/1/99>>>>"}));
   fakes::TempDir home;
   folders.favorites = home.path() / "Favorites";
   ExportFavoritesCommand(file, folders, dialogs);

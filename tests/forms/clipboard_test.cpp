@@ -16,8 +16,10 @@ namespace {
 using namespace fakes;
 
 // Slots: 1 News (Paper, Radio), 2 Search (Finder), 3 Tools (Hammer, Saw), 4 FAQ? (nothing).
-const std::string kData = CrLf({"News?>>", "Search?>>", "Tools?>>", "FAQ?" "?>>", "Links-",
-                                "Search>>Finder>http://a/>Web search>01/02/99>12/24/98>>>>",
+const std::string kData = CrLf({"News?>>", "Search?>>", "Tools?>>",
+                                "FAQ?"
+                                "?>>",
+                                "Links-", "Search>>Finder>http://a/>Web search>01/02/99>12/24/98>>>>",
                                 "News>>Paper>http://b/>>>12/26/98>>>>", "News>>Radio>http://r/>>>12/27/98>>>>",
                                 "Tools>>Hammer>http://h/>>>12/28/98>>>>", "Tools>>Saw>http://s/>>>12/29/98>>>>"});
 
@@ -141,20 +143,20 @@ TEST_F(ClipboardTest, CutThenPasteMovesOnceAndASecondPasteOnlyCopies) {
   EXPECT_EQ(main.lblBookmarkClipBoard.tag, "1");
   EXPECT_EQ(Keys().size(), 5u) << "a cut removes nothing until the paste";
   PasteOn(3);
-  EXPECT_EQ(Keys(), (std::vector<std::string>{"Search/Finder", "News/Radio", "Tools/Hammer", "Tools/Saw",
-                                              "Tools/Paper"}));
+  EXPECT_EQ(Keys(),
+            (std::vector<std::string>{"Search/Finder", "News/Radio", "Tools/Hammer", "Tools/Saw", "Tools/Paper"}));
   EXPECT_EQ(main.lblBookmarkClipBoard.tag, "0");
   PasteOn(2);
-  EXPECT_EQ(Keys(), (std::vector<std::string>{"Search/Finder", "News/Radio", "Tools/Hammer", "Tools/Saw",
-                                              "Tools/Paper", "Search/Paper"}));
+  EXPECT_EQ(Keys(), (std::vector<std::string>{"Search/Finder", "News/Radio", "Tools/Hammer", "Tools/Saw", "Tools/Paper",
+                                              "Search/Paper"}));
 }
 
 TEST_F(ClipboardTest, CutIntoItsOwnCategoryMovesItToTheEnd) {
   RightClickBookmark(1, 1);  // News: Paper
   ASSERT_TRUE(main.menus.Run("mnuBookmarksCut"));
   PasteOn(1);
-  EXPECT_EQ(Keys(), (std::vector<std::string>{"Search/Finder", "News/Radio", "Tools/Hammer", "Tools/Saw",
-                                              "News/Paper"}));
+  EXPECT_EQ(Keys(),
+            (std::vector<std::string>{"Search/Finder", "News/Radio", "Tools/Hammer", "Tools/Saw", "News/Paper"}));
 }
 
 TEST_F(ClipboardTest, CopyAfterCutReplacesTheCutAndRemovesNothing) {
@@ -163,8 +165,8 @@ TEST_F(ClipboardTest, CopyAfterCutReplacesTheCutAndRemovesNothing) {
   RightClickBookmark(2, 1);  // Search: Finder
   ASSERT_TRUE(main.menus.Run("mnuBookmarksCopy"));
   PasteOn(3);
-  EXPECT_EQ(Keys(), (std::vector<std::string>{"Search/Finder", "News/Paper", "News/Radio", "Tools/Hammer",
-                                              "Tools/Saw", "Tools/Finder"}));
+  EXPECT_EQ(Keys(), (std::vector<std::string>{"Search/Finder", "News/Paper", "News/Radio", "Tools/Hammer", "Tools/Saw",
+                                              "Tools/Finder"}));
 }
 
 TEST_F(ClipboardTest, RefusedPasteKeepsTheSourceAndTheCut) {
@@ -178,8 +180,8 @@ TEST_F(ClipboardTest, RefusedPasteKeepsTheSourceAndTheCut) {
   EXPECT_EQ(dialogs.messages[0].text, "Disallowed character: ?> in Bookmark");
   EXPECT_EQ(main.lblBookmarkClipBoard.tag, "1");
   PasteOn(3);
-  EXPECT_EQ(Keys(), (std::vector<std::string>{"Search/Finder", "News/Radio", "Tools/Hammer", "Tools/Saw",
-                                              "Tools/Paper"}));
+  EXPECT_EQ(Keys(),
+            (std::vector<std::string>{"Search/Finder", "News/Radio", "Tools/Hammer", "Tools/Saw", "Tools/Paper"}));
 }
 
 // The cut's source changed after the cut: the paste adds the clipboard's

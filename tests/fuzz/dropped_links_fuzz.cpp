@@ -4,9 +4,9 @@
 // an absolute path without NUL or control characters.
 // By hand: clang++-14 -std=c++20 -fsanitize=fuzzer,address,undefined -Isrc this file
 // src/exchange/DroppedLinks.cpp src/exchange/InternetShortcut.cpp src/store/Text.cpp
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
-#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <string_view>

@@ -68,8 +68,7 @@ std::vector<FavoriteLink> LinksIn(const std::string& bytes) {
 // The item names of a popup menu and whether each is enabled.
 QStringList ItemsOf(const QMenu& menu) {
   QStringList items;
-  for (QAction* action : menu.actions())
-    items << action->objectName() + (action->isEnabled() ? "" : " (disabled)");
+  for (QAction* action : menu.actions()) items << action->objectName() + (action->isEnabled() ? "" : " (disabled)");
   return items;
 }
 
@@ -110,7 +109,8 @@ void FavoritesDropTest::droppedFilesImportInOneBatchWithOneSummary() {
     QCOMPARE(view.size(), QSize(312, 140));  // 4680 by 2100 twips at 96 dpi
     auto* text = view.findChild<QLabel*>("frmInstructions");
     QVERIFY(text);
-    QVERIFY(text->text().endsWith("on the button labeled 'Open Favorites'.  Drag-and-drop the favorites onto this screen."));
+    QVERIFY(text->text().endsWith(
+        "on the button labeled 'Open Favorites'.  Drag-and-drop the favorites onto this screen."));
     auto* open = view.findChild<QPushButton*>("cmdOpenFavorites");
     QVERIFY(open);
     QTest::mouseClick(open, Qt::LeftButton);
@@ -126,8 +126,7 @@ void FavoritesDropTest::droppedFilesImportInOneBatchWithOneSummary() {
   import->trigger();
   QVERIFY(shown);
 
-  QCOMPARE(LinksIn(app.Data()),
-           SortedLinks(testing::ReadExpectedFavorites(kFixtures / "favorites-expected.json")));
+  QCOMPARE(LinksIn(app.Data()), SortedLinks(testing::ReadExpectedFavorites(kFixtures / "favorites-expected.json")));
   QCOMPARE(summaries, QStringList{"Import Internet Explorer Favorites: 9 bookmarks were imported. 1 item could not be "
                                   "imported; the details say why."});
   QVERIFY2(details.startsWith(QString::fromStdString((tree / "Misc/No Address.url").string()) + ": "),
@@ -160,7 +159,8 @@ void FavoritesDropTest::linkFromABrowserDroppedOnACategoryButton() {
   QVERIFY(!refused.isAccepted());
 
   QMimeData mime;
-  mime.setData("text/x-moz-url", Utf16Le(QString::fromUtf8("https://caf\xC3\xA9.example/menu?day=1\nCaf\xC3\xA9 menu")));
+  mime.setData("text/x-moz-url",
+               Utf16Le(QString::fromUtf8("https://caf\xC3\xA9.example/menu?day=1\nCaf\xC3\xA9 menu")));
   mime.setUrls({QUrl("https://xn--caf-dma.example/menu?day=1")});
   QVERIFY(DragAndDrop(*tools, mime));
   QVERIFY2(app.Data().ends_with("Tools>>Caf\xC3\xA9 menu>https://caf\xC3\xA9.example/menu?day=1>>>09/10/26>>>>\r\n"),

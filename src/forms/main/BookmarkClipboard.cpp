@@ -37,8 +37,7 @@ PasteOutcome BookmarkClipboard::Paste(const DataFile& file, Dialogs& dialogs, co
   if (cut) {
     // The pasted record is at the end of the file, so the first match is a
     // record that was there before: the source.
-    if (sourceThere)
-      DelBookmark(file, bookmark_.category, bookmark_.name, bookmark_.address, bookmark_.description);
+    if (sourceThere) DelBookmark(file, bookmark_.category, bookmark_.name, bookmark_.address, bookmark_.description);
     label_.tag = "0";
   }
   return PasteOutcome::Pasted;

@@ -16,10 +16,10 @@
 namespace linkshelf {
 
 enum class PasteOutcome {
-  Pasted,   // added to the target; a cut's source removed if it was still there
-  Refused,  // the add rules refused it (the user saw why); nothing changed
-  NotAdded, // incomplete, or the file could not be read or written (the user was told); nothing removed
-  Empty,    // nothing has been copied yet
+  Pasted,    // added to the target; a cut's source removed if it was still there
+  Refused,   // the add rules refused it (the user saw why); nothing changed
+  NotAdded,  // incomplete, or the file could not be read or written (the user was told); nothing removed
+  Empty,     // nothing has been copied yet
 };
 
 class BookmarkClipboard final {

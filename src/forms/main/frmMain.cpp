@@ -271,8 +271,7 @@ void frmMain::Cat_OLEDragDrop(int n, const std::vector<DroppedLink>& links) {
   if (n < 1 || n > kSlots || links.empty()) return;
   const std::string category = browser.Slot(n).caption;
   if (category.empty()) return;
-  if (AddDroppedLinks(dataFile, ports_.dialogs, links, category, ports_.clock.ShortDate()).Written())
-    ResetCategories();
+  if (AddDroppedLinks(dataFile, ports_.dialogs, links, category, ports_.clock.ShortDate()).Written()) ResetCategories();
 }
 
 }  // namespace linkshelf

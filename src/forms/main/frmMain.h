@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/DroppedLinks.h"
 #include "forms/FormControls.h"
 #include "forms/dialogs/frmAddBookmark.h"
 #include "forms/dialogs/frmChngDirectory.h"
@@ -12,7 +13,6 @@
 #include "forms/main/CategoryBrowser.h"
 #include "forms/main/DetailsPanel.h"
 #include "forms/main/MenuTable.h"
-#include "exchange/DroppedLinks.h"
 #include "ports/Ports.h"
 #include "store/DataFile.h"
 #include "store/Registry.h"
