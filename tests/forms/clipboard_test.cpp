@@ -219,6 +219,21 @@ TEST_F(ClipboardTest, CutWhoseSourceChangedRemovesNothing) {
   }
 }
 
+TEST_F(ClipboardTest, ACutPastedAfterAnotherFileWasOpenedRemovesNothingThere) {
+  RightClickBookmark(1, 1);  // News: Paper
+  ASSERT_TRUE(main.menus.Run("mnuBookmarksCut"));
+  // The same bookmarks in another folder, now the data file.
+  TempDir other;
+  std::ofstream(other.path() / "Bookmarks.bkm", std::ios::binary) << kData;
+  settings.Set("Settings", "Directory", other.path().string());
+  main.ResetCategories();
+  PasteOn(3);
+  std::ifstream in(other.path() / "Bookmarks.bkm", std::ios::binary);
+  const std::string after{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(after, kData + "Tools>>Paper>http://b/>>>12/26/98>>>>\r\n");
+  EXPECT_EQ(Content(), kData) << "the file it was cut from keeps it too";
+}
+
 TEST_F(ClipboardTest, ClearDeletesWithoutAskingAndReopensTheSlot) {
   RightClickBookmark(3, 1);  // Tools: Hammer, in slot 3
   ASSERT_TRUE(main.menus.Run("mnuBookmarksClear"));

@@ -12,8 +12,9 @@ void BookmarkClipboard::Copy(const Record& bookmark) {
   label_.tag = "0";
 }
 
-void BookmarkClipboard::Cut(const Record& bookmark) {
+void BookmarkClipboard::Cut(const Record& bookmark, std::optional<std::filesystem::path> sourceFile) {
   Copy(bookmark);
+  sourceFile_ = std::move(sourceFile);
   label_.tag = "1";
 }
 
@@ -24,7 +25,8 @@ PasteOutcome BookmarkClipboard::Paste(const DataFile& file, Dialogs& dialogs, co
   pasted.lastVisit.clear();
 
   const bool cut = HoldsCut();
-  const bool sourceThere = cut && FindRecord(file.Joined(), RecordKey(bookmark_)).has_value();
+  const bool sourceThere =
+      cut && sourceFile_ && file.Path() == sourceFile_ && FindRecord(file.Joined(), RecordKey(bookmark_)).has_value();
 
   const BatchResult result = AddBookmarks(file, {pasted});
   const AddOutcome& outcome = result.outcomes.front();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "forms/FormControls.h"
@@ -28,7 +30,9 @@ class BookmarkClipboard final {
 
   void Copy(const Record& bookmark);
   // A copy that also marks the source for removal at the next paste.
-  void Cut(const Record& bookmark);
+  // `sourceFile` is the data file the bookmark was cut from: a paste after
+  // another file has been opened removes nothing from that one.
+  void Cut(const Record& bookmark, std::optional<std::filesystem::path> sourceFile);
   bool HasBookmark() const { return !label_.tag.empty(); }
   bool HoldsCut() const { return label_.tag == "1"; }
   const Record& Bookmark() const { return bookmark_; }
@@ -44,6 +48,7 @@ class BookmarkClipboard final {
  private:
   Control& label_;
   Record bookmark_;
+  std::optional<std::filesystem::path> sourceFile_;
 };
 
 }  // namespace linkshelf

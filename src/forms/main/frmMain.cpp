@@ -238,6 +238,7 @@ Record frmMain::ShownBookmark() const {
 }
 
 void frmMain::mnuBookmarksCopy_Click() {
+  CommitPendingEdit();
   if (details.txtName.caption.empty()) return;
   clipboard.Copy(ShownBookmark());
   if (!menus.Find("mnuCategoriesPaste")->command)
@@ -247,10 +248,11 @@ void frmMain::mnuBookmarksCopy_Click() {
 void frmMain::mnuBookmarksCut_Click() {
   if (details.txtName.caption.empty()) return;
   mnuBookmarksCopy_Click();
-  clipboard.Cut(ShownBookmark());
+  clipboard.Cut(ShownBookmark(), dataFile.Path());
 }
 
 void frmMain::mnuBookmarksClear_Click() {
+  CommitPendingEdit();
   if (details.txtName.caption.empty()) return;
   const int chosen = browser.ChoosenCatCount;
   const DeleteOutcome outcome = DelBookmark(dataFile, details.txtName.tag, details.txtName.caption,
@@ -263,6 +265,7 @@ void frmMain::mnuBookmarksClear_Click() {
 }
 
 void frmMain::mnuCategoriesPaste_Click() {
+  CommitPendingEdit();
   if (pasteTarget_.empty()) return;
   if (clipboard.Paste(dataFile, ports_.dialogs, pasteTarget_) == PasteOutcome::Pasted) ResetCategories();
 }
