@@ -3,6 +3,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTimer>
 
 #include "ui/DropData.h"
 #include "ui/ViewSupport.h"
@@ -53,8 +54,12 @@ void ImportFavoritesDialog::dropEvent(QDropEvent* event) {
   // The files are only read: a copy, so the source never deletes them.
   event->setDropAction(Qt::CopyAction);
   event->accept();
-  model_.Form_OLEDragDrop(items);
-  if (onChange_) onChange_();
+  // The drop is answered at once and read afterwards: the program the
+  // drag came from waits for the answer, and the summary is modal.
+  QTimer::singleShot(0, this, [this, items] {
+    model_.Form_OLEDragDrop(items);
+    if (onChange_) onChange_();
+  });
 }
 
 void ImportFavoritesDialog::Closed() {

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include "ui/DropData.h"
 #include "ui/ViewSupport.h"
@@ -418,8 +419,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
       const DroppedItems items = DroppedItemsOf(*drop->mimeData());
       drop->setDropAction(Qt::CopyAction);
       drop->accept();
-      model_.Cat_OLEDragDrop(n, items.links);
-      AfterEvent();
+      // Answered at once, added afterwards: a refusal's message is modal,
+      // and the browser waits for the answer.
+      QTimer::singleShot(0, this, [this, n, links = items.links] {
+        model_.Cat_OLEDragDrop(n, links);
+        AfterEvent();
+      });
       return true;
     }
     default: break;

@@ -31,6 +31,8 @@ bool DragAndDrop(QWidget& target, QMimeData& mime) {
   if (!enter.isAccepted()) return false;
   QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&target, &drop);
+  // The drop is read once the event has been answered.
+  QCoreApplication::processEvents();
   return drop.isAccepted();
 }
 
