@@ -16,10 +16,13 @@
 #include <vector>
 
 #include "RatioReporter.h"
+#include "exchange/FavoritesCommands.h"
 #include "exchange/FavoritesExport.h"
 #include "exchange/FavoritesTree.h"
 #include "exchange/InternetShortcut.h"
 #include "fakes/FakePorts.h"
+#include "store/FileIO.h"
+#include "store/Registry.h"
 
 namespace linkshelf::bench {
 namespace {
@@ -155,6 +158,70 @@ void Export(benchmark::State& state) {
   Finish(state, tree);
 }
 
+// A data file for the whole drop: in-memory settings naming a file in a
+// folder of its own, which each iteration empties first.
+struct DropTarget {
+  fakes::TempDir dir;
+  fakes::MemorySettings settings;
+  Registry registry{settings};
+  fakes::RecordingDialogs dialogs;
+  DataFile file{registry, dialogs};
+  DropTarget() {
+    settings.Set("Settings", "Directory", dir.path().string());
+    settings.Set("Settings", "BookmarkFile", "\\Bookmarks.bkm");
+  }
+  fs::path Path() const { return dir.path() / "Bookmarks.bkm"; }
+  bool Reset() const { return WriteFileAtomically(Path(), "-Links-\r\n").ok; }
+};
+
+// What a drop costs at least: reading every shortcut file, and one atomic
+// write of the data file the drop leaves.
+void FloorReadWrite(benchmark::State& state) {
+  const Tree& tree = TreeOf(Size(state));
+  DropTarget target;
+  if (!target.Reset() || ImportDrop(target.file, DroppedItems{{tree.root}, {}, {}}, "Favorites", "1/1/26").imported !=
+                             tree.links.size()) {
+    state.SkipWithError("the drop did not import whole");
+    return;
+  }
+  const ReadResult result = ReadWholeFile(target.Path());
+  std::string buffer(4096, '\0');
+  for (auto _ : state) {
+    std::size_t total = 0;
+    for (const fs::path& file : tree.files) {
+      std::FILE* f = std::fopen(file.c_str(), "rb");
+      if (!f) break;
+      total += std::fread(buffer.data(), 1, buffer.size(), f);
+      std::fclose(f);
+    }
+    if (total != tree.bytes || !WriteFileAtomically(target.Path(), result.bytes).ok) {
+      state.SkipWithError("the files could not be read or written");
+      break;
+    }
+  }
+  Finish(state, tree);
+  state.counters["data_bytes"] = static_cast<double>(result.bytes.size());
+}
+
+// The whole drop on the import window: the walk, the batch writer's one
+// read and one write of the data file.
+void DropImport(benchmark::State& state) {
+  const Tree& tree = TreeOf(Size(state));
+  DropTarget target;
+  const DroppedItems drop{{tree.root}, {}, {}};
+  for (auto _ : state) {
+    state.PauseTiming();
+    const bool reset = target.Reset();
+    state.ResumeTiming();
+    const ImportReport report = ImportDrop(target.file, drop, "Favorites", "1/1/26");
+    if (!reset || report.imported != tree.links.size() || !report.notImported.empty()) {
+      state.SkipWithError("the drop did not import whole");
+      break;
+    }
+  }
+  Finish(state, tree);
+}
+
 struct Case {
   const char* name;
   void (*run)(benchmark::State&);
@@ -166,6 +233,10 @@ const Case kImportCases[] = {
     {"FloorRead", FloorRead, "floor: read every shortcut file", false},
     {"Import", Import, "import of the dropped tree (ScanDroppedPaths)", false},
     {"PartReadShortcut", PartReadShortcut, "part: ReadInternetShortcut of every file's bytes (in memory)", true},
+};
+const Case kDropCases[] = {
+    {"FloorReadWrite", FloorReadWrite, "floor: read every shortcut file, one atomic write of the data file", false},
+    {"DropImport", DropImport, "drop on the import window (walk, batch writer, one write)", false},
 };
 const Case kExportCases[] = {
     {"FloorWrite", FloorWrite, "floor: write every shortcut file plainly", false},
@@ -199,10 +270,11 @@ int main(int argc, char** argv) {
     }
   };
   registerAll(kImportCases);
+  registerAll(kDropCases);
   registerAll(kExportCases);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  const int misses = RunGroup(kImportCases) + RunGroup(kExportCases);
+  const int misses = RunGroup(kImportCases) + RunGroup(kDropCases) + RunGroup(kExportCases);
   std::cout << (misses ? std::to_string(misses) + " case(s) over " : std::string("Every case within ")) << kGoal
             << "x the floor at its size.\n";
   benchmark::Shutdown();

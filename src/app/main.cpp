@@ -8,6 +8,7 @@
 #include "platform/linux/FreedesktopShortcuts.h"
 #include "platform/linux/IniSettings.h"
 #include "platform/linux/InstalledPrograms.h"
+#include "platform/linux/LinuxSpecialFolders.h"
 #include "platform/linux/LinuxVolumes.h"
 #include "platform/linux/QtDialogs.h"
 #include "platform/linux/QtPrinter.h"
@@ -46,8 +47,9 @@ int main(int argc, char** argv) {
   QtPrintPrompts printPrompts;
   HelpViewer help;
   InstalledPrograms programs;
+  LinuxSpecialFolders specialFolders;
   ProgramWindow program({settings, dialogs, clock, shell, volumes}, host,
-                        {shortcuts, trayIcon, windows, firefox, printer, printPrompts, help, programs});
+                        {shortcuts, trayIcon, windows, firefox, printer, printPrompts, help, programs, specialFolders});
   QObject::connect(&program.window, &MainWindow::unloaded, &app, &QApplication::quit, Qt::QueuedConnection);
 
   // QApplication has taken its own options out of argv; the rest are the

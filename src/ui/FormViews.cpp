@@ -4,6 +4,7 @@
 #include "ui/AboutDialog.h"
 #include "ui/PropertiesDialog.h"
 #include "ui/QuickLinkDialog.h"
+#include "ui/ImportFavoritesDialog.h"
 #include "ui/QtFormHost.h"
 
 namespace linkshelf {
@@ -22,6 +23,9 @@ void RegisterFormViews(QtFormHost& host) {
   host.Register<frmProp>(
       [](frmProp& form, const Context& c) -> QDialog* { return new PropertiesDialog(form, c.parent); });
   host.Register<frmAbout>([](frmAbout& form, const Context& c) -> QDialog* { return new AboutDialog(form, c.parent); });
+  host.Register<frmImportIEFav>([](frmImportIEFav& form, const Context& c) -> QDialog* {
+    return new ImportFavoritesDialog(form, c.changed, c.parent);
+  });
 }
 
 }  // namespace linkshelf

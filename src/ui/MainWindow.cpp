@@ -2,15 +2,21 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QKeySequence>
 #include <QLayout>
 #include <QMenuBar>
 #include <QStyle>
 #include <QWheelEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTimer>
 
+#include "ui/DropData.h"
 #include "ui/ViewSupport.h"
 
 namespace linkshelf {
@@ -62,6 +68,10 @@ void MainWindow::BuildControls() {
       model_.bookmark_Click(k);
       AfterEvent();
     });
+    connect(row, &ClickableLabel::rightPressed, this, [this, k](const QPoint& at) {
+      model_.bookmark_MouseDown(k, frmMain::kRightButton);
+      ServePopup(at);
+    });
     rows_[static_cast<std::size_t>(k - 1)] = row;
   }
   for (int n = 1; n <= kSlots; ++n) {
@@ -75,6 +85,8 @@ void MainWindow::BuildControls() {
       model_.Cat_Click(n);
       AfterEvent();
     });
+    button->installEventFilter(this);
+    button->setAcceptDrops(true);
     cats_[static_cast<std::size_t>(n - 1)] = button;
   }
   for (QPushButton* button : cats_) button->raise();
@@ -352,7 +364,7 @@ void MainWindow::SyncMenu(const MenuItem& item) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::Wheel || !VScroll1_) return QMainWindow::eventFilter(watched, event);
+  if (event->type() != QEvent::Wheel || !VScroll1_) return FilterCategoryButton(watched, event);
   auto* wheel = static_cast<QWheelEvent*>(event);
   // Buttons, rows and the bar are the column; on the client area itself,
   // the part left of the scroll bar's right edge is.
@@ -390,6 +402,70 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
   // manager, so putting it back means restoring the fixed client size.
   const QSize outer = frameGeometry().size();
   if (model_.Form_Resize(isMinimized(), scale_.TwipsX(outer.width()), scale_.TwipsY(outer.height()))) KeepFixedSize();
+}
+
+// ---------------------------------------------------------------------------
+// Right-click menus and dropped links
+
+int MainWindow::SlotOfButton(QObject* object) const {
+  for (int n = 1; n <= kSlots; ++n)
+    if (cats_[static_cast<std::size_t>(n - 1)] == object) return n;
+  return 0;
+}
+
+void MainWindow::ServePopup(const QPoint& at) {
+  const std::string name = std::exchange(model_.popupRequest, {});
+  AfterEvent();  // the menu's items show the model's state
+  if (name.empty()) return;
+  QMenu* menu = PopupMenu(name);
+  if (!menu) return;
+  if (popupHook) {
+    const QString chosen = popupHook(*menu);
+    for (QAction* action : menu->actions())
+      if (!chosen.isEmpty() && action->objectName() == chosen && action->isEnabled()) action->trigger();
+    return;
+  }
+  menu->popup(at);
+}
+
+bool MainWindow::FilterCategoryButton(QObject* watched, QEvent* event) {
+  const int n = SlotOfButton(watched);
+  if (n == 0) return QMainWindow::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      auto* press = static_cast<QMouseEvent*>(event);
+      if (press->button() != Qt::RightButton) break;
+      model_.Cat_MouseDown(n, frmMain::kRightButton);
+      ServePopup(press->globalPosition().toPoint());
+      return true;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDropEvent*>(event);
+      if (!model_.browser.Slot(n).caption.empty() && !DroppedItemsOf(*drag->mimeData()).links.empty()) {
+        drag->setDropAction(Qt::CopyAction);
+        drag->accept();
+      } else {
+        drag->ignore();
+      }
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      const DroppedItems items = DroppedItemsOf(*drop->mimeData());
+      drop->setDropAction(Qt::CopyAction);
+      drop->accept();
+      // Answered at once, added afterwards: a refusal's message is modal,
+      // and the browser waits for the answer.
+      QTimer::singleShot(0, this, [this, n, links = items.links] {
+        model_.Cat_OLEDragDrop(n, links);
+        AfterEvent();
+      });
+      return true;
+    }
+    default: break;
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 }  // namespace linkshelf

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -40,6 +41,12 @@ class MainWindow final : public QMainWindow {
   // The popup menus that the menu bar does not show, by name.
   QMenu* PopupMenu(const std::string& name) const;
 
+  // For tests: when set, a popup menu the model asks for is handed to the
+  // hook instead of being shown; the hook returns the object name of the
+  // item the user picks (empty: the menu was dismissed), and an enabled
+  // item picked runs as if clicked.
+  std::function<QString(QMenu&)> popupHook;
+
  signals:
   // The model has unloaded: the program ends.
   void unloaded();
@@ -53,6 +60,8 @@ class MainWindow final : public QMainWindow {
 
  private:
   void BuildControls();
+  // Right-clicks and dropped web links on the category buttons.
+  bool FilterCategoryButton(QObject* watched, QEvent* event);
   void BuildMenus();
   QMenu* BuildMenu(const MenuItem& item, QWidget* parent);
   void MenuTriggered(const std::string& name);
@@ -62,6 +71,9 @@ class MainWindow final : public QMainWindow {
   void SyncOnce();
   void SyncMenu(const MenuItem& item);
   void KeepFixedSize();
+  // Pops up the menu a mouse-down handler asked for, at `at` on the screen.
+  void ServePopup(const QPoint& at);
+  int SlotOfButton(QObject* object) const;
 
   frmMain& model_;
   QtFormHost& host_;

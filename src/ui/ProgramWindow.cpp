@@ -18,6 +18,7 @@ ProgramWindow::ProgramWindow(CorePorts core, QtFormHost& host, DesktopPorts desk
       model(ProgramPorts{core.settings, core.dialogs, core.clock, core.shell, taskBar, desktop.shortcuts, core.volumes,
                          host}),
       findPrint(model, desktop.printer, desktop.printPrompts),
+      favorites(model, desktop.specialFolders),
       window(model, host) {
   // The window mirrors the menus' enabled state from the table at every Sync.
   InstallQuickLinkCommand(model, quickLinks);

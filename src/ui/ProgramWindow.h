@@ -3,6 +3,7 @@
 #include "desktop/QuickLinks.h"
 #include "desktop/TaskBar.h"
 #include "desktop/WebBrowsers.h"
+#include "forms/main/FavoritesFeature.h"
 #include "forms/main/FindPrintCommands.h"
 #include "forms/main/frmMain.h"
 #include "ports/DesktopShortcuts.h"
@@ -39,6 +40,7 @@ struct DesktopPorts {
   PrintPrompts& printPrompts;
   Help& help;
   Programs& programs;
+  SpecialFolders& specialFolders;
 };
 
 class ProgramWindow final {
@@ -61,6 +63,7 @@ class ProgramWindow final {
   TaskBar taskBar;  // the main window's Tray port
   frmMain model;
   FindPrintCommands findPrint;
+  FavoritesFeature favorites;
   // Last: the window and its dialogs go before the models they show.
   MainWindow window;
 };

@@ -9,6 +9,7 @@
 
 #include "exchange/FavoritesTree.h"
 #include "fakes/FakePorts.h"
+#include "support/ExpectedFavorites.h"
 
 namespace linkshelf {
 namespace {
@@ -23,27 +24,7 @@ void Write(const fs::path& path, const std::string& bytes) {
 
 std::string Shortcut(const std::string& address) { return "[InternetShortcut]\r\nURL=" + address + "\r\n"; }
 
-// The fixture's expectations: an array of [category, name, address] arrays
-// of strings, as the sample generator writes them.
-std::vector<ImportedShortcut> ReadExpected(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  const std::string json = buffer.str();
-  std::vector<std::string> strings;
-  for (std::size_t i = 0; i < json.size(); ++i) {
-    if (json[i] != '"') continue;
-    std::string value;
-    for (++i; i < json.size() && json[i] != '"'; ++i) {
-      if (json[i] == '\\' && i + 1 < json.size()) ++i;  // the fixture escapes only " and backslash
-      value.push_back(json[i]);
-    }
-    strings.push_back(value);
-  }
-  std::vector<ImportedShortcut> links;
-  for (std::size_t i = 0; i + 2 < strings.size(); i += 3) links.push_back({strings[i], strings[i + 1], strings[i + 2]});
-  return links;
-}
+using testing::ReadExpectedFavorites;
 
 std::vector<fs::path> RefusedPaths(const FavoritesScan& scan) {
   std::vector<fs::path> paths;
@@ -52,7 +33,7 @@ std::vector<fs::path> RefusedPaths(const FavoritesScan& scan) {
 }
 
 TEST(ScanDroppedPaths, ImportsTheSampleFavoritesTreeWhole) {
-  const auto expected = ReadExpected(kFixtures / "favorites-expected.json");
+  const auto expected = ReadExpectedFavorites(kFixtures / "favorites-expected.json");
   ASSERT_EQ(expected.size(), 9u);
   const FavoritesScan scan = ScanDroppedPaths({kFixtures / "favorites"});
   EXPECT_EQ(scan.shortcuts, expected);

@@ -15,6 +15,7 @@
 
 #include "fakes/FakeDesktop.h"
 #include "fakes/FakePorts.h"
+#include "fakes/FakeSpecialFolders.h"
 #include "fakes/FakePrinter.h"
 #include "forms/main/frmMain.h"
 #include "fakes/FakeDesktopShortcuts.h"
@@ -72,10 +73,11 @@ struct App {
   fakes::ScriptedPrompts printPrompts;
   fakes::RecordingHelp help;
   fakes::RecordingPrograms programs;
+  fakes::FixedSpecialFolders specialFolders;
   QtFormHost host;
   ProgramWindow program{{settings, dialogs, clock, shell, volumes},
                         host,
-                        {shortcuts, trayIcon, windows, firefox, printer, printPrompts, help, programs}};
+                        {shortcuts, trayIcon, windows, firefox, printer, printPrompts, help, programs, specialFolders}};
   frmMain& model = program.model;
   MainWindow& window = program.window;
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "desktop/DesktopStartup.h"
+#include "exchange/FavoritesCommands.h"
 #include "store/CommandLine.h"
 #include "store/Deleting.h"
 #include "store/Text.h"
@@ -41,6 +42,10 @@ frmMain::frmMain(ProgramPorts ports)
   menus.Bind("mnuDeleteBookmark", [this] { mnuDeleteBookmark_Click(); });
   menus.Bind("mnuDeleteCategory", [this] { mnuDeleteCategory_Click(); });
   menus.Bind("mnuFileExit", [this] { mnuFileExit_Click(); });
+  menus.Bind("mnuBookmarksCut", [this] { mnuBookmarksCut_Click(); });
+  menus.Bind("mnuBookmarksCopy", [this] { mnuBookmarksCopy_Click(); });
+  menus.Bind("mnuBookmarksClear", [this] { mnuBookmarksClear_Click(); });
+  // Paste stays unbound, so disabled, until the first Copy or Cut.
   lblBookmarkHead.name = "lblBookmarkHead";
   lblBookmarkHead.caption = "Bookmarks";
   lblBookmarkHead.place = {240, 240, 3135, 255};
@@ -227,6 +232,81 @@ std::optional<std::string> frmMain::FocusedCategoryButton() const {
   const int slot = CategorySlotOf(ActiveControl);
   if (slot == 0 || browser.Slot(slot).caption.empty()) return std::nullopt;
   return browser.Slot(slot).caption;
+}
+
+}  // namespace linkshelf
+
+namespace linkshelf {
+
+// ---------------------------------------------------------------------------
+// Right-click menus and the bookmark clipboard
+
+void frmMain::bookmark_MouseDown(int k, int button) {
+  if (button != kRightButton || k < 1 || k > kRows) return;
+  bookmark_Click(k);
+  // A row that could not be shown (empty, or gone from the file) selects
+  // nothing, so there is nothing to cut, copy or clear.
+  const Control& row = browser.Row(k);
+  if (row.foreColor != ForeColor::Red || details.txtName.caption.empty()) return;
+  popupRequest = "mnuBookmarks";
+}
+
+void frmMain::Cat_MouseDown(int n, int button) {
+  if (button != kRightButton || n < 1 || n > kSlots) return;
+  if (browser.Slot(n).caption.empty()) return;
+  pasteTarget_ = browser.Slot(n).caption;
+  popupRequest = "mnuCategories";
+}
+
+Record frmMain::ShownBookmark() const {
+  Record record;
+  record.category = details.txtName.tag;
+  record.name = details.txtName.caption;
+  record.address = details.txtAddress.caption;
+  record.description = details.txtDescription.caption;
+  record.lastVisit = details.txtLstVisit.caption;
+  record.addDate = details.txtAdditionDate.caption;
+  return record;
+}
+
+void frmMain::mnuBookmarksCopy_Click() {
+  CommitPendingEdit();
+  if (details.txtName.caption.empty()) return;
+  clipboard.Copy(ShownBookmark());
+  if (!menus.Find("mnuCategoriesPaste")->command)
+    menus.Bind("mnuCategoriesPaste", [this] { mnuCategoriesPaste_Click(); });
+}
+
+void frmMain::mnuBookmarksCut_Click() {
+  if (details.txtName.caption.empty()) return;
+  mnuBookmarksCopy_Click();
+  clipboard.Cut(ShownBookmark(), dataFile.Path());
+}
+
+void frmMain::mnuBookmarksClear_Click() {
+  CommitPendingEdit();
+  if (details.txtName.caption.empty()) return;
+  const int chosen = browser.ChoosenCatCount;
+  const DeleteOutcome outcome = DelBookmark(dataFile, details.txtName.tag, details.txtName.caption,
+                                            details.txtAddress.caption, details.txtDescription.caption);
+  if (outcome == DeleteOutcome::NotFound) ports_.dialogs.MsgBox(kChangedElsewhere, "Linkshelf");
+  if (outcome == DeleteOutcome::WriteFailed) return;
+  ResetCategories();
+  browser.ChoosenCatCount = chosen;
+  if (chosen >= 1 && chosen <= kSlots) browser.Cat_Click(chosen);
+}
+
+void frmMain::mnuCategoriesPaste_Click() {
+  CommitPendingEdit();
+  if (pasteTarget_.empty()) return;
+  if (clipboard.Paste(dataFile, ports_.dialogs, pasteTarget_) == PasteOutcome::Pasted) ResetCategories();
+}
+
+void frmMain::Cat_OLEDragDrop(int n, const std::vector<DroppedLink>& links) {
+  if (n < 1 || n > kSlots || links.empty()) return;
+  const std::string category = browser.Slot(n).caption;
+  if (category.empty()) return;
+  if (AddDroppedLinks(dataFile, ports_.dialogs, links, category, ports_.clock.ShortDate()).Written()) ResetCategories();
 }
 
 }  // namespace linkshelf

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "exchange/DroppedLinks.h"
 #include "forms/FormControls.h"
 #include "forms/dialogs/frmAddBookmark.h"
 #include "forms/dialogs/frmChngDirectory.h"
+#include "forms/main/BookmarkClipboard.h"
 #include "forms/main/CategoryBrowser.h"
 #include "forms/main/DetailsPanel.h"
 #include "forms/main/MenuTable.h"
@@ -91,6 +93,20 @@ class frmMain final : public MainWindowLink {
   // first, so nothing typed is lost and no key mixes two bookmarks. Commands
   // bound from outside call it before they read the data file.
   void CommitPendingEdit();
+  // Right-click menus and the bookmark clipboard. A mouse-down handler that
+  // wants a popup menu names it in popupRequest; the view pops it up at the
+  // mouse and clears it. Only the right button (2) does anything here.
+  static constexpr int kRightButton = 2;
+  void bookmark_MouseDown(int k, int button);
+  void Cat_MouseDown(int n, int button);
+  void mnuBookmarksCut_Click();
+  void mnuBookmarksCopy_Click();
+  void mnuBookmarksClear_Click();
+  void mnuCategoriesPaste_Click();
+  // Web links dropped on category button n go into its category.
+  void Cat_OLEDragDrop(int n, const std::vector<DroppedLink>& links);
+  std::string popupRequest;
+  BookmarkClipboard clipboard{lblBookmarkClipBoard};
 
   MenuItem* FindMenu(const std::string& name) { return menus.Find(name); }
   const ProgramPorts& Ports() const { return ports_; }
@@ -103,7 +119,12 @@ class frmMain final : public MainWindowLink {
   void AfterEdit(EditOutcome outcome);
   // FocusChanged within an event already under way.
   void MoveFocus(const std::string& control);
+  // The bookmark the details panel shows, as Cut and Copy take it.
+  Record ShownBookmark() const;
   ProgramPorts ports_;
+  // The category of the button last right-clicked: a paste goes there, and
+  // nowhere else, whichever control has the focus.
+  std::string pasteTarget_;
 };
 
 }  // namespace linkshelf

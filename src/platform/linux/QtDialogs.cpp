@@ -52,11 +52,12 @@ std::optional<std::optional<std::string>> QtDialogs::Scripted(Question question)
   return answer(question);
 }
 
-void QtDialogs::MsgBox(const std::string& text, const std::string& title, MsgIcon icon) {
-  if (Scripted({"message", title, text})) return;
+void QtDialogs::MsgBox(const std::string& text, const std::string& title, MsgIcon icon, const std::string& details) {
+  if (Scripted({"message", title, text, details})) return;
   QMessageBox box(ToQt(icon), Q(title), Q(text), QMessageBox::Ok, ActiveParent());
   // Messages quote file names and bookmark texts: never let them render as markup.
   box.setTextFormat(Qt::PlainText);
+  if (!details.empty()) box.setDetailedText(Q(details));
   box.exec();
 }
 

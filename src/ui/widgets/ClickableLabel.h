@@ -6,7 +6,8 @@
 namespace linkshelf {
 
 // A label that reports a click: a press and release of the left button
-// inside it. It never takes the focus, so a box being edited keeps it.
+// inside it, and a press of the right button (where it was, on the
+// screen) for its context menu. It never takes the focus, so a box being edited keeps it.
 class ClickableLabel final : public QLabel {
   Q_OBJECT
  public:
@@ -17,11 +18,13 @@ class ClickableLabel final : public QLabel {
 
  signals:
   void clicked();
+  void rightPressed(const QPoint& globalPos);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override {
     pressed_ = event->button() == Qt::LeftButton;
     event->accept();
+    if (event->button() == Qt::RightButton) emit rightPressed(event->globalPosition().toPoint());
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
     const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());

@@ -1,0 +1,48 @@
+#include "forms/main/BookmarkClipboard.h"
+
+#include "store/BatchWriter.h"
+#include "store/Deleting.h"
+#include "store/Readers.h"
+
+namespace linkshelf {
+
+void BookmarkClipboard::Copy(const Record& bookmark) {
+  bookmark_ = bookmark;
+  label_.caption = FormatRecordLine(bookmark);
+  label_.tag = "0";
+}
+
+void BookmarkClipboard::Cut(const Record& bookmark, std::optional<std::filesystem::path> sourceFile) {
+  Copy(bookmark);
+  sourceFile_ = std::move(sourceFile);
+  label_.tag = "1";
+}
+
+PasteOutcome BookmarkClipboard::Paste(const DataFile& file, Dialogs& dialogs, const std::string& category) {
+  if (!HasBookmark()) return PasteOutcome::Empty;
+  Record pasted = bookmark_;
+  pasted.category = category;
+  pasted.lastVisit.clear();
+
+  const bool cut = HoldsCut();
+  const bool sourceThere =
+      cut && sourceFile_ && file.Path() == sourceFile_ && FindRecord(file.Joined(), RecordKey(bookmark_)).has_value();
+
+  const BatchResult result = AddBookmarks(file, {pasted});
+  const AddOutcome& outcome = result.outcomes.front();
+  if (outcome.status == AddStatus::Refused) {
+    dialogs.MsgBox(outcome.reason, "Error");
+    return PasteOutcome::Refused;
+  }
+  if (!result.Written()) return PasteOutcome::NotAdded;
+
+  if (cut) {
+    // The pasted record is at the end of the file, so the first match is a
+    // record that was there before: the source.
+    if (sourceThere) DelBookmark(file, bookmark_.category, bookmark_.name, bookmark_.address, bookmark_.description);
+    label_.tag = "0";
+  }
+  return PasteOutcome::Pasted;
+}
+
+}  // namespace linkshelf

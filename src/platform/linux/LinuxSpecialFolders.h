@@ -1,0 +1,13 @@
+#pragma once
+
+#include "ports/SpecialFolders.h"
+
+namespace linkshelf {
+
+// The special folders from the process environment (XDG base directories).
+class LinuxSpecialFolders final : public SpecialFolders {
+ public:
+  std::optional<std::filesystem::path> Favorites() override;
+};
+
+}  // namespace linkshelf
