@@ -3,12 +3,14 @@
 
 #include <QApplication>
 
+#include "exchange/FileCommands.h"
 #include "forms/main/frmMain.h"
 #include "platform/linux/DesktopIntegration.h"
 #include "platform/linux/DesktopShell.h"
 #include "platform/linux/IniSettings.h"
 #include "platform/linux/LinuxVolumes.h"
 #include "platform/linux/QtDialogs.h"
+#include "platform/linux/QtProgress.h"
 #include "platform/linux/SystemClock.h"
 #include "ui/MainWindow.h"
 #include "ui/QtFormHost.h"
@@ -30,6 +32,8 @@ int main(int argc, char** argv) {
   linkshelf::LinuxVolumes volumes;
   linkshelf::QtFormHost host;
   linkshelf::frmMain model({settings, dialogs, clock, shell, tray, shortcuts, volumes, host});
+  linkshelf::QtProgress progress;
+  const auto fileCommands = linkshelf::InstallFileCommands(model, progress);
   linkshelf::MainWindow window(model, host);
   QObject::connect(&window, &linkshelf::MainWindow::unloaded, &app, &QApplication::quit, Qt::QueuedConnection);
 

@@ -22,8 +22,10 @@ struct FilePick {
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
-  // A message box with one OK button.
-  virtual void MsgBox(const std::string& text, const std::string& title, MsgIcon icon = MsgIcon::None) = 0;
+  // A message box with one OK button. `details`, when given, is a longer
+  // text the user can unfold (the list behind a summary).
+  virtual void MsgBox(const std::string& text, const std::string& title, MsgIcon icon = MsgIcon::None,
+                      const std::string& details = {}) = 0;
   // The one-line prompt.
   virtual std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                               const std::string& initial = {}) = 0;

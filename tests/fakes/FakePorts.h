@@ -55,6 +55,7 @@ struct Message {
   std::string text;
   std::string title;
   MsgIcon icon;
+  std::string details = {};
   bool operator==(const Message&) const = default;
 };
 
@@ -70,8 +71,9 @@ class RecordingDialogs final : public Dialogs {
   // Runs inside MsgBox, as a user would act while the box is up.
   std::function<void(const Message&)> onMessage;
 
-  void MsgBox(const std::string& text, const std::string& title, MsgIcon icon) override {
-    messages.push_back({text, title, icon});
+  void MsgBox(const std::string& text, const std::string& title, MsgIcon icon,
+              const std::string& details = {}) override {
+    messages.push_back({text, title, icon, details});
     if (onMessage) onMessage(messages.back());
   }
   std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string& initial) override {

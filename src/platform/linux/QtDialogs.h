@@ -21,7 +21,8 @@ namespace linkshelf {
 // and also recorded in `unanswered`, so a test fails rather than waits.
 class QtDialogs final : public Dialogs {
  public:
-  void MsgBox(const std::string& text, const std::string& title, MsgIcon icon = MsgIcon::None) override;
+  void MsgBox(const std::string& text, const std::string& title, MsgIcon icon = MsgIcon::None,
+              const std::string& details = {}) override;
   std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                       const std::string& initial = {}) override;
   void Beep() override;
@@ -34,6 +35,7 @@ class QtDialogs final : public Dialogs {
     std::string kind;  // "message", "input", "open", "save", "folder"
     std::string title;
     std::string text;  // the message or prompt; the filter for a file picker
+    std::string details;  // a message's unfolding text; a file picker's initial folder
   };
   // Runs while the question is "shown": it sees the program as the user
   // would with the dialog up, and returns the answer.
