@@ -58,8 +58,6 @@ std::string AsUtf8(std::string bytes) {
   return charset::DecodeWindows1252ToUtf8(bytes);
 }
 
-bool IsCategoryLine(std::string_view line) { return line.find(kCategoryMark) != npos; }
-
 }  // namespace
 
 FileLocation SplitLocation(const std::string& path) {
@@ -222,7 +220,8 @@ void FileCommands::AddBatch(std::vector<Record> bookmarks, std::vector<NotAdded>
     }
     bookmarks = std::move(encodable);
   }
-  const BatchResult result = AddBookmarksToText(data.bytes, bookmarks);
+  // Only the accepted bookmarks are moved from: the refused keep their texts for the list.
+  const BatchResult result = AddBookmarksToText(data.bytes, std::move(bookmarks));
   for (std::size_t i = 0; i < bookmarks.size(); ++i)
     if (result.outcomes[i].status == AddStatus::Refused)
       notAdded.push_back({bookmarks[i].name, bookmarks[i].address, result.outcomes[i].reason});
@@ -261,12 +260,16 @@ void FileCommands::ExportNetscapeBookmarks(const std::string& path) {
     main_.dataFile.ReportReadFailure(data.error, "Nothing was exported.");
     return;
   }
-  const std::vector<std::string> categories = CategoryLineNames(data.bytes);
+  // One pass: the category lines (CategoryLineNames) and the records.
+  std::vector<std::string> categories;
   std::vector<ExportRecord> records;
   records.reserve(data.bytes.size() / 96);
   ForEachLine(data.bytes, [&](std::string_view line) {
-    if (IsCategoryLine(line)) return;
-    if (const auto record = ParseRecordView(line)) records.push_back({record->category, record->name, record->address});
+    if (const auto category = CategoryOfLine(line)) {
+      categories.emplace_back(*category);
+    } else if (const auto record = ParseRecordView(line)) {
+      records.push_back({record->category, record->name, record->address});
+    }
   });
   // In the data file's own encoding, as the browsers' importers detect it.
   const std::string html = WriteNetscapeBookmarks(categories, records);

@@ -15,6 +15,8 @@ namespace linkshelf {
 // text, computed in one scan. A text that begins with the divider "Links-"
 // still gets the divider on a line of its own.
 std::string Rebreak(std::string_view joined);
+// The same appended to `out`, without a copy of its own.
+void AppendRebroken(std::string& out, std::string_view joined);
 
 // Rebreak done to text[from..] in place, as a joined text of its own; the
 // text before `from` stays as it is. An operation that changes the joined

@@ -1,5 +1,7 @@
 #include "store/Record.h"
 
+#include <iterator>
+
 #include "store/DataFile.h"
 #include "store/Text.h"
 
@@ -80,17 +82,36 @@ std::string FlattenLineBreaks(std::string_view text) {
 }
 
 void FlattenRecord(Record& r) {
-  for (std::string* field : {&r.category, &r.name, &r.address, &r.description, &r.lastVisit, &r.addDate})
-    *field = FlattenLineBreaks(*field);
+  // Nearly every field has no line break: those are left as they are, not copied.
+  for (std::string* field : {&r.category, &r.name, &r.address, &r.description, &r.lastVisit, &r.addDate}) {
+    // Without an early exit the test runs many bytes at a time.
+    bool lineBreak = false;
+    for (const char c : *field) lineBreak |= (c == '\r') | (c == '\n');
+    if (lineBreak) *field = FlattenLineBreaks(*field);
+  }
 }
 
 bool HasDisallowedCharacter(const Record& r) {
-  for (const std::string* field : {&r.category, &r.name, &r.address, &r.description, &r.lastVisit, &r.addDate})
+  const std::string* fields[] = {&r.category, &r.name, &r.address, &r.description, &r.lastVisit, &r.addDate};
+  for (const std::string* field : fields)
     if (field->find('>') != npos) return true;
-  return FormatRecordLine(r).find(kCategoryMark) != npos;
+  // With no ">" inside a field, the line holds "?>>" only where a field
+  // ends in "?" and two ">" follow: after the category (">>"), after the add
+  // date (">>>>"), or before an empty field (">" "" ">").
+  const auto endsInQuestionMark = [](const std::string* field) { return !field->empty() && field->back() == '?'; };
+  if (endsInQuestionMark(fields[0]) || endsInQuestionMark(fields[5])) return true;
+  for (std::size_t i = 1; i + 1 < std::size(fields); ++i)
+    if (endsInQuestionMark(fields[i]) && fields[i + 1]->empty()) return true;
+  return false;
 }
 
-bool HasDividerText(std::string_view field) { return IContains(field, kDivider); }
+bool HasDividerText(std::string_view field) {
+  // "-" is rare in a field: find it, then look back for "Links" in any case.
+  for (std::size_t dash = field.find('-', kDivider.size() - 1); dash != npos; dash = field.find('-', dash + 1))
+    if (IEquals(field.substr(dash + 1 - kDivider.size(), kDivider.size() - 1), kDivider.substr(0, kDivider.size() - 1)))
+      return true;
+  return false;
+}
 
 std::optional<std::string> RecordRefusal(const Record& r) {
   if (HasDisallowedCharacter(r)) return std::string(kDisallowedCharacterMessage);
