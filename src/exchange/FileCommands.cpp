@@ -25,20 +25,30 @@ std::string Count(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// Ends the progress view on every way out of a command.
-class ProgressScope {
+}  // namespace
+
+// Ends the progress view on every way out of a command, and before any
+// message: a message box must not stand under a progress view.
+class FileCommands::ProgressScope {
  public:
   ProgressScope(Progress& progress, const std::string& what) : progress_(progress) { progress_.Begin(what); }
-  ~ProgressScope() { progress_.End(); }
+  ~ProgressScope() { Close(); }
   ProgressScope(const ProgressScope&) = delete;
   ProgressScope& operator=(const ProgressScope&) = delete;
-  bool Continue(int step, int steps) { return progress_.Continue(step, steps); }
+  bool Continue(int step, int steps) { return open_ && progress_.Continue(step, steps); }
+  void Close() {
+    if (open_) progress_.End();
+    open_ = false;
+  }
 
  private:
   Progress& progress_;
+  bool open_ = true;
 };
 
-constexpr int kSteps = 4;
+namespace {
+
+constexpr int kSteps = 3;
 
 // Every text field in the code page, or false when one cannot be.
 bool EncodeRecordIn1252(Record& record) {
@@ -155,6 +165,7 @@ void FileCommands::MergeFile(const std::string& path) {
   // the file in use with itself adds each bookmark it held once.
   ReadResult read = ReadWholeFile(path);
   if (read.status != ReadStatus::Ok) {
+    progress.Close();
     ReportUnreadable(path, read.status == ReadStatus::Missing ? "there is no such file" : read.error,
                      "Nothing was merged.");
     return;
@@ -164,7 +175,7 @@ void FileCommands::MergeFile(const std::string& path) {
   // The add routine has no last-visit field: a merged bookmark is not yet visited.
   for (Record& record : records) record.lastVisit.clear();
   if (!progress.Continue(2, kSteps)) return;
-  AddBatch(std::move(records), {}, path, "merged");
+  AddBatch(progress, std::move(records), {}, path, "merged");
 }
 
 void FileCommands::mnuImpNetBook_Click() {
@@ -178,6 +189,7 @@ void FileCommands::ImportNetscapeBookmark(const std::string& path) {
   ProgressScope progress(progress_, "Importing " + FileNameOf(path));
   ReadResult read = ReadWholeFile(path);
   if (read.status != ReadStatus::Ok) {
+    progress.Close();
     ReportUnreadable(path, read.status == ReadStatus::Missing ? "there is no such file" : read.error,
                      "Nothing was imported.");
     return;
@@ -195,13 +207,14 @@ void FileCommands::ImportNetscapeBookmark(const std::string& path) {
   std::vector<NotAdded> notAdded;
   for (SkippedBookmark& s : imported.skipped)
     notAdded.push_back({std::move(s.name), std::move(s.address), std::move(s.reason)});
-  AddBatch(std::move(records), std::move(notAdded), path, "imported");
+  AddBatch(progress, std::move(records), std::move(notAdded), path, "imported");
 }
 
-void FileCommands::AddBatch(std::vector<Record> bookmarks, std::vector<NotAdded> notAdded, const std::string& source,
-                            const char* done) {
+void FileCommands::AddBatch(ProgressScope& progress, std::vector<Record> bookmarks, std::vector<NotAdded> notAdded,
+                            const std::string& source, const char* done) {
   ReadResult data = main_.dataFile.Read();
   if (data.status == ReadStatus::Failed) {
+    progress.Close();
     main_.dataFile.ReportReadFailure(data.error, "Nothing was added.");
     return;
   }
@@ -225,13 +238,14 @@ void FileCommands::AddBatch(std::vector<Record> bookmarks, std::vector<NotAdded>
   for (std::size_t i = 0; i < bookmarks.size(); ++i)
     if (result.outcomes[i].status == AddStatus::Refused)
       notAdded.push_back({bookmarks[i].name, bookmarks[i].address, result.outcomes[i].reason});
-  if (!progress_.Continue(3, kSteps)) return;
+  // The last chance to cancel: the write is one atomic rename, so up to
+  // here the file is as it was.
+  if (!progress.Continue(3, kSteps)) return;
+  progress.Close();
   if (result.Written()) {
-    // One atomic rename: a cancel or a failure before it leaves the file as it was.
     if (!main_.dataFile.Rewrite(data.bytes)) return;
     main_.ResetCategories();
   }
-  progress_.Continue(4, kSteps);
 
   std::string text = Count(result.added, "bookmark was ", "bookmarks were ") + done + " from " + source + ".";
   std::string details;

@@ -80,8 +80,9 @@ class FileCommands final {
   // Adds the bookmarks to the data file in one batch and tells the user how
   // it went ("12 bookmarks were `done` from `source`"). `notAdded` comes in
   // with what the source's reader passed over.
-  void AddBatch(std::vector<Record> bookmarks, std::vector<NotAdded> notAdded, const std::string& source,
-                const char* done);
+  class ProgressScope;
+  void AddBatch(ProgressScope& progress, std::vector<Record> bookmarks, std::vector<NotAdded> notAdded,
+                const std::string& source, const char* done);
   // Directory as New, Open and Merge start in it: read without default.
   std::string InitialDir();
   // Directory followed by "Netscape/", where the browser files are kept.

@@ -84,10 +84,7 @@ std::string FlattenLineBreaks(std::string_view text) {
 void FlattenRecord(Record& r) {
   // Nearly every field has no line break: those are left as they are, not copied.
   for (std::string* field : {&r.category, &r.name, &r.address, &r.description, &r.lastVisit, &r.addDate}) {
-    // Without an early exit the test runs many bytes at a time.
-    bool lineBreak = false;
-    for (const char c : *field) lineBreak |= (c == '\r') | (c == '\n');
-    if (lineBreak) *field = FlattenLineBreaks(*field);
+    if (field->find('\r') != npos || field->find('\n') != npos) *field = FlattenLineBreaks(*field);
   }
 }
 

@@ -43,9 +43,19 @@ class ScriptedProgress final : public Progress {
  public:
   int cancelAt = 0;
   int begun = 0, ended = 0;
-  void Begin(const std::string&) override { ++begun; }
-  bool Continue(int step, int) override { return cancelAt == 0 || step < cancelAt; }
-  void End() override { ++ended; }
+  bool open = false;
+  void Begin(const std::string&) override {
+    ++begun;
+    open = true;
+  }
+  bool Continue(int step, int) override {
+    EXPECT_TRUE(open);
+    return cancelAt == 0 || step < cancelAt;
+  }
+  void End() override {
+    ++ended;
+    open = false;
+  }
 };
 
 struct Triple {
@@ -83,6 +93,12 @@ class FileCommandsTest : public ::testing::Test {
   ScriptedProgress progress;
   frmMain main{ProgramPorts{settings, dialogs, clock, shell, tray, shortcuts, volumes, host}};
   std::unique_ptr<FileCommands> commands = InstallFileCommands(main, progress);
+
+  // A message box never stands under the progress view.
+  FileCommandsTest() {
+    dialogs.onMessage = [this](const Message& m) { EXPECT_FALSE(progress.open) << m.text; };
+  }
+  void TearDown() override { EXPECT_EQ(progress.begun, progress.ended); }
 
   fs::path Data() const { return dir.path() / "Bookmarks.bkm"; }
   std::string Folder() const { return dir.path().string() + "/"; }
@@ -278,14 +294,13 @@ TEST_F(FileCommandsTest, CancelLeavesTheDataFileAsItWas) {
   WriteFile(dir.path() / "Other.bkm", "T?>>\r\nLinks-\r\nT>>N>http://n.example/>>>1/1/99>>>>\r\n");
   WriteFile(dir.path() / "b.html", Fixture("chrome-like.html"));
   for (const char* item : {"mnuFileMerge", "mnuImpNetBook"}) {
-    for (int step = 1; step <= 3; ++step) {
+    for (int step = 1; step <= 3; ++step) {  // after the read, the parse, the batch in memory
       progress.cancelAt = step;
       ASSERT_TRUE(Run(item, (dir.path() / (item == std::string("mnuFileMerge") ? "Other.bkm" : "b.html")).string()));
       EXPECT_EQ(ReadFile(Data()), kTwoBookmarks) << item << " cancelled at " << step;
       EXPECT_EQ(Captions(), (std::vector<std::string>{"News", "Search"}));
     }
   }
-  EXPECT_EQ(progress.begun, progress.ended);
   EXPECT_TRUE(dialogs.messages.empty());
 }
 
