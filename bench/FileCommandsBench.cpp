@@ -163,7 +163,7 @@ void Import(benchmark::State& state) {
 }
 
 const Inputs* MergeInputs() {
-  static const Inputs* made = [] () -> const Inputs* {
+  static const Inputs* made = []() -> const Inputs* {
     static Inputs inputs;
     inputs.source = CollectionFile(100000);
     if (inputs.source.empty()) return nullptr;

@@ -52,8 +52,8 @@ constexpr int kSteps = 3;
 
 // Every text field in the code page, or false when one cannot be.
 bool EncodeRecordIn1252(Record& record) {
-  for (std::string* field : {&record.category, &record.name, &record.address, &record.description, &record.lastVisit,
-                             &record.addDate}) {
+  for (std::string* field :
+       {&record.category, &record.name, &record.address, &record.description, &record.lastVisit, &record.addDate}) {
     auto encoded = charset::EncodeUtf8ToWindows1252(*field);
     if (!encoded) return false;
     *field = std::move(*encoded);
@@ -114,9 +114,9 @@ void FileCommands::NewFile(const std::string& path) {
   // The file first: when it cannot be made, the settings still name the
   // file in use.
   if (const FileResult written = WriteFileAtomically(target, kEmptyBookmarkFile); !written) {
-    main_.Ports().dialogs.MsgBox("Linkshelf could not create the bookmark file " + target + ": " + written.error +
-                                     ". Nothing was changed.",
-                                 kErrorTitle, MsgIcon::Critical);
+    main_.Ports().dialogs.MsgBox(
+        "Linkshelf could not create the bookmark file " + target + ": " + written.error + ". Nothing was changed.",
+        kErrorTitle, MsgIcon::Critical);
     return;
   }
   SaveSetting(main_.registry, kDirectoryKey, location.folder);
@@ -126,8 +126,7 @@ void FileCommands::NewFile(const std::string& path) {
 }
 
 void FileCommands::mnuFileOpen_Click() {
-  const auto chosen =
-      main_.Ports().dialogs.OpenFileName({dlgCommonDialog.DialogTitle, kOpenFilter, InitialDir(), {}});
+  const auto chosen = main_.Ports().dialogs.OpenFileName({dlgCommonDialog.DialogTitle, kOpenFilter, InitialDir(), {}});
   if (!chosen || chosen->empty()) return;
   OpenFile(*chosen);
 }
@@ -288,9 +287,9 @@ void FileCommands::ExportNetscapeBookmarks(const std::string& path) {
   // In the data file's own encoding, as the browsers' importers detect it.
   const std::string html = WriteNetscapeBookmarks(categories, records);
   if (const FileResult written = WriteFileAtomically(path, html); !written) {
-    main_.Ports().dialogs.MsgBox("Linkshelf could not write the file " + path + ": " + written.error +
-                                     ". Nothing was exported.",
-                                 kErrorTitle, MsgIcon::Critical);
+    main_.Ports().dialogs.MsgBox(
+        "Linkshelf could not write the file " + path + ": " + written.error + ". Nothing was exported.", kErrorTitle,
+        MsgIcon::Critical);
   }
 }
 

@@ -18,6 +18,7 @@
 #include "exchange/NetscapeReader.h"
 #include "fakes/FakePorts.h"
 #include "forms/main/frmMain.h"
+#include "store/BatchWriter.h"
 #include "store/Readers.h"
 #include "store/Text.h"
 
@@ -34,9 +35,7 @@ std::string ReadFile(const fs::path& path) {
 void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
-std::string Fixture(const std::string& name) {
-  return ReadFile(fs::path(LINKSHELF_FIXTURES) / "netscape" / name);
-}
+std::string Fixture(const std::string& name) { return ReadFile(fs::path(LINKSHELF_FIXTURES) / "netscape" / name); }
 
 // Cancels when asked for the step given (0: never) and counts what it saw.
 class ScriptedProgress final : public Progress {
@@ -62,7 +61,9 @@ struct Triple {
   std::string category, name, address;
   bool operator==(const Triple&) const = default;
 };
-void PrintTo(const Triple& t, std::ostream* os) { *os << "[" << t.category << " | " << t.name << " | " << t.address << "]"; }
+void PrintTo(const Triple& t, std::ostream* os) {
+  *os << "[" << t.category << " | " << t.name << " | " << t.address << "]";
+}
 
 // Every record line of the file, in order.
 std::vector<Record> RecordsOf(const std::string& bytes) {
@@ -212,10 +213,14 @@ TEST_F(FileCommandsTest, UnusableFilesAreReportedAndChangeNothing) {
     fs::path file;
   };
   const Case cases[] = {
-      {"mnuFileNew", plain / "New.bkm"},           {"mnuFileNew", dir.path() / "no-such-folder" / "New.bkm"},
-      {"mnuFileOpen", dir.path() / "missing.bkm"}, {"mnuFileOpen", unreadable},
-      {"mnuFileMerge", dir.path() / "gone.bkm"},   {"mnuFileMerge", unreadable},
-      {"mnuImpNetBook", unreadable},               {"mnuImpNetBook", dir.path() / "gone.html"},
+      {"mnuFileNew", plain / "New.bkm"},
+      {"mnuFileNew", dir.path() / "no-such-folder" / "New.bkm"},
+      {"mnuFileOpen", dir.path() / "missing.bkm"},
+      {"mnuFileOpen", unreadable},
+      {"mnuFileMerge", dir.path() / "gone.bkm"},
+      {"mnuFileMerge", unreadable},
+      {"mnuImpNetBook", unreadable},
+      {"mnuImpNetBook", dir.path() / "gone.html"},
       {"mnuNetBookmark", plain / "bookmarks.html"},
   };
   for (const Case& c : cases) {
@@ -367,6 +372,21 @@ INSTANTIATE_TEST_SUITE_P(Browsers, ImportSample,
                            return name;
                          });
 
+// One batch leaves the same bytes as the same bookmarks added one at a
+// time, into a new file and into one that already has categories.
+TEST_F(FileCommandsTest, ImportLeavesTheFileOfOneAddAfterAnother) {
+  for (const std::string& start : {std::string("-Links-\r\n"), kTwoBookmarks}) {
+    UseData(start);
+    WriteFile(dir.path() / "c.html", Fixture("chrome-like.html"));
+    ASSERT_TRUE(Run("mnuImpNetBook", (dir.path() / "c.html").string()));
+    std::string oneByOne = start;
+    for (const ImportedBookmark& b : ReadNetscapeBookmarks(Fixture("chrome-like.html")).bookmarks)
+      AddBookmarksToText(oneByOne, std::vector<Record>{{b.category, b.name, b.address, {}, {}, clock.date}});
+    EXPECT_EQ(ReadFile(Data()), oneByOne);
+    dialogs.messages.clear();
+  }
+}
+
 // Addresses with a query string are most of a browser's bookmarks: they
 // import, and only a "?" that would form the category marker is refused.
 TEST_F(FileCommandsTest, QueryAddressesImportAndOnlyTheMarkerIsRefused) {
@@ -414,13 +434,16 @@ TEST_F(FileCommandsTest, ExportThenImportGivesBackEveryBookmark) {
 TEST_F(FileCommandsTest, ImportIntoACodePageFileWritesThatCodePage) {
   const std::string data = "Caf\xE9?>>\r\nLinks-\r\nCaf\xE9>>Cr\xE8me>http://creme.example/>>>1/1/99>>>>\r\n";
   UseData(data);
-  WriteFile(dir.path() / "in.html",
-            "<DL><DT><H3>Caf\xC3\xA9</H3><DL><DT><A HREF=\"http://a.example/\">Cr\xC3\xA8me \xE2\x80\x93 br\xC3\xBBl\xC3\xA9"
-            "e</A><DT><A HREF=\"http://b.example/\">\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1</A></DL></DL>");
+  WriteFile(
+      dir.path() / "in.html",
+      "<DL><DT><H3>Caf\xC3\xA9</H3><DL><DT><A HREF=\"http://a.example/\">Cr\xC3\xA8me \xE2\x80\x93 br\xC3\xBBl\xC3\xA9"
+      "e</A><DT><A HREF=\"http://b.example/\">\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1</A></DL></DL>");
   ASSERT_TRUE(Run("mnuImpNetBook", (dir.path() / "in.html").string()));
   const std::string bytes = ReadFile(Data());
   EXPECT_EQ(bytes.substr(0, data.size()), data);
-  EXPECT_NE(bytes.find("Caf\xE9>>Cr\xE8me \x96 br\xFBl\xE9" "e>http://a.example/>"), std::string::npos);
+  EXPECT_NE(bytes.find("Caf\xE9>>Cr\xE8me \x96 br\xFBl\xE9"
+                       "e>http://a.example/>"),
+            std::string::npos);
   EXPECT_EQ(RecordsOf(bytes).size(), 2u);
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_NE(dialogs.messages[0].details.find(kCodePageRefusal), std::string::npos);

@@ -66,8 +66,8 @@ TEST(RecordReaders, ExplodeLinkByKey) {
   const struct {
     const char* key;
     const char* field;
-  } cases[] = {{"Category", "News"},  {"Name", "Daily Paper"}, {"Address", "A2"},       {"Description", ""},
-               {"LstVisit", "1/3/99"}, {"AddDate", "12/26/98"}, {"lstvisit", ""},        {"Other", ""}};
+  } cases[] = {{"Category", "News"},   {"Name", "Daily Paper"}, {"Address", "A2"}, {"Description", ""},
+               {"LstVisit", "1/3/99"}, {"AddDate", "12/26/98"}, {"lstvisit", ""},  {"Other", ""}};
   for (const auto& c : cases) EXPECT_EQ(ExplodeLink(line, c.key), c.field) << c.key;
   for (const char* malformed : {"", "no separators", "Cat>>", "Links-"})
     for (const char* key : {"Category", "Name", "Address", "AddDate"})

@@ -42,7 +42,8 @@ void FileImportTest::importFillsTheColumnAndSummarisesOnce() {
 
   QCOMPARE(QString::fromStdString(picker.kind), QString("open"));
   QCOMPARE(QString::fromStdString(picker.text), QString(kImportFilter));
-  QCOMPARE(QString::fromStdString(picker.details), QString::fromStdString((app.folders.data / "Netscape").string() + "/"));
+  QCOMPARE(QString::fromStdString(picker.details),
+           QString::fromStdString((app.folders.data / "Netscape").string() + "/"));
   QVERIFY2(summary.startsWith("Linkshelf: "), qPrintable(summary));
   QVERIFY2(summary.contains(" bookmarks were imported from "), qPrintable(summary));
   QStringList unexpected;
@@ -56,7 +57,8 @@ void FileImportTest::importFillsTheColumnAndSummarisesOnce() {
   for (int n = 1; n <= 5; ++n) {
     auto* button = app.Find<QPushButton>(qPrintable(QString("Cat%1").arg(n)));
     QVERIFY(button && button->isVisible());
-    QCOMPARE(button->text().remove('&'), QString::fromStdString(categories[static_cast<std::size_t>(n - 1)]).remove('&'));
+    QCOMPARE(button->text().remove('&'),
+             QString::fromStdString(categories[static_cast<std::size_t>(n - 1)]).remove('&'));
   }
 }
 
