@@ -279,6 +279,18 @@ TEST_F(FileCommandsTest, MergeWithItselfAddsOneCopyOfEach) {
   EXPECT_EQ(records[2].lastVisit, "");
 }
 
+// The other file is read in its own encoding and written in the data file's.
+TEST_F(FileCommandsTest, MergeOfACodePageFileIntoAUtf8File) {
+  UseData(kTwoBookmarks);
+  WriteFile(dir.path() / "Old.bkm",
+            "Caf\xE9?>>\r\nLinks-\r\nCaf\xE9>>Cr\xE8me \x80>http://c.example/>>>1/1/99>>>>\r\n");
+  ASSERT_TRUE(Run("mnuFileMerge", (dir.path() / "Old.bkm").string()));
+  const std::vector<Record> records = RecordsOf(ReadFile(Data()));
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[2], (Record{"Caf\xC3\xA9", "Cr\xC3\xA8me \xE2\x82\xAC", "http://c.example/", "", "", "1/1/99"}));
+  EXPECT_TRUE(charset::IsValidUtf8(ReadFile(Data())));
+}
+
 TEST_F(FileCommandsTest, MergeOfAFileWithoutBookmarksAddsNothing) {
   UseData(kTwoBookmarks);
   for (const std::string other : {"-Links-\r\n", "", "Lonely?>>\r\nLinks-\r\n",
