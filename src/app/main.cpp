@@ -13,6 +13,7 @@
 #include "platform/linux/QtDialogs.h"
 #include "platform/linux/QtPrinter.h"
 #include "platform/linux/QtTrayIcon.h"
+#include "platform/linux/QtProgress.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/X11WindowList.h"
 #include "ui/HelpWindow.h"
@@ -48,8 +49,10 @@ int main(int argc, char** argv) {
   HelpViewer help;
   InstalledPrograms programs;
   LinuxSpecialFolders specialFolders;
+  QtProgress progress;
   ProgramWindow program({settings, dialogs, clock, shell, volumes}, host,
-                        {shortcuts, trayIcon, windows, firefox, printer, printPrompts, help, programs, specialFolders});
+                        {shortcuts, trayIcon, windows, firefox, printer, printPrompts, help, programs, specialFolders,
+                         progress});
   QObject::connect(&program.window, &MainWindow::unloaded, &app, &QApplication::quit, Qt::QueuedConnection);
 
   // QApplication has taken its own options out of argv; the rest are the

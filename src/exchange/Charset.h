@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,11 @@ std::string SanitizeUtf8(std::string_view bytes);
 // bytes the code page leaves undefined keep their C1 code points.
 std::string DecodeWindows1252ToUtf8(std::string_view bytes);
 char32_t Windows1252CodePoint(unsigned char byte);
+
+// UTF-8 text in Windows-1252: nullopt when it holds a character the code
+// page has no byte for (or is not valid UTF-8), so nothing is written as a
+// different character.
+std::optional<std::string> EncodeUtf8ToWindows1252(std::string_view utf8);
 
 // Appends the UTF-8 form of a code point; one that cannot be encoded (a
 // surrogate, above U+10FFFF) becomes U+FFFD.

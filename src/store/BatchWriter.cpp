@@ -223,12 +223,16 @@ class LaterAdds {
 }  // namespace
 
 BatchResult AddBookmarksToText(std::string& bytes, const std::vector<Record>& bookmarks) {
+  std::vector<Record> copy = bookmarks;
+  return AddBookmarksToText(bytes, std::move(copy));
+}
+
+BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmarks) {
   BatchResult result;
   result.outcomes.reserve(bookmarks.size());
   std::vector<Record> accepted;
   accepted.reserve(bookmarks.size());
-  for (const Record& bookmark : bookmarks) {
-    Record record = bookmark;
+  for (Record& record : bookmarks) {
     FlattenRecord(record);
     if (auto refusal = RecordRefusal(record)) {
       result.outcomes.push_back({AddStatus::Refused, std::move(*refusal)});

@@ -51,6 +51,10 @@ struct BatchResult {
 // when any was accepted (`bytes` then holds the new file), else
 // NothingToWrite.
 BatchResult AddBookmarksToText(std::string& bytes, const std::vector<Record>& bookmarks);
+// The same, flattening the bookmarks in place and moving the accepted ones'
+// texts into the file instead of copying them: afterwards an accepted
+// bookmark's fields are unspecified, a refused or skipped one keeps its own.
+BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmarks);
 
 // Reads the data file, applies the bookmarks and writes the file once. A
 // missing file counts as an empty one.

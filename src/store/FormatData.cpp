@@ -140,9 +140,14 @@ void WalkBreaks(std::string_view joined, OnBreak&& onBreak) {
 
 std::string Rebreak(std::string_view joined) {
   std::string out;
+  AppendRebroken(out, joined);
+  return out;
+}
+
+void AppendRebroken(std::string& out, std::string_view joined) {
   // A line end per average record: one allocation for files written by the
   // program.
-  out.reserve(joined.size() + joined.size() / 32 + 8);
+  out.reserve(out.size() + joined.size() + joined.size() / 32 + 8);
   std::size_t copied = 0;
   WalkBreaks(joined, [&](std::size_t end) {
     out.append(joined.data() + copied, end - copied);
@@ -150,7 +155,6 @@ std::string Rebreak(std::string_view joined) {
     copied = end;
   });
   out.append(joined.data() + copied, joined.size() - copied);
-  return out;
 }
 
 std::vector<std::size_t> RebreakPoints(std::string_view joined) {

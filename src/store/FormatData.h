@@ -16,6 +16,8 @@ namespace linkshelf {
 // text, computed in one scan. A text that begins with the divider "Links-"
 // still gets the divider on a line of its own.
 std::string Rebreak(std::string_view joined);
+// The same appended to `out`, without a copy of its own.
+void AppendRebroken(std::string& out, std::string_view joined);
 
 // Where Rebreak puts its CR LFs: the positions in `joined` that a CR LF goes
 // after, in order (a position twice when two passes break there). The lines

@@ -114,4 +114,107 @@ std::optional<Record> FindShownRecord(std::string_view bytes, std::string_view c
   return shown;
 }
 
+namespace {
+
+bool BeginsWithCategoryPrefix(std::string_view line, std::string_view category) {
+  return IStartsWith(line, category) && line.substr(category.size(), 2) == ">>";
+}
+
+// The field of the category's record with this number, as `pick` takes it
+// from the parsed line.
+template <class Pick>
+std::string FieldOfCategoryRecord(std::string_view bytes, std::string_view category, std::size_t index, Pick pick) {
+  if (category.empty()) return {};
+  std::string found;
+  std::size_t seen = 0;
+  ForEachLine(bytes, [&](std::string_view line) {
+    if (!BeginsWithCategoryPrefix(line, category)) return true;
+    if (seen++ < index) return true;
+    if (const auto record = ParseRecordView(line)) found = std::string(pick(*record));
+    return false;
+  });
+  return found;
+}
+
+// Calls visit(line) for each line that holds ">>" after the first line that
+// is exactly the divider; visit returns false to stop.
+template <class Visit>
+void ForEachLineAfterDivider(std::string_view bytes, Visit&& visit) {
+  bool afterDivider = false;
+  ForEachLine(bytes, [&](std::string_view line) {
+    if (!afterDivider) {
+      afterDivider = line == kDivider;
+      return true;
+    }
+    if (line.find(">>") == npos) return true;
+    return visit(line);
+  });
+}
+
+}  // namespace
+
+std::size_t GetNumLinks(std::string_view bytes) {
+  std::size_t count = 0;
+  ForEachLine(bytes, [&](std::string_view line) {
+    if (line.find(">>") != npos && line.find(kCategoryMark) == npos) ++count;
+  });
+  return count;
+}
+
+std::size_t HowManyLinksInCat(std::string_view bytes, std::string_view category) {
+  if (category.empty()) return 0;
+  std::size_t count = 0;
+  ForEachLine(bytes, [&](std::string_view line) { count += BeginsWithCategoryPrefix(line, category) ? 1 : 0; });
+  return count;
+}
+
+std::string GetLinksNameFromCategory(std::string_view bytes, std::string_view category, std::size_t index) {
+  return FieldOfCategoryRecord(bytes, category, index, [](const RecordView& r) { return r.name; });
+}
+
+std::string GetLinksAddressFromCategory(std::string_view bytes, std::string_view category, std::size_t index) {
+  return FieldOfCategoryRecord(bytes, category, index, [](const RecordView& r) { return r.address; });
+}
+
+std::string GetLink(std::string_view bytes, std::size_t index) {
+  std::string found;
+  std::size_t seen = 0;
+  ForEachLineAfterDivider(bytes, [&](std::string_view line) {
+    if (seen++ < index) return true;
+    found = std::string(line);
+    return false;
+  });
+  return found;
+}
+
+std::vector<Record> RecordsAfterDivider(std::string_view bytes) {
+  std::vector<Record> records;
+  records.reserve(bytes.size() / 128);
+  ForEachLineAfterDivider(bytes, [&](std::string_view line) {
+    Record& record = records.emplace_back();
+    if (const auto view = ParseRecordView(line)) {
+      record.category = view->category;
+      record.name = view->name;
+      record.address = view->address;
+      record.description = view->description;
+      record.lastVisit = view->lastVisit;
+      record.addDate = view->addDate;
+    }
+    return true;
+  });
+  return records;
+}
+
+std::string ExplodeLink(std::string_view line, std::string_view key) {
+  const auto record = ParseRecordView(line);
+  if (!record) return {};
+  if (key == "Category") return std::string(record->category);
+  if (key == "Name") return std::string(record->name);
+  if (key == "Address") return std::string(record->address);
+  if (key == "Description") return std::string(record->description);
+  if (key == "LstVisit") return std::string(record->lastVisit);
+  if (key == "AddDate") return std::string(record->addDate);
+  return {};
+}
+
 }  // namespace linkshelf

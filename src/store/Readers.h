@@ -62,4 +62,31 @@ std::size_t CountRecords(std::string_view bytes, std::string_view caption);
 // case): what a bookmark label shows.
 std::optional<Record> FindShownRecord(std::string_view bytes, std::string_view category, std::string_view name);
 
+// The record readers of the main window, over the file's bytes (the caller
+// reads the file once). Record numbers count from 0. A line that is not a
+// well-formed record gives empty fields: nothing is guessed from a damaged
+// line.
+
+// Lines that hold ">>" and no "?>>", wherever they stand.
+std::size_t GetNumLinks(std::string_view bytes);
+// Lines that begin with category ">>" (any letter case); 0 for an empty
+// name. Counted in full: a category is not limited to 16 bits of bookmarks.
+std::size_t HowManyLinksInCat(std::string_view bytes, std::string_view category);
+// The Name or Address of the category's record with this number (lines that
+// begin with category ">>"); empty when the category has fewer records.
+std::string GetLinksNameFromCategory(std::string_view bytes, std::string_view category, std::size_t index);
+std::string GetLinksAddressFromCategory(std::string_view bytes, std::string_view category, std::size_t index);
+// The whole line of the record with this number, counting the lines that
+// hold ">>" after the first line that is exactly "Links-"; empty when there
+// are fewer, or no divider.
+std::string GetLink(std::string_view bytes, std::size_t index);
+// Every record GetLink reaches, in order, read in one pass: what a merge
+// takes from the other file. A line that is not a well-formed record comes
+// out with empty fields (the add rules then skip it).
+std::vector<Record> RecordsAfterDivider(std::string_view bytes);
+// One field of a record line by its key: "Category", "Name", "Address",
+// "Description", "LstVisit", "AddDate" (exact, case-sensitive); empty for any
+// other key and for a line that is not a record.
+std::string ExplodeLink(std::string_view line, std::string_view key);
+
 }  // namespace linkshelf

@@ -22,13 +22,13 @@ std::string_view NextField(std::string_view line, std::size_t& from) {
 
 }  // namespace
 
-std::optional<Record> ParseRecordLine(std::string_view line) {
+std::optional<RecordView> ParseRecordView(std::string_view line) {
   const std::size_t categoryEnd = line.find(">>");
   if (categoryEnd == npos) return std::nullopt;
   const std::size_t nameStart = categoryEnd + 2;
   const std::size_t nameEnd = line.find('>', nameStart);
   if (nameEnd == npos) return std::nullopt;
-  Record record;
+  RecordView record;
   record.category = line.substr(0, categoryEnd);
   record.name = line.substr(nameStart, nameEnd - nameStart);
   std::size_t at = nameEnd + 1;
@@ -37,6 +37,13 @@ std::optional<Record> ParseRecordLine(std::string_view line) {
   record.lastVisit = NextField(line, at);
   record.addDate = NextField(line, at);
   return record;
+}
+
+std::optional<Record> ParseRecordLine(std::string_view line) {
+  const auto view = ParseRecordView(line);
+  if (!view) return std::nullopt;
+  return Record{std::string(view->category), std::string(view->name),      std::string(view->address),
+                std::string(view->description), std::string(view->lastVisit), std::string(view->addDate)};
 }
 
 void AppendRecordLine(std::string& out, const Record& r) {
@@ -99,7 +106,13 @@ bool HasDisallowedCharacter(const Record& r) {
   return false;
 }
 
-bool HasDividerText(std::string_view field) { return IContains(field, kDivider); }
+bool HasDividerText(std::string_view field) {
+  // "-" is rare in a field: find it, then look back for "Links" in any case.
+  for (std::size_t dash = field.find('-', kDivider.size() - 1); dash != npos; dash = field.find('-', dash + 1))
+    if (IEquals(field.substr(dash + 1 - kDivider.size(), kDivider.size() - 1), kDivider.substr(0, kDivider.size() - 1)))
+      return true;
+  return false;
+}
 
 std::optional<std::string> RecordRefusal(const Record& r) {
   if (HasDisallowedCharacter(r)) return std::string(kDisallowedCharacterMessage);

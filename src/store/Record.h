@@ -27,6 +27,13 @@ struct Record {
 // line that is not a record (a category line, the divider, text).
 std::optional<Record> ParseRecordLine(std::string_view line);
 
+// The same fields as views into the line, for readers that walk a whole
+// file and keep only some of them.
+struct RecordView {
+  std::string_view category, name, address, description, lastVisit, addDate;
+};
+std::optional<RecordView> ParseRecordView(std::string_view line);
+
 // The line of a record, without its line end.
 std::string FormatRecordLine(const Record& record);
 void AppendRecordLine(std::string& out, const Record& record);

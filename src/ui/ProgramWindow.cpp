@@ -21,6 +21,7 @@ ProgramWindow::ProgramWindow(CorePorts core, QtFormHost& host, DesktopPorts desk
       favorites(model, desktop.specialFolders),
       window(model, host) {
   // The window mirrors the menus' enabled state from the table at every Sync.
+  fileCommands = InstallFileCommands(model, desktop.progress);
   InstallQuickLinkCommand(model, quickLinks);
   InstallPreferencesCommand(model, taskBar, desktop.shortcuts);
   InstallHelpCommands(model, desktop.help, desktop.programs);

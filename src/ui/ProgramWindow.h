@@ -3,6 +3,7 @@
 #include "desktop/QuickLinks.h"
 #include "desktop/TaskBar.h"
 #include "desktop/WebBrowsers.h"
+#include "exchange/FileCommands.h"
 #include "forms/main/FavoritesFeature.h"
 #include "forms/main/FindPrintCommands.h"
 #include "forms/main/frmMain.h"
@@ -41,6 +42,7 @@ struct DesktopPorts {
   Help& help;
   Programs& programs;
   SpecialFolders& specialFolders;
+  Progress& progress;
 };
 
 class ProgramWindow final {
@@ -64,6 +66,7 @@ class ProgramWindow final {
   frmMain model;
   FindPrintCommands findPrint;
   FavoritesFeature favorites;
+  std::unique_ptr<FileCommands> fileCommands;
   // Last: the window and its dialogs go before the models they show.
   MainWindow window;
 };

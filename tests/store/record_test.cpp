@@ -71,6 +71,9 @@ TEST(RecordRules, RefuseTheMarkersAndNothingElse) {
       {"description ending in ? before an empty visit", with([](Record& r) { r.description = "Really?"; }), disallowed},
       {"add date ending in ?", with([](Record& r) { r.addDate = "1/1/99?"; }), disallowed},
       {"Links- in any case", with([](Record& r) { r.description = "my LINKS-page"; }), divider},
+      {"Links- opening a field", with([](Record& r) { r.category = "links-x"; }), divider},
+      {"Links- after other dashes", with([](Record& r) { r.address = "http://a-b.example/-/Links-"; }), divider},
+      {"dashes without Links", with([](Record& r) { r.name = "-inks- Link- s-"; }), std::nullopt},
       {"> and Links- together: the character message", with([](Record& r) {
          r.name = "Links-";
          r.description = "x>y";

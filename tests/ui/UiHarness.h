@@ -23,6 +23,7 @@
 #include "platform/linux/QtDialogs.h"
 #include "store/Registry.h"
 #include "ui/MainWindow.h"
+#include "platform/linux/QtProgress.h"
 #include "ui/ProgramWindow.h"
 #include "ui/QtFormHost.h"
 
@@ -74,10 +75,11 @@ struct App {
   fakes::RecordingHelp help;
   fakes::RecordingPrograms programs;
   fakes::FixedSpecialFolders specialFolders;
+  QtProgress progress;
   QtFormHost host;
   ProgramWindow program{{settings, dialogs, clock, shell, volumes},
                         host,
-                        {shortcuts, trayIcon, windows, firefox, printer, printPrompts, help, programs, specialFolders}};
+                        {shortcuts, trayIcon, windows, firefox, printer, printPrompts, help, programs, specialFolders, progress}};
   frmMain& model = program.model;
   MainWindow& window = program.window;
 

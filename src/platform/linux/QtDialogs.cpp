@@ -63,7 +63,7 @@ void QtDialogs::MsgBox(const std::string& text, const std::string& title, MsgIco
 
 std::optional<std::string> QtDialogs::InputBox(const std::string& prompt, const std::string& title,
                                                const std::string& initial) {
-  if (auto answer = Scripted({"input", title, prompt})) return *answer;
+  if (auto answer = Scripted({"input", title, prompt, {}})) return *answer;
   QInputDialog dialog(ActiveParent());
   dialog.setInputMode(QInputDialog::TextInput);
   dialog.setWindowTitle(Q(title));
@@ -76,18 +76,18 @@ std::optional<std::string> QtDialogs::InputBox(const std::string& prompt, const 
 void QtDialogs::Beep() { QApplication::beep(); }
 
 std::optional<std::string> QtDialogs::OpenFileName(const FilePick& pick) {
-  if (auto answer = Scripted({"open", pick.title, pick.filter})) return *answer;
+  if (auto answer = Scripted({"open", pick.title, pick.filter, pick.initialDir})) return *answer;
   return Chosen(QFileDialog::getOpenFileName(ActiveParent(), Q(pick.title), StartAt(pick), Q(pick.filter)));
 }
 
 std::optional<std::string> QtDialogs::SaveFileName(const FilePick& pick) {
-  if (auto answer = Scripted({"save", pick.title, pick.filter})) return *answer;
+  if (auto answer = Scripted({"save", pick.title, pick.filter, pick.initialDir})) return *answer;
   // QFileDialog asks before an existing file is replaced.
   return Chosen(QFileDialog::getSaveFileName(ActiveParent(), Q(pick.title), StartAt(pick), Q(pick.filter)));
 }
 
 std::optional<std::string> QtDialogs::FolderName(const std::string& title, const std::string& initialDir) {
-  if (auto answer = Scripted({"folder", title, initialDir})) return *answer;
+  if (auto answer = Scripted({"folder", title, {}, initialDir})) return *answer;
   return Chosen(QFileDialog::getExistingDirectory(ActiveParent(), Q(title), Q(initialDir)));
 }
 

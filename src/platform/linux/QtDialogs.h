@@ -34,8 +34,8 @@ class QtDialogs final : public Dialogs {
   struct Question {
     std::string kind;  // "message", "input", "open", "save", "folder"
     std::string title;
-    std::string text;          // the message or prompt; the filter for a file picker
-    std::string details = {};  // a message's unfolding details
+    std::string text;  // the message or prompt; the filter for a file picker
+    std::string details;  // a message's unfolding text; a file picker's initial folder
   };
   // Runs while the question is "shown": it sees the program as the user
   // would with the dialog up, and returns the answer.

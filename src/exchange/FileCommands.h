@@ -1,0 +1,100 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "forms/main/frmMain.h"
+#include "ports/Progress.h"
+#include "store/Record.h"
+
+// The commands of the File menu that work on whole files: New, Open, Merge,
+// and the import and export of browser bookmark files. The data file in use
+// is what the settings Directory and BookmarkFile name; New and Open change
+// those two settings, the others leave them alone.
+//
+// Every bookmark an import or a merge brings goes through the store's add
+// rules in one batch: the data file is read once and written once
+// (atomically), the column is rebuilt once, and what could not be added is
+// told in one message at the end, with the list in its details.
+namespace linkshelf {
+
+// The state of the shared file dialog that outlives a command: a command
+// that sets no title of its own (Open, the import) shows the title the last
+// command gave it.
+struct CommonDialogState {
+  std::string DialogTitle;
+};
+
+inline constexpr const char* kNewTitle = "New Bookmarks File";
+inline constexpr const char* kMergeTitle = "Merge with...";
+inline constexpr const char* kExportTitle = "Export Netscape Bookmarks";
+inline constexpr const char* kBookmarksFilter = "Bookmarks (*.bkm)";
+inline constexpr const char* kOpenFilter = "Bookmarks (*.bkm);;Backup Files (*.bak)";
+// Browsers on Linux write bookmarks.html, older ones Bookmark.htm; either
+// extension in any letter case.
+inline constexpr const char* kImportFilter =
+    "HTML Files (*.[hH][tT][mM][lL] *.[hH][tT][mM]);;Netscape Bookmarks ([bB]ookmark.htm [bB]ookmarks.html)";
+inline constexpr const char* kExportFilter = "Netscape Bookmarks (*.html *.htm)";
+inline constexpr const char* kExportName = "bookmarks.html";
+inline constexpr const char* kEmptyBookmarkFile = "-Links-\r\n";
+inline constexpr const char* kCodePageRefusal =
+    "The bookmark file is in the Windows-1252 code page, which cannot hold every character of this bookmark.";
+
+// A chosen file's two parts as New and Open store them: "/data/Work.bkm"
+// gives the folder "/data/" and the name "/Work.bkm", which join back to the
+// file.
+struct FileLocation {
+  std::string folder;
+  std::string name;
+};
+FileLocation SplitLocation(const std::string& path);
+
+// A bookmark that was not added, for the summary.
+struct NotAdded {
+  std::string name;
+  std::string address;
+  std::string reason;
+};
+
+class FileCommands final {
+ public:
+  FileCommands(frmMain& main, Progress& progress);
+
+  void mnuFileNew_Click();
+  void mnuFileOpen_Click();
+  void mnuFileMerge_Click();
+  void mnuImpNetBook_Click();
+  void mnuNetBookmark_Click();
+
+  // The work after the picker.
+  void NewFile(const std::string& path);
+  void OpenFile(const std::string& path);
+  void MergeFile(const std::string& path);
+  void ImportNetscapeBookmark(const std::string& path);
+  void ExportNetscapeBookmarks(const std::string& path);
+
+  CommonDialogState dlgCommonDialog;
+
+ private:
+  // Adds the bookmarks to the data file in one batch and tells the user how
+  // it went ("12 bookmarks were `done` from `source`"). `notAdded` comes in
+  // with what the source's reader passed over.
+  class ProgressScope;
+  void AddBatch(ProgressScope& progress, std::vector<Record> bookmarks, std::vector<NotAdded> notAdded,
+                const std::string& source, const char* done);
+  // Directory as New, Open and Merge start in it: read without default.
+  std::string InitialDir();
+  // Directory followed by "Netscape/", where the browser files are kept.
+  std::string ExchangeDir();
+  void ReportUnreadable(const std::string& path, const std::string& reason, const std::string& consequence);
+
+  frmMain& main_;
+  Progress& progress_;
+};
+
+// Builds the commands and binds them into the main window's File menu. The
+// caller keeps the result alive as long as the window.
+std::unique_ptr<FileCommands> InstallFileCommands(frmMain& main, Progress& progress);
+
+}  // namespace linkshelf
