@@ -279,7 +279,7 @@ void CategoryBrowser::Cat_Close(int n) {
     if (freed) {
       // The bookmark scrolling belonged to this list.
       ScrollDownBook = 0;
-      UndoTagLift();
+      UndoThumbTagRaise();
     }
   }
   SlotRef(n).tag = std::string(kClosed);
@@ -321,7 +321,7 @@ void CategoryBrowser::SetScrollValue(int value) {
 }
 
 void CategoryBrowser::VScroll1_Change() {
-  if (DoNotScroll != 1) {
+  if (!DoNotScroll) {
     const int tag = ScrollTag();
     if (tag < VScroll1.value) {
       ScrollDown();
@@ -329,7 +329,7 @@ void CategoryBrowser::VScroll1_Change() {
       ScrollUp();
     }
   }
-  DoNotScroll = 0;
+  DoNotScroll = false;
 }
 
 void CategoryBrowser::ScrollDown() {
@@ -384,7 +384,7 @@ void CategoryBrowser::PutThumbBack() {
   if (ScrollDownBook > 0 && VScroll1.max - VScroll1.min >= 2) {
     const int inside = std::clamp(tag, VScroll1.min + 1, VScroll1.max - 1);
     if (inside != tag) {
-      tagLift_ += inside - tag;
+      thumbTagRaise_ += inside - tag;
       tag = inside;
       VScroll1.tag = std::to_string(tag);
     }
@@ -392,11 +392,11 @@ void CategoryBrowser::PutThumbBack() {
   SetScrollValue(tag);  // the change this raises finds Value equal to Tag
 }
 
-void CategoryBrowser::UndoTagLift() {
-  if (tagLift_ == 0) return;
+void CategoryBrowser::UndoThumbTagRaise() {
+  if (thumbTagRaise_ == 0) return;
   const int lifted = ScrollTag();
-  const int tag = std::clamp(lifted - tagLift_, VScroll1.min, VScroll1.max);
-  tagLift_ = 0;
+  const int tag = std::clamp(lifted - thumbTagRaise_, VScroll1.min, VScroll1.max);
+  thumbTagRaise_ = 0;
   VScroll1.tag = std::to_string(tag);
   // A thumb resting at the lifted Tag goes back with it; both are equal
   // again, so there is no step to take.
@@ -405,7 +405,7 @@ void CategoryBrowser::UndoTagLift() {
 
 void CategoryBrowser::SetTagToValue() {
   VScroll1.tag = std::to_string(VScroll1.value);
-  tagLift_ = 0;
+  thumbTagRaise_ = 0;
 }
 
 void CategoryBrowser::CategoryStepDown() {

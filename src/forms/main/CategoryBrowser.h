@@ -34,10 +34,14 @@ class CategoryBrowser {
   ScrollBarControl VScroll1;
 
   int CategoryCount = 0;
+  // The slot of the category the user chose last (1..11), 0 once a
+  // category closes: the slot the scroll steps open again after they move
+  // the captions.
   int ChoosenCatCount = 0;
   // Bookmarks of the open category scrolled past the top of its rows.
   int ScrollDownBook = 0;
-  int DoNotScroll = 0;
+  // Set: the next change of Value is passed over once.
+  bool DoNotScroll = false;
 
   // Slot n (1..11) and row k (1..10), read only: the column alone changes
   // them, so its shape holds. A number out of range reads as an empty,
@@ -97,7 +101,7 @@ class CategoryBrowser {
   void CategoryStepDown();
   void CategoryStepUp();
   void PutThumbBack();
-  void UndoTagLift();
+  void UndoThumbTagRaise();
 
   std::array<Control, kSlots> cat_;      // cat_[0] is Cat1
   std::array<Control, kRows> bookmark_;  // bookmark_[0] is bookmark1
@@ -106,7 +110,7 @@ class CategoryBrowser {
   DetailsPanel& details_;
   // How far the bookmark steps moved VScroll1's Tag to keep both arrows of
   // a scrolled list usable; taken back when that list closes.
-  int tagLift_ = 0;
+  int thumbTagRaise_ = 0;
 };
 
 }  // namespace linkshelf
