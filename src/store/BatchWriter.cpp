@@ -247,8 +247,22 @@ BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmar
   if (accepted.empty()) return result;
   result.status = BatchStatus::Written;
 
+  // Only the batch's own categories are looked for, and the walk ends once
+  // each has been found: an add to existing categories reads no further
+  // than their lines.
   CategorySet categories;
-  CollectCategoryLines(bytes, categories);
+  {
+    CategorySet wanted;
+    for (const Record& record : accepted) wanted.insert(LowerAscii(record.category));
+    std::size_t missing = wanted.size();
+    ForEachLine(bytes, [&](std::string_view line) {
+      if (line.size() < kCategoryMark.size() || line.substr(line.size() - kCategoryMark.size()) != kCategoryMark)
+        return true;
+      std::string folded = LowerAscii(line.substr(0, line.size() - kCategoryMark.size()));
+      if (wanted.count(folded) && categories.insert(std::move(folded)).second) --missing;
+      return missing > 0;
+    });
+  }
   std::size_t i = 0;
   // Until the first new category the file only grows at its end.
   for (; i < accepted.size(); ++i) {

@@ -37,15 +37,6 @@ void JoinLinesInPlace(std::string& bytes) {
   bytes.resize(kept);
 }
 
-std::string JoinLines(const std::vector<std::string>& lines) {
-  std::size_t total = 0;
-  for (const auto& l : lines) total += l.size();
-  std::string joined;
-  joined.reserve(total);
-  for (const auto& l : lines) joined += l;
-  return joined;
-}
-
 std::string LowerAscii(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = FoldAscii(c);
@@ -111,15 +102,6 @@ std::size_t IFind(std::string_view hay, std::string_view needle, std::size_t fro
     if (IEquals(hay.substr(i + 1, rest.size()), rest)) return i;
   }
   return npos;
-}
-
-std::size_t IRFind(std::string_view hay, std::string_view needle, std::size_t before) {
-  if (needle.size() > hay.size()) return npos;
-  std::size_t i = std::min(before, hay.size() - needle.size());
-  for (;; --i) {
-    if (IEquals(hay.substr(i, needle.size()), needle)) return i;
-    if (i == 0) return npos;
-  }
 }
 
 }  // namespace linkshelf

@@ -20,9 +20,6 @@ inline constexpr std::size_t npos = std::string_view::npos;
 // line. The last line may lack its end. "a\r\n\r\nb" gives {"a", "", "b"}.
 std::vector<std::string> SplitLines(std::string_view bytes);
 
-// The "joined text": every line concatenated without line ends.
-std::string JoinLines(const std::vector<std::string>& lines);
-
 // Calls visit(line) for the lines of `bytes` in order, exactly the lines
 // SplitLines gives, as views into `bytes`: a reader that looks at every line
 // of a large file copies none of them. A visitor that returns bool ends the
@@ -46,8 +43,8 @@ void ForEachLine(std::string_view bytes, Visit&& visit) {
   }
 }
 
-// JoinLines(SplitLines(bytes)) without the lines in between: every CR LF and
-// every lone CR removed.
+// The "joined text": every line of `bytes` concatenated without line ends
+// (every CR LF and every lone CR removed).
 std::string JoinedText(std::string_view bytes);
 // The same done to a text the caller owns, without a second copy of it.
 void JoinLinesInPlace(std::string& bytes);
@@ -66,8 +63,6 @@ bool IStartsWith(std::string_view s, std::string_view prefix);
 // 0-based position of the first occurrence of needle at or after from,
 // ignoring ASCII letter case; npos when there is none.
 std::size_t IFind(std::string_view hay, std::string_view needle, std::size_t from = 0);
-// Last occurrence that starts at or before `before` (npos: anywhere).
-std::size_t IRFind(std::string_view hay, std::string_view needle, std::size_t before = npos);
 inline bool IContains(std::string_view hay, std::string_view needle) { return IFind(hay, needle) != npos; }
 
 }  // namespace linkshelf

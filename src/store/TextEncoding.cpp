@@ -63,12 +63,12 @@ bool IsValidUtf8(std::string_view bytes) {
   std::size_t at = 0;
   const std::size_t size = bytes.size();
   while (at < size) {
-    // Plain ASCII eight bytes at a time: most of a data file.
-    if (at + 8 <= size) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes.data() + at, 8);
-      if ((word & 0x8080808080808080ULL) == 0) {
-        at += 8;
+    // Plain ASCII 32 bytes at a time: most of a data file.
+    if (at + 32 <= size) {
+      std::uint64_t words[4];
+      std::memcpy(words, bytes.data() + at, sizeof words);
+      if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ULL) == 0) {
+        at += 32;
         continue;
       }
     }

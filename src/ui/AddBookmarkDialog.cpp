@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 #include "ui/ViewSupport.h"
+#include "ui/widgets/StaysUnminimised.h"
 
 namespace linkshelf {
 
@@ -10,6 +11,7 @@ AddBookmarkDialog::AddBookmarkDialog(frmAddBookmark& model, std::function<void()
     : QDialog(parent), model_(model), onChange_(std::move(onChange)), scale_(*this) {
   setObjectName("frmAddBookmark");
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  installEventFilter(new StaysUnminimised(this));
   setFont(FormFont());
   setFixedSize(scale_.Size(model_.size.width, model_.size.height));
 

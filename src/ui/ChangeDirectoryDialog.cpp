@@ -4,6 +4,7 @@
 #include <QStyledItemDelegate>
 
 #include "ui/ViewSupport.h"
+#include "ui/widgets/StaysUnminimised.h"
 
 namespace linkshelf {
 
@@ -39,6 +40,7 @@ ChangeDirectoryDialog::ChangeDirectoryDialog(frmChngDirectory& model, QWidget* p
     : QDialog(parent), model_(model), scale_(*this) {
   setObjectName("frmChngDirectory");
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  installEventFilter(new StaysUnminimised(this));
   setFont(FormFont());
   setFixedSize(scale_.Size(model_.size.width, model_.size.height));
 

@@ -54,7 +54,7 @@ void MainWindow::KeepFixedSize() {
 }
 
 void MainWindow::BuildControls() {
-  CategoryBrowser& browser = model_.browser;
+  const CategoryBrowser& browser = model_.browser;
   DetailsPanel& details = model_.details;
   enterClicks_ = new EnterClicks(this);
 
@@ -288,7 +288,7 @@ void MainWindow::SyncOnce() {
   const QString caption = ToQt(model_.Caption);
   if (windowTitle() != caption) setWindowTitle(caption);
 
-  CategoryBrowser& browser = model_.browser;
+  const CategoryBrowser& browser = model_.browser;
   for (int n = 1; n <= kSlots; ++n) {
     const Control& slot = browser.Slot(n);
     QPushButton& button = *cats_[static_cast<std::size_t>(n - 1)];

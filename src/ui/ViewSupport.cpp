@@ -54,7 +54,7 @@ QColor ToQColor(ForeColor color, const QWidget& widget) {
   switch (color) {
     case ForeColor::Black: return QColor(0, 0, 0);
     case ForeColor::Red: return QColor(255, 0, 0);
-    case ForeColor::Blue: return QColor(0, 0, 255);
+    case ForeColor::Blue: return QColor(0, 0, 192);  // the About dialog's link
     case ForeColor::ButtonText: break;
   }
   return widget.palette().color(QPalette::ButtonText);

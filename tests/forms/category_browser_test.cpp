@@ -131,7 +131,7 @@ TEST_F(CategoryColumnTest, RepeatedNamesBeyondTheColumnAreCountedOnce) {
 
 TEST_F(CategoryColumnTest, MissingFileIsCreatedWithTheEmptyFileLine) {
   // Moved tops show that the layout reset is not run either.
-  browser.Slot(3).place.top = 9999;
+  ColumnTestAccess::Slot(browser, 3).place.top = 9999;
   browser.VScroll1.max = 5;
   browser.LoadCategory();
   EXPECT_EQ(Content(), "-Links-\r\n");
@@ -165,8 +165,8 @@ TEST_F(CategoryColumnTest, NoDirectoryChosenReadsAndCreatesNothing) {
 
 TEST_F(CategoryColumnTest, UnreadableFileKeepsWhatIsPlaced) {
   std::filesystem::create_directory(path());  // a folder where the file should be
-  browser.Slot(1).caption = "Kept";
-  browser.Slot(1).visible = true;
+  ColumnTestAccess::Slot(browser, 1).caption = "Kept";
+  ColumnTestAccess::Slot(browser, 1).visible = true;
   browser.CategoryCount = 1;
   browser.LoadCategory();
   EXPECT_EQ(browser.Slot(1).caption, "Kept");
@@ -221,8 +221,8 @@ TEST_F(CategoryColumnTest, HidingAndShowingSlotsFollowsTopsAndCaptions) {
   for (int n = 2; n <= kSlots; ++n) EXPECT_FALSE(browser.Slot(n).visible) << n;
 
   // Neither shows an empty slot nor hides one above the list bottom.
-  browser.Slot(5).caption.clear();
-  browser.Slot(5).visible = false;
+  ColumnTestAccess::Slot(browser, 5).caption.clear();
+  ColumnTestAccess::Slot(browser, 5).visible = false;
   browser.UndoCheckCatTop();
   EXPECT_FALSE(browser.Slot(5).visible);
   browser.ResetCatTops();
@@ -241,11 +241,39 @@ TEST_F(CategoryColumnTest, ScrollRangeTable) {
        {Case{0, false, 9}, Case{-1, false, 9}, Case{1, false, 1}, Case{11, false, 1}, Case{12, false, 1},
         Case{13, false, 2}, Case{30, false, 19}, Case{11, true, 2}, Case{12, true, 2}, Case{14, true, 3}}) {
     browser.VScroll1.max = 9;
-    browser.Row(10).tag = c.row10InUse ? "x" : "";
+    ColumnTestAccess::Row(browser, 10).tag = c.row10InUse ? "x" : "";
     browser.CategoryCount = c.count;
     browser.ResetScrollBar();
     EXPECT_EQ(browser.VScroll1.max, c.max) << c.count << (c.row10InUse ? " with row 10" : "");
   }
+}
+
+}  // namespace
+}  // namespace linkshelf
+
+namespace linkshelf {
+namespace {
+
+// Slot and row numbers from outside are checked: one out of range reads as
+// an empty, hidden control and changes nothing.
+TEST(CategoryColumnAccess, NumbersOutOfRangeReadAsNothing) {
+  testing::BrowserFixture f;
+  f.Write(fakes::CrLf({"News?>>", "Links-", "News>>P>A>>>1>>>>"}));
+  f.browser.LoadCategory();
+  for (const int n : {0, -1, kSlots + 1, 1000}) {
+    EXPECT_TRUE(f.browser.Slot(n).caption.empty()) << n;
+    EXPECT_FALSE(f.browser.Slot(n).visible) << n;
+    EXPECT_FALSE(f.browser.Row(n > 0 ? n - 1 + kRows : n).visible) << n;
+  }
+  f.browser.Cat_Click(kSlots + 1);
+  f.browser.HighlightRow(kRows + 5);
+  f.browser.Cat_Click(1);
+  f.browser.HighlightRow(1);
+  EXPECT_EQ(f.browser.Row(1).foreColor, ForeColor::Red);
+  f.browser.RenameSelectedRow("News", "P", "Paper");
+  EXPECT_EQ(f.browser.Row(1).caption, "Paper");
+  f.browser.RenameSelectedRow("Other", "Paper", "X");
+  EXPECT_EQ(f.browser.Row(1).caption, "Paper");
 }
 
 }  // namespace

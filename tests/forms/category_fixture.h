@@ -208,3 +208,14 @@ inline ::testing::AssertionResult ColumnIsConsistent(const CategoryBrowser& b, c
 }
 
 }  // namespace linkshelf::testing
+
+namespace linkshelf {
+
+// Arranges column states that the column's operations cannot reach, for
+// tests of how it copes with them.
+struct ColumnTestAccess {
+  static Control& Slot(CategoryBrowser& b, int n) { return b.SlotRef(n); }
+  static Control& Row(CategoryBrowser& b, int k) { return b.RowRef(k); }
+};
+
+}  // namespace linkshelf

@@ -357,10 +357,10 @@ TEST_F(ScrollTest, ChangeHandlingTable) {
   EXPECT_EQ(browser.VScroll1.value, 4);
   EXPECT_EQ(Captions(), Window(2));
   // A change marked not to be acted on is passed over once.
-  browser.DoNotScroll = 1;
+  browser.DoNotScroll = true;
   browser.SetScrollValue(3);
   EXPECT_EQ(Captions(), Window(2));
-  EXPECT_EQ(browser.DoNotScroll, 0);
+  EXPECT_FALSE(browser.DoNotScroll);
   browser.SetScrollValue(2);
   EXPECT_EQ(Captions(), Window(1));
   EXPECT_EQ(browser.VScroll1.tag, "2");

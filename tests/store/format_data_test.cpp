@@ -144,7 +144,7 @@ TEST(Rebreak, MatchesTheThreePassesOnGeneratedTexts) {
     const std::string got = Rebreak(text);
     ASSERT_EQ(Visible(got), Visible(Expected(text))) << "input: " << Visible(text);
     // Only line breaks are added, so normalising again gives the same file.
-    ASSERT_EQ(JoinLines(SplitLines(got)), text) << "input: " << Visible(text);
+    ASSERT_EQ(JoinedText(got), text) << "input: " << Visible(text);
   }
 }
 

@@ -28,6 +28,8 @@ TEST(TextEncoding, TellsWellFormedUtf8FromTheRest) {
       {"a surrogate", "\xED\xA0\x80", false},
       {"above U+10FFFF", "\xF4\x90\x80\x80", false},
       {"cut off at the end", "long enough text \xE2\x82", false},
+      {"a Windows-1252 byte deep in a long ASCII run", std::string(70, 'a') + "\xE9" + std::string(40, 'b'), false},
+      {"UTF-8 deep in a long ASCII run", std::string(70, 'a') + "\xC3\xA9" + std::string(40, 'b'), true},
   };
   for (const auto& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.what;
 }

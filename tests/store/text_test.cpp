@@ -40,10 +40,10 @@ TEST(SplitLines, EndsLinesAtCrLfAndLoneCrButNotAtLoneLf) {
   for (const auto& c : cases) EXPECT_EQ(SplitLines(c.bytes), c.lines) << c.what;
 }
 
-TEST(JoinLines, ConcatenatesWithoutLineEnds) {
-  EXPECT_EQ(JoinLines({}), "");
-  EXPECT_EQ(JoinLines({"News?>>", "", "Links-", "a\nb"}), "News?>>Links-a\nb");
-  EXPECT_EQ(JoinLines(SplitLines("Search?>>\r\nLinks-\r\nSearch>>F>A1>>>1/1/99>>>>\r\n")),
+TEST(JoinedText, ConcatenatesWithoutLineEnds) {
+  EXPECT_EQ(JoinedText(""), "");
+  EXPECT_EQ(JoinedText("News?>>\r\n\r\nLinks-\ra\nb"), "News?>>Links-a\nb");
+  EXPECT_EQ(JoinedText("Search?>>\r\nLinks-\r\nSearch>>F>A1>>>1/1/99>>>>\r\n"),
             "Search?>>Links-Search>>F>A1>>>1/1/99>>>>");
 }
 
@@ -87,7 +87,7 @@ struct FindCase {
   const char* what;
   std::string hay;
   std::string needle;
-  std::size_t at;  // `from` for IFind, `before` for IRFind
+  std::size_t at;  // `from`
   std::size_t expected;
 };
 
@@ -115,23 +115,6 @@ TEST(IFind, FindsTheFirstOccurrenceAtOrAfterTheStart) {
   EXPECT_FALSE(IContains("Daily Paper", "Papers"));
 }
 
-TEST(IRFind, FindsTheLastOccurrenceStartingAtOrBeforeTheLimit) {
-  const FindCase cases[] = {
-      {"anywhere", "a>>b>>c", ">>", npos, 4},
-      {"case ignored", "x?>>LINKS-y", "links-", npos, 4},
-      {"limit before the last", "a>>b>>c", ">>", 3, 1},
-      {"limit exactly at an occurrence", "a>>b>>c", ">>", 4, 4},
-      {"occurrence at the start", "ab", "ab", npos, 0},
-      {"limit zero still sees position zero", "abab", "AB", 0, 0},
-      {"not there", "abc", "x", npos, npos},
-      {"needle longer than hay", "ab", "abc", npos, npos},
-      {"only after the limit", "xxab", "ab", 1, npos},
-      {"empty hay", "", "a", npos, npos},
-      {"UTF-8 letter not folded", "\xC3\xA4\xC3\x84", "\xC3\xA4", npos, 0},
-  };
-  for (const auto& c : cases) EXPECT_EQ(IRFind(c.hay, c.needle, c.at), c.expected) << c.what;
-}
-
 std::string RandomText(std::mt19937& rng, std::string_view alphabet, std::size_t maxLength) {
   std::uniform_int_distribution<std::size_t> length(0, maxLength);
   std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
@@ -140,7 +123,7 @@ std::string RandomText(std::mt19937& rng, std::string_view alphabet, std::size_t
   return text;
 }
 
-TEST(ForEachLine, SeesTheLinesOfSplitLinesAndJoinsLikeJoinLines) {
+TEST(ForEachLine, SeesTheLinesOfSplitLinesAndJoinsThem) {
   std::mt19937 rng(4711);
   for (int i = 0; i < 20000; ++i) {
     const std::string text = RandomText(rng, "ab\r\n", 12);
@@ -148,7 +131,8 @@ TEST(ForEachLine, SeesTheLinesOfSplitLinesAndJoinsLikeJoinLines) {
     std::vector<std::string> visited;
     ForEachLine(text, [&](std::string_view line) { visited.emplace_back(line); });
     ASSERT_EQ(visited, expected) << testing::PrintToString(text);
-    const std::string joined = JoinLines(expected);
+    std::string joined;
+    for (const auto& line : expected) joined += line;
     ASSERT_EQ(JoinedText(text), joined) << testing::PrintToString(text);
     std::string inPlace = text;
     JoinLinesInPlace(inPlace);

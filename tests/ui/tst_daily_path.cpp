@@ -214,6 +214,10 @@ void DailyPathTest::addThroughTheDialogPresetsTheFocusedCategory() {
     QVERIFY(!(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QVERIFY(dialog.windowFlags() & Qt::WindowCloseButtonHint);
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    // Minimised anyway (a window manager's menu offers it): back at once.
+    dialog.showMinimized();
+    QTRY_VERIFY(!dialog.isMinimized());
+    QVERIFY(dialog.isVisible());
     auto* category = dialog.findChild<QComboBox*>("cmbCategory");
     QCOMPARE(category->currentText(), QString("Search"));
     QCOMPARE(dialog.findChild<QLineEdit*>("txtAdditionDate")->text(), QString("12/24/98"));

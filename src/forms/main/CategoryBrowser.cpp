@@ -54,8 +54,10 @@ void FillRow(Control& row, const std::string& name, const std::string& owner, Fo
 }  // namespace
 
 CategoryBrowser::CategoryBrowser(DataFile& file, DetailsPanel& details) : file_(file), details_(details) {
-  for (int n = 1; n <= kSlots; ++n) Slot(n) = HiddenControl("Cat" + std::to_string(n), {240, HomeTop(n), 2895, 255});
-  for (int k = 1; k <= kRows; ++k) Row(k) = HiddenControl("bookmark" + std::to_string(k), {600, RowTop(k), 2535, 255});
+  none_.visible = false;
+  for (int n = 1; n <= kSlots; ++n) SlotRef(n) = HiddenControl("Cat" + std::to_string(n), {240, HomeTop(n), 2895, 255});
+  for (int k = 1; k <= kRows; ++k)
+    RowRef(k) = HiddenControl("bookmark" + std::to_string(k), {600, RowTop(k), 2535, 255});
   VScroll1.name = "VScroll1";
   VScroll1.place = {3240, 610, 255, 4075};
   VScroll1.min = 0;
@@ -73,6 +75,25 @@ int CategoryBrowser::RowsInUse() const {
   int used = 0;
   for (int k = 1; k <= kRows; ++k) used += RowInUse(k) ? 1 : 0;
   return used;
+}
+
+const Control& CategoryBrowser::Slot(int n) const {
+  return n >= 1 && n <= kSlots ? cat_[static_cast<std::size_t>(n - 1)] : none_;
+}
+
+const Control& CategoryBrowser::Row(int k) const {
+  return k >= 1 && k <= kRows ? bookmark_[static_cast<std::size_t>(k - 1)] : none_;
+}
+
+void CategoryBrowser::HighlightRow(int k) {
+  for (int i = 1; i <= kRows; ++i) RowRef(i).foreColor = i == k ? ForeColor::Red : ForeColor::Black;
+}
+
+void CategoryBrowser::RenameSelectedRow(const std::string& category, const std::string& from, const std::string& to) {
+  for (int k = 1; k <= kRows; ++k) {
+    Control& row = RowRef(k);
+    if (row.foreColor == ForeColor::Red && row.tag == category && row.caption == from) row.caption = to;
+  }
 }
 
 int CategoryBrowser::OpenSlot() const {
@@ -119,8 +140,8 @@ void CategoryBrowser::LoadCategory() {
     if (shown) continue;
     for (int n = 1; n <= kSlots; ++n) {
       if (!Slot(n).caption.empty()) continue;
-      Slot(n).caption = name;
-      Slot(n).visible = true;
+      SlotRef(n).caption = name;
+      SlotRef(n).visible = true;
       break;
     }
   }
@@ -132,7 +153,7 @@ void CategoryBrowser::LoadCategory() {
 }
 
 void CategoryBrowser::ResetCatTops() {
-  for (int n = 1; n <= kSlots; ++n) Slot(n).place.top = HomeTop(n);
+  for (int n = 1; n <= kSlots; ++n) SlotRef(n).place.top = HomeTop(n);
 }
 
 void CategoryBrowser::ResetScrollBar() {
@@ -156,22 +177,22 @@ void CategoryBrowser::SetMax(int max) {
 
 void CategoryBrowser::CheckCatTop() {
   for (int n = kSlots; n >= 1; --n) {
-    if (Slot(n).place.top >= kListBottom) Slot(n).visible = false;
+    if (Slot(n).place.top >= kListBottom) SlotRef(n).visible = false;
   }
 }
 
 void CategoryBrowser::UndoCheckCatTop() {
   for (int n = kSlots; n >= 1; --n) {
-    if (!Slot(n).caption.empty()) Slot(n).visible = true;
+    if (!Slot(n).caption.empty()) SlotRef(n).visible = true;
   }
 }
 
 void CategoryBrowser::MoveSlotsBelow(int n, int delta) {
-  for (int m = n + 1; m <= kSlots; ++m) Slot(m).place.top += delta;
+  for (int m = n + 1; m <= kSlots; ++m) SlotRef(m).place.top += delta;
 }
 
 void CategoryBrowser::FreeRow(int k) {
-  Control& row = Row(k);
+  Control& row = RowRef(k);
   row.caption.clear();
   row.tag.clear();
   row.visible = false;
@@ -199,7 +220,7 @@ void CategoryBrowser::Cat_Click(int n) {
   ForEachLine(*bytes, [&](std::string_view line) {
     const auto record = RecordOfCategory(line, caption);
     if (!record) return true;
-    Slot(n).tag = std::string(kOpen);
+    SlotRef(n).tag = std::string(kOpen);
     const int chosen = ChoosenCatCount;
     for (int m = 1; m <= kSlots; ++m) {
       if (m != n) Cat_Close(m);
@@ -215,7 +236,7 @@ void CategoryBrowser::Cat_Click(int n) {
       MoveSlotsBelow(n, -kPitch);
       return false;
     }
-    FillRow(Row(free), record->name, caption, ForeColor::Black);
+    FillRow(RowRef(free), record->name, caption, ForeColor::Black);
     ++CategoryCount;
     ResetScrollBar();
     return true;
@@ -232,7 +253,7 @@ void CategoryBrowser::OpenBottomSlot() {
   const auto bytes = file_.ReadForAction(kCannotOpen);
   if (!bytes || !RecordNameAt(*bytes, caption, 0)) return;
   CheckCatTop();
-  Slot(kSlots).tag = std::string(kOpen);
+  SlotRef(kSlots).tag = std::string(kOpen);
   const int chosen = ChoosenCatCount;
   for (int m = 1; m < kSlots; ++m) Cat_Close(m);
   ChoosenCatCount = chosen;
@@ -258,10 +279,10 @@ void CategoryBrowser::Cat_Close(int n) {
     if (freed) {
       // The bookmark scrolling belonged to this list.
       ScrollDownBook = 0;
-      UndoTagLift();
+      UndoThumbTagRaise();
     }
   }
-  Slot(n).tag = std::string(kClosed);
+  SlotRef(n).tag = std::string(kClosed);
 }
 
 void CategoryBrowser::CloseAllCat() {
@@ -273,8 +294,8 @@ void CategoryBrowser::CloseAllCat() {
 void CategoryBrowser::ResetCategories() {
   for (int n = 1; n <= kSlots; ++n) Cat_Close(n);
   for (int n = 1; n <= kSlots; ++n) {
-    Slot(n).caption.clear();
-    Slot(n).visible = false;
+    SlotRef(n).caption.clear();
+    SlotRef(n).visible = false;
   }
   LoadCategory();
 }
@@ -300,7 +321,7 @@ void CategoryBrowser::SetScrollValue(int value) {
 }
 
 void CategoryBrowser::VScroll1_Change() {
-  if (DoNotScroll != 1) {
+  if (!DoNotScroll) {
     const int tag = ScrollTag();
     if (tag < VScroll1.value) {
       ScrollDown();
@@ -308,7 +329,7 @@ void CategoryBrowser::VScroll1_Change() {
       ScrollUp();
     }
   }
-  DoNotScroll = 0;
+  DoNotScroll = false;
 }
 
 void CategoryBrowser::ScrollDown() {
@@ -338,8 +359,8 @@ void CategoryBrowser::BookmarkStepDown(int n) {
   const std::size_t next = static_cast<std::size_t>(ScrollDownBook + kRows + 1 - n);
   const auto bytes = file_.ReadForAction(kCannotScroll);
   if (const auto name = bytes ? RecordNameAt(*bytes, Slot(n).caption, next) : std::nullopt) {
-    for (int k = n; k < kRows; ++k) CopyRow(Row(k + 1), Row(k));
-    FillRow(Row(kRows), *name, Slot(n).caption, ForeColor::ButtonText);
+    for (int k = n; k < kRows; ++k) CopyRow(Row(k + 1), RowRef(k));
+    FillRow(RowRef(kRows), *name, Slot(n).caption, ForeColor::ButtonText);
     ++ScrollDownBook;
   }
   PutThumbBack();
@@ -350,8 +371,8 @@ void CategoryBrowser::BookmarkStepUp(int n) {
     const std::size_t previous = static_cast<std::size_t>(ScrollDownBook - 1);
     const auto bytes = file_.ReadForAction(kCannotScroll);
     if (const auto name = bytes ? RecordNameAt(*bytes, Slot(n).caption, previous) : std::nullopt) {
-      for (int k = kRows; k > n; --k) CopyRow(Row(k - 1), Row(k));
-      FillRow(Row(n), *name, Slot(n).caption, ForeColor::ButtonText);
+      for (int k = kRows; k > n; --k) CopyRow(Row(k - 1), RowRef(k));
+      FillRow(RowRef(n), *name, Slot(n).caption, ForeColor::ButtonText);
       --ScrollDownBook;
     }
   }
@@ -363,7 +384,7 @@ void CategoryBrowser::PutThumbBack() {
   if (ScrollDownBook > 0 && VScroll1.max - VScroll1.min >= 2) {
     const int inside = std::clamp(tag, VScroll1.min + 1, VScroll1.max - 1);
     if (inside != tag) {
-      tagLift_ += inside - tag;
+      thumbTagRaise_ += inside - tag;
       tag = inside;
       VScroll1.tag = std::to_string(tag);
     }
@@ -371,11 +392,11 @@ void CategoryBrowser::PutThumbBack() {
   SetScrollValue(tag);  // the change this raises finds Value equal to Tag
 }
 
-void CategoryBrowser::UndoTagLift() {
-  if (tagLift_ == 0) return;
+void CategoryBrowser::UndoThumbTagRaise() {
+  if (thumbTagRaise_ == 0) return;
   const int lifted = ScrollTag();
-  const int tag = std::clamp(lifted - tagLift_, VScroll1.min, VScroll1.max);
-  tagLift_ = 0;
+  const int tag = std::clamp(lifted - thumbTagRaise_, VScroll1.min, VScroll1.max);
+  thumbTagRaise_ = 0;
   VScroll1.tag = std::to_string(tag);
   // A thumb resting at the lifted Tag goes back with it; both are equal
   // again, so there is no step to take.
@@ -384,7 +405,7 @@ void CategoryBrowser::UndoTagLift() {
 
 void CategoryBrowser::SetTagToValue() {
   VScroll1.tag = std::to_string(VScroll1.value);
-  tagLift_ = 0;
+  thumbTagRaise_ = 0;
 }
 
 void CategoryBrowser::CategoryStepDown() {
@@ -394,8 +415,8 @@ void CategoryBrowser::CategoryStepDown() {
   CloseAllCat();
   const auto last = FindCategory(names, Slot(kSlots).caption);
   if (!last || *last + 1 >= names.size()) return;  // at most 10 categories, or the last one is shown
-  for (int k = 1; k < kSlots; ++k) Slot(k).caption = Slot(k + 1).caption;
-  Slot(kSlots).caption = names[*last + 1];
+  for (int k = 1; k < kSlots; ++k) SlotRef(k).caption = Slot(k + 1).caption;
+  SlotRef(kSlots).caption = names[*last + 1];
   SetTagToValue();
   if (ChoosenCatCount >= 2 && ChoosenCatCount <= kSlots) Cat_Click(ChoosenCatCount - 1);
 }
@@ -414,8 +435,8 @@ void CategoryBrowser::CategoryStepUp() {
     return;
   }
   CloseAllCat();
-  for (int k = kSlots; k > 1; --k) Slot(k).caption = Slot(k - 1).caption;
-  Slot(1).caption = names[*first - 1];
+  for (int k = kSlots; k > 1; --k) SlotRef(k).caption = Slot(k - 1).caption;
+  SlotRef(1).caption = names[*first - 1];
   SetTagToValue();
   CheckCatTop();
   if (ChoosenCatCount >= 1 && ChoosenCatCount < kSlots) Cat_Click(ChoosenCatCount + 1);

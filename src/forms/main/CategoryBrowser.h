@@ -31,20 +31,23 @@ class CategoryBrowser {
  public:
   CategoryBrowser(DataFile& file, DetailsPanel& details);
 
-  std::array<Control, kSlots> Cat;      // Cat[0] is Cat1
-  std::array<Control, kRows> bookmark;  // bookmark[0] is bookmark1
   ScrollBarControl VScroll1;
 
   int CategoryCount = 0;
+  // The slot of the category the user chose last (1..11), 0 once a
+  // category closes: the slot the scroll steps open again after they move
+  // the captions.
   int ChoosenCatCount = 0;
   // Bookmarks of the open category scrolled past the top of its rows.
   int ScrollDownBook = 0;
-  int DoNotScroll = 0;
+  // Set: the next change of Value is passed over once.
+  bool DoNotScroll = false;
 
-  Control& Slot(int n) { return Cat[static_cast<std::size_t>(n - 1)]; }
-  Control& Row(int k) { return bookmark[static_cast<std::size_t>(k - 1)]; }
-  const Control& Slot(int n) const { return Cat[static_cast<std::size_t>(n - 1)]; }
-  const Control& Row(int k) const { return bookmark[static_cast<std::size_t>(k - 1)]; }
+  // Slot n (1..11) and row k (1..10), read only: the column alone changes
+  // them, so its shape holds. A number out of range reads as an empty,
+  // hidden control.
+  const Control& Slot(int n) const;
+  const Control& Row(int k) const;
   static int HomeTop(int n) { return 720 + kPitch * (n - 1); }
   static int RowTop(int k) { return 720 + kPitch * k; }
 
@@ -77,7 +80,17 @@ class CategoryBrowser {
   void ScrollDown();
   void ScrollUp();
 
+  // The row shown as selected (red), all others black; 0 for none.
+  void HighlightRow(int k);
+  // The selected row, when it shows `from` of `category`, shows `to` (the
+  // bookmark was renamed).
+  void RenameSelectedRow(const std::string& category, const std::string& from, const std::string& to);
+
  private:
+  // Tests arrange column states that the operations cannot reach.
+  friend struct ColumnTestAccess;
+  Control& SlotRef(int n) { return cat_[static_cast<std::size_t>(n - 1)]; }
+  Control& RowRef(int k) { return bookmark_[static_cast<std::size_t>(k - 1)]; }
   void OpenBottomSlot();
   void FreeRow(int k);
   void MoveSlotsBelow(int n, int delta);
@@ -88,13 +101,16 @@ class CategoryBrowser {
   void CategoryStepDown();
   void CategoryStepUp();
   void PutThumbBack();
-  void UndoTagLift();
+  void UndoThumbTagRaise();
 
+  std::array<Control, kSlots> cat_;      // cat_[0] is Cat1
+  std::array<Control, kRows> bookmark_;  // bookmark_[0] is bookmark1
+  Control none_;                         // what an out-of-range number reads
   DataFile& file_;
   DetailsPanel& details_;
   // How far the bookmark steps moved VScroll1's Tag to keep both arrows of
   // a scrolled list usable; taken back when that list closes.
-  int tagLift_ = 0;
+  int thumbTagRaise_ = 0;
 };
 
 }  // namespace linkshelf

@@ -123,9 +123,7 @@ void frmMain::MoveFocus(const std::string& control) {
     const EditOutcome outcome = details.txtName_LostFocus();
     // The row shows the name the file now holds, so a later click finds it.
     if (outcome == EditOutcome::Written) {
-      for (auto& row : browser.bookmark)
-        if (row.foreColor == ForeColor::Red && row.tag == details.txtName.tag && row.caption == oldName)
-          row.caption = details.txtName.caption;
+      browser.RenameSelectedRow(details.txtName.tag, oldName, details.txtName.caption);
     }
     AfterEdit(outcome);
   } else if (previous == "txtAddress") {
@@ -168,7 +166,7 @@ void frmMain::bookmark_Click(int k) {
   const Control& row = browser.Row(k);
   if (row.caption.empty()) return;
   if (!details.ShowBookmark(row.tag, row.caption)) return;
-  for (int i = 1; i <= kRows; ++i) browser.Row(i).foreColor = i == k ? ForeColor::Red : ForeColor::Black;
+  browser.HighlightRow(k);
   // A box that kept the focus stashes the newly shown bookmark's text.
   const std::string box = ActiveControl;
   if (box == "txtName")
