@@ -1,5 +1,6 @@
 #include "store/BatchWriter.h"
 
+#include <deque>
 #include <optional>
 #include <unordered_set>
 
@@ -225,18 +226,25 @@ class LaterAdds {
 BatchResult AddBookmarksToText(std::string& bytes, const std::vector<Record>& bookmarks) {
   BatchResult result;
   result.outcomes.reserve(bookmarks.size());
-  std::vector<Record> accepted;
+  // The bookmarks as they are stored: the caller's own, or a flattened copy
+  // of one that holds a line break.
+  std::deque<Record> flattened;
+  std::vector<const Record*> accepted;
   accepted.reserve(bookmarks.size());
   for (const Record& bookmark : bookmarks) {
-    Record record = bookmark;
-    FlattenRecord(record);
-    if (auto refusal = RecordRefusal(record)) {
+    const Record* record = &bookmark;
+    if (HasLineBreak(bookmark)) {
+      flattened.push_back(bookmark);
+      FlattenRecord(flattened.back());
+      record = &flattened.back();
+    }
+    if (auto refusal = RecordRefusal(*record)) {
       result.outcomes.push_back({AddStatus::Refused, std::move(*refusal)});
-    } else if (IsIncomplete(record)) {
+    } else if (IsIncomplete(*record)) {
       result.outcomes.push_back({AddStatus::Skipped, {}});
     } else {
       result.outcomes.push_back({AddStatus::Added, {}});
-      accepted.push_back(std::move(record));
+      accepted.push_back(record);
     }
   }
   result.added = accepted.size();
@@ -249,7 +257,7 @@ BatchResult AddBookmarksToText(std::string& bytes, const std::vector<Record>& bo
   CategorySet categories;
   {
     CategorySet wanted;
-    for (const Record& record : accepted) wanted.insert(LowerAscii(record.category));
+    for (const Record* record : accepted) wanted.insert(LowerAscii(record->category));
     std::size_t missing = wanted.size();
     ForEachLine(bytes, [&](std::string_view line) {
       if (line.size() < kCategoryMark.size() || line.substr(line.size() - kCategoryMark.size()) != kCategoryMark)
@@ -262,19 +270,19 @@ BatchResult AddBookmarksToText(std::string& bytes, const std::vector<Record>& bo
   std::size_t i = 0;
   // Until the first new category the file only grows at its end.
   for (; i < accepted.size(); ++i) {
-    const Record& record = accepted[i];
+    const Record& record = *accepted[i];
     if (!categories.count(LowerAscii(record.category))) break;
     AppendRecord(bytes, record);
   }
   if (i == accepted.size()) return result;
   if (i + 1 == accepted.size()) {
-    AddToNewCategory(bytes, accepted[i]);
+    AddToNewCategory(bytes, *accepted[i]);
     return result;
   }
 
   // The first new category, with more bookmarks to follow: its file is kept
   // as its joined text (see LaterAdds).
-  const Record& first = accepted[i++];
+  const Record& first = *accepted[i++];
   JoinLinesInPlace(bytes);
   if (bytes.empty()) bytes = kEmptyFileLine;
   const std::size_t at = IFind(bytes, kEmptyFileLine);
@@ -300,7 +308,7 @@ BatchResult AddBookmarksToText(std::string& bytes, const std::vector<Record>& bo
     categories.clear();
     CollectCategoryLines(bytes, categories);
     for (; i < accepted.size(); ++i) {
-      const Record& record = accepted[i];
+      const Record& record = *accepted[i];
       if (categories.count(LowerAscii(record.category))) {
         AppendRecord(bytes, record);
       } else {
@@ -312,7 +320,7 @@ BatchResult AddBookmarksToText(std::string& bytes, const std::vector<Record>& bo
     return result;
   }
   for (; i < accepted.size(); ++i) {
-    const Record& record = accepted[i];
+    const Record& record = *accepted[i];
     later.Add(record, !later.Exists(LowerAscii(record.category)));
   }
   bytes = later.Finish();
