@@ -86,10 +86,21 @@ std::string FlattenLineBreaks(std::string_view text) {
   return out;
 }
 
+namespace {
+bool HoldsLineBreak(const std::string& field) {
+  return std::any_of(field.begin(), field.end(), [](char c) { return c == '\r' || c == '\n'; });
+}
+}  // namespace
+
 void FlattenRecord(Record& r) {
   for (std::string* field : {&r.category, &r.name, &r.address, &r.description, &r.lastVisit, &r.addDate})
-    if (std::any_of(field->begin(), field->end(), [](char c) { return c == '\r' || c == '\n'; }))
-      *field = FlattenLineBreaks(*field);
+    if (HoldsLineBreak(*field)) *field = FlattenLineBreaks(*field);
+}
+
+bool HasLineBreak(const Record& r) {
+  for (const std::string* field : {&r.category, &r.name, &r.address, &r.description, &r.lastVisit, &r.addDate})
+    if (HoldsLineBreak(*field)) return true;
+  return false;
 }
 
 bool HasDisallowedCharacter(const Record& r) {

@@ -47,6 +47,7 @@ std::string RecordKey(const Record& record);
 std::string FlattenLineBreaks(std::string_view text);
 // Every field of the record flattened.
 void FlattenRecord(Record& record);
+bool HasLineBreak(const Record& record);
 
 // ">" separates the fields, so no field may hold it; "?" may, except where
 // the record's line would then hold the category marker "?>>" (a field

@@ -194,7 +194,7 @@ TEST(AddBookmark, LoadFillsTheDefaults) {
   d.form.lblClick_Click();
   EXPECT_TRUE(d.form.chkMoreValue);
 
-  // Touching a loaded dialog keeps what callers or the user put in it.
+  // Loading a dialog that is loaded keeps what callers or the user put in it.
   d.form.txtName.caption = "typed";
   d.form.EnsureLoaded();
   EXPECT_EQ(d.form.txtName.caption, "typed");
