@@ -27,9 +27,11 @@
 #include "platform/linux/FreedesktopShortcuts.h"
 #include "platform/linux/IniSettings.h"
 #include "platform/linux/InstalledPrograms.h"
+#include "platform/linux/LinuxSpecialFolders.h"
 #include "platform/linux/LinuxVolumes.h"
 #include "platform/linux/QtDialogs.h"
 #include "platform/linux/QtPrinter.h"
+#include "platform/linux/QtProgress.h"
 #include "platform/linux/QtTrayIcon.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/X11WindowList.h"
@@ -113,8 +115,11 @@ int main(int argc, char** argv) {
   QtPrintPrompts printPrompts;
   HelpViewer helpViewer;
   InstalledPrograms programs;
+  LinuxSpecialFolders specialFolders;
+  QtProgress progress;
   ProgramWindow program({settings, dialogs, clock, shell, volumes}, host,
-                        {shortcuts, trayIcon, windows, firefox, printer, printPrompts, helpViewer, programs});
+                        {shortcuts, trayIcon, windows, firefox, printer, printPrompts, helpViewer, programs,
+                         specialFolders, progress});
   frmMain& model = program.model;
   MainWindow& window = program.window;
   model.Form_Load({});

@@ -120,7 +120,7 @@ void AddBookmarkDialog::Sync() {
 
   chkMore_->setText(ToQt(model_.chkMore.caption));
   chkMore_->setChecked(model_.chkMoreValue);
-  MirrorPlace(*chkMore_, model_.chkMore, scale_);
+  MirrorCheckBox(*chkMore_, model_.chkMore, scale_);
   btnAdd_->setText(ToQt(model_.btnAdd.caption));
   MirrorPlace(*btnAdd_, model_.btnAdd, scale_);
   syncing_ = false;

@@ -11,7 +11,7 @@ namespace {
 
 void MirrorBox(QCheckBox& widget, const CheckBox& box, const TwipsScale& scale) {
   if (widget.isChecked() != box.ticked) widget.setChecked(box.ticked);
-  MirrorPlace(widget, box.control, scale);
+  MirrorCheckBox(widget, box.control, scale);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QPalette>
+#include <QStyle>
 #include <QTextCursor>
 
 namespace linkshelf {
@@ -65,6 +66,15 @@ void MirrorPlace(QWidget& widget, const Control& control, const TwipsScale& scal
   if (widget.geometry() != place) widget.setGeometry(place);
   if (widget.isEnabled() != control.enabled) widget.setEnabled(control.enabled);
   if (widget.isVisibleTo(widget.parentWidget()) != control.visible) widget.setVisible(control.visible);
+}
+
+void MirrorCheckBox(QCheckBox& box, const Control& control, const TwipsScale& scale) {
+  MirrorPlace(box, control, scale);
+  const QStyle& style = *box.style();
+  const QSize indicator(style.pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &box),
+                        style.pixelMetric(QStyle::PM_IndicatorHeight, nullptr, &box));
+  const QSize wanted = box.size().expandedTo(indicator);
+  if (box.size() != wanted) box.resize(wanted);
 }
 
 void MirrorForeColor(QWidget& widget, ForeColor color) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include <QCheckBox>
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
@@ -42,6 +43,10 @@ QColor ToQColor(ForeColor color, const QWidget& widget);
 // Place, visibility and enabled state.
 void MirrorPlace(QWidget& widget, const Control& control, const TwipsScale& scale);
 void MirrorLabel(QLabel& label, const Control& control, const TwipsScale& scale);
+// A check box at its designed place, but never smaller than the style's
+// indicator: some forms give a box fewer pixels than the indicator is tall,
+// and the style would draw it cut off. It grows from its designed top left.
+void MirrorCheckBox(QCheckBox& box, const Control& control, const TwipsScale& scale);
 void MirrorForeColor(QWidget& widget, ForeColor color);
 
 // Sets the text only when it differs, keeping the caret where it was as far

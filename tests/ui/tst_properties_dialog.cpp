@@ -2,6 +2,8 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -57,6 +59,7 @@ class PropertiesDialogTest : public QObject {
  private slots:
   void showsTheGeneralPageAtItsGeometry();
   void tabsSwitchPages();
+  void everyBoxShowsItsWholeIndicator();
   void boxesActAtOnce();
   void aShortcutThatFailsIsUntickedAndReported();
   void realShortcutsUnderAPrivateHome();
@@ -95,6 +98,27 @@ void PropertiesDialogTest::tabsSwitchPages() {
   QVERIFY(p.Find<QGroupBox>("TaskBarIcon")->isVisible());
   QTest::mouseClick(p.Find<QWidget>("cmdChangeDir"), Qt::LeftButton);
   QCOMPARE(p.changeDirectory, 1);
+}
+
+// The start-up box is designed 195 twips high, less than the style's
+// indicator: drawn at that height its lower edge was cut off.
+void PropertiesDialogTest::everyBoxShowsItsWholeIndicator() {
+  fakes::FakeDesktopShortcuts shortcuts;
+  Props p(shortcuts);
+  p.Open();
+  for (int tab : {0, 1}) {
+    p.model.TabStrip1_Click(tab);
+    p.view->Sync();
+    for (QCheckBox* box : p.view->findChildren<QCheckBox*>()) {
+      if (!box->isVisible()) continue;
+      QStyleOptionButton option;
+      option.initFrom(box);
+      const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+      QVERIFY2(box->rect().contains(indicator), qPrintable(box->objectName()));
+      QVERIFY2(box->parentWidget()->rect().contains(box->geometry()), qPrintable(box->objectName()));
+    }
+  }
+  QCOMPARE(p.model.chkStartUp.control.place.height, 195);
 }
 
 void PropertiesDialogTest::boxesActAtOnce() {

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QWidget>
 
 namespace linkshelf {
@@ -37,6 +38,13 @@ QString StartAt(const FilePick& pick) {
   if (pick.initialName.empty()) return Q(pick.initialDir);
   if (pick.initialDir.empty()) return Q(pick.initialName);
   return Q(pick.initialDir + "/" + pick.initialName);
+}
+// The extension of a filter's first plain pattern ("Bookmarks (*.bkm)" gives
+// "bkm"); empty when it has none, as for "Bookmark.htm" or "*.[hH][tT][mM]".
+QString FirstExtension(const QString& filter) {
+  static const QRegularExpression pattern(QStringLiteral(R"(\*\.([A-Za-z0-9]+)(?=[\s)]))"));
+  const QRegularExpressionMatch match = pattern.match(filter);
+  return match.hasMatch() ? match.captured(1) : QString();
 }
 }  // namespace
 
@@ -82,8 +90,18 @@ std::optional<std::string> QtDialogs::OpenFileName(const FilePick& pick) {
 
 std::optional<std::string> QtDialogs::SaveFileName(const FilePick& pick) {
   if (auto answer = Scripted({"save", pick.title, pick.filter, pick.initialDir})) return *answer;
-  // QFileDialog asks before an existing file is replaced.
-  return Chosen(QFileDialog::getSaveFileName(ActiveParent(), Q(pick.title), StartAt(pick), Q(pick.filter)));
+  QFileDialog dialog(ActiveParent(), Q(pick.title), StartAt(pick), Q(pick.filter));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  // A name typed without an extension gets the chosen type's: "Work" under
+  // "Bookmarks (*.bkm)" is saved as Work.bkm, which Open's filter then shows
+  // and the file association opens. The dialog asks before an existing file
+  // is replaced, with the extension already added.
+  dialog.setDefaultSuffix(FirstExtension(dialog.selectedNameFilter()));
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                   [&dialog](const QString& filter) { dialog.setDefaultSuffix(FirstExtension(filter)); });
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return Chosen(dialog.selectedFiles().constFirst());
 }
 
 std::optional<std::string> QtDialogs::FolderName(const std::string& title, const std::string& initialDir) {
