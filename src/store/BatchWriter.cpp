@@ -24,6 +24,15 @@ void CollectCategoryLines(std::string_view bytes, CategorySet& set) {
   ForEachLine(bytes, [&](std::string_view line) { CollectCategoryLine(line, set); });
 }
 
+// The category folded for the sets above, into a buffer kept from one
+// bookmark to the next, so that a long name costs no allocation.
+const std::string& Folded(std::string& buffer, std::string_view category) {
+  buffer.assign(category);
+  for (char& c : buffer)
+    c = FoldAscii(c);
+  return buffer;
+}
+
 bool EndsWithLineEnd(std::string_view bytes) {
   return !bytes.empty() && (bytes.back() == '\r' || bytes.ends_with(kCrLf));
 }
@@ -126,10 +135,11 @@ class LaterAdds {
     return behindCategory_->count(folded) > 0;
   }
 
-  void Add(const Record& record, bool newCategory) {
+  // `folded`: the record's category as Exists was asked about it.
+  void Add(const Record& record, const std::string& folded, bool newCategory) {
     if (newCategory) {
       newCategories_.push_back(records_.size());
-      added_.insert(LowerAscii(record.category));
+      added_.insert(folded);
     }
     records_.push_back(&record);
   }
@@ -233,8 +243,7 @@ BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmar
   std::vector<Record> accepted;
   accepted.reserve(bookmarks.size());
   for (Record& record : bookmarks) {
-    FlattenRecord(record);
-    if (auto refusal = RecordRefusal(record)) {
+    if (auto refusal = FlattenAndScreen(record)) {
       result.outcomes.push_back({AddStatus::Refused, std::move(*refusal)});
     } else if (IsIncomplete(record)) {
       result.outcomes.push_back({AddStatus::Skipped, {}});
@@ -249,11 +258,12 @@ BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmar
 
   CategorySet categories;
   CollectCategoryLines(bytes, categories);
+  std::string folded;
   std::size_t i = 0;
   // Until the first new category the file only grows at its end.
   for (; i < accepted.size(); ++i) {
     const Record& record = accepted[i];
-    if (!categories.count(LowerAscii(record.category))) break;
+    if (!categories.count(Folded(folded, record.category))) break;
     AppendRecord(bytes, record);
   }
   if (i == accepted.size()) return result;
@@ -291,7 +301,7 @@ BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmar
     CollectCategoryLines(bytes, categories);
     for (; i < accepted.size(); ++i) {
       const Record& record = accepted[i];
-      if (categories.count(LowerAscii(record.category))) {
+      if (categories.count(Folded(folded, record.category))) {
         AppendRecord(bytes, record);
       } else {
         AddToNewCategory(bytes, record);
@@ -303,7 +313,8 @@ BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmar
   }
   for (; i < accepted.size(); ++i) {
     const Record& record = accepted[i];
-    later.Add(record, !later.Exists(LowerAscii(record.category)));
+    const std::string& key = Folded(folded, record.category);
+    later.Add(record, key, !later.Exists(key));
   }
   bytes = later.Finish();
   return result;

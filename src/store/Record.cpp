@@ -1,7 +1,12 @@
 #include "store/Record.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "store/DataFile.h"
 #include "store/Text.h"
@@ -18,6 +23,56 @@ std::string_view NextField(std::string_view line, std::size_t& from) {
   const std::string_view field = line.substr(from, end == npos ? npos : end - from);
   from = end == npos ? line.size() : end + 1;
   return field;
+}
+
+enum FieldBytes : unsigned { kBreakBytes = 1, kGreaterThan = 2, kDash = 4 };
+
+[[maybe_unused]] unsigned ByteClass(char c) {
+  switch (c) {
+    case '\r':
+    case '\n':
+      return kBreakBytes;
+    case '>':
+      return kGreaterThan;
+    case '-':
+      return kDash;
+    default:
+      return 0;
+  }
+}
+
+// Which of line break, ">" and "-" the field holds, sixteen bytes at a time
+// (the bytes past the end of a field are padded with zeros, so a short field
+// is one block). The batch writer screens every field of every bookmark.
+unsigned ClassifyField(std::string_view field) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i gt = _mm_set1_epi8('>');
+  const __m128i dash = _mm_set1_epi8('-');
+  __m128i breaks = _mm_setzero_si128();
+  __m128i greater = _mm_setzero_si128();
+  __m128i dashes = _mm_setzero_si128();
+  const auto scan = [&](__m128i block) {
+    breaks = _mm_or_si128(breaks, _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+    greater = _mm_or_si128(greater, _mm_cmpeq_epi8(block, gt));
+    dashes = _mm_or_si128(dashes, _mm_cmpeq_epi8(block, dash));
+  };
+  std::size_t i = 0;
+  for (; i + 16 <= field.size(); i += 16)
+    scan(_mm_loadu_si128(reinterpret_cast<const __m128i*>(field.data() + i)));
+  if (i < field.size()) {
+    alignas(16) char tail[16] = {};
+    std::memcpy(tail, field.data() + i, field.size() - i);
+    scan(_mm_load_si128(reinterpret_cast<const __m128i*>(tail)));
+  }
+  return (_mm_movemask_epi8(breaks) ? kBreakBytes : 0u) | (_mm_movemask_epi8(greater) ? kGreaterThan : 0u) |
+         (_mm_movemask_epi8(dashes) ? kDash : 0u);
+#else
+  unsigned found = 0;
+  for (const char c : field) found |= ByteClass(c);
+  return found;
+#endif
 }
 
 }  // namespace
@@ -88,14 +143,14 @@ std::string FlattenLineBreaks(std::string_view text) {
 
 void FlattenRecord(Record& r) {
   for (std::string* field : {&r.category, &r.name, &r.address, &r.description, &r.lastVisit, &r.addDate})
-    if (std::any_of(field->begin(), field->end(), [](char c) { return c == '\r' || c == '\n'; }))
-      *field = FlattenLineBreaks(*field);
+    if (field->find_first_of("\r\n") != npos) *field = FlattenLineBreaks(*field);
 }
 
-bool HasDisallowedCharacter(const Record& r) {
+namespace {
+
+// With no ">" in any field: whether the line would still hold "?>>".
+bool FormsCategoryMark(const Record& r) {
   const std::string* const fields[] = {&r.category, &r.name, &r.address, &r.description, &r.lastVisit, &r.addDate};
-  for (const std::string* field : fields)
-    if (field->find('>') != npos) return true;
   // With no ">" in a field, the line holds "?>>" only where a field ends in
   // "?" and two ">" follow: after the category (">>"), after the add date
   // (">>>>"), or after any other field whose next field is empty.
@@ -104,6 +159,14 @@ bool HasDisallowedCharacter(const Record& r) {
   for (std::size_t i = 1; i + 1 < std::size(fields); ++i)
     if (endsInQuestionMark(fields[i]) && fields[i + 1]->empty()) return true;
   return false;
+}
+
+}  // namespace
+
+bool HasDisallowedCharacter(const Record& r) {
+  for (const std::string* field : {&r.category, &r.name, &r.address, &r.description, &r.lastVisit, &r.addDate})
+    if (field->find('>') != npos) return true;
+  return FormsCategoryMark(r);
 }
 
 bool HasDividerText(std::string_view field) {
@@ -118,6 +181,27 @@ std::optional<std::string> RecordRefusal(const Record& r) {
   if (HasDisallowedCharacter(r)) return std::string(kDisallowedCharacterMessage);
   for (const std::string* field : {&r.category, &r.name, &r.address, &r.description, &r.lastVisit, &r.addDate})
     if (HasDividerText(*field)) return std::string(kDividerTextMessage);
+  return std::nullopt;
+}
+
+std::optional<std::string> FlattenAndScreen(Record& r) {
+  std::string* const fields[] = {&r.category, &r.name, &r.address, &r.description, &r.lastVisit, &r.addDate};
+  unsigned classes[std::size(fields)];
+  unsigned all = 0;
+  for (std::size_t i = 0; i < std::size(fields); ++i) {
+    classes[i] = ClassifyField(*fields[i]);
+    if (classes[i] & kBreakBytes) {
+      // A flattened field holds a blank where the break stood: only ">" and
+      // "-" are left to look for.
+      *fields[i] = FlattenLineBreaks(*fields[i]);
+      classes[i] &= ~kBreakBytes;
+    }
+    all |= classes[i];
+  }
+  if ((all & kGreaterThan) || FormsCategoryMark(r)) return std::string(kDisallowedCharacterMessage);
+  if (all & kDash)
+    for (std::size_t i = 0; i < std::size(fields); ++i)
+      if ((classes[i] & kDash) && HasDividerText(*fields[i])) return std::string(kDividerTextMessage);
   return std::nullopt;
 }
 
