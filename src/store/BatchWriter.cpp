@@ -185,8 +185,32 @@ class LaterAdds {
     }
     out += joined_;
     std::string().swap(joined_);
-    for (std::size_t i = 0; i < last; ++i) AppendRecordLine(out, *records_[i]);
-    RebreakInPlace(out, from);
+    // The records up to the last new category are re-broken with the text
+    // in front of them. Accepted records hold no "?>>" and no "Links-", so
+    // only the ">>>>" pass can break among them, and when each ends in its
+    // add date that pass breaks exactly after each terminator, or after
+    // none: the text in front is re-broken alone, knowing what follows, and
+    // the records are laid out in their final place instead of being moved
+    // by the re-break.
+    bool datedRecords = true;
+    std::size_t recordBytes = 0;
+    for (std::size_t i = 0; i < last; ++i) {
+      datedRecords = datedRecords && !records_[i]->addDate.empty();
+      recordBytes += RecordLineSize(*records_[i]);
+    }
+    if (datedRecords && last > 0) {
+      const TerminatorPass pass = RebreakInPlaceAhead(out, from, recordBytes);
+      // Undecided: the first terminator decides; it breaks when at least
+      // two characters follow it, so when another record does.
+      const bool breaks = pass == TerminatorPass::On || (pass == TerminatorPass::Undecided && last > 1);
+      for (std::size_t i = 0; i < last; ++i) {
+        AppendRecordLine(out, *records_[i]);
+        if (breaks) out += kCrLf;
+      }
+    } else {
+      for (std::size_t i = 0; i < last; ++i) AppendRecordLine(out, *records_[i]);
+      RebreakInPlace(out, from);
+    }
     out += kCrLf;
     out += kCrLf;
     out += kCrLf;

@@ -102,18 +102,27 @@ std::optional<Record> ParseRecordLine(std::string_view line) {
 }
 
 void AppendRecordLine(std::string& out, const Record& r) {
-  out += r.category;
-  out += ">>";
-  out += r.name;
-  out += '>';
-  out += r.address;
-  out += '>';
-  out += r.description;
-  out += '>';
-  out += r.lastVisit;
-  out += '>';
-  out += r.addDate;
-  out += kTerminator;
+  // One growth of `out` and a copy per piece: the batch writer lays out every
+  // record of an import or merge through here.
+  const std::size_t at = out.size();
+  out.resize(at + RecordLineSize(r));
+  char* p = out.data() + at;
+  const auto put = [&p](std::string_view piece) {
+    std::memcpy(p, piece.data(), piece.size());
+    p += piece.size();
+  };
+  put(r.category);
+  put(">>");
+  put(r.name);
+  put(">");
+  put(r.address);
+  put(">");
+  put(r.description);
+  put(">");
+  put(r.lastVisit);
+  put(">");
+  put(r.addDate);
+  put(kTerminator);
 }
 
 std::string FormatRecordLine(const Record& record) {
