@@ -1,6 +1,6 @@
 #include "store/Record.h"
 
-#include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 
@@ -27,52 +27,44 @@ std::string_view NextField(std::string_view line, std::size_t& from) {
 
 enum FieldBytes : unsigned { kBreakBytes = 1, kGreaterThan = 2, kDash = 4 };
 
-[[maybe_unused]] unsigned ByteClass(char c) {
-  switch (c) {
-    case '\r':
-    case '\n':
-      return kBreakBytes;
-    case '>':
-      return kGreaterThan;
-    case '-':
-      return kDash;
-    default:
-      return 0;
-  }
-}
+constexpr std::array<unsigned char, 256> kByteClasses = [] {
+  std::array<unsigned char, 256> t{};
+  t['\r'] = t['\n'] = kBreakBytes;
+  t['>'] = kGreaterThan;
+  t['-'] = kDash;
+  return t;
+}();
 
-// Which of line break, ">" and "-" the field holds, sixteen bytes at a time
-// (the bytes past the end of a field are padded with zeros, so a short field
-// is one block). The batch writer screens every field of every bookmark.
+// Which of line break, ">" and "-" the field holds: sixteen bytes at a time
+// where SSE2 is there (the last block overlapping the one before it), a
+// table lookup per byte for short fields. The batch writer screens every
+// field of every bookmark.
 unsigned ClassifyField(std::string_view field) {
+  const std::size_t size = field.size();
 #if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i gt = _mm_set1_epi8('>');
-  const __m128i dash = _mm_set1_epi8('-');
-  __m128i breaks = _mm_setzero_si128();
-  __m128i greater = _mm_setzero_si128();
-  __m128i dashes = _mm_setzero_si128();
-  const auto scan = [&](__m128i block) {
-    breaks = _mm_or_si128(breaks, _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
-    greater = _mm_or_si128(greater, _mm_cmpeq_epi8(block, gt));
-    dashes = _mm_or_si128(dashes, _mm_cmpeq_epi8(block, dash));
-  };
-  std::size_t i = 0;
-  for (; i + 16 <= field.size(); i += 16)
-    scan(_mm_loadu_si128(reinterpret_cast<const __m128i*>(field.data() + i)));
-  if (i < field.size()) {
-    alignas(16) char tail[16] = {};
-    std::memcpy(tail, field.data() + i, field.size() - i);
-    scan(_mm_load_si128(reinterpret_cast<const __m128i*>(tail)));
+  if (size >= 16) {
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i gt = _mm_set1_epi8('>');
+    const __m128i dash = _mm_set1_epi8('-');
+    __m128i breaks = _mm_setzero_si128();
+    __m128i greater = _mm_setzero_si128();
+    __m128i dashes = _mm_setzero_si128();
+    for (std::size_t i = 0;; i += 16) {
+      if (i + 16 > size) i = size - 16;
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field.data() + i));
+      breaks = _mm_or_si128(breaks, _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+      greater = _mm_or_si128(greater, _mm_cmpeq_epi8(block, gt));
+      dashes = _mm_or_si128(dashes, _mm_cmpeq_epi8(block, dash));
+      if (i + 16 == size) break;
+    }
+    return (_mm_movemask_epi8(breaks) ? kBreakBytes : 0u) | (_mm_movemask_epi8(greater) ? kGreaterThan : 0u) |
+           (_mm_movemask_epi8(dashes) ? kDash : 0u);
   }
-  return (_mm_movemask_epi8(breaks) ? kBreakBytes : 0u) | (_mm_movemask_epi8(greater) ? kGreaterThan : 0u) |
-         (_mm_movemask_epi8(dashes) ? kDash : 0u);
-#else
-  unsigned found = 0;
-  for (const char c : field) found |= ByteClass(c);
-  return found;
 #endif
+  unsigned found = 0;
+  for (std::size_t i = 0; i < size; ++i) found |= kByteClasses[static_cast<unsigned char>(field[i])];
+  return found;
 }
 
 }  // namespace
