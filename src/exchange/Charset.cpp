@@ -1,5 +1,7 @@
 #include "exchange/Charset.h"
 
+#include "store/TextEncoding.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -45,14 +47,8 @@ std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at) {
 bool IsValidUtf8(std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
-    // Runs of ASCII are most of every bookmark file: eight bytes at a time.
-    while (i + 8 <= bytes.size()) {
-      std::uint64_t block;
-      std::memcpy(&block, bytes.data() + i, 8);
-      if (block & 0x8080808080808080ULL) break;
-      i += 8;
-    }
-    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+    // Runs of ASCII are most of every bookmark file.
+    i = SkipAscii(bytes, i);
     if (i == bytes.size()) break;
     const std::size_t length = Utf8SequenceLength(bytes, i);
     if (length == 0) return false;

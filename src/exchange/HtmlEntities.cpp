@@ -156,8 +156,19 @@ void AppendDecodedEntities(std::string& out, std::string_view text) {
 
 bool ContainsCharacterReference(std::string_view text) {
   std::string scratch;  // DecodeOne writes only once it has found a reference
-  for (std::size_t amp = text.find('&'); amp != std::string_view::npos; amp = text.find('&', amp + 1))
+  // A named reference ends in ";", which a query string's "&" rarely has
+  // after it: such an "&" is looked at only when it starts a numeric one.
+  std::size_t semicolon = 0;  // the first ';' after the last '&' asked about; npos: none
+  bool looked = false;
+  for (std::size_t amp = text.find('&'); amp != std::string_view::npos; amp = text.find('&', amp + 1)) {
+    const bool numeric = amp + 1 < text.size() && text[amp + 1] == '#';
+    if (!numeric) {
+      if (!looked || (semicolon != std::string_view::npos && semicolon < amp)) semicolon = text.find(';', amp);
+      looked = true;
+      if (semicolon == std::string_view::npos) continue;
+    }
     if (DecodeOne(scratch, text, amp) != 0) return true;
+  }
   return false;
 }
 

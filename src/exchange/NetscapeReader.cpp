@@ -8,6 +8,10 @@
 #include <unordered_map>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "exchange/Charset.h"
 #include "exchange/HtmlEntities.h"
 
@@ -116,18 +120,27 @@ void CutAtCharacter(std::string& text, std::size_t limit) {
 }
 
 // Names and addresses without control characters (the usual case) are
-// taken as they stand. Eight bytes at a time: a byte below 0x20 or equal to
-// 0x7F sets the high bit of its lane.
+// taken as they stand. Sixteen bytes at a time where SSE2 is there (a byte
+// is a control when it is at most 0x1F or equal to 0x7F), else eight: a byte
+// below 0x20 or equal to 0x7F sets the high bit of its lane.
 bool HasControlBytes(std::string_view text) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lastControl = _mm_set1_epi8(0x1F);
+  const __m128i del = _mm_set1_epi8(0x7F);
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, lastControl), block);
+    if (_mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(block, del))) != 0) return true;
+  }
+#endif
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-  std::size_t i = 0;
   for (; i + 8 <= text.size(); i += 8) {
     std::uint64_t block;
     std::memcpy(&block, text.data() + i, 8);
     const std::uint64_t below = (block - kOnes * 0x20) & ~block;
-    const std::uint64_t del = block ^ (kOnes * 0x7F);
-    const std::uint64_t isDel = (del - kOnes) & ~del;
+    const std::uint64_t isDel = ((block ^ (kOnes * 0x7F)) - kOnes) & ~(block ^ (kOnes * 0x7F));
     if ((below | isDel) & kHighs) return true;
   }
   for (; i < text.size(); ++i)

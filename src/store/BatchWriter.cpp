@@ -24,6 +24,15 @@ void CollectCategoryLines(std::string_view bytes, CategorySet& set) {
   ForEachLine(bytes, [&](std::string_view line) { CollectCategoryLine(line, set); });
 }
 
+// The category folded for the sets above, into a buffer kept from one
+// bookmark to the next, so that a long name costs no allocation.
+const std::string& Folded(std::string& buffer, std::string_view category) {
+  buffer.assign(category);
+  for (char& c : buffer)
+    c = FoldAscii(c);
+  return buffer;
+}
+
 bool EndsWithLineEnd(std::string_view bytes) {
   return !bytes.empty() && (bytes.back() == '\r' || bytes.ends_with(kCrLf));
 }
@@ -126,10 +135,11 @@ class LaterAdds {
     return behindCategory_->count(folded) > 0;
   }
 
-  void Add(const Record& record, bool newCategory) {
+  // `folded`: the record's category as Exists was asked about it.
+  void Add(const Record& record, const std::string& folded, bool newCategory) {
     if (newCategory) {
       newCategories_.push_back(records_.size());
-      added_.insert(LowerAscii(record.category));
+      added_.insert(folded);
     }
     records_.push_back(&record);
   }
@@ -175,8 +185,32 @@ class LaterAdds {
     }
     out += joined_;
     std::string().swap(joined_);
-    for (std::size_t i = 0; i < last; ++i) AppendRecordLine(out, *records_[i]);
-    RebreakInPlace(out, from);
+    // The records up to the last new category are re-broken with the text
+    // in front of them. Accepted records hold no "?>>" and no "Links-", so
+    // only the ">>>>" pass can break among them, and when each ends in its
+    // add date that pass breaks exactly after each terminator, or after
+    // none: the text in front is re-broken alone, knowing what follows, and
+    // the records are laid out in their final place instead of being moved
+    // by the re-break.
+    bool datedRecords = true;
+    std::size_t recordBytes = 0;
+    for (std::size_t i = 0; i < last; ++i) {
+      datedRecords = datedRecords && !records_[i]->addDate.empty();
+      recordBytes += RecordLineSize(*records_[i]);
+    }
+    if (datedRecords && last > 0) {
+      const TerminatorPass pass = RebreakInPlaceAhead(out, from, recordBytes);
+      // Undecided: the first terminator decides; it breaks when at least
+      // two characters follow it, so when another record does.
+      const bool breaks = pass == TerminatorPass::On || (pass == TerminatorPass::Undecided && last > 1);
+      for (std::size_t i = 0; i < last; ++i) {
+        AppendRecordLine(out, *records_[i]);
+        if (breaks) out += kCrLf;
+      }
+    } else {
+      for (std::size_t i = 0; i < last; ++i) AppendRecordLine(out, *records_[i]);
+      RebreakInPlace(out, from);
+    }
     out += kCrLf;
     out += kCrLf;
     out += kCrLf;
@@ -230,55 +264,43 @@ BatchResult AddBookmarksToText(std::string& bytes, const std::vector<Record>& bo
 BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmarks) {
   BatchResult result;
   result.outcomes.reserve(bookmarks.size());
-  std::vector<Record> accepted;
+  // The accepted bookmarks stay where they are: a second vector of records
+  // would be as large as the batch.
+  std::vector<const Record*> accepted;
   accepted.reserve(bookmarks.size());
   for (Record& record : bookmarks) {
-    FlattenRecord(record);
-    if (auto refusal = RecordRefusal(record)) {
+    if (auto refusal = FlattenAndScreen(record)) {
       result.outcomes.push_back({AddStatus::Refused, std::move(*refusal)});
     } else if (IsIncomplete(record)) {
       result.outcomes.push_back({AddStatus::Skipped, {}});
     } else {
       result.outcomes.push_back({AddStatus::Added, {}});
-      accepted.push_back(std::move(record));
+      accepted.push_back(&record);
     }
   }
   result.added = accepted.size();
   if (accepted.empty()) return result;
   result.status = BatchStatus::Written;
 
-  // Only the batch's own categories are looked for, and the walk ends once
-  // each has been found: an add to existing categories reads no further
-  // than their lines.
   CategorySet categories;
-  {
-    CategorySet wanted;
-    for (const Record& record : accepted) wanted.insert(LowerAscii(record.category));
-    std::size_t missing = wanted.size();
-    ForEachLine(bytes, [&](std::string_view line) {
-      if (line.size() < kCategoryMark.size() || line.substr(line.size() - kCategoryMark.size()) != kCategoryMark)
-        return true;
-      std::string folded = LowerAscii(line.substr(0, line.size() - kCategoryMark.size()));
-      if (wanted.count(folded) && categories.insert(std::move(folded)).second) --missing;
-      return missing > 0;
-    });
-  }
+  CollectCategoryLines(bytes, categories);
+  std::string folded;
   std::size_t i = 0;
   // Until the first new category the file only grows at its end.
   for (; i < accepted.size(); ++i) {
-    const Record& record = accepted[i];
-    if (!categories.count(LowerAscii(record.category))) break;
+    const Record& record = *accepted[i];
+    if (!categories.count(Folded(folded, record.category))) break;
     AppendRecord(bytes, record);
   }
   if (i == accepted.size()) return result;
   if (i + 1 == accepted.size()) {
-    AddToNewCategory(bytes, accepted[i]);
+    AddToNewCategory(bytes, *accepted[i]);
     return result;
   }
 
   // The first new category, with more bookmarks to follow: its file is kept
   // as its joined text (see LaterAdds).
-  const Record& first = accepted[i++];
+  const Record& first = *accepted[i++];
   JoinLinesInPlace(bytes);
   if (bytes.empty()) bytes = kEmptyFileLine;
   const std::size_t at = IFind(bytes, kEmptyFileLine);
@@ -304,8 +326,8 @@ BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmar
     categories.clear();
     CollectCategoryLines(bytes, categories);
     for (; i < accepted.size(); ++i) {
-      const Record& record = accepted[i];
-      if (categories.count(LowerAscii(record.category))) {
+      const Record& record = *accepted[i];
+      if (categories.count(Folded(folded, record.category))) {
         AppendRecord(bytes, record);
       } else {
         AddToNewCategory(bytes, record);
@@ -316,8 +338,9 @@ BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmar
     return result;
   }
   for (; i < accepted.size(); ++i) {
-    const Record& record = accepted[i];
-    later.Add(record, !later.Exists(LowerAscii(record.category)));
+    const Record& record = *accepted[i];
+    const std::string& key = Folded(folded, record.category);
+    later.Add(record, key, !later.Exists(key));
   }
   bytes = later.Finish();
   return result;

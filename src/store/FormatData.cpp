@@ -34,19 +34,22 @@ class Pass {
   // True when the occurrence ending just before `end` gets a CR LF.
   // `lastForeignBreak` is the latest break of an earlier pass before `end`
   // (0: none).
-  bool BreaksAt(std::string_view text, std::size_t end, std::size_t lastForeignBreak) {
+  // `size`: the length of the whole text, of which `text` may be the start.
+  bool BreaksAt(std::string_view text, std::size_t size, std::size_t end, std::size_t lastForeignBreak) {
     if (state_ == State::Off || end < marker_.size()) return false;
     const std::size_t start = end - marker_.size();
     if (start < firstStart_ || start < lastEnd_ || lastForeignBreak > start) return false;
     if (!IEquals(text.substr(start, marker_.size()), marker_)) return false;
-    if (state_ == State::Undecided) state_ = text.size() - end >= 2 ? State::On : State::Off;
+    if (state_ == State::Undecided) state_ = size - end >= 2 ? State::On : State::Off;
     if (state_ == State::Off) return false;
     lastEnd_ = end;
     return true;
   }
 
- private:
   enum class State { Undecided, On, Off };
+  State Decided() const { return state_; }
+
+ private:
   std::string_view marker_;
   std::size_t firstStart_;
   State state_ = State::Undecided;
@@ -107,8 +110,11 @@ void ForEachCandidate(std::string_view text, Candidate&& candidate) {
 // position in `joined` that it goes after (twice when two passes break at
 // the same place). The passes can only break after the last character of
 // their marker, so only the bytes that can end one are looked at.
+// `following`: how many bytes the whole text has after `joined` (see
+// RebreakInPlaceAhead); the ">>>>" pass is returned as it stands at the end.
 template <class OnBreak>
-void WalkBreaks(std::string_view joined, OnBreak&& onBreak) {
+Pass::State WalkBreaks(std::string_view joined, OnBreak&& onBreak, std::size_t following = 0) {
+  const std::size_t size = joined.size() + following;
   Pass categories(kCategoryMark, 1);
   Pass records(kTerminator, 1);
   // An occurrence at the first character is never found by the pass rule,
@@ -123,17 +129,18 @@ void WalkBreaks(std::string_view joined, OnBreak&& onBreak) {
     const std::size_t end = i + 1;
     if (joined[i] == '>') {
       const std::size_t before1 = lastBreak1;
-      if (categories.BreaksAt(joined, end, 0)) {
+      if (categories.BreaksAt(joined, size, end, 0)) {
         onBreak(end);
         lastBreak1 = end;
       }
-      if (records.BreaksAt(joined, end, before1)) onBreak(end);
-    } else if (dividers.BreaksAt(joined, end, 0)) {
+      if (records.BreaksAt(joined, size, end, before1)) onBreak(end);
+    } else if (dividers.BreaksAt(joined, size, end, 0)) {
       // Every break of the first two passes follows a ">", which "Links-"
       // does not hold, so none can fall inside an occurrence of it.
       onBreak(end);
     }
   });
+  return records.Decided();
 }
 
 }  // namespace
@@ -164,10 +171,16 @@ std::vector<std::size_t> RebreakPoints(std::string_view joined) {
   return points;
 }
 
-void RebreakInPlace(std::string& text, std::size_t from) {
+void RebreakInPlace(std::string& text, std::size_t from) { RebreakInPlaceAhead(text, from, 0); }
+
+TerminatorPass RebreakInPlaceAhead(std::string& text, std::size_t from, std::size_t following) {
   std::vector<std::size_t> breaks;
-  WalkBreaks(std::string_view(text).substr(from), [&](std::size_t end) { breaks.push_back(from + end); });
-  if (breaks.empty()) return;
+  const Pass::State state = WalkBreaks(
+      std::string_view(text).substr(from), [&](std::size_t end) { breaks.push_back(from + end); }, following);
+  const TerminatorPass pass = state == Pass::State::On    ? TerminatorPass::On
+                              : state == Pass::State::Off ? TerminatorPass::Off
+                                                          : TerminatorPass::Undecided;
+  if (breaks.empty()) return pass;
   // From the back, every stretch moves once to its final place; the part
   // still to move always lies in front of where it goes, so nothing is
   // overwritten before it has moved.
@@ -183,6 +196,7 @@ void RebreakInPlace(std::string& text, std::size_t from) {
     std::memcpy(data + to, kCrLf.data(), kCrLf.size());
     rest = at;
   }
+  return pass;
 }
 
 void ToNormalForm(std::string& joined) {

@@ -29,6 +29,16 @@ std::vector<std::size_t> RebreakPoints(std::string_view joined);
 // text re-breaks it where it stands rather than in a second copy.
 void RebreakInPlace(std::string& text, std::size_t from = 0);
 
+// RebreakInPlace of text[from..] as the first part of a longer joined text:
+// `following` more bytes come after it and are re-broken with it. The bytes
+// that follow must hold no "?>>" and no "Links-", and must not start with
+// ">" or continue a marker that text[from..] ends in (records the add rules
+// accepted, after a record's terminator, are such bytes). Returns how the
+// ">>>>" pass stands where the text ends: the only pass that can still break
+// in what follows.
+enum class TerminatorPass { Undecided, On, Off };
+TerminatorPass RebreakInPlaceAhead(std::string& text, std::size_t from, std::size_t following);
+
 // A joined text made into the whole normal-form file, in place: re-broken,
 // with the final CR LF. An operation that changes the joined text writes
 // this once, which leaves the same file as writing its change and then

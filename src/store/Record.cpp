@@ -1,7 +1,12 @@
 #include "store/Record.h"
 
-#include <algorithm>
+#include <array>
+#include <cstring>
 #include <iterator>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "store/DataFile.h"
 #include "store/Text.h"
@@ -18,6 +23,48 @@ std::string_view NextField(std::string_view line, std::size_t& from) {
   const std::string_view field = line.substr(from, end == npos ? npos : end - from);
   from = end == npos ? line.size() : end + 1;
   return field;
+}
+
+enum FieldBytes : unsigned { kBreakBytes = 1, kGreaterThan = 2, kDash = 4 };
+
+constexpr std::array<unsigned char, 256> kByteClasses = [] {
+  std::array<unsigned char, 256> t{};
+  t['\r'] = t['\n'] = kBreakBytes;
+  t['>'] = kGreaterThan;
+  t['-'] = kDash;
+  return t;
+}();
+
+// Which of line break, ">" and "-" the field holds: sixteen bytes at a time
+// where SSE2 is there (the last block overlapping the one before it), a
+// table lookup per byte for short fields. The batch writer screens every
+// field of every bookmark.
+unsigned ClassifyField(std::string_view field) {
+  const std::size_t size = field.size();
+#if defined(__SSE2__)
+  if (size >= 16) {
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i gt = _mm_set1_epi8('>');
+    const __m128i dash = _mm_set1_epi8('-');
+    __m128i breaks = _mm_setzero_si128();
+    __m128i greater = _mm_setzero_si128();
+    __m128i dashes = _mm_setzero_si128();
+    for (std::size_t i = 0;; i += 16) {
+      if (i + 16 > size) i = size - 16;
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field.data() + i));
+      breaks = _mm_or_si128(breaks, _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+      greater = _mm_or_si128(greater, _mm_cmpeq_epi8(block, gt));
+      dashes = _mm_or_si128(dashes, _mm_cmpeq_epi8(block, dash));
+      if (i + 16 == size) break;
+    }
+    return (_mm_movemask_epi8(breaks) ? kBreakBytes : 0u) | (_mm_movemask_epi8(greater) ? kGreaterThan : 0u) |
+           (_mm_movemask_epi8(dashes) ? kDash : 0u);
+  }
+#endif
+  unsigned found = 0;
+  for (std::size_t i = 0; i < size; ++i) found |= kByteClasses[static_cast<unsigned char>(field[i])];
+  return found;
 }
 
 }  // namespace
@@ -47,18 +94,27 @@ std::optional<Record> ParseRecordLine(std::string_view line) {
 }
 
 void AppendRecordLine(std::string& out, const Record& r) {
-  out += r.category;
-  out += ">>";
-  out += r.name;
-  out += '>';
-  out += r.address;
-  out += '>';
-  out += r.description;
-  out += '>';
-  out += r.lastVisit;
-  out += '>';
-  out += r.addDate;
-  out += kTerminator;
+  // One growth of `out` and a copy per piece: the batch writer lays out every
+  // record of an import or merge through here.
+  const std::size_t at = out.size();
+  out.resize(at + RecordLineSize(r));
+  char* p = out.data() + at;
+  const auto put = [&p](std::string_view piece) {
+    std::memcpy(p, piece.data(), piece.size());
+    p += piece.size();
+  };
+  put(r.category);
+  put(">>");
+  put(r.name);
+  put(">");
+  put(r.address);
+  put(">");
+  put(r.description);
+  put(">");
+  put(r.lastVisit);
+  put(">");
+  put(r.addDate);
+  put(kTerminator);
 }
 
 std::string FormatRecordLine(const Record& record) {
@@ -86,27 +142,16 @@ std::string FlattenLineBreaks(std::string_view text) {
   return out;
 }
 
-namespace {
-bool HoldsLineBreak(const std::string& field) {
-  return std::any_of(field.begin(), field.end(), [](char c) { return c == '\r' || c == '\n'; });
-}
-}  // namespace
-
 void FlattenRecord(Record& r) {
   for (std::string* field : {&r.category, &r.name, &r.address, &r.description, &r.lastVisit, &r.addDate})
-    if (HoldsLineBreak(*field)) *field = FlattenLineBreaks(*field);
+    if (field->find_first_of("\r\n") != npos) *field = FlattenLineBreaks(*field);
 }
 
-bool HasLineBreak(const Record& r) {
-  for (const std::string* field : {&r.category, &r.name, &r.address, &r.description, &r.lastVisit, &r.addDate})
-    if (HoldsLineBreak(*field)) return true;
-  return false;
-}
+namespace {
 
-bool HasDisallowedCharacter(const Record& r) {
+// With no ">" in any field: whether the line would still hold "?>>".
+bool FormsCategoryMark(const Record& r) {
   const std::string* const fields[] = {&r.category, &r.name, &r.address, &r.description, &r.lastVisit, &r.addDate};
-  for (const std::string* field : fields)
-    if (field->find('>') != npos) return true;
   // With no ">" in a field, the line holds "?>>" only where a field ends in
   // "?" and two ">" follow: after the category (">>"), after the add date
   // (">>>>"), or after any other field whose next field is empty.
@@ -115,6 +160,14 @@ bool HasDisallowedCharacter(const Record& r) {
   for (std::size_t i = 1; i + 1 < std::size(fields); ++i)
     if (endsInQuestionMark(fields[i]) && fields[i + 1]->empty()) return true;
   return false;
+}
+
+}  // namespace
+
+bool HasDisallowedCharacter(const Record& r) {
+  for (const std::string* field : {&r.category, &r.name, &r.address, &r.description, &r.lastVisit, &r.addDate})
+    if (field->find('>') != npos) return true;
+  return FormsCategoryMark(r);
 }
 
 bool HasDividerText(std::string_view field) {
@@ -129,6 +182,27 @@ std::optional<std::string> RecordRefusal(const Record& r) {
   if (HasDisallowedCharacter(r)) return std::string(kDisallowedCharacterMessage);
   for (const std::string* field : {&r.category, &r.name, &r.address, &r.description, &r.lastVisit, &r.addDate})
     if (HasDividerText(*field)) return std::string(kDividerTextMessage);
+  return std::nullopt;
+}
+
+std::optional<std::string> FlattenAndScreen(Record& r) {
+  std::string* const fields[] = {&r.category, &r.name, &r.address, &r.description, &r.lastVisit, &r.addDate};
+  unsigned classes[std::size(fields)];
+  unsigned all = 0;
+  for (std::size_t i = 0; i < std::size(fields); ++i) {
+    classes[i] = ClassifyField(*fields[i]);
+    if (classes[i] & kBreakBytes) {
+      // A flattened field holds a blank where the break stood: only ">" and
+      // "-" are left to look for.
+      *fields[i] = FlattenLineBreaks(*fields[i]);
+      classes[i] &= ~kBreakBytes;
+    }
+    all |= classes[i];
+  }
+  if ((all & kGreaterThan) || FormsCategoryMark(r)) return std::string(kDisallowedCharacterMessage);
+  if (all & kDash)
+    for (std::size_t i = 0; i < std::size(fields); ++i)
+      if ((classes[i] & kDash) && HasDividerText(*fields[i])) return std::string(kDividerTextMessage);
   return std::nullopt;
 }
 

@@ -63,6 +63,10 @@ inline constexpr const char* kDividerTextMessage =
 // Why the record cannot be stored (the message the user sees), or nullopt
 // when it can. Fields are taken as they stand: flatten them first.
 std::optional<std::string> RecordRefusal(const Record& record);
+// FlattenRecord followed by RecordRefusal, with the same result, in one scan
+// of each field for the bytes that matter to either (line breaks, ">", "-"):
+// the batch writer's check of each bookmark.
+std::optional<std::string> FlattenAndScreen(Record& record);
 // A record missing its category, name or address is skipped without a word.
 bool IsIncomplete(const Record& record);
 

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace linkshelf {
 
 namespace {
@@ -59,23 +63,36 @@ std::size_t DecodeOne(std::string_view s, std::size_t at, char32_t& c) {
 
 }  // namespace
 
-bool IsValidUtf8(std::string_view bytes) {
-  std::size_t at = 0;
+std::size_t SkipAscii(std::string_view bytes, std::size_t from) {
+  const char* const data = bytes.data();
   const std::size_t size = bytes.size();
+  std::size_t i = from;
+#if defined(__SSE2__)
+  // 32 bytes a step: one test of the high bits of two blocks.
+  for (; i + 32 <= size; i += 32) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16));
+    if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0) break;
+  }
+#endif
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    if (word & 0x8080808080808080ULL) break;
+  }
+  while (i < size && static_cast<unsigned char>(data[i]) < 0x80) ++i;
+  return i;
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+  const std::size_t size = bytes.size();
+  std::size_t at = SkipAscii(bytes, 0);
   while (at < size) {
-    // Plain ASCII 32 bytes at a time: most of a data file.
-    if (at + 32 <= size) {
-      std::uint64_t words[4];
-      std::memcpy(words, bytes.data() + at, sizeof words);
-      if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ULL) == 0) {
-        at += 32;
-        continue;
-      }
-    }
     char32_t c;
     const std::size_t length = DecodeOne(bytes, at, c);
     if (length == 0) return false;
     at += length;
+    if (c >= 0x80) at = SkipAscii(bytes, at);
   }
   return true;
 }

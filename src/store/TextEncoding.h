@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,11 @@ enum class FileEncoding { Utf8, Windows1252 };
 // Well-formed UTF-8: no stray continuation bytes, no overlong forms, no
 // surrogates, nothing above U+10FFFF.
 bool IsValidUtf8(std::string_view bytes);
+
+// The first byte at or after `from` that is not ASCII, or the size. Checking
+// a file's encoding is mostly this: every import, merge and rebuild of the
+// column checks a whole file.
+std::size_t SkipAscii(std::string_view bytes, std::size_t from);
 
 FileEncoding DetectEncoding(std::string_view bytes);
 

@@ -48,12 +48,16 @@ std::vector<Record> RandomBookmarks(std::mt19937& rng, std::size_t count) {
   static const std::vector<std::string> kNames = {"P", "Paper", "", "What?", "x\r\ny", "my links-page", "Q"};
   static const std::vector<std::string> kAddresses = {"http://a/", "http://x/?q=1", "http://x/?", "", "A"};
   static const std::vector<std::string> kDescriptions = {"", "d", "Really?", "a\nb", "ks-"};
+  // Empty trailing fields make the runs of ">" that a record's terminator
+  // joins, and the re-break then breaks inside them.
+  static const std::vector<std::string> kVisits = {"", "", "2/2/99"};
+  static const std::vector<std::string> kDates = {"1/1/99", "1/1/99", ""};
   auto any = [&](const std::vector<std::string>& from) {
     return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
   };
   std::vector<Record> bookmarks;
   for (std::size_t i = 0; i < count; ++i)
-    bookmarks.push_back({any(kCategories), any(kNames), any(kAddresses), any(kDescriptions), {}, "1/1/99"});
+    bookmarks.push_back({any(kCategories), any(kNames), any(kAddresses), any(kDescriptions), any(kVisits), any(kDates)});
   return bookmarks;
 }
 
