@@ -71,7 +71,7 @@ bool DataFile::Rewrite(const std::string& text) const {
 bool DataFile::ReportNoDirectory() const {
   dialogs_.MsgBox(
       "Linkshelf has no data directory yet, so there is no bookmark file to save to. Nothing was saved. "
-      "Start Linkshelf again to choose a directory.",
+      "Choose one with Options, Preferences, Change Directory.",
       "Error", MsgIcon::Critical);
   return false;
 }

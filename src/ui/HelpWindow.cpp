@@ -72,7 +72,9 @@ std::vector<const HelpWindow::Page*> HelpWindow::Search(const std::vector<Page>&
 HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window), pages_(LoadPages()) {
   setObjectName("HelpWindow");
   setWindowTitle("Linkshelf Help");
-  resize(760, 520);
+  // Wide enough that the page pane shows the widest window picture, the
+  // main window's, without a scroll bar.
+  resize(860, 560);
 
   auto* side = new QWidget(this);
   auto* sideLayout = new QVBoxLayout(side);
@@ -94,7 +96,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window), pages_(Lo
   splitter->addWidget(side);
   splitter->addWidget(browser_);
   splitter->setStretchFactor(1, 1);
-  splitter->setSizes({270, 490});
+  splitter->setSizes({270, 590});
   auto* layout = new QHBoxLayout(this);
   layout->addWidget(splitter);
 

@@ -102,6 +102,8 @@ TEST(DataFilePath, NoDirectoryChosenMeansNoFile) {
     EXPECT_FALSE(f.file.Rewrite("-Links-\r\n"));
     ASSERT_EQ(f.dialogs.messages.size(), 1u);
     EXPECT_NE(f.dialogs.messages[0].text.find("no data directory yet"), std::string::npos);
+    // The way out is named: the directory can be chosen without a restart.
+    EXPECT_NE(f.dialogs.messages[0].text.find("Preferences, Change Directory"), std::string::npos);
     EXPECT_TRUE(Entries(f.dir.path()).empty());
   }
   EXPECT_TRUE(Entries(cwd.path()).empty());

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -42,6 +43,7 @@ class AboutHelpTest : public QObject {
   void escClosesTheAboutBox();
   void everyHelpLinkLeadsToAPage();
   void contentsListsEveryPage();
+  void everyPageFitsTheWindowsWidth();
   void searchFindsPagesByTheirWords();
 };
 
@@ -120,6 +122,23 @@ void AboutHelpTest::contentsListsEveryPage() {
   // Following a link in the page moves the list along.
   window->browser()->setSource(QUrl("qrc:/help/tray.html"));
   QCOMPARE(window->list()->currentItem()->text(), QString("The Task Bar Icon"));
+}
+
+// The pictures are screenshots of real windows: one wider than the page
+// pane hides its right side behind a scroll bar, and the contents page's
+// full-size picture of the help window looked like a second window inside it.
+void AboutHelpTest::everyPageFitsTheWindowsWidth() {
+  HelpViewer help;
+  QVERIFY(help.ShowContents());
+  HelpWindow* window = help.window();
+  QVERIFY(QTest::qWaitForWindowExposed(window));
+  const int listed = window->list()->count();
+  for (int row = 0; row < listed; ++row) {
+    window->list()->setCurrentRow(row);
+    QApplication::processEvents();
+    const QString page = window->list()->item(row)->text();
+    QVERIFY2(window->browser()->horizontalScrollBar()->maximum() == 0, qPrintable(page + " is wider than its pane"));
+  }
 }
 
 void AboutHelpTest::searchFindsPagesByTheirWords() {
