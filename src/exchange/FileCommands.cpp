@@ -205,7 +205,6 @@ void FileCommands::ImportNetscapeBookmark(const std::string& path) {
   records.reserve(imported.bookmarks.size());
   for (ImportedBookmark& b : imported.bookmarks)
     records.push_back({std::move(b.category), std::move(b.name), std::move(b.address), {}, {}, today});
-  imported.bookmarks = std::vector<ImportedBookmark>();
   std::vector<NotAdded> notAdded;
   for (SkippedBookmark& s : imported.skipped)
     notAdded.push_back({std::move(s.name), std::move(s.address), std::move(s.reason)});

@@ -264,9 +264,7 @@ BatchResult AddBookmarksToText(std::string& bytes, const std::vector<Record>& bo
 BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmarks) {
   BatchResult result;
   result.outcomes.reserve(bookmarks.size());
-  // The accepted bookmarks stay where they are: a second vector of records
-  // would be as large as the batch.
-  std::vector<const Record*> accepted;
+  std::vector<Record> accepted;
   accepted.reserve(bookmarks.size());
   for (Record& record : bookmarks) {
     if (auto refusal = FlattenAndScreen(record)) {
@@ -275,7 +273,7 @@ BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmar
       result.outcomes.push_back({AddStatus::Skipped, {}});
     } else {
       result.outcomes.push_back({AddStatus::Added, {}});
-      accepted.push_back(&record);
+      accepted.push_back(std::move(record));
     }
   }
   result.added = accepted.size();
@@ -288,19 +286,19 @@ BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmar
   std::size_t i = 0;
   // Until the first new category the file only grows at its end.
   for (; i < accepted.size(); ++i) {
-    const Record& record = *accepted[i];
+    const Record& record = accepted[i];
     if (!categories.count(Folded(folded, record.category))) break;
     AppendRecord(bytes, record);
   }
   if (i == accepted.size()) return result;
   if (i + 1 == accepted.size()) {
-    AddToNewCategory(bytes, *accepted[i]);
+    AddToNewCategory(bytes, accepted[i]);
     return result;
   }
 
   // The first new category, with more bookmarks to follow: its file is kept
   // as its joined text (see LaterAdds).
-  const Record& first = *accepted[i++];
+  const Record& first = accepted[i++];
   JoinLinesInPlace(bytes);
   if (bytes.empty()) bytes = kEmptyFileLine;
   const std::size_t at = IFind(bytes, kEmptyFileLine);
@@ -326,7 +324,7 @@ BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmar
     categories.clear();
     CollectCategoryLines(bytes, categories);
     for (; i < accepted.size(); ++i) {
-      const Record& record = *accepted[i];
+      const Record& record = accepted[i];
       if (categories.count(Folded(folded, record.category))) {
         AppendRecord(bytes, record);
       } else {
@@ -338,7 +336,7 @@ BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmar
     return result;
   }
   for (; i < accepted.size(); ++i) {
-    const Record& record = *accepted[i];
+    const Record& record = accepted[i];
     const std::string& key = Folded(folded, record.category);
     later.Add(record, key, !later.Exists(key));
   }

@@ -79,8 +79,24 @@ TEST(RecordRules, RefuseTheMarkersAndNothingElse) {
          r.description = "x>y";
        }),
        disallowed},
+      // Fields longer than the batch writer's sixteen-byte blocks.
+      {"> in the last, partial block of a long address",
+       with([](Record& r) { r.address = "http://example.org/a/very/long/path>x"; }), disallowed},
+      {"Links- past the first block", with([](Record& r) { r.description = "a description that mentions links-here"; }),
+       divider},
+      {"a line break in a long name, > after it", with([](Record& r) { r.name = "first line\r\nsecond line has >"; }),
+       disallowed},
+      {"a line break splitting Links-", with([](Record& r) { r.name = "Links\r\n-"; }), std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(RecordRefusal(c.record), c.refusal) << c.what;
+  for (const auto& c : cases) {
+    Record flattened = c.record;
+    FlattenRecord(flattened);
+    EXPECT_EQ(RecordRefusal(flattened), c.refusal) << c.what;
+    // The batch writer's one-scan form decides the same.
+    Record screened = c.record;
+    EXPECT_EQ(FlattenAndScreen(screened), c.refusal) << c.what;
+    EXPECT_EQ(screened, flattened) << c.what;
+  }
 }
 
 // The rule as the file sees it: refused exactly when a field holds ">" or
