@@ -2,9 +2,10 @@ function(linkshelf_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
   # GCC 12 reports a false -Wrestrict for plain std::string assignments once
   # they are inlined in optimised builds (GCC bug 105329); with -Werror that
-  # stops every Release build.
+  # stops every Release build. It likewise takes the std::string members of
+  # aggregate-initialised case tables for "maybe uninitialized", also falsely.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${target} PRIVATE -Wno-restrict)
+    target_compile_options(${target} PRIVATE -Wno-restrict -Wno-maybe-uninitialized)
   endif()
   if(LINKSHELF_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
