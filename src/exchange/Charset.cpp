@@ -44,19 +44,6 @@ std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at) {
   return 0;
 }
 
-bool IsValidUtf8(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    // Runs of ASCII are most of every bookmark file.
-    i = SkipAscii(bytes, i);
-    if (i == bytes.size()) break;
-    const std::size_t length = Utf8SequenceLength(bytes, i);
-    if (length == 0) return false;
-    i += length;
-  }
-  return true;
-}
-
 std::string SanitizeUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
@@ -96,49 +83,6 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 char32_t Windows1252CodePoint(unsigned char byte) {
   return byte >= 0x80 && byte < 0xA0 ? kHighControls[byte - 0x80] : byte;
-}
-
-std::string DecodeWindows1252ToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 8);
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80)
-      out.push_back(c);
-    else
-      AppendUtf8(out, Windows1252CodePoint(byte));
-  }
-  return out;
-}
-
-std::optional<std::string> EncodeUtf8ToWindows1252(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    if (lead < 0x80) {
-      out.push_back(static_cast<char>(lead));
-      ++i;
-      continue;
-    }
-    const std::size_t length = Utf8SequenceLength(utf8, i);
-    if (length == 0) return std::nullopt;
-    char32_t cp = length == 2 ? (lead & 0x1Fu) : length == 3 ? (lead & 0x0Fu) : (lead & 0x07u);
-    for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
-    i += length;
-    if (cp >= 0xA0 && cp <= 0xFF) {
-      out.push_back(static_cast<char>(cp));
-      continue;
-    }
-    // 0x80 to 0x9F: the typographic characters, and the five undefined
-    // bytes that decode to their own C1 code points.
-    std::size_t byte = 0;
-    while (byte < kHighControls.size() && kHighControls[byte] != cp) ++byte;
-    if (byte == kHighControls.size()) return std::nullopt;
-    out.push_back(static_cast<char>(0x80 + byte));
-  }
-  return out;
 }
 
 }  // namespace linkshelf::charset

@@ -5,12 +5,18 @@
 #include <string>
 #include <string_view>
 
+#include "store/TextEncoding.h"
+
 // Byte-level text encodings the exchange readers meet in files written by
 // other programs. The output is always UTF-8.
 //
-// The store is gaining its own encoding module (TextEncoding); these belong
-// there and should merge into it, keeping the behaviour tested here.
+// The checks and conversions the data file needs too are the store's
+// (TextEncoding), named here as well so the readers spell them one way.
 namespace linkshelf::charset {
+
+using linkshelf::DecodeWindows1252ToUtf8;
+using linkshelf::EncodeUtf8ToWindows1252;
+using linkshelf::IsValidUtf8;
 
 // Length of the well-formed UTF-8 sequence that starts at `at` (1 to 4), or 0
 // when the bytes there are not one: a stray continuation byte, a truncated
@@ -18,22 +24,15 @@ namespace linkshelf::charset {
 // U+10FFFF.
 std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at);
 
-bool IsValidUtf8(std::string_view bytes);
-
 // `bytes` as UTF-8 with every byte that does not start a well-formed sequence
 // replaced by U+FFFD, so the result is always valid.
 std::string SanitizeUtf8(std::string_view bytes);
 
-// Windows-1252, as browsers read it: 0x80 to 0x9F are the code page's
-// typographic characters (the euro sign, curly quotes, dashes...); the five
-// bytes the code page leaves undefined keep their C1 code points.
-std::string DecodeWindows1252ToUtf8(std::string_view bytes);
+// A byte's character in Windows-1252, as browsers read it: 0x80 to 0x9F are
+// the code page's typographic characters (the euro sign, curly quotes,
+// dashes...); the five bytes the code page leaves undefined keep their C1
+// code points.
 char32_t Windows1252CodePoint(unsigned char byte);
-
-// UTF-8 text in Windows-1252: nullopt when it holds a character the code
-// page has no byte for (or is not valid UTF-8), so nothing is written as a
-// different character.
-std::optional<std::string> EncodeUtf8ToWindows1252(std::string_view utf8);
 
 // Appends the UTF-8 form of a code point; one that cannot be encoded (a
 // surrogate, above U+10FFFF) becomes U+FFFD.
