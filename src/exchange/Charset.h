@@ -14,6 +14,7 @@
 // (TextEncoding), named here as well so the readers spell them one way.
 namespace linkshelf::charset {
 
+using linkshelf::AppendUtf8;
 using linkshelf::DecodeWindows1252ToUtf8;
 using linkshelf::EncodeUtf8ToWindows1252;
 using linkshelf::IsValidUtf8;
@@ -34,9 +35,6 @@ std::string SanitizeUtf8(std::string_view bytes);
 // code points.
 char32_t Windows1252CodePoint(unsigned char byte);
 
-// Appends the UTF-8 form of a code point; one that cannot be encoded (a
-// surrogate, above U+10FFFF) becomes U+FFFD.
-void AppendUtf8(std::string& out, char32_t codePoint);
 
 inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 

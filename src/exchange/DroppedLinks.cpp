@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "exchange/InternetShortcut.h"
+#include "store/TextEncoding.h"
 
 namespace linkshelf {
 
@@ -73,24 +74,6 @@ std::string LocalPath(std::string_view address) {
   std::string path = PercentDecode(rest);
   if (path.find('\0') != std::string::npos || HasControlCharacter(path)) return {};
   return path;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // UTF-16 to UTF-8; lone surrogates and an odd last byte become U+FFFD.

@@ -36,4 +36,8 @@ std::string DecodeWindows1252ToUtf8(std::string_view bytes);
 // hold, or is not valid UTF-8.
 std::optional<std::string> EncodeUtf8ToWindows1252(std::string_view utf8);
 
+// Appends the UTF-8 form of a code point; one that has none (a surrogate,
+// above U+10FFFF) becomes U+FFFD.
+void AppendUtf8(std::string& out, char32_t codePoint);
+
 }  // namespace linkshelf
