@@ -33,6 +33,14 @@ const std::string& Folded(std::string& buffer, std::string_view category) {
   return buffer;
 }
 
+// Whether the record before has exactly the same category. Its add gave that
+// category a line, or found one, and no other new category came between: so
+// the category exists without asking the sets. Imports list a folder's
+// bookmarks one after another, which makes this the common case.
+bool SameCategoryAsBefore(const std::vector<Record>& accepted, std::size_t i) {
+  return i > 0 && accepted[i].category == accepted[i - 1].category;
+}
+
 bool EndsWithLineEnd(std::string_view bytes) {
   return !bytes.empty() && (bytes.back() == '\r' || bytes.ends_with(kCrLf));
 }
@@ -143,6 +151,9 @@ class LaterAdds {
     }
     records_.push_back(&record);
   }
+
+  // A record whose category is known to exist, with no lookup.
+  void AddToExisting(const Record& record) { records_.push_back(&record); }
 
   const std::string& Joined() const { return joined_; }
 
@@ -287,7 +298,7 @@ BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmar
   // Until the first new category the file only grows at its end.
   for (; i < accepted.size(); ++i) {
     const Record& record = accepted[i];
-    if (!categories.count(Folded(folded, record.category))) break;
+    if (!SameCategoryAsBefore(accepted, i) && !categories.count(Folded(folded, record.category))) break;
     AppendRecord(bytes, record);
   }
   if (i == accepted.size()) return result;
@@ -337,6 +348,10 @@ BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmar
   }
   for (; i < accepted.size(); ++i) {
     const Record& record = accepted[i];
+    if (SameCategoryAsBefore(accepted, i)) {
+      later.AddToExisting(record);
+      continue;
+    }
     const std::string& key = Folded(folded, record.category);
     later.Add(record, key, !later.Exists(key));
   }

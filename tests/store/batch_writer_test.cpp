@@ -87,13 +87,20 @@ TEST(BatchWriter, ABatchLeavesExactlyWhatItsAddsOneByOneLeave) {
   for (int i = 0; i < 60; ++i) starts.push_back({"random text", RandomText(rng, 1 + static_cast<std::size_t>(i))});
   for (const Start& start : starts) {
     for (std::size_t count : {1u, 2u, 3u, 5u, 12u, 40u}) {
-      const std::vector<Record> bookmarks = RandomBookmarks(rng, count);
-      std::vector<AddOutcome> expectedOutcomes;
-      const std::string expected = OneByOne(start.bytes, bookmarks, expectedOutcomes);
-      std::string bytes = start.bytes;
-      const BatchResult batch = AddBookmarksToText(bytes, bookmarks);
-      ASSERT_EQ(bytes, expected) << start.what << " " << ::testing::PrintToString(start.bytes) << ", " << count;
-      EXPECT_EQ(batch.outcomes, expectedOutcomes) << start.what;
+      const std::vector<Record> mixed = RandomBookmarks(rng, count);
+      // Also in runs of one category, as an import lists a folder's
+      // bookmarks: a bookmark after one of the same category is not looked up.
+      std::vector<Record> runs;
+      for (const Record& r : mixed) runs.insert(runs.end(), 1 + rng() % 3, r);
+      for (const std::vector<Record>* bookmarks : std::initializer_list<const std::vector<Record>*>{&mixed, &runs}) {
+        std::vector<AddOutcome> expectedOutcomes;
+        const std::string expected = OneByOne(start.bytes, *bookmarks, expectedOutcomes);
+        std::string bytes = start.bytes;
+        const BatchResult batch = AddBookmarksToText(bytes, *bookmarks);
+        ASSERT_EQ(bytes, expected) << start.what << " " << ::testing::PrintToString(start.bytes) << ", "
+                                   << bookmarks->size();
+        EXPECT_EQ(batch.outcomes, expectedOutcomes) << start.what;
+      }
     }
   }
 }
