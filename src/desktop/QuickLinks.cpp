@@ -25,8 +25,11 @@ QuickLinkSlot QuickLinks::Read(int n) {
 
 std::string QuickLinks::Bind(int n, const std::string& address, const std::string& name) {
   if (!ValidSlot(n)) return "There is no QuickLink key F" + std::to_string(n) + ".";
-  registry_.SaveAppSetting(kAppName, kQuickLinksSection, AddressKey(n), address);
-  registry_.SaveAppSetting(kAppName, kQuickLinksSection, NameKey(n), name);
+  // Address and name in one write: a slot never holds one bookmark's address under another's name.
+  if (const SettingsResult saved =
+          registry_.SaveAppSettings(kAppName, kQuickLinksSection, {{AddressKey(n), address}, {NameKey(n), name}});
+      !saved)
+    return saved.error;
   const QuickLinkSlot stored = Read(n);
   if (stored.address == WithoutLeadingBlanks(address) && stored.name == WithoutLeadingBlanks(name)) return {};
   std::string message = "The QuickLink for F" + std::to_string(n) + " could not be kept in the settings";

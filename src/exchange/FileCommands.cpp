@@ -121,10 +121,16 @@ void FileCommands::NewFile(const std::string& path) {
         kErrorTitle, MsgIcon::Critical);
     return;
   }
-  SaveSetting(main_.registry, kDirectoryKey, location.folder);
-  SaveSetting(main_.registry, kBookmarkFileKey, location.name);
+  if (!StoreLocation(location)) return;
   main_.Caption = "Linkshelf - " + location.name;
   main_.ResetCategories();
+}
+
+bool FileCommands::StoreLocation(const FileLocation& location) {
+  const SettingsResult saved = main_.registry.SaveAppSettings(
+      kAppName, kSettings, {{kDirectoryKey.key, location.folder}, {kBookmarkFileKey.key, location.name}});
+  if (!saved) main_.Ports().dialogs.MsgBox(saved.error, kErrorTitle, MsgIcon::Critical);
+  return static_cast<bool>(saved);
 }
 
 void FileCommands::mnuFileOpen_Click() {
@@ -144,8 +150,7 @@ void FileCommands::OpenFile(const std::string& path) {
                      "The bookmark file in use stays as it was.");
     return;
   }
-  SaveSetting(main_.registry, kDirectoryKey, location.folder);
-  SaveSetting(main_.registry, kBookmarkFileKey, location.name);
+  if (!StoreLocation(location)) return;
   main_.ResetCategories();
   main_.Caption = "Linkshelf - " + ReadSetting(main_.registry, kBookmarkFileKey);
 }

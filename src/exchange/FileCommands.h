@@ -88,6 +88,9 @@ class FileCommands final {
   // Directory followed by "Netscape/", where the browser files are kept.
   std::string ExchangeDir();
   void ReportUnreadable(const std::string& path, const std::string& reason, const std::string& consequence);
+  // Directory and BookmarkFile in one write, so a crash never leaves them
+  // naming a file nobody chose; a failure is shown and the result is false.
+  bool StoreLocation(const FileLocation& location);
 
   frmMain& main_;
   Progress& progress_;

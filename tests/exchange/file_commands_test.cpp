@@ -167,6 +167,26 @@ TEST_F(FileCommandsTest, NewWritesTheEmptyFileAndNamesItInTheSettings) {
   EXPECT_EQ(ReadFile(Data()), kTwoBookmarks) << "the old file is left alone";
 }
 
+// New and Open name the file in one settings write; when it fails the user
+// is told, and the file in use, the settings and the caption stay.
+TEST_F(FileCommandsTest, AFailedSettingsWriteKeepsTheFileInUse) {
+  UseData(kTwoBookmarks);
+  const fs::path work = dir.path() / "Work.bkm";
+  WriteFile(work, kTwoBookmarks);
+  for (const char* item : {"mnuFileNew", "mnuFileOpen"}) {
+    dialogs.messages.clear();
+    const std::string caption = main.Caption;
+    settings.failWrites = "the disk is full";
+    ASSERT_TRUE(Run(item, work.string())) << item;
+    settings.failWrites.reset();
+    ASSERT_EQ(dialogs.messages.size(), 1u) << item;
+    EXPECT_NE(dialogs.messages[0].text.find("the disk is full"), std::string::npos) << item;
+    EXPECT_EQ(Setting("BookmarkFile"), "\\Bookmarks.bkm") << item;
+    EXPECT_EQ(main.Caption, caption) << item;
+    EXPECT_EQ(main.dataFile.Path(), Data()) << item;
+  }
+}
+
 TEST_F(FileCommandsTest, OpenNamesTheChosenFileAndShowsItsCategories) {
   UseData("-Links-\r\n");
   const fs::path work = dir.path() / "Work.bkm";

@@ -67,7 +67,8 @@ std::string frmProp::Get(const char* section, const std::string& key) {
 }
 
 void frmProp::Save(const char* section, const std::string& key, const std::string& value) {
-  services_.registry.SaveAppSetting(kAppName, section, key, value);
+  if (const SettingsResult saved = services_.registry.SaveAppSetting(kAppName, section, key, value); !saved)
+    services_.dialogs.MsgBox(saved.error, "Linkshelf", MsgIcon::Critical);
 }
 
 void frmProp::Form_Load() {
