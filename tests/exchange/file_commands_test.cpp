@@ -16,8 +16,7 @@
 #include "exchange/Charset.h"
 #include "exchange/FileCommands.h"
 #include "exchange/NetscapeReader.h"
-#include "fakes/FakeDesktopShortcuts.h"
-#include "fakes/FakePorts.h"
+#include "fakes/FakeProgramPorts.h"
 #include "forms/main/frmMain.h"
 #include "store/BatchWriter.h"
 #include "store/Readers.h"
@@ -81,19 +80,11 @@ std::vector<Triple> TriplesOf(const std::vector<Record>& records) {
   return triples;
 }
 
-class FileCommandsTest : public ::testing::Test {
+class FileCommandsTest : public ::testing::Test, protected FakeProgramPorts {
  protected:
   TempDir dir;
-  MemorySettings settings;
-  RecordingDialogs dialogs;
-  FixedClock clock;
-  RecordingShell shell;
-  FakeTray tray;
-  FakeDesktopShortcuts shortcuts;
-  FakeVolumes volumes;
-  ScriptedHost host;
   ScriptedProgress progress;
-  frmMain main{ProgramPorts{settings, dialogs, clock, shell, tray, shortcuts, volumes, host}};
+  frmMain main{Ports()};
   std::unique_ptr<FileCommands> commands = InstallFileCommands(main, progress);
 
   // A message box never stands under the progress view.

@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "fakes/DataFileFixture.h"
-#include "fakes/FakeDesktopShortcuts.h"
-#include "fakes/FakePorts.h"
+#include "fakes/FakeProgramPorts.h"
 #include "forms/main/frmMain.h"
 #include "store/Record.h"
 
@@ -24,18 +23,10 @@ const std::string kData = CrLf({"News?>>", "Search?>>", "Tools?>>",
                                 "News>>Paper>http://b/>>>12/26/98>>>>", "News>>Radio>http://r/>>>12/27/98>>>>",
                                 "Tools>>Hammer>http://h/>>>12/28/98>>>>", "Tools>>Saw>http://s/>>>12/29/98>>>>"});
 
-class ClipboardTest : public ::testing::Test {
+class ClipboardTest : public ::testing::Test, protected FakeProgramPorts {
  protected:
   TempDir dir;
-  MemorySettings settings;
-  RecordingDialogs dialogs;
-  FixedClock clock;
-  RecordingShell shell;
-  FakeTray tray;
-  FakeDesktopShortcuts shortcuts;
-  FakeVolumes volumes;
-  ScriptedHost host;
-  frmMain main{ProgramPorts{settings, dialogs, clock, shell, tray, shortcuts, volumes, host}};
+  frmMain main{Ports()};
 
   void SetUp() override {
     settings.Set("Settings", "Directory", dir.path().string());

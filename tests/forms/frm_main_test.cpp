@@ -3,8 +3,7 @@
 #include <fstream>
 
 #include "fakes/DataFileFixture.h"
-#include "fakes/FakeDesktopShortcuts.h"
-#include "fakes/FakePorts.h"
+#include "fakes/FakeProgramPorts.h"
 #include "forms/main/frmMain.h"
 
 namespace linkshelf {
@@ -17,17 +16,9 @@ std::string ReadFile(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-struct MainFixture {
+struct MainFixture : FakeProgramPorts {
   TempDir dir;
-  MemorySettings settings;
-  RecordingDialogs dialogs;
-  FixedClock clock;
-  RecordingShell shell;
-  FakeTray tray;
-  fakes::FakeDesktopShortcuts shortcuts;
-  FakeVolumes volumes;
-  ScriptedHost host;
-  frmMain main{ProgramPorts{settings, dialogs, clock, shell, tray, shortcuts, volumes, host}};
+  frmMain main{Ports()};
 
   std::filesystem::path DataPath() const { return dir.path() / "Bookmarks.bkm"; }
   void UseDataDir() { settings.Set("Settings", "Directory", dir.path().string()); }
