@@ -259,14 +259,7 @@ int main(int argc, char** argv) {
     registered->UseRealTime()->Unit(benchmark::kMillisecond);
     labels.push_back({c.name, c.label, *c.floor != '\0'});
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter(kCases[0].name, labels);
   for (const Case& c : kCases) reporter.SetFloor(c.name, *c.floor ? c.floor : c.name);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const int misses = reporter.PrintTable(std::cout, kGoal);
-  std::cout << (misses ? std::to_string(misses) + " case(s) over " : std::string("Every case within ")) << kGoal
-            << "x its floor at its size.\n";
-  benchmark::Shutdown();
-  return 0;
+  return reporter.RunAndPrint(argc, argv, kGoal, "its floor");
 }

@@ -133,13 +133,6 @@ int main(int argc, char** argv) {
     registered->UseRealTime()->Unit(benchmark::kMillisecond);
     labels.push_back({c.name, c.label, !c.part});
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter(kCases[0].name, labels);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const int misses = reporter.PrintTable(std::cout, kGoal);
-  std::cout << (misses ? std::to_string(misses) + " case(s) over " : std::string("Every case within ")) << kGoal
-            << "x the floor at its size.\n";
-  benchmark::Shutdown();
-  return 0;
+  return reporter.RunAndPrint(argc, argv, kGoal, "the floor");
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <iostream>
 
 namespace linkshelf::bench {
 
@@ -107,6 +108,17 @@ int RatioReporter::PrintTable(std::ostream& out, double goal) const {
     out << ".\n";
   }
   return misses;
+}
+
+int RatioReporter::RunAndPrint(int argc, char** argv, double goal, const char* floorWord) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks(this);
+  const int misses = PrintTable(std::cout, goal);
+  std::cout << (misses ? std::to_string(misses) + " case(s) over " : std::string("Every case within ")) << goal << "x "
+            << floorWord << " at its size.\n";
+  benchmark::Shutdown();
+  return 0;
 }
 
 }  // namespace linkshelf::bench

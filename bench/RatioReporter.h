@@ -34,6 +34,11 @@ class RatioReporter final : public benchmark::ConsoleReporter {
   // result is the number of operations' rows over the goal or in error.
   int PrintTable(std::ostream& out, double goal) const;
 
+  // The rest of a benchmark program's main, once its cases are registered:
+  // takes Google Benchmark's options, runs every case through this reporter,
+  // prints the table and the verdict. The program's exit code.
+  int RunAndPrint(int argc, char** argv, double goal, const char* floorWord);
+
  private:
   struct Result {
     double milliseconds = 0;
