@@ -12,43 +12,6 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-std::string DecodeUtf16(std::string_view bytes, bool bigEndian) {
-  std::string out;
-  out.reserve(bytes.size());
-  const auto unit = [&](std::size_t i) -> char32_t {
-    const auto a = static_cast<unsigned char>(bytes[i]);
-    const auto b = static_cast<unsigned char>(bytes[i + 1]);
-    return bigEndian ? static_cast<char32_t>((a << 8) | b) : static_cast<char32_t>((b << 8) | a);
-  };
-  std::size_t i = 0;
-  while (i + 1 < bytes.size()) {
-    const char32_t u = unit(i);
-    i += 2;
-    if (u >= 0xD800 && u <= 0xDBFF) {
-      if (i + 1 < bytes.size()) {
-        const char32_t low = unit(i);
-        if (low >= 0xDC00 && low <= 0xDFFF) {
-          i += 2;
-          AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-          continue;
-        }
-      }
-      AppendUtf8(out, kReplacement);
-    } else if (u >= 0xDC00 && u <= 0xDFFF) {
-      AppendUtf8(out, kReplacement);
-    } else {
-      AppendUtf8(out, u);
-    }
-  }
-  if (i < bytes.size()) AppendUtf8(out, kReplacement);  // an odd byte at the end
-  return out;
-}
-
-}  // namespace
-
-
-namespace {
-
 // 0x80..0x9F of Windows-1252; 0 where the code page leaves the byte undefined.
 constexpr char16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
@@ -178,12 +141,12 @@ bool HasControlCharacter(std::string_view text) {
 
 std::string DecodeShortcutText(std::string_view bytes) {
   const auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
-  if (starts("\xFF\xFE")) return DecodeUtf16(bytes.substr(2), false);
-  if (starts("\xFE\xFF")) return DecodeUtf16(bytes.substr(2), true);
+  if (starts("\xFF\xFE")) return DecodeUtf16ToUtf8(bytes.substr(2), false);
+  if (starts("\xFE\xFF")) return DecodeUtf16ToUtf8(bytes.substr(2), true);
   // Without a mark, a file that opens with "[" as a UTF-16 unit is UTF-16:
   // no INI text in a byte encoding starts with a NUL next to its bracket.
-  if (starts(std::string_view("[\0", 2))) return DecodeUtf16(bytes, false);
-  if (starts(std::string_view("\0[", 2))) return DecodeUtf16(bytes, true);
+  if (starts(std::string_view("[\0", 2))) return DecodeUtf16ToUtf8(bytes, false);
+  if (starts(std::string_view("\0[", 2))) return DecodeUtf16ToUtf8(bytes, true);
   if (starts("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   if (IsValidUtf8(bytes)) return std::string(bytes);
   return DecodeCp1252(bytes);

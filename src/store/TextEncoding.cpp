@@ -145,4 +145,36 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+std::string DecodeUtf16ToUtf8(std::string_view bytes, bool bigEndian) {
+  std::string out;
+  out.reserve(bytes.size());
+  const auto unit = [&](std::size_t i) -> char32_t {
+    const auto a = static_cast<unsigned char>(bytes[i]);
+    const auto b = static_cast<unsigned char>(bytes[i + 1]);
+    return bigEndian ? static_cast<char32_t>((a << 8) | b) : static_cast<char32_t>((b << 8) | a);
+  };
+  std::size_t i = 0;
+  while (i + 1 < bytes.size()) {
+    const char32_t u = unit(i);
+    i += 2;
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      if (i + 1 < bytes.size()) {
+        const char32_t low = unit(i);
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+          i += 2;
+          AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+          continue;
+        }
+      }
+      AppendUtf8(out, 0xFFFD);
+    } else if (u >= 0xDC00 && u <= 0xDFFF) {
+      AppendUtf8(out, 0xFFFD);
+    } else {
+      AppendUtf8(out, u);
+    }
+  }
+  if (i < bytes.size()) AppendUtf8(out, 0xFFFD);  // an odd byte at the end
+  return out;
+}
+
 }  // namespace linkshelf

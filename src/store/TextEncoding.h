@@ -40,4 +40,8 @@ std::optional<std::string> EncodeUtf8ToWindows1252(std::string_view utf8);
 // above U+10FFFF) becomes U+FFFD.
 void AppendUtf8(std::string& out, char32_t codePoint);
 
+// UTF-16 code units (no byte-order mark) as UTF-8; a lone surrogate and an
+// odd last byte become U+FFFD.
+std::string DecodeUtf16ToUtf8(std::string_view bytes, bool bigEndian);
+
 }  // namespace linkshelf
