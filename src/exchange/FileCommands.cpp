@@ -63,6 +63,11 @@ bool EncodeRecordIn1252(Record& record) {
   return true;
 }
 
+// Why a file the user chose could not be read, in words for the message.
+std::string WhyUnreadable(const ReadResult& read) {
+  return read.status == ReadStatus::Missing ? "there is no such file" : read.error;
+}
+
 // The bytes of a file written in either of the two encodings a data file
 // can have, as UTF-8.
 std::string AsUtf8(std::string bytes) {
@@ -146,7 +151,7 @@ void FileCommands::OpenFile(const std::string& path) {
   // cannot be read would show as empty. Neither is what the user chose.
   const ReadResult read = ReadWholeFile(target);
   if (read.status != ReadStatus::Ok) {
-    ReportUnreadable(target, read.status == ReadStatus::Missing ? "there is no such file" : read.error,
+    ReportUnreadable(target, WhyUnreadable(read),
                      "The bookmark file in use stays as it was.");
     return;
   }
@@ -172,7 +177,7 @@ void FileCommands::MergeFile(const std::string& path) {
   ReadResult read = ReadWholeFile(path);
   if (read.status != ReadStatus::Ok) {
     progress.Close();
-    ReportUnreadable(path, read.status == ReadStatus::Missing ? "there is no such file" : read.error,
+    ReportUnreadable(path, WhyUnreadable(read),
                      "Nothing was merged.");
     return;
   }
@@ -196,7 +201,7 @@ void FileCommands::ImportNetscapeBookmark(const std::string& path) {
   ReadResult read = ReadWholeFile(path);
   if (read.status != ReadStatus::Ok) {
     progress.Close();
-    ReportUnreadable(path, read.status == ReadStatus::Missing ? "there is no such file" : read.error,
+    ReportUnreadable(path, WhyUnreadable(read),
                      "Nothing was imported.");
     return;
   }
