@@ -17,6 +17,7 @@ namespace linkshelf::charset {
 using linkshelf::AppendUtf8;
 using linkshelf::DecodeWindows1252ToUtf8;
 using linkshelf::EncodeUtf8ToWindows1252;
+using linkshelf::FitsWindows1252;
 using linkshelf::IsValidUtf8;
 
 // Length of the well-formed UTF-8 sequence that starts at `at` (1 to 4), or 0

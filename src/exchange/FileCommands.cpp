@@ -52,14 +52,10 @@ namespace {
 
 constexpr int kSteps = 3;
 
-// Every text field in the code page, or false when one cannot be.
-bool EncodeRecordIn1252(Record& record) {
-  for (std::string* field :
-       {&record.category, &record.name, &record.address, &record.description, &record.lastVisit, &record.addDate}) {
-    auto encoded = charset::EncodeUtf8ToWindows1252(*field);
-    if (!encoded) return false;
-    *field = std::move(*encoded);
-  }
+// Whether the code page can hold every text field.
+bool FitsWindows1252(const RecordView& r) {
+  for (const std::string_view field : {r.category, r.name, r.address, r.description, r.lastVisit, r.addDate})
+    if (!charset::FitsWindows1252(field)) return false;
   return true;
 }
 
@@ -182,11 +178,12 @@ void FileCommands::MergeFile(const std::string& path) {
     return;
   }
   if (!progress.Continue(1, kSteps)) return;
-  std::vector<Record> records = RecordsAfterDivider(AsUtf8(std::move(read.bytes)));
+  const std::string text = AsUtf8(std::move(read.bytes));
+  std::vector<RecordView> records = RecordViewsAfterDivider(text);
   // The add routine has no last-visit field: a merged bookmark is not yet visited.
-  for (Record& record : records) record.lastVisit.clear();
+  for (RecordView& record : records) record.lastVisit = {};
   if (!progress.Continue(2, kSteps)) return;
-  AddBatch(progress, std::move(records), {}, path, "merged");
+  AddBatch(progress, records, {}, path, "merged");
 }
 
 void FileCommands::mnuImpNetBook_Click() {
@@ -206,22 +203,20 @@ void FileCommands::ImportNetscapeBookmark(const std::string& path) {
     return;
   }
   if (!progress.Continue(1, kSteps)) return;
-  NetscapeImport imported = ReadNetscapeBookmarks(read.bytes);
-  read.bytes = std::string();
+  NetscapeImport imported = ReadNetscapeBookmarks(std::move(read.bytes));
   if (!progress.Continue(2, kSteps)) return;
 
   const std::string today = main_.Ports().clock.ShortDate();
-  std::vector<Record> records;
+  std::vector<RecordView> records;
   records.reserve(imported.bookmarks.size());
-  for (ImportedBookmark& b : imported.bookmarks)
-    records.push_back({std::move(b.category), std::move(b.name), std::move(b.address), {}, {}, today});
+  for (const ImportedBookmark& b : imported.bookmarks) records.push_back({b.category, b.name, b.address, {}, {}, today});
   std::vector<NotAdded> notAdded;
   for (SkippedBookmark& s : imported.skipped)
     notAdded.push_back({std::move(s.name), std::move(s.address), std::move(s.reason)});
-  AddBatch(progress, std::move(records), std::move(notAdded), path, "imported");
+  AddBatch(progress, records, std::move(notAdded), path, "imported");
 }
 
-void FileCommands::AddBatch(ProgressScope& progress, std::vector<Record> bookmarks, std::vector<NotAdded> notAdded,
+void FileCommands::AddBatch(ProgressScope& progress, std::vector<RecordView> bookmarks, std::vector<NotAdded> notAdded,
                             const std::string& source, const char* done) {
   ReadResult data = main_.dataFile.Read();
   if (data.status == ReadStatus::Failed) {
@@ -234,29 +229,24 @@ void FileCommands::AddBatch(ProgressScope& progress, std::vector<Record> bookmar
   // every character: such a bookmark is refused on its own, never altered,
   // so it cannot make the whole write fail.
   if (main_.dataFile.Encoding() == FileEncoding::Windows1252) {
-    std::vector<Record> encodable;
-    encodable.reserve(bookmarks.size());
-    for (Record& record : bookmarks) {
-      Record copy = record;
-      if (EncodeRecordIn1252(copy))
-        encodable.push_back(std::move(record));
-      else
-        notAdded.push_back({record.name, record.address, kCodePageRefusal});
-    }
-    bookmarks = std::move(encodable);
+    std::erase_if(bookmarks, [&](const RecordView& record) {
+      if (FitsWindows1252(record)) return false;
+      notAdded.push_back({std::string(record.name), std::string(record.address), kCodePageRefusal});
+      return true;
+    });
   }
-  // Only the accepted bookmarks are moved from: the refused keep their texts for the list.
-  const BatchResult result = AddBookmarksToText(data.bytes, std::move(bookmarks));
+  const BatchResult result = AddBookmarksToText(data.bytes, bookmarks);
   for (std::size_t i = 0; i < bookmarks.size(); ++i)
     if (result.outcomes[i].status == AddStatus::Refused)
-      notAdded.push_back({bookmarks[i].name, bookmarks[i].address, result.outcomes[i].reason});
+      notAdded.push_back(
+          {std::string(bookmarks[i].name), std::string(bookmarks[i].address), result.outcomes[i].reason});
   // The last chance to cancel: the write is one atomic rename, so up to
   // here the file is as it was.
   if (!progress.Continue(3, kSteps)) return;
   progress.Close();
   if (result.Written()) {
     if (!main_.dataFile.Rewrite(data.bytes)) return;
-    main_.ResetCategories();
+    main_.ResetCategoriesFrom(data.bytes);
   }
 
   std::string text = Count(result.added, "bookmark was ", "bookmarks were ") + done + " from " + source + ".";

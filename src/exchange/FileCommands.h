@@ -81,7 +81,7 @@ class FileCommands final {
   // it went ("12 bookmarks were `done` from `source`"). `notAdded` comes in
   // with what the source's reader passed over.
   class ProgressScope;
-  void AddBatch(ProgressScope& progress, std::vector<Record> bookmarks, std::vector<NotAdded> notAdded,
+  void AddBatch(ProgressScope& progress, std::vector<RecordView> bookmarks, std::vector<NotAdded> notAdded,
                 const std::string& source, const char* done);
   // Directory as New, Open and Merge start in it: read without default.
   std::string InitialDir();

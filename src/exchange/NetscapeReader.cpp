@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -153,23 +155,20 @@ bool HasEdgeSpace(std::string_view text) { return !text.empty() && (text.front()
 // `raw` with its references decoded, in `storage` only when it holds any.
 std::string_view Decoded(std::string_view raw, std::string& storage) {
   if (!ContainsCharacterReference(raw)) return raw;
+  storage.clear();
   storage.reserve(raw.size());
   AppendDecodedEntities(storage, raw);
   return storage;
 }
 
-std::string Take(std::string_view text, std::string& storage) {
-  if (text.data() == storage.data()) return std::move(storage);
-  return std::string(text);
-}
-
-// A name as a user sees it in a browser's bookmark list.
-std::string CleanName(std::string_view raw) {
-  std::string storage;
-  const std::string_view decoded = Decoded(raw, storage);
+// A name as a user sees it in a browser's bookmark list: `raw` itself when
+// it is that already (the usual case), else a text built in the scratch
+// buffers, which are reused from one name to the next.
+std::string_view CleanName(std::string_view raw, std::string& decodedStorage, std::string& out) {
+  const std::string_view decoded = Decoded(raw, decodedStorage);
   if (!HasControlBytes(decoded) && !HasEdgeSpace(decoded) && decoded.find("  ") == std::string_view::npos)
-    return Take(decoded, storage);
-  std::string out;
+    return decoded;
+  out.clear();
   out.reserve(decoded.size());
   bool pendingSpace = false;
   for (const char c : decoded) {
@@ -184,16 +183,15 @@ std::string CleanName(std::string_view raw) {
   return out;
 }
 
-// An address as a browser's address parser takes it.
-std::string CleanAddress(std::string_view raw) {
-  std::string storage;
-  const std::string_view decoded = Decoded(raw, storage);
-  if (!HasControlBytes(decoded) && !HasEdgeSpace(decoded)) return Take(decoded, storage);
+// An address as a browser's address parser takes it; buffers as for names.
+std::string_view CleanAddress(std::string_view raw, std::string& decodedStorage, std::string& out) {
+  const std::string_view decoded = Decoded(raw, decodedStorage);
+  if (!HasControlBytes(decoded) && !HasEdgeSpace(decoded)) return decoded;
   std::size_t begin = 0;
   std::size_t end = decoded.size();
   while (begin < end && (IsControl(decoded[begin]) || decoded[begin] == ' ')) ++begin;
   while (end > begin && (IsControl(decoded[end - 1]) || decoded[end - 1] == ' ')) --end;
-  std::string out;
+  out.clear();
   out.reserve(end - begin);
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (std::size_t i = begin; i < end; ++i) {
@@ -212,7 +210,7 @@ std::string CleanAddress(std::string_view raw) {
 
 // Seconds since 1970, kept only when they are a plain number of a time
 // before the year 10000 (253402300800), without leading zeros.
-std::string CleanDate(std::string_view raw) {
+std::string_view CleanDate(std::string_view raw) {
   std::size_t begin = 0;
   std::size_t end = raw.size();
   while (begin < end && IsSpace(raw[begin])) ++begin;
@@ -225,7 +223,7 @@ std::string CleanDate(std::string_view raw) {
   constexpr std::string_view kLimit = "253402300800";
   if (digits.empty() || digits.size() > kLimit.size() || (digits.size() == kLimit.size() && digits >= kLimit))
     return {};
-  return std::string(digits);
+  return digits;
 }
 
 struct Attributes {
@@ -249,6 +247,11 @@ class Scanner final {
   NetscapeImport Run(SourceEncoding encoding);
 
  private:
+  void Collect(std::string_view piece);
+  std::string_view Raw() const { return rawPieced_ ? std::string_view(raw_) : rawView_; }
+  // `text` where it will stay: the document itself when it is a part of it,
+  // else a copy in the import's texts.
+  std::string_view Kept(std::string_view text);
   std::size_t ParseMarkup(std::size_t lt);
   std::size_t ParseTag(std::size_t nameStart, bool closing);
   void StartTag(std::string_view name, const Attributes& attributes);
@@ -259,7 +262,14 @@ class Scanner final {
 
   std::string_view text_;
   Collecting collecting_ = Collecting::Nothing;
-  std::string raw_;  // the text of what is being collected, references undecoded
+  // The text of what is being collected, references undecoded: a view of
+  // the document while it is one stretch of it (a name between its tags,
+  // the usual case), else pieced together in raw_.
+  std::string_view rawView_;
+  std::string raw_;
+  bool rawPieced_ = false;
+  // Scratch buffers of the cleaning of names and addresses.
+  std::string nameDecoded_, nameCleaned_, addressDecoded_, addressCleaned_;
   Attributes anchor_;
   std::size_t heading_ = kNone;  // a folder heading not yet followed by its <DL>
   std::vector<std::size_t> stack_;
@@ -280,7 +290,7 @@ NetscapeImport Scanner::Run(SourceEncoding encoding) {
   while (pos < text_.size()) {
     const std::size_t lt = text_.find('<', pos);
     const std::size_t textEnd = lt == std::string_view::npos ? text_.size() : lt;
-    if (collecting_ != Collecting::Nothing) raw_.append(text_.substr(pos, textEnd - pos));
+    if (collecting_ != Collecting::Nothing) Collect(text_.substr(pos, textEnd - pos));
     if (lt == std::string_view::npos) break;
     pos = ParseMarkup(lt);
   }
@@ -294,8 +304,13 @@ NetscapeImport Scanner::Run(SourceEncoding encoding) {
   const auto categoryOf = [&](std::size_t folder) -> const std::string& {
     return folder == kNone ? result.rootCategory : folders_[folder];
   };
+  // Each folder's name once in the texts, and every bookmark's category a view of it.
+  std::vector<std::string_view> kept;
+  kept.reserve(folders_.size());
+  for (const std::string& folder : folders_) kept.push_back(result.texts.Keep(folder));
+  const std::string_view root = result.texts.Keep(result.rootCategory);
   for (std::size_t i = 0; i < result.bookmarks.size(); ++i)
-    result.bookmarks[i].category = categoryOf(folderOfBookmark_[i]);
+    result.bookmarks[i].category = folderOfBookmark_[i] == kNone ? root : kept[folderOfBookmark_[i]];
   for (std::size_t i = 0; i < result.skipped.size(); ++i) result.skipped[i].category = categoryOf(folderOfSkipped_[i]);
   result.folders.assign(std::make_move_iterator(folders_.begin()), std::make_move_iterator(folders_.end()));
   return std::move(result);
@@ -306,7 +321,7 @@ std::size_t Scanner::ParseMarkup(std::size_t lt) {
   const std::size_t size = text_.size();
   const std::size_t next = lt + 1;
   if (next >= size) {
-    if (collecting_ != Collecting::Nothing) raw_.push_back('<');
+    if (collecting_ != Collecting::Nothing) Collect(text_.substr(lt, 1));
     return size;
   }
   const char c = text_[next];
@@ -322,7 +337,7 @@ std::size_t Scanner::ParseMarkup(std::size_t lt) {
   if (c == '/' && next + 1 < size && IsLetter(text_[next + 1])) return ParseTag(next + 1, true);
   if (IsLetter(c)) return ParseTag(next, false);
   // A '<' that starts no tag is text.
-  if (collecting_ != Collecting::Nothing) raw_.push_back('<');
+  if (collecting_ != Collecting::Nothing) Collect(text_.substr(lt, 1));
   return next;
 }
 
@@ -428,30 +443,33 @@ void Scanner::Finish() {
   const Collecting what = collecting_;
   collecting_ = Collecting::Nothing;
   if (what == Collecting::Nothing) return;
-  std::string text = CleanName(raw_);
-  raw_.clear();
+  // A view of the document, raw_ or the scratch buffers: used up before they change.
+  const std::string_view text = CleanName(Raw(), nameDecoded_, nameCleaned_);
   switch (what) {
     case Collecting::Heading:
-      if (!text.empty()) heading_ = FolderIndex(std::move(text));
+      if (!text.empty()) heading_ = FolderIndex(std::string(text));
       break;
     case Collecting::PageHeading:
-      if (pageHeading_.empty()) pageHeading_ = std::move(text);
+      if (pageHeading_.empty()) pageHeading_ = text;
       CutAtCharacter(pageHeading_, kMaxFolderNameBytes);
       break;
     case Collecting::Title:
-      if (title_.empty()) title_ = std::move(text);
+      if (title_.empty()) title_ = text;
       CutAtCharacter(title_, kMaxFolderNameBytes);
       break;
     case Collecting::Anchor: {
-      std::string address = anchor_.hasHref ? CleanAddress(anchor_.href) : std::string();
-      std::string name = text.empty() ? address : std::move(text);
-      const bool query = IEqual(std::string_view(address).substr(0, 6), "place:");
+      const std::string_view address =
+          anchor_.hasHref ? CleanAddress(anchor_.href, addressDecoded_, addressCleaned_) : std::string_view();
+      const std::string_view name = text.empty() ? address : text;
+      const bool query = IEqual(address.substr(0, 6), "place:");
       if (address.empty() || query) {
         result_.skipped.push_back(
-            {{}, std::move(name), std::move(address), std::string(query ? kSkippedQuery : kSkippedNoAddress)});
+            {{}, std::string(name), std::string(address), std::string(query ? kSkippedQuery : kSkippedNoAddress)});
         folderOfSkipped_.push_back(CurrentFolder());
       } else {
-        result_.bookmarks.push_back({{}, std::move(name), std::move(address), CleanDate(anchor_.addDate)});
+        const std::string_view keptAddress = Kept(address);
+        result_.bookmarks.push_back(
+            {{}, text.empty() ? keptAddress : Kept(text), keptAddress, Kept(CleanDate(anchor_.addDate))});
         folderOfBookmark_.push_back(CurrentFolder());
       }
       anchor_ = {};
@@ -460,6 +478,29 @@ void Scanner::Finish() {
     case Collecting::Nothing:
       break;
   }
+  rawView_ = {};
+  raw_.clear();
+  rawPieced_ = false;
+}
+
+void Scanner::Collect(std::string_view piece) {
+  if (piece.empty()) return;
+  if (!rawPieced_ && rawView_.empty()) {
+    rawView_ = piece;
+    return;
+  }
+  if (!rawPieced_) {
+    raw_.assign(rawView_);
+    rawPieced_ = true;
+  }
+  raw_.append(piece);
+}
+
+std::string_view Scanner::Kept(std::string_view text) {
+  const std::less<const char*> before;
+  if (!before(text.data(), text_.data()) && !before(text_.data() + text_.size(), text.data() + text.size()))
+    return text;
+  return result_.texts.Keep(text);
 }
 
 std::size_t Scanner::FolderIndex(std::string name) {
@@ -473,11 +514,21 @@ std::size_t Scanner::FolderIndex(std::string name) {
 
 }  // namespace
 
-NetscapeImport ReadNetscapeBookmarks(std::string_view bytes) {
+NetscapeImport ReadNetscapeBookmarks(std::string&& bytes) {
+  // The document is kept where it stands for the bookmarks' views.
+  auto document = std::make_unique<std::string>(std::move(bytes));
   std::string storage;
   SourceEncoding encoding = SourceEncoding::Utf8;
-  const std::string_view text = DecodeDocument(bytes, storage, encoding);
-  return Scanner(text).Run(encoding);
+  std::string_view text = DecodeDocument(*document, storage, encoding);
+  if (text.data() == storage.data()) {
+    *document = std::move(storage);
+    text = *document;
+  }
+  NetscapeImport result = Scanner(text).Run(encoding);
+  result.document = std::move(document);
+  return result;
 }
+
+NetscapeImport ReadNetscapeBookmarks(std::string_view bytes) { return ReadNetscapeBookmarks(std::string(bytes)); }
 
 }  // namespace linkshelf

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "exchange/TextArena.h"
 
 // Reads the HTML bookmark files that browsers export ("Netscape bookmark
 // files"): Firefox, the Chromium family, Netscape itself, and the shape our
@@ -14,15 +17,18 @@
 // exhaust the call stack.
 namespace linkshelf {
 
+// The texts are views into the NetscapeImport that holds the bookmark (the
+// document it keeps, or its `texts`): an import of a hundred thousand
+// bookmarks copies and allocates next to nothing per bookmark.
 struct ImportedBookmark {
   // The innermost folder holding the bookmark: a category has no parent, so
   // nested folders flatten to their own names.
-  std::string category;
-  std::string name;
-  std::string address;
+  std::string_view category;
+  std::string_view name;
+  std::string_view address;
   // ADD_DATE as the file gives it, seconds since 1970 in decimal digits; empty
   // when it is missing or not a plausible time.
-  std::string addDate;
+  std::string_view addDate;
 };
 
 // An entry that looked like a bookmark but is not one the program can keep.
@@ -46,6 +52,11 @@ struct NetscapeImport {
   // "Bookmarks"), else its <TITLE>, else kDefaultRootCategory.
   std::string rootCategory;
   SourceEncoding encoding = SourceEncoding::Utf8;
+  // What the bookmarks' views show: the document as read (decoded, when it
+  // had to be), and the names and addresses that differ from their source
+  // text. They make the import movable, not copyable.
+  std::unique_ptr<const std::string> document;
+  TextArena texts;
 };
 
 inline constexpr std::string_view kDefaultRootCategory = "Bookmarks";
@@ -80,6 +91,9 @@ inline constexpr std::string_view kSkippedQuery = "a Firefox query, not an addre
 //   like any other, as browsers keep them.
 // The texts may still hold what a data-file record cannot ('>', "?>>",
 // "Links-"): refusing those is the writer's part, not the reader's.
+NetscapeImport ReadNetscapeBookmarks(std::string&& bytes);
+// The same on a copy of the bytes.
 NetscapeImport ReadNetscapeBookmarks(std::string_view bytes);
+inline NetscapeImport ReadNetscapeBookmarks(const char* bytes) { return ReadNetscapeBookmarks(std::string_view(bytes)); }
 
 }  // namespace linkshelf

@@ -1,5 +1,6 @@
 #include "store/BatchWriter.h"
 
+#include <deque>
 #include <optional>
 #include <unordered_set>
 
@@ -37,8 +38,10 @@ const std::string& Folded(std::string& buffer, std::string_view category) {
 // category a line, or found one, and no other new category came between: so
 // the category exists without asking the sets. Imports list a folder's
 // bookmarks one after another, which makes this the common case.
-bool SameCategoryAsBefore(const std::vector<Record>& accepted, std::size_t i) {
-  return i > 0 && accepted[i].category == accepted[i - 1].category;
+using Accepted = std::vector<const RecordView*>;
+
+bool SameCategoryAsBefore(const Accepted& accepted, std::size_t i) {
+  return i > 0 && accepted[i]->category == accepted[i - 1]->category;
 }
 
 bool EndsWithLineEnd(std::string_view bytes) {
@@ -46,7 +49,7 @@ bool EndsWithLineEnd(std::string_view bytes) {
 }
 
 // An existing category: the record goes at the end, on a line of its own.
-void AppendRecord(std::string& bytes, const Record& record) {
+void AppendRecord(std::string& bytes, const RecordView& record) {
   if (!bytes.empty() && !EndsWithLineEnd(bytes)) bytes += kCrLf;
   AppendRecordLine(bytes, record);
   bytes += kCrLf;
@@ -57,7 +60,7 @@ void AppendRecord(std::string& bytes, const Record& record) {
 // the rest re-broken with the divider among it, then the record. A zero-byte
 // (or blank) file reads like a new file's "-Links-", so the records still
 // follow a divider.
-void AddToNewCategory(std::string& bytes, const Record& record) {
+void AddToNewCategory(std::string& bytes, const RecordView& record) {
   JoinLinesInPlace(bytes);
   if (bytes.empty()) bytes = kEmptyFileLine;
   const std::size_t at = IFind(bytes, kEmptyFileLine);
@@ -112,7 +115,7 @@ class LaterAdds {
  public:
   // `joined`: J; [tailBegin, tailEnd) the part of it that the first new
   // category's add re-broke; `first` that add's record, the end of J.
-  LaterAdds(std::string joined, std::size_t headEnd, std::size_t tailBegin, std::size_t tailEnd, const Record& first,
+  LaterAdds(std::string joined, std::size_t headEnd, std::size_t tailBegin, std::size_t tailEnd, const RecordView& first,
             CategorySet afterFirst)
       : joined_(std::move(joined)),
         headEnd_(headEnd),
@@ -144,7 +147,7 @@ class LaterAdds {
   }
 
   // `folded`: the record's category as Exists was asked about it.
-  void Add(const Record& record, const std::string& folded, bool newCategory) {
+  void Add(const RecordView& record, const std::string& folded, bool newCategory) {
     if (newCategory) {
       newCategories_.push_back(records_.size());
       added_.insert(folded);
@@ -153,13 +156,13 @@ class LaterAdds {
   }
 
   // A record whose category is known to exist, with no lookup.
-  void AddToExisting(const Record& record) { records_.push_back(&record); }
+  void AddToExisting(const RecordView& record) { records_.push_back(&record); }
 
   const std::string& Joined() const { return joined_; }
 
   std::string Finish() {
     std::size_t grows = 0;
-    for (const Record* r : records_) grows += RecordLineSize(*r) + r->category.size() + 16;
+    for (const RecordView* r : records_) grows += RecordLineSize(*r) + r->category.size() + 16;
     std::string out;
     if (newCategories_.empty()) {
       // The first new category's file, then the records after it.
@@ -178,7 +181,7 @@ class LaterAdds {
       AppendRecordLine(out, first_);
       out += kCrLf;
       out += kCrLf;
-      for (const Record* record : records_) AppendRecord(out, *record);
+      for (const RecordView* record : records_) AppendRecord(out, *record);
       return out;
     }
     // The joined text before the last new category is built where the file
@@ -257,59 +260,35 @@ class LaterAdds {
 
   std::string joined_;
   std::size_t headEnd_, tailBegin_, tailEnd_;
-  const Record& first_;
+  const RecordView& first_;
   CategorySet afterFirst_;
   std::optional<CategorySet> behindNothing_, behindCategory_;
   CategorySet added_;
   std::vector<std::size_t> newCategories_;  // indexes into records_
-  std::vector<const Record*> records_;
+  std::vector<const RecordView*> records_;
 };
 
-}  // namespace
-
-BatchResult AddBookmarksToText(std::string& bytes, const std::vector<Record>& bookmarks) {
-  std::vector<Record> copy = bookmarks;
-  return AddBookmarksToText(bytes, std::move(copy));
-}
-
-BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmarks) {
-  BatchResult result;
-  result.outcomes.reserve(bookmarks.size());
-  std::vector<Record> accepted;
-  accepted.reserve(bookmarks.size());
-  for (Record& record : bookmarks) {
-    if (auto refusal = FlattenAndScreen(record)) {
-      result.outcomes.push_back({AddStatus::Refused, std::move(*refusal)});
-    } else if (IsIncomplete(record)) {
-      result.outcomes.push_back({AddStatus::Skipped, {}});
-    } else {
-      result.outcomes.push_back({AddStatus::Added, {}});
-      accepted.push_back(std::move(record));
-    }
-  }
-  result.added = accepted.size();
-  if (accepted.empty()) return result;
-  result.status = BatchStatus::Written;
-
+// The layout of the accepted bookmarks, in order, onto the file's text.
+void AddAccepted(std::string& bytes, const Accepted& accepted) {
   CategorySet categories;
   CollectCategoryLines(bytes, categories);
   std::string folded;
   std::size_t i = 0;
   // Until the first new category the file only grows at its end.
   for (; i < accepted.size(); ++i) {
-    const Record& record = accepted[i];
+    const RecordView& record = *accepted[i];
     if (!SameCategoryAsBefore(accepted, i) && !categories.count(Folded(folded, record.category))) break;
     AppendRecord(bytes, record);
   }
-  if (i == accepted.size()) return result;
+  if (i == accepted.size()) return;
   if (i + 1 == accepted.size()) {
-    AddToNewCategory(bytes, accepted[i]);
-    return result;
+    AddToNewCategory(bytes, *accepted[i]);
+    return;
   }
 
   // The first new category, with more bookmarks to follow: its file is kept
   // as its joined text (see LaterAdds).
-  const Record& first = accepted[i++];
+  const RecordView& first = *accepted[i++];
   JoinLinesInPlace(bytes);
   if (bytes.empty()) bytes = kEmptyFileLine;
   const std::size_t at = IFind(bytes, kEmptyFileLine);
@@ -320,7 +299,7 @@ BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmar
   if (headEnd > 0) CollectCategoryLine(std::string_view(bytes).substr(0, headEnd), categories);
   categories.insert(LowerAscii(first.category));
   CollectRebrokenCategoryLines(std::string_view(bytes).substr(tailStart), categories);
-  std::string categoryLine = first.category;
+  std::string categoryLine(first.category);
   categoryLine += kCategoryMark;
   bytes.replace(headEnd, tailStart - headEnd, categoryLine);
   const std::size_t tailBegin = headEnd + categoryLine.size();
@@ -335,7 +314,7 @@ BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmar
     categories.clear();
     CollectCategoryLines(bytes, categories);
     for (; i < accepted.size(); ++i) {
-      const Record& record = accepted[i];
+      const RecordView& record = *accepted[i];
       if (categories.count(Folded(folded, record.category))) {
         AppendRecord(bytes, record);
       } else {
@@ -344,10 +323,10 @@ BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmar
         CollectCategoryLines(bytes, categories);
       }
     }
-    return result;
+    return;
   }
   for (; i < accepted.size(); ++i) {
-    const Record& record = accepted[i];
+    const RecordView& record = *accepted[i];
     if (SameCategoryAsBefore(accepted, i)) {
       later.AddToExisting(record);
       continue;
@@ -356,6 +335,69 @@ BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmar
     later.Add(record, key, !later.Exists(key));
   }
   bytes = later.Finish();
+}
+
+// Screens one bookmark and counts its outcome; true when it is accepted.
+bool Screened(BatchResult& result, std::optional<std::string> refusal, bool incomplete) {
+  if (refusal) {
+    result.outcomes.push_back({AddStatus::Refused, std::move(*refusal)});
+    return false;
+  }
+  if (incomplete) {
+    result.outcomes.push_back({AddStatus::Skipped, {}});
+    return false;
+  }
+  result.outcomes.push_back({AddStatus::Added, {}});
+  ++result.added;
+  return true;
+}
+
+bool IsIncomplete(const RecordView& r) { return r.category.empty() || r.name.empty() || r.address.empty(); }
+
+}  // namespace
+
+BatchResult AddBookmarksToText(std::string& bytes, const std::vector<Record>& bookmarks) {
+  std::vector<Record> copy = bookmarks;
+  return AddBookmarksToText(bytes, std::move(copy));
+}
+
+BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmarks) {
+  BatchResult result;
+  result.outcomes.reserve(bookmarks.size());
+  std::vector<RecordView> views;
+  views.reserve(bookmarks.size());
+  for (Record& record : bookmarks) {
+    auto refusal = FlattenAndScreen(record);
+    if (Screened(result, std::move(refusal), IsIncomplete(record))) views.push_back(ViewOf(record));
+  }
+  if (views.empty()) return result;
+  result.status = BatchStatus::Written;
+  Accepted accepted;
+  accepted.reserve(views.size());
+  for (const RecordView& view : views) accepted.push_back(&view);
+  AddAccepted(bytes, accepted);
+  return result;
+}
+
+BatchResult AddBookmarksToText(std::string& bytes, const std::vector<RecordView>& bookmarks) {
+  BatchResult result;
+  result.outcomes.reserve(bookmarks.size());
+  // Flattened texts and the views of them, for the few bookmarks that hold
+  // a line break; every other one is laid out from where it stands.
+  std::deque<std::string> flattened;
+  std::deque<RecordView> changed;
+  Accepted accepted;
+  accepted.reserve(bookmarks.size());
+  for (const RecordView& bookmark : bookmarks) {
+    RecordView view = bookmark;
+    const std::size_t before = flattened.size();
+    auto refusal = FlattenAndScreen(view, flattened);
+    if (!Screened(result, std::move(refusal), IsIncomplete(view))) continue;
+    accepted.push_back(flattened.size() == before ? &bookmark : &changed.emplace_back(view));
+  }
+  if (accepted.empty()) return result;
+  result.status = BatchStatus::Written;
+  AddAccepted(bytes, accepted);
   return result;
 }
 

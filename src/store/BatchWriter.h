@@ -56,6 +56,12 @@ BatchResult AddBookmarksToText(std::string& bytes, const std::vector<Record>& bo
 // bookmark's fields are unspecified, a refused or skipped one keeps its own.
 BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmarks);
 
+// The same for bookmarks given as views (an importer's texts, the lines of
+// another file), which the file is laid out from where they stand: nothing
+// is copied per bookmark. A field holding a line break is flattened into a
+// text of the call's own; the views given are not changed.
+BatchResult AddBookmarksToText(std::string& bytes, const std::vector<RecordView>& bookmarks);
+
 // Reads the data file, applies the bookmarks and writes the file once. A
 // missing file counts as an empty one.
 BatchResult AddBookmarks(const DataFile& file, const std::vector<Record>& bookmarks);

@@ -187,21 +187,20 @@ std::string GetLink(std::string_view bytes, std::size_t index) {
   return found;
 }
 
+std::vector<RecordView> RecordViewsAfterDivider(std::string_view bytes) {
+  std::vector<RecordView> records;
+  records.reserve(bytes.size() / 128);
+  ForEachLineAfterDivider(bytes, [&](std::string_view line) {
+    records.push_back(ParseRecordView(line).value_or(RecordView{}));
+    return true;
+  });
+  return records;
+}
+
 std::vector<Record> RecordsAfterDivider(std::string_view bytes) {
   std::vector<Record> records;
   records.reserve(bytes.size() / 128);
-  ForEachLineAfterDivider(bytes, [&](std::string_view line) {
-    Record& record = records.emplace_back();
-    if (const auto view = ParseRecordView(line)) {
-      record.category = view->category;
-      record.name = view->name;
-      record.address = view->address;
-      record.description = view->description;
-      record.lastVisit = view->lastVisit;
-      record.addDate = view->addDate;
-    }
-    return true;
-  });
+  for (const RecordView& view : RecordViewsAfterDivider(bytes)) records.push_back(ToRecord(view));
   return records;
 }
 

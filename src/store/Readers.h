@@ -84,6 +84,8 @@ std::string GetLink(std::string_view bytes, std::size_t index);
 // takes from the other file. A line that is not a well-formed record comes
 // out with empty fields (the add rules then skip it).
 std::vector<Record> RecordsAfterDivider(std::string_view bytes);
+// The same as views into `bytes`.
+std::vector<RecordView> RecordViewsAfterDivider(std::string_view bytes);
 // One field of a record line by its key: "Category", "Name", "Address",
 // "Description", "LstVisit", "AddDate" (exact, case-sensitive); empty for any
 // other key and for a line that is not a record.

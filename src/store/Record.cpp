@@ -89,11 +89,17 @@ std::optional<RecordView> ParseRecordView(std::string_view line) {
 std::optional<Record> ParseRecordLine(std::string_view line) {
   const auto view = ParseRecordView(line);
   if (!view) return std::nullopt;
-  return Record{std::string(view->category), std::string(view->name),      std::string(view->address),
-                std::string(view->description), std::string(view->lastVisit), std::string(view->addDate)};
+  return ToRecord(*view);
 }
 
-void AppendRecordLine(std::string& out, const Record& r) {
+Record ToRecord(const RecordView& v) {
+  return {std::string(v.category),    std::string(v.name),      std::string(v.address),
+          std::string(v.description), std::string(v.lastVisit), std::string(v.addDate)};
+}
+
+RecordView ViewOf(const Record& r) { return {r.category, r.name, r.address, r.description, r.lastVisit, r.addDate}; }
+
+void AppendRecordLine(std::string& out, const RecordView& r) {
   // One growth of `out` and a copy per piece: the batch writer lays out every
   // record of an import or merge through here.
   const std::size_t at = out.size();
@@ -117,6 +123,8 @@ void AppendRecordLine(std::string& out, const Record& r) {
   put(kTerminator);
 }
 
+void AppendRecordLine(std::string& out, const Record& record) { AppendRecordLine(out, ViewOf(record)); }
+
 std::string FormatRecordLine(const Record& record) {
   std::string line;
   line.reserve(RecordLineSize(record));
@@ -124,10 +132,12 @@ std::string FormatRecordLine(const Record& record) {
   return line;
 }
 
-std::size_t RecordLineSize(const Record& r) {
+std::size_t RecordLineSize(const RecordView& r) {
   return r.category.size() + r.name.size() + r.address.size() + r.description.size() + r.lastVisit.size() +
          r.addDate.size() + 2 + 4 + kTerminator.size();
 }
+
+std::size_t RecordLineSize(const Record& record) { return RecordLineSize(ViewOf(record)); }
 
 std::string RecordKey(const Record& r) { return r.category + ">>" + r.name + ">" + r.address + ">" + r.description; }
 
@@ -149,17 +159,46 @@ void FlattenRecord(Record& r) {
 
 namespace {
 
+// The fields in the order of the line.
+using FieldViews = std::array<std::string_view, 6>;
+
+FieldViews FieldsOf(const RecordView& r) {
+  return {r.category, r.name, r.address, r.description, r.lastVisit, r.addDate};
+}
+
 // With no ">" in any field: whether the line would still hold "?>>".
-bool FormsCategoryMark(const Record& r) {
-  const std::string* const fields[] = {&r.category, &r.name, &r.address, &r.description, &r.lastVisit, &r.addDate};
+bool FormsCategoryMark(const FieldViews& fields) {
   // With no ">" in a field, the line holds "?>>" only where a field ends in
   // "?" and two ">" follow: after the category (">>"), after the add date
   // (">>>>"), or after any other field whose next field is empty.
-  const auto endsInQuestionMark = [](const std::string* field) { return !field->empty() && field->back() == '?'; };
+  const auto endsInQuestionMark = [](std::string_view field) { return !field.empty() && field.back() == '?'; };
   if (endsInQuestionMark(fields[0]) || endsInQuestionMark(fields[5])) return true;
-  for (std::size_t i = 1; i + 1 < std::size(fields); ++i)
-    if (endsInQuestionMark(fields[i]) && fields[i + 1]->empty()) return true;
+  for (std::size_t i = 1; i + 1 < fields.size(); ++i)
+    if (endsInQuestionMark(fields[i]) && fields[i + 1].empty()) return true;
   return false;
+}
+
+// FlattenAndScreen of either kind of record: `flatten(i)` replaces field i
+// by its flattened text and returns a view of the result.
+template <class Flatten>
+std::optional<std::string> ScreenFields(FieldViews fields, Flatten&& flatten) {
+  unsigned classes[std::tuple_size_v<FieldViews>];
+  unsigned all = 0;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    classes[i] = ClassifyField(fields[i]);
+    if (classes[i] & kBreakBytes) {
+      // A flattened field holds a blank where the break stood: only ">" and
+      // "-" are left to look for.
+      fields[i] = flatten(i);
+      classes[i] &= ~kBreakBytes;
+    }
+    all |= classes[i];
+  }
+  if ((all & kGreaterThan) || FormsCategoryMark(fields)) return std::string(kDisallowedCharacterMessage);
+  if (all & kDash)
+    for (std::size_t i = 0; i < fields.size(); ++i)
+      if ((classes[i] & kDash) && HasDividerText(fields[i])) return std::string(kDividerTextMessage);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -167,7 +206,7 @@ bool FormsCategoryMark(const Record& r) {
 bool HasDisallowedCharacter(const Record& r) {
   for (const std::string* field : {&r.category, &r.name, &r.address, &r.description, &r.lastVisit, &r.addDate})
     if (field->find('>') != npos) return true;
-  return FormsCategoryMark(r);
+  return FormsCategoryMark(FieldsOf(ViewOf(r)));
 }
 
 bool HasDividerText(std::string_view field) {
@@ -187,23 +226,18 @@ std::optional<std::string> RecordRefusal(const Record& r) {
 
 std::optional<std::string> FlattenAndScreen(Record& r) {
   std::string* const fields[] = {&r.category, &r.name, &r.address, &r.description, &r.lastVisit, &r.addDate};
-  unsigned classes[std::size(fields)];
-  unsigned all = 0;
-  for (std::size_t i = 0; i < std::size(fields); ++i) {
-    classes[i] = ClassifyField(*fields[i]);
-    if (classes[i] & kBreakBytes) {
-      // A flattened field holds a blank where the break stood: only ">" and
-      // "-" are left to look for.
-      *fields[i] = FlattenLineBreaks(*fields[i]);
-      classes[i] &= ~kBreakBytes;
-    }
-    all |= classes[i];
-  }
-  if ((all & kGreaterThan) || FormsCategoryMark(r)) return std::string(kDisallowedCharacterMessage);
-  if (all & kDash)
-    for (std::size_t i = 0; i < std::size(fields); ++i)
-      if ((classes[i] & kDash) && HasDividerText(*fields[i])) return std::string(kDividerTextMessage);
-  return std::nullopt;
+  return ScreenFields(FieldsOf(ViewOf(r)), [&](std::size_t i) -> std::string_view {
+    *fields[i] = FlattenLineBreaks(*fields[i]);
+    return *fields[i];
+  });
+}
+
+std::optional<std::string> FlattenAndScreen(RecordView& r, std::deque<std::string>& flattened) {
+  std::string_view* const fields[] = {&r.category, &r.name, &r.address, &r.description, &r.lastVisit, &r.addDate};
+  return ScreenFields(FieldsOf(r), [&](std::size_t i) -> std::string_view {
+    *fields[i] = flattened.emplace_back(FlattenLineBreaks(*fields[i]));
+    return *fields[i];
+  });
 }
 
 bool IsIncomplete(const Record& r) { return r.category.empty() || r.name.empty() || r.address.empty(); }

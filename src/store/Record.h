@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,9 +35,16 @@ struct RecordView {
 };
 std::optional<RecordView> ParseRecordView(std::string_view line);
 
+// The views of a record's own fields, and a record of copies of the texts
+// a view shows.
+RecordView ViewOf(const Record& record);
+Record ToRecord(const RecordView& view);
+
 // The line of a record, without its line end.
 std::string FormatRecordLine(const Record& record);
+void AppendRecordLine(std::string& out, const RecordView& record);
 void AppendRecordLine(std::string& out, const Record& record);
+std::size_t RecordLineSize(const RecordView& record);
 std::size_t RecordLineSize(const Record& record);
 
 // Category ">>" Name ">" Address ">" Description: what finds a record by text.
@@ -67,6 +75,10 @@ std::optional<std::string> RecordRefusal(const Record& record);
 // of each field for the bytes that matter to either (line breaks, ">", "-"):
 // the batch writer's check of each bookmark.
 std::optional<std::string> FlattenAndScreen(Record& record);
+// The same for a record of views: a field that holds a line break is
+// flattened into a text appended to `flattened` (whose elements never move)
+// and the view pointed at it; other fields keep viewing what they viewed.
+std::optional<std::string> FlattenAndScreen(RecordView& record, std::deque<std::string>& flattened);
 // A record missing its category, name or address is skipped without a word.
 bool IsIncomplete(const Record& record);
 

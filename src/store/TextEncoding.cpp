@@ -102,28 +102,46 @@ std::string DecodeWindows1252ToUtf8(std::string_view bytes) {
   return out;
 }
 
-std::optional<std::string> EncodeUtf8ToWindows1252(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
+namespace {
+
+// The code page's byte for a code point, or -1 when it has none.
+int Windows1252Byte(char32_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
+  for (std::size_t i = 0; i < kHigh.size(); ++i)
+    if (kHigh[i] == c) return static_cast<int>(0x80 + i);
+  return -1;
+}
+
+// Calls `put` with each byte of the encoded text; false as soon as a
+// character has none.
+template <class Put>
+bool EncodeEach(std::string_view utf8, Put&& put) {
   std::size_t at = 0;
   while (at < utf8.size()) {
     char32_t c;
     const std::size_t length = DecodeOne(utf8, at, c);
-    if (length == 0) return std::nullopt;
+    if (length == 0) return false;
     at += length;
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-      out += static_cast<char>(c);
-      continue;
-    }
-    bool found = false;
-    for (std::size_t i = 0; i < kHigh.size() && !found; ++i) {
-      if (kHigh[i] != c) continue;
-      out += static_cast<char>(0x80 + i);
-      found = true;
-    }
-    if (!found) return std::nullopt;
+    const int byte = Windows1252Byte(c);
+    if (byte < 0) return false;
+    put(static_cast<char>(byte));
   }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> EncodeUtf8ToWindows1252(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  if (!EncodeEach(utf8, [&out](char byte) { out += byte; })) return std::nullopt;
   return out;
+}
+
+bool FitsWindows1252(std::string_view utf8) {
+  // ASCII is the common case and always fits.
+  const std::size_t first = SkipAscii(utf8, 0);
+  return first == utf8.size() || EncodeEach(utf8.substr(first), [](char) {});
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {

@@ -35,6 +35,8 @@ std::string DecodeWindows1252ToUtf8(std::string_view bytes);
 // The reverse; nullopt when the text holds a character Windows-1252 cannot
 // hold, or is not valid UTF-8.
 std::optional<std::string> EncodeUtf8ToWindows1252(std::string_view utf8);
+// Whether EncodeUtf8ToWindows1252 would give a text, without making it.
+bool FitsWindows1252(std::string_view utf8);
 
 // Appends the UTF-8 form of a code point; one that has none (a surrogate,
 // above U+10FFFF) becomes U+FFFD.

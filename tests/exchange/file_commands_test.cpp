@@ -405,7 +405,7 @@ TEST_F(FileCommandsTest, ImportLeavesTheFileOfOneAddAfterAnother) {
     ASSERT_TRUE(Run("mnuImpNetBook", (dir.path() / "c.html").string()));
     std::string oneByOne = start;
     for (const ImportedBookmark& b : ReadNetscapeBookmarks(Fixture("chrome-like.html")).bookmarks)
-      AddBookmarksToText(oneByOne, std::vector<Record>{{b.category, b.name, b.address, {}, {}, clock.date}});
+      AddBookmarksToText(oneByOne, std::vector<Record>{ToRecord({b.category, b.name, b.address, {}, {}, clock.date})});
     EXPECT_EQ(ReadFile(Data()), oneByOne);
     dialogs.messages.clear();
   }

@@ -16,7 +16,8 @@ using Triples = std::vector<std::vector<std::string>>;
 
 Triples Read(std::string_view html) {
   Triples out;
-  for (const auto& b : ReadNetscapeBookmarks(html).bookmarks) out.push_back({b.category, b.name, b.address});
+  for (const auto& b : ReadNetscapeBookmarks(html).bookmarks)
+    out.push_back({std::string(b.category), std::string(b.name), std::string(b.address)});
   return out;
 }
 
@@ -168,7 +169,7 @@ TEST(NetscapeReader, CutsHugeFolderNamesAtACharacterBoundary) {
   heading = "x" + heading;
   const auto result = ReadNetscapeBookmarks("<DL><H3>" + heading + "</H3><DL><A HREF=\"u\">n</A></DL></DL>");
   ASSERT_EQ(result.bookmarks.size(), 1u);
-  const std::string& category = result.bookmarks[0].category;
+  const std::string_view category = result.bookmarks[0].category;
   EXPECT_LE(category.size(), kMaxFolderNameBytes);
   EXPECT_GE(category.size(), kMaxFolderNameBytes - 1);
   EXPECT_EQ(heading.compare(0, category.size(), category), 0);
@@ -203,7 +204,8 @@ TEST(NetscapeReader, SurvivesAHundredThousandNestedFolders) {
                      {"Bookmarks", "bare", "https://bare/"}}),
             [&] {
               Triples t;
-              for (const auto& b : result.bookmarks) t.push_back({b.category, b.name, b.address});
+              for (const auto& b : result.bookmarks)
+                t.push_back({std::string(b.category), std::string(b.name), std::string(b.address)});
               return t;
             }());
   EXPECT_EQ(result.folders.size(), static_cast<std::size_t>(kDepth));

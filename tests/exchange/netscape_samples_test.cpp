@@ -57,7 +57,8 @@ Expected ExpectedFor(const std::string& file) {
 
 std::vector<Triple> TriplesOf(const NetscapeImport& result) {
   std::vector<Triple> triples;
-  for (const auto& b : result.bookmarks) triples.push_back({b.category, b.name, b.address});
+  for (const auto& b : result.bookmarks)
+    triples.push_back({std::string(b.category), std::string(b.name), std::string(b.address)});
   return triples;
 }
 
@@ -96,7 +97,7 @@ TEST_P(NetscapeSample, ReadsEveryBookmarkInItsInnermostFolder) {
   EXPECT_EQ(skipped, wantedSkipped);
 
   std::set<std::string> used;
-  for (const auto& b : result.bookmarks) used.insert(b.category);
+  for (const auto& b : result.bookmarks) used.insert(std::string(b.category));
   for (const auto& s : result.skipped) used.insert(s.category);
   std::set<std::string> empty;
   for (const auto& f : result.folders)
@@ -132,13 +133,14 @@ TEST(NetscapeSample, HostileFileYieldsEverySentinelAndOnlyCleanText) {
   const NetscapeImport result = ReadNetscapeBookmarks(ReadFixture("hostile.html"));
   std::vector<Triple> sentinels;
   for (const auto& b : result.bookmarks)
-    if (b.name.rfind("Sentinel ", 0) == 0) sentinels.push_back({b.category, b.name, b.address});
+    if (b.name.rfind("Sentinel ", 0) == 0)
+      sentinels.push_back({std::string(b.category), std::string(b.name), std::string(b.address)});
   std::vector<Triple> wanted = ExpectedFor("hostile.html").bookmarks;
   for (Triple& t : wanted)
     if (t.category.empty()) t.category = result.rootCategory;
   EXPECT_EQ(sentinels, wanted);
 
-  const auto clean = [](const std::string& text) {
+  const auto clean = [](std::string_view text) {
     if (!charset::IsValidUtf8(text)) return false;
     for (const char c : text)
       if (static_cast<unsigned char>(c) < 0x20) return false;

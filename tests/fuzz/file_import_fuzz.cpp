@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
   NetscapeImport imported = ReadNetscapeBookmarks(bytes);
-  std::vector<Record> records;
-  for (auto& b : imported.bookmarks) records.push_back({b.category, b.name, b.address, {}, {}, "1/1/99"});
+  std::vector<RecordView> records;
+  for (const auto& b : imported.bookmarks) records.push_back({b.category, b.name, b.address, {}, {}, "1/1/99"});
   std::string file = "-Links-\r\n";
   const BatchResult result = AddBookmarksToText(file, records);
   const std::vector<Record> back = RecordsAfterDivider(file);

@@ -12,7 +12,7 @@
 
 namespace {
 
-bool IsCleanText(const std::string& text) {
+bool IsCleanText(std::string_view text) {
   if (!linkshelf::charset::IsValidUtf8(text)) return false;
   for (const char c : text)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;

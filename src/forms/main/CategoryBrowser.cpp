@@ -133,7 +133,11 @@ void CategoryBrowser::LoadCategory() {
     return;
   }
 
-  const std::vector<std::string> names = CategoryNames(result.bytes);
+  LoadCategoryFrom(result.bytes);
+}
+
+void CategoryBrowser::LoadCategoryFrom(std::string_view text) {
+  const std::vector<std::string> names = CategoryNames(text);
   for (const auto& name : names) {
     bool shown = false;
     for (int n = 1; n <= kSlots && !shown; ++n) shown = Slot(n).caption == name;
@@ -291,13 +295,22 @@ void CategoryBrowser::CloseAllCat() {
   ChoosenCatCount = chosen;
 }
 
-void CategoryBrowser::ResetCategories() {
+void CategoryBrowser::ClearColumn() {
   for (int n = 1; n <= kSlots; ++n) Cat_Close(n);
   for (int n = 1; n <= kSlots; ++n) {
     SlotRef(n).caption.clear();
     SlotRef(n).visible = false;
   }
+}
+
+void CategoryBrowser::ResetCategories() {
+  ClearColumn();
   LoadCategory();
+}
+
+void CategoryBrowser::ResetCategoriesFrom(std::string_view text) {
+  ClearColumn();
+  LoadCategoryFrom(text);
 }
 
 // ---------------------------------------------------------------------------

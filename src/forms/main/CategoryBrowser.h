@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "forms/FormControls.h"
@@ -61,6 +62,9 @@ class CategoryBrowser {
   int ScrollTag() const;
 
   void LoadCategory();
+  // The same from the file's text as it was just written, which saves
+  // reading back what is already in memory after a large batch.
+  void LoadCategoryFrom(std::string_view text);
   void ResetCatTops();
   void ResetScrollBar();
   void CheckCatTop();
@@ -71,6 +75,7 @@ class CategoryBrowser {
   void Cat_Close(int n);
   void CloseAllCat();
   void ResetCategories();
+  void ResetCategoriesFrom(std::string_view text);
 
   // A change of VScroll1's Value, by the user or by the scroll steps: sets
   // Value (kept within Min..Max) and, when it changed, runs VScroll1_Change
@@ -92,6 +97,7 @@ class CategoryBrowser {
   Control& SlotRef(int n) { return cat_[static_cast<std::size_t>(n - 1)]; }
   Control& RowRef(int k) { return bookmark_[static_cast<std::size_t>(k - 1)]; }
   void OpenBottomSlot();
+  void ClearColumn();
   void FreeRow(int k);
   void MoveSlotsBelow(int n, int delta);
   void SetMax(int max);

@@ -113,6 +113,8 @@ class frmMain final : public MainWindowLink {
 
   // MainWindowLink
   void ResetCategories() override;
+  // After a write whose text is at hand: the column from that text.
+  void ResetCategoriesFrom(std::string_view text) { browser.ResetCategoriesFrom(text); }
   std::optional<std::string> FocusedCategoryButton() const override;
 
  private:
