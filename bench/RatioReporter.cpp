@@ -4,6 +4,8 @@
 #include <exception>
 #include <iostream>
 
+#include "platform/linux/HeapSettings.h"
+
 namespace linkshelf::bench {
 
 RatioReporter::RatioReporter(std::string floorName, std::vector<Label> labels)
@@ -111,6 +113,8 @@ int RatioReporter::PrintTable(std::ostream& out, double goal) const {
 }
 
 int RatioReporter::RunAndPrint(int argc, char** argv, double goal, const char* floorWord) {
+  // The heap as the program sets it up, floors and operations alike.
+  KeepWholeFileBuffersInTheHeap();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks(this);

@@ -6,6 +6,7 @@
 #include "platform/linux/DesktopShell.h"
 #include "platform/linux/FirefoxOpenPages.h"
 #include "platform/linux/FreedesktopShortcuts.h"
+#include "platform/linux/HeapSettings.h"
 #include "platform/linux/IniSettings.h"
 #include "platform/linux/InstalledPrograms.h"
 #include "platform/linux/LinuxSpecialFolders.h"
@@ -22,6 +23,7 @@
 
 int main(int argc, char** argv) {
   using namespace linkshelf;
+  KeepWholeFileBuffersInTheHeap();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Linkshelf");
   QApplication::setOrganizationName("Quillmoor");

@@ -183,7 +183,7 @@ void FileCommands::MergeFile(const std::string& path) {
   // The add routine has no last-visit field: a merged bookmark is not yet visited.
   for (RecordView& record : records) record.lastVisit = {};
   if (!progress.Continue(2, kSteps)) return;
-  AddBatch(progress, records, {}, path, "merged");
+  AddBatch(progress, std::move(records), {}, path, "merged");
 }
 
 void FileCommands::mnuImpNetBook_Click() {
@@ -210,10 +210,12 @@ void FileCommands::ImportNetscapeBookmark(const std::string& path) {
   std::vector<RecordView> records;
   records.reserve(imported.bookmarks.size());
   for (const ImportedBookmark& b : imported.bookmarks) records.push_back({b.category, b.name, b.address, {}, {}, today});
+  // The texts stay in `imported`; its list of them is not needed any more.
+  imported.bookmarks = {};
   std::vector<NotAdded> notAdded;
   for (SkippedBookmark& s : imported.skipped)
     notAdded.push_back({std::move(s.name), std::move(s.address), std::move(s.reason)});
-  AddBatch(progress, records, std::move(notAdded), path, "imported");
+  AddBatch(progress, std::move(records), std::move(notAdded), path, "imported");
 }
 
 void FileCommands::AddBatch(ProgressScope& progress, std::vector<RecordView> bookmarks, std::vector<NotAdded> notAdded,

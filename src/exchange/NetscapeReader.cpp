@@ -39,6 +39,24 @@ constexpr std::array<unsigned char, 256> kClasses = [] {
 }();
 inline bool Is(char c, unsigned char classes) { return (kClasses[static_cast<unsigned char>(c)] & classes) != 0; }
 
+// The first `c` at or after `from`, or npos: sixteen bytes at a time,
+// inline. The scanner's searches are short (to the end of a tag, an
+// attribute's closing quote, the next tag), and a call to memchr costs more
+// than such a search.
+std::size_t FindByte(std::string_view text, char c, std::size_t from) {
+#if defined(__SSE2__)
+  const __m128i needle = _mm_set1_epi8(c);
+  for (; from + 16 <= text.size(); from += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+    if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(block, needle)))
+      return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  for (; from < text.size(); ++from)
+    if (text[from] == c) return from;
+  return std::string_view::npos;
+}
+
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 bool IsLetter(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
@@ -152,6 +170,26 @@ bool HasControlBytes(std::string_view text) {
 
 bool HasEdgeSpace(std::string_view text) { return !text.empty() && (text.front() == ' ' || text.back() == ' '); }
 
+// Whether two blanks stand side by side: one pass, where a search for "  "
+// would stop at every single blank of a name.
+bool HasDoubleSpace(std::string_view text) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i blank = _mm_set1_epi8(' ');
+  unsigned carry = 0;  // whether the byte before the block is a blank
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, blank)));
+    if (blanks & ((blanks << 1) | carry)) return true;
+    carry = blanks >> 15;
+  }
+  if (carry && i < text.size() && text[i] == ' ') return true;
+#endif
+  for (; i + 1 < text.size(); ++i)
+    if (text[i] == ' ' && text[i + 1] == ' ') return true;
+  return false;
+}
+
 // `raw` with its references decoded, in `storage` only when it holds any.
 std::string_view Decoded(std::string_view raw, std::string& storage) {
   if (!ContainsCharacterReference(raw)) return raw;
@@ -166,8 +204,7 @@ std::string_view Decoded(std::string_view raw, std::string& storage) {
 // buffers, which are reused from one name to the next.
 std::string_view CleanName(std::string_view raw, std::string& decodedStorage, std::string& out) {
   const std::string_view decoded = Decoded(raw, decodedStorage);
-  if (!HasControlBytes(decoded) && !HasEdgeSpace(decoded) && decoded.find("  ") == std::string_view::npos)
-    return decoded;
+  if (!HasControlBytes(decoded) && !HasEdgeSpace(decoded) && !HasDoubleSpace(decoded)) return decoded;
   out.clear();
   out.reserve(decoded.size());
   bool pendingSpace = false;
@@ -288,7 +325,7 @@ class Scanner final {
 NetscapeImport Scanner::Run(SourceEncoding encoding) {
   std::size_t pos = 0;
   while (pos < text_.size()) {
-    const std::size_t lt = text_.find('<', pos);
+    const std::size_t lt = FindByte(text_, '<', pos);
     const std::size_t textEnd = lt == std::string_view::npos ? text_.size() : lt;
     if (collecting_ != Collecting::Nothing) Collect(text_.substr(pos, textEnd - pos));
     if (lt == std::string_view::npos) break;
@@ -331,7 +368,7 @@ std::size_t Scanner::ParseMarkup(std::size_t lt) {
       const std::size_t end = text_.find("-->", lt + 2);
       return end == std::string_view::npos ? size : end + 3;
     }
-    const std::size_t end = text_.find('>', next);
+    const std::size_t end = FindByte(text_, '>', next);
     return end == std::string_view::npos ? size : end + 1;
   }
   if (c == '/' && next + 1 < size && IsLetter(text_[next + 1])) return ParseTag(next + 1, true);
@@ -353,7 +390,7 @@ std::size_t Scanner::ParseTag(std::size_t nameStart, bool closing) {
   const std::string_view name = known ? std::string_view(lowered, nameLength) : std::string_view();
 
   if (closing) {
-    const std::size_t end = text_.find('>', i);
+    const std::size_t end = FindByte(text_, '>', i);
     if (end == std::string_view::npos) return size;
     if (known) EndTag(name);
     return end + 1;
@@ -379,7 +416,7 @@ std::size_t Scanner::ParseTag(std::size_t nameStart, bool closing) {
       while (j < size && Is(text_[j], kSpace)) ++j;
       if (j >= size) return size;
       if (text_[j] == '"' || text_[j] == '\'') {
-        const std::size_t close = text_.find(text_[j], j + 1);
+        const std::size_t close = FindByte(text_, text_[j], j + 1);
         if (close == std::string_view::npos) return size;
         value = text_.substr(j + 1, close - j - 1);
         i = close + 1;

@@ -161,8 +161,13 @@ class LaterAdds {
   const std::string& Joined() const { return joined_; }
 
   std::string Finish() {
-    std::size_t grows = 0;
-    for (const RecordView* r : records_) grows += RecordLineSize(*r) + r->category.size() + 16;
+    // What the records and the new categories' lines add: each record a
+    // line, each new category a line, each with its line end. The
+    // reservation is the file's size give or take the re-break's line ends:
+    // a large import reserves no more than it writes.
+    std::size_t grows = RecordLineSize(first_) + kCrLf.size();
+    for (const RecordView* r : records_) grows += RecordLineSize(*r) + kCrLf.size();
+    for (const std::size_t k : newCategories_) grows += records_[k]->category.size() + kCategoryMark.size() + kCrLf.size();
     std::string out;
     if (newCategories_.empty()) {
       // The first new category's file, then the records after it.

@@ -190,9 +190,16 @@ std::string GetLink(std::string_view bytes, std::size_t index) {
 std::vector<RecordView> RecordViewsAfterDivider(std::string_view bytes) {
   std::vector<RecordView> records;
   records.reserve(bytes.size() / 128);
-  ForEachLineAfterDivider(bytes, [&](std::string_view line) {
-    records.push_back(ParseRecordView(line).value_or(RecordView{}));
-    return true;
+  bool afterDivider = false;
+  // ForEachLineAfterDivider's lines, with one scan of each record line.
+  ForEachLine(bytes, [&](std::string_view line) {
+    if (!afterDivider) {
+      afterDivider = line == kDivider;
+    } else if (const auto record = ParseRecordView(line)) {
+      records.push_back(*record);
+    } else if (line.find(">>") != npos) {
+      records.emplace_back();
+    }
   });
   return records;
 }

@@ -1,6 +1,7 @@
 #include "store/Record.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -15,16 +16,6 @@ namespace linkshelf {
 
 namespace {
 
-// The field that starts at `from` and runs to the next ">" (or the end);
-// `from` moves past that ">", or to the end when there was none.
-std::string_view NextField(std::string_view line, std::size_t& from) {
-  if (from >= line.size()) return {};
-  const std::size_t end = line.find('>', from);
-  const std::string_view field = line.substr(from, end == npos ? npos : end - from);
-  from = end == npos ? line.size() : end + 1;
-  return field;
-}
-
 enum FieldBytes : unsigned { kBreakBytes = 1, kGreaterThan = 2, kDash = 4 };
 
 constexpr std::array<unsigned char, 256> kByteClasses = [] {
@@ -36,9 +27,9 @@ constexpr std::array<unsigned char, 256> kByteClasses = [] {
 }();
 
 // Which of line break, ">" and "-" the field holds: sixteen bytes at a time
-// where SSE2 is there (the last block overlapping the one before it), a
-// table lookup per byte for short fields. The batch writer screens every
-// field of every bookmark.
+// where SSE2 is there, eight at a time below that (the last block
+// overlapping the one before it), a table lookup per byte for fields under
+// eight bytes. The batch writer screens every field of every bookmark.
 unsigned ClassifyField(std::string_view field) {
   const std::size_t size = field.size();
 #if defined(__SSE2__)
@@ -62,6 +53,27 @@ unsigned ClassifyField(std::string_view field) {
            (_mm_movemask_epi8(dashes) ? kDash : 0u);
   }
 #endif
+  if (size >= 8) {
+    // Eight bytes at a time, the last word overlapping the first: a word
+    // holds byte b when (w ^ b...b) has a zero byte.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const auto holds = [](std::uint64_t w, char b) {
+      const std::uint64_t x = w ^ (kOnes * static_cast<unsigned char>(b));
+      return ((x - kOnes) & ~x & kHighs) != 0;
+    };
+    unsigned found = 0;
+    for (std::size_t i = 0;; i += 8) {
+      if (i + 8 > size) i = size - 8;
+      std::uint64_t w;
+      std::memcpy(&w, field.data() + i, 8);
+      if (holds(w, '\r') || holds(w, '\n')) found |= kBreakBytes;
+      if (holds(w, '>')) found |= kGreaterThan;
+      if (holds(w, '-')) found |= kDash;
+      if (i + 8 == size) break;
+    }
+    return found;
+  }
   unsigned found = 0;
   for (std::size_t i = 0; i < size; ++i) found |= kByteClasses[static_cast<unsigned char>(field[i])];
   return found;
@@ -69,20 +81,77 @@ unsigned ClassifyField(std::string_view field) {
 
 }  // namespace
 
+namespace {
+
+// The positions of ">" in a line, in order, sixteen bytes looked at a time
+// where SSE2 is there: a merge parses every line of another file, and a
+// search call per field cost more than the search.
+class GreaterThans {
+ public:
+  explicit GreaterThans(std::string_view line) : line_(line) { Load(); }
+
+  // The next position, or npos after the last.
+  std::size_t Next() {
+    while (mask_ == 0) {
+      block_ += kBlock;
+      if (block_ >= line_.size()) return npos;
+      Load();
+    }
+    const std::size_t at = block_ + static_cast<std::size_t>(__builtin_ctz(mask_));
+    mask_ &= mask_ - 1;
+    return at;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 16;
+
+  void Load() {
+    const char* p = line_.data() + block_;
+    const std::size_t left = line_.size() - block_;
+    mask_ = 0;
+#if defined(__SSE2__)
+    if (left >= kBlock) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      mask_ = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('>'))));
+      return;
+    }
+#endif
+    const std::size_t n = left < kBlock ? left : kBlock;
+    for (std::size_t i = 0; i < n; ++i)
+      if (p[i] == '>') mask_ |= 1u << i;
+  }
+
+  std::string_view line_;
+  std::size_t block_ = 0;
+  unsigned mask_ = 0;
+};
+
+}  // namespace
+
 std::optional<RecordView> ParseRecordView(std::string_view line) {
-  const std::size_t categoryEnd = line.find(">>");
-  if (categoryEnd == npos) return std::nullopt;
+  GreaterThans marks(line);
+  // The first ">>": two positions in a row.
+  std::size_t categoryEnd = marks.Next();
+  std::size_t next = categoryEnd == npos ? npos : marks.Next();
+  while (next != npos && next != categoryEnd + 1) {
+    categoryEnd = next;
+    next = marks.Next();
+  }
+  if (next == npos) return std::nullopt;
   const std::size_t nameStart = categoryEnd + 2;
-  const std::size_t nameEnd = line.find('>', nameStart);
+  const std::size_t nameEnd = marks.Next();
   if (nameEnd == npos) return std::nullopt;
   RecordView record;
   record.category = line.substr(0, categoryEnd);
   record.name = line.substr(nameStart, nameEnd - nameStart);
-  std::size_t at = nameEnd + 1;
-  record.address = NextField(line, at);
-  record.description = NextField(line, at);
-  record.lastVisit = NextField(line, at);
-  record.addDate = NextField(line, at);
+  // Each further field runs to the next ">", the last one present to the end.
+  std::size_t from = nameEnd + 1;
+  for (std::string_view* field : {&record.address, &record.description, &record.lastVisit, &record.addDate}) {
+    if (from >= line.size()) break;
+    const std::size_t end = marks.Next();
+    *field = line.substr(from, end == npos ? npos : end - from);
+    from = end == npos ? line.size() : end + 1;
+  }
   return record;
 }
 
