@@ -5,6 +5,7 @@
 #include <cctype>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "exchange/NetscapeReader.h"
@@ -181,6 +182,34 @@ TEST(NetscapeReader, ListsEveryFolderOnceInDocumentOrder) {
       "<DL><H3>B</H3><DL><H3>Empty</H3><DL></DL></DL><H3>A</H3><DL><A HREF=\"u\">n</A></DL>"
       "<H3>B</H3><DL></DL></DL>");
   EXPECT_EQ(result.folders, (std::vector<std::string>{"B", "Empty", "A"}));
+}
+
+// The bookmarks' texts are views into the import: they must stay valid when
+// the bytes read are gone and the import has moved, whether they point into
+// the document (a short one too), into names cleaned on the side, or into a
+// name larger than the side store's blocks.
+TEST(NetscapeReader, TheTextsLiveAsLongAsTheImportWherever) {
+  const std::string huge(3 * 1024 * 1024, 'h');
+  const std::vector<std::pair<std::string, Triples>> cases = {
+      {"<A HREF=u>n</A>", {{"Bookmarks", "n", "u"}}},
+      {"<H3>F &amp; G</H3><DL><A HREF=\" u&amp;v \">  a   b </A><A HREF=w ADD_DATE=7></A></DL>",
+       {{"F & G", "a b", "u&v"}, {"F & G", "w", "w"}}},
+      {"<H1>Top</H1><A HREF=\"x\">" + huge + "&#33;</A><A HREF=y>" + huge + "</A>",
+       {{"Top", huge + "!", "x"}, {"Top", huge, "y"}}},
+  };
+  for (const auto& [html, expected] : cases) {
+    NetscapeImport moved;
+    {
+      std::string bytes = html;
+      NetscapeImport read = ReadNetscapeBookmarks(std::move(bytes));
+      bytes.assign(html.size(), '#');
+      moved = std::move(read);
+    }
+    Triples got;
+    for (const auto& b : moved.bookmarks)
+      got.push_back({std::string(b.category), std::string(b.name), std::string(b.address)});
+    EXPECT_EQ(got, expected) << html.substr(0, 60);
+  }
 }
 
 // A reader that recursed per level would overflow its stack long before this.

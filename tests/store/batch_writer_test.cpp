@@ -100,6 +100,15 @@ TEST(BatchWriter, ABatchLeavesExactlyWhatItsAddsOneByOneLeave) {
         ASSERT_EQ(bytes, expected) << start.what << " " << ::testing::PrintToString(start.bytes) << ", "
                                    << bookmarks->size();
         EXPECT_EQ(batch.outcomes, expectedOutcomes) << start.what;
+        // The same bookmarks as views (an import's), flattened on the side:
+        // the same file, and the views given are left as they were.
+        std::vector<RecordView> views;
+        for (const Record& r : *bookmarks) views.push_back(ViewOf(r));
+        std::string fromViews = start.bytes;
+        const BatchResult viewBatch = AddBookmarksToText(fromViews, views);
+        ASSERT_EQ(fromViews, expected) << start.what << ", as views";
+        EXPECT_EQ(viewBatch.outcomes, expectedOutcomes) << start.what << ", as views";
+        for (std::size_t i = 0; i < views.size(); ++i) EXPECT_EQ(ToRecord(views[i]), (*bookmarks)[i]);
       }
     }
   }

@@ -40,13 +40,17 @@ TEST(TextEncoding, Windows1252RoundTripsEveryByte) {
   const std::string utf8 = DecodeWindows1252ToUtf8(all);
   EXPECT_TRUE(IsValidUtf8(utf8));
   EXPECT_EQ(EncodeUtf8ToWindows1252(utf8), all);
+  EXPECT_TRUE(FitsWindows1252(utf8));
   EXPECT_EQ(DecodeWindows1252ToUtf8("Caf\xE9 \x80 \x93q\x94"), "Caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D");
 }
 
 TEST(TextEncoding, RefusesWhatTheCodePageCannotHold) {
-  EXPECT_EQ(EncodeUtf8ToWindows1252("\xCE\xA9"), std::nullopt) << "Greek omega";
-  EXPECT_EQ(EncodeUtf8ToWindows1252("\xE6\x97\xA5"), std::nullopt) << "a CJK character";
-  EXPECT_EQ(EncodeUtf8ToWindows1252("\xE9"), std::nullopt) << "not UTF-8 at all";
+  // FitsWindows1252 answers as the encoder does, also after ASCII.
+  for (const std::string_view text : {"\xCE\xA9", "\xE6\x97\xA5", "\xE9", "plain text, then \xCE\xA9"}) {
+    EXPECT_EQ(EncodeUtf8ToWindows1252(text), std::nullopt) << text;
+    EXPECT_FALSE(FitsWindows1252(text)) << text;
+  }
+  EXPECT_TRUE(FitsWindows1252("plain text, then \xE2\x82\xAC"));  // the euro sign has a byte
 }
 
 // A file written on Windows: every byte viewed or picked goes back as it
