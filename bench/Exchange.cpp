@@ -107,8 +107,9 @@ void ReadExport(benchmark::State& state) {
   const ImportInput* input = InputOf(Size(state));
   if (!input) return state.SkipWithError("no big-N.html");
   for (auto _ : state) {
-    const ReadResult read = ReadWholeFile(input->html);
-    const NetscapeImport imported = ReadNetscapeBookmarks(read.bytes);
+    ReadResult read = ReadWholeFile(input->html);
+    // As the import does: the reader keeps the bytes for its views.
+    const NetscapeImport imported = ReadNetscapeBookmarks(std::move(read.bytes));
     if (imported.bookmarks.size() != Size(state)) return state.SkipWithError("not every bookmark was read");
   }
 }
@@ -118,7 +119,10 @@ void ParseOnly(benchmark::State& state) {
   if (!input) return state.SkipWithError("no big-N.html");
   const ReadResult read = ReadWholeFile(input->html);
   for (auto _ : state) {
-    const NetscapeImport imported = ReadNetscapeBookmarks(read.bytes);
+    state.PauseTiming();
+    std::string bytes = read.bytes;  // the reader takes the bytes it keeps
+    state.ResumeTiming();
+    const NetscapeImport imported = ReadNetscapeBookmarks(std::move(bytes));
     benchmark::DoNotOptimize(imported.bookmarks.data());
   }
 }

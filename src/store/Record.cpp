@@ -175,6 +175,7 @@ void AppendRecordLine(std::string& out, const RecordView& r) {
   out.resize(at + RecordLineSize(r));
   char* p = out.data() + at;
   const auto put = [&p](std::string_view piece) {
+    if (piece.empty()) return;  // an empty view may have no data at all
     std::memcpy(p, piece.data(), piece.size());
     p += piece.size();
   };
