@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <map>
 #include <string>
 #include <string_view>
@@ -206,15 +205,7 @@ void WriteOnly(benchmark::State& state) {
   }
 }
 
-struct Case {
-  const char* name;
-  void (*run)(benchmark::State&);
-  const char* label;
-  bool part;
-  const char* floor;
-};
-
-constexpr Case kCases[] = {
+constexpr RatioCase kCases[] = {
     {"ImportFloor", ImportFloor, "floor: ReadWholeFile (HTML) + WriteFileAtomically (records)", false, ""},
     {"ReadExport", ReadExport, "read a browser export (ReadWholeFile + ReadNetscapeBookmarks)", false, ""},
     {"ParseOnly", ParseOnly, "part: ReadNetscapeBookmarks (in memory)", true, ""},
@@ -229,15 +220,5 @@ constexpr Case kCases[] = {
 
 int main(int argc, char** argv) {
   using namespace linkshelf::bench;
-  std::vector<RatioReporter::Label> labels;
-  for (const Case& c : kCases) {
-    auto* registered = benchmark::RegisterBenchmark(c.name, c.run);
-    for (auto size : kSizes) registered->Arg(size);
-    registered->UseRealTime()->Unit(benchmark::kMillisecond);
-    labels.push_back({c.name, c.label, !c.part});
-  }
-  RatioReporter reporter(kCases[0].name, labels);
-  for (const Case& c : kCases)
-    if (*c.floor) reporter.SetFloor(c.name, c.floor);
-  return reporter.RunAndPrint(argc, argv, kGoal, "its floor");
+  return RunCases(argc, argv, kCases, kSizes, kGoal, "its floor");
 }

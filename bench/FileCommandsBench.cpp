@@ -11,11 +11,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "DataGenerator.h"
 #include "RatioReporter.h"
@@ -148,17 +146,29 @@ void ImportFloor(benchmark::State& state) {
   RunFloor(state, ImportInputs(Size(state), IntoTenThousand), IntoTenThousand);
 }
 
+// Times `command`, the data file put back to where the case starts before
+// each run, untimed; false when that failed (the case is then skipped).
+template <class Command>
+bool TimeFromStart(benchmark::State& state, Window& window, const Inputs& inputs, Command command) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!window.Put(inputs.startData)) {
+      state.SkipWithError("cannot write the data file");
+      return false;
+    }
+    state.ResumeTiming();
+    command();
+  }
+  return true;
+}
+
 template <bool IntoTenThousand>
 void Import(benchmark::State& state) {
   const Inputs* inputs = ImportInputs(Size(state), IntoTenThousand);
   if (!inputs) return state.SkipWithError("no input");
   Window window;
-  for (auto _ : state) {
-    state.PauseTiming();
-    if (!window.Put(inputs->startData)) return state.SkipWithError("cannot write the data file");
-    state.ResumeTiming();
-    window.commands->ImportNetscapeBookmark(inputs->source.string());
-  }
+  if (!TimeFromStart(state, window, *inputs, [&] { window.commands->ImportNetscapeBookmark(inputs->source.string()); }))
+    return;
   if (!window.Succeeded() || ReadWholeFile(window.Data()).bytes != inputs->result)
     state.SkipWithError("the import did not leave the expected file");
 }
@@ -185,12 +195,7 @@ void Merge(benchmark::State& state) {
   const Inputs* inputs = MergeInputs();
   if (!inputs) return state.SkipWithError("no input");
   Window window;
-  for (auto _ : state) {
-    state.PauseTiming();
-    if (!window.Put(inputs->startData)) return state.SkipWithError("cannot write the data file");
-    state.ResumeTiming();
-    window.commands->MergeFile(inputs->source.string());
-  }
+  if (!TimeFromStart(state, window, *inputs, [&] { window.commands->MergeFile(inputs->source.string()); })) return;
   if (!window.Succeeded() || GetNumLinks(ReadWholeFile(window.Data()).bytes) != 100000)
     state.SkipWithError("the merge did not add every bookmark");
 }
@@ -224,24 +229,17 @@ void Export(benchmark::State& state) {
     state.SkipWithError("the export did not write the expected file");
 }
 
-struct Case {
-  const char* name;
-  void (*run)(benchmark::State&);
-  const char* label;
-  const char* floor;
-  bool everySize;
-};
-
-constexpr Case kCases[] = {
-    {"ImportFloor", ImportFloor<false>, "floor: read the export + write the file left", "", true},
-    {"Import", Import<false>, "File > Import into an empty file", "ImportFloor", true},
-    {"ImportInto10kFloor", ImportFloor<true>, "floor: read the export and the 10,000 file + write the file left", "",
-     true},
-    {"ImportInto10k", Import<true>, "File > Import into a 10,000-bookmark file", "ImportInto10kFloor", true},
-    {"MergeFloor", MergeFloor, "floor: read the other .bkm + write the file left", "", false},
-    {"Merge", Merge, "File > Merge of a 100,000-bookmark file into an empty one", "MergeFloor", false},
-    {"ExportFloor", ExportFloor, "floor: read the data file + write the export", "", false},
-    {"Export", Export, "File > Export of a 100,000-bookmark file", "ExportFloor", false},
+// A floor is its own floor; the cases after it are set against it.
+constexpr RatioCase kCases[] = {
+    {"ImportFloor", ImportFloor<false>, "floor: read the export + write the file left"},
+    {"Import", Import<false>, "File > Import into an empty file", false, "ImportFloor"},
+    {"ImportInto10kFloor", ImportFloor<true>, "floor: read the export and the 10,000 file + write the file left", false,
+     "ImportInto10kFloor"},
+    {"ImportInto10k", Import<true>, "File > Import into a 10,000-bookmark file", false, "ImportInto10kFloor"},
+    {"MergeFloor", MergeFloor, "floor: read the other .bkm + write the file left", false, "MergeFloor", true},
+    {"Merge", Merge, "File > Merge of a 100,000-bookmark file into an empty one", false, "MergeFloor", true},
+    {"ExportFloor", ExportFloor, "floor: read the data file + write the export", false, "ExportFloor", true},
+    {"Export", Export, "File > Export of a 100,000-bookmark file", false, "ExportFloor", true},
 };
 
 }  // namespace
@@ -249,17 +247,5 @@ constexpr Case kCases[] = {
 
 int main(int argc, char** argv) {
   using namespace linkshelf::bench;
-  std::vector<RatioReporter::Label> labels;
-  for (const Case& c : kCases) {
-    auto* registered = benchmark::RegisterBenchmark(c.name, c.run);
-    if (c.everySize)
-      for (auto size : kSizes) registered->Arg(size);
-    else
-      registered->Arg(100000);
-    registered->UseRealTime()->Unit(benchmark::kMillisecond);
-    labels.push_back({c.name, c.label, *c.floor != '\0'});
-  }
-  RatioReporter reporter(kCases[0].name, labels);
-  for (const Case& c : kCases) reporter.SetFloor(c.name, *c.floor ? c.floor : c.name);
-  return reporter.RunAndPrint(argc, argv, kGoal, "its floor");
+  return RunCases(argc, argv, kCases, kSizes, kGoal, "its floor");
 }

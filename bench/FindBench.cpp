@@ -8,9 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <iostream>
 #include <string>
-#include <vector>
 
 #include "Environment.h"
 #include "RatioReporter.h"
@@ -104,21 +102,14 @@ void Listing(benchmark::State& state) {
   Finish(state, env);
 }
 
-struct Case {
-  const char* name;
-  const char* label;
-  void (*run)(benchmark::State&);
-  bool part = false;
-};
-
-constexpr Case kCases[] = {
-    {"Floor", "floor: ReadWholeFile", Floor},
-    {"SearchName", "Find: a bookmark's name (cmdSearch_Click)", SearchName},
-    {"SearchCategory", "Find: a category in small letters (cmdSearch_Click)", SearchCategory},
-    {"SearchNothing", "Find: a text found nowhere (cmdSearch_Click)", SearchNothing},
-    {"SearchEverything", "Find: \">\", every bookmark listed (cmdSearch_Click)", SearchEverything, true},
-    {"Part_FindBookmarks", "part: FindBookmarks of a text found nowhere (in memory)", FindPart, true},
-    {"Listing", "print listing: read + BuildListing", Listing, true},
+constexpr RatioCase kCases[] = {
+    {"Floor", Floor, "floor: ReadWholeFile"},
+    {"SearchName", SearchName, "Find: a bookmark's name (cmdSearch_Click)"},
+    {"SearchCategory", SearchCategory, "Find: a category in small letters (cmdSearch_Click)"},
+    {"SearchNothing", SearchNothing, "Find: a text found nowhere (cmdSearch_Click)"},
+    {"SearchEverything", SearchEverything, "Find: \">\", every bookmark listed (cmdSearch_Click)", true},
+    {"Part_FindBookmarks", FindPart, "part: FindBookmarks of a text found nowhere (in memory)", true},
+    {"Listing", Listing, "print listing: read + BuildListing", true},
 };
 
 }  // namespace
@@ -126,13 +117,5 @@ constexpr Case kCases[] = {
 
 int main(int argc, char** argv) {
   using namespace linkshelf::bench;
-  std::vector<RatioReporter::Label> labels;
-  for (const Case& c : kCases) {
-    auto* registered = benchmark::RegisterBenchmark(c.name, c.run);
-    for (auto size : kSizes) registered->Arg(size);
-    registered->UseRealTime()->Unit(benchmark::kMillisecond);
-    labels.push_back({c.name, c.label, !c.part});
-  }
-  RatioReporter reporter(kCases[0].name, labels);
-  return reporter.RunAndPrint(argc, argv, kGoal, "the floor");
+  return RunCases(argc, argv, kCases, kSizes, kGoal, "the floor");
 }

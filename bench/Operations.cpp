@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -314,33 +313,26 @@ void RebreakPart(benchmark::State& state) {
   Finish(state, env);
 }
 
-struct Case {
-  const char* name;
-  const char* label;
-  void (*run)(benchmark::State&);
-  bool part = false;  // a piece of the operations, not held to the goal
-};
-
-constexpr Case kCases[] = {
-    {"Floor", "floor: ReadWholeFile + WriteFileAtomically", Floor},
-    {"LoadCategory", "LoadCategory", LoadCategoryCase},
-    {"Cat_Click", "open a category (Cat_Click, slot 1)", OpenCategory},
-    {"ShowBookmark", "label click (ShowBookmark)", LabelClick},
-    {"InPlaceEdit", "in-place edit (txtName_GotFocus + txtName_LostFocus)", InPlaceEdit},
-    {"btnGo_Click", "Go! (btnGo_Click, shell faked)", Go},
-    {"AddToExisting", "add to an existing category (btnAdd_Click)", AddToExisting},
-    {"AddToNew", "add to a new category (btnAdd_Click)", AddToNew},
-    {"AddWithIniSettings", "add to an existing category, settings in the INI file", AddWithIniSettings},
-    {"BatchAdd", "batch of 1,000 bookmarks, half new categories (floor: the resulting file)", BatchAdd},
-    {"DelBookmark", "DelBookmark", Delete},
-    {"FormatData", "FormatData", Normalise},
-    {"ScrollDown", "one scroll step down (SetScrollValue)", ScrollDown},
-    {"ScrollUp", "one scroll step up (SetScrollValue)", ScrollUp},
-    {"Part_ReadWholeFile", "part: ReadWholeFile", ReadPart, true},
-    {"Part_WriteFileAtomically", "part: WriteFileAtomically", WritePart, true},
-    {"Part_JoinedText", "part: JoinedText (in memory)", JoinedTextPart, true},
-    {"Part_FindRecord", "part: FindRecord of the middle record (in memory)", FindRecordPart, true},
-    {"Part_Rebreak", "part: Rebreak of the joined text (in memory)", RebreakPart, true},
+constexpr RatioCase kCases[] = {
+    {"Floor", Floor, "floor: ReadWholeFile + WriteFileAtomically"},
+    {"LoadCategory", LoadCategoryCase, "LoadCategory"},
+    {"Cat_Click", OpenCategory, "open a category (Cat_Click, slot 1)"},
+    {"ShowBookmark", LabelClick, "label click (ShowBookmark)"},
+    {"InPlaceEdit", InPlaceEdit, "in-place edit (txtName_GotFocus + txtName_LostFocus)"},
+    {"btnGo_Click", Go, "Go! (btnGo_Click, shell faked)"},
+    {"AddToExisting", AddToExisting, "add to an existing category (btnAdd_Click)"},
+    {"AddToNew", AddToNew, "add to a new category (btnAdd_Click)"},
+    {"AddWithIniSettings", AddWithIniSettings, "add to an existing category, settings in the INI file"},
+    {"BatchAdd", BatchAdd, "batch of 1,000 bookmarks, half new categories (floor: the resulting file)"},
+    {"DelBookmark", Delete, "DelBookmark"},
+    {"FormatData", Normalise, "FormatData"},
+    {"ScrollDown", ScrollDown, "one scroll step down (SetScrollValue)"},
+    {"ScrollUp", ScrollUp, "one scroll step up (SetScrollValue)"},
+    {"Part_ReadWholeFile", ReadPart, "part: ReadWholeFile", true},
+    {"Part_WriteFileAtomically", WritePart, "part: WriteFileAtomically", true},
+    {"Part_JoinedText", JoinedTextPart, "part: JoinedText (in memory)", true},
+    {"Part_FindRecord", FindRecordPart, "part: FindRecord of the middle record (in memory)", true},
+    {"Part_Rebreak", RebreakPart, "part: Rebreak of the joined text (in memory)", true},
 };
 
 }  // namespace
@@ -348,13 +340,5 @@ constexpr Case kCases[] = {
 
 int main(int argc, char** argv) {
   using namespace linkshelf::bench;
-  std::vector<RatioReporter::Label> labels;
-  for (const Case& c : kCases) {
-    auto* registered = benchmark::RegisterBenchmark(c.name, c.run);
-    for (auto size : kSizes) registered->Arg(size);
-    registered->UseRealTime()->Unit(benchmark::kMillisecond);
-    labels.push_back({c.name, c.label, !c.part});
-  }
-  RatioReporter reporter(kCases[0].name, labels);
-  return reporter.RunAndPrint(argc, argv, kGoal, "the floor");
+  return RunCases(argc, argv, kCases, kSizes, kGoal, "the floor");
 }

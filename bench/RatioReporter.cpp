@@ -125,4 +125,22 @@ int RatioReporter::RunAndPrint(int argc, char** argv, double goal, const char* f
   return 0;
 }
 
+int RunCases(int argc, char** argv, std::span<const RatioCase> cases, std::span<const std::int64_t> sizes, double goal,
+             const char* floorWord) {
+  std::vector<RatioReporter::Label> labels;
+  for (const RatioCase& c : cases) {
+    auto* registered = benchmark::RegisterBenchmark(c.name, c.run);
+    if (c.largestOnly)
+      registered->Arg(sizes.back());
+    else
+      for (const std::int64_t size : sizes) registered->Arg(size);
+    registered->UseRealTime()->Unit(benchmark::kMillisecond);
+    labels.push_back({c.name, c.label, !c.part});
+  }
+  RatioReporter reporter(cases.front().name, labels);
+  for (const RatioCase& c : cases)
+    if (*c.floor) reporter.SetFloor(c.name, c.floor);
+  return reporter.RunAndPrint(argc, argv, goal, floorWord);
+}
+
 }  // namespace linkshelf::bench

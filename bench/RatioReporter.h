@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <ostream>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,21 @@
 // after the run every operation can be set against the floor (one plain read
 // plus one atomic rewrite of the same file) at the same size.
 namespace linkshelf::bench {
+
+// One case of a benchmark program's table.
+struct RatioCase {
+  const char* name;  // the benchmark's name
+  void (*run)(benchmark::State&);
+  const char* label;         // its wording in the table
+  bool part = false;         // a piece of the operations, listed, not held to the goal
+  const char* floor = "";    // the case whose time is its floor; "": the program's first case
+  bool largestOnly = false;  // run at the largest size only
+};
+
+// The whole of a benchmark program's main: registers every case at every
+// size, runs them through a RatioReporter, prints the table and the verdict.
+int RunCases(int argc, char** argv, std::span<const RatioCase> cases, std::span<const std::int64_t> sizes, double goal,
+             const char* floorWord);
 
 class RatioReporter final : public benchmark::ConsoleReporter {
  public:
