@@ -18,8 +18,8 @@
 #include "DataGenerator.h"
 #include "RatioReporter.h"
 #include "exchange/FileCommands.h"
-#include "fakes/FakeDesktopShortcuts.h"
 #include "fakes/FakePorts.h"
+#include "fakes/FakeProgramPorts.h"
 #include "forms/main/frmMain.h"
 #include "store/FileIO.h"
 #include "store/Readers.h"
@@ -73,18 +73,10 @@ class NoProgress final : public Progress {
 
 // The main window model over in-memory ports, its data file in a folder of
 // its own, with the File commands bound as the program binds them.
-struct Window {
+struct Window : fakes::FakeProgramPorts {
   fakes::TempDir dir;
-  fakes::MemorySettings settings;
-  fakes::RecordingDialogs dialogs;
-  fakes::FixedClock clock;
-  fakes::RecordingShell shell;
-  fakes::FakeTray tray;
-  fakes::FakeDesktopShortcuts shortcuts;
-  fakes::FakeVolumes volumes;
-  fakes::ScriptedHost host;
   NoProgress progress;
-  frmMain main{ProgramPorts{settings, dialogs, clock, shell, tray, shortcuts, volumes, host}};
+  frmMain main{Ports()};
   std::unique_ptr<FileCommands> commands = InstallFileCommands(main, progress);
 
   Window() {

@@ -97,7 +97,7 @@ TEST_F(ClipboardTest, OtherButtonsAndEmptyPlacesPopUpNothing) {
 
 TEST_F(ClipboardTest, PasteIsDisabledUntilTheFirstCopyOrCutAndStaysEnabled) {
   for (const char* first : {"mnuBookmarksCopy", "mnuBookmarksCut"}) {
-    frmMain fresh{ProgramPorts{settings, dialogs, clock, shell, tray, shortcuts, volumes, host}};
+    frmMain fresh{Ports()};
     fresh.Form_Load({});
     EXPECT_FALSE(fresh.FindMenu("mnuCategoriesPaste")->enabled);
     fresh.Cat_MouseDown(2, frmMain::kRightButton);

@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "fakes/FakeDesktop.h"
-#include "fakes/FakeDesktopShortcuts.h"
-#include "fakes/FakePorts.h"
+#include "fakes/FakeProgramPorts.h"
 #include "forms/dialogs/frmChngDirectory.h"
 #include "forms/dialogs/frmProp.h"
 #include "forms/main/DesktopCommands.h"
@@ -32,31 +31,24 @@ TEST(PreferencesCommand, ChangedDirectoryReloadsTheCategoryColumn) {
     std::filesystem::create_directories(other);
     std::ofstream(home / "Bookmarks.bkm", std::ios::binary) << "News?>>\r\nLinks-\r\n";
     std::ofstream(other / "Bookmarks.bkm", std::ios::binary) << "Travel?>>\r\nLinks-\r\n";
-    MemorySettings settings;
-    settings.Set("Settings", "Directory", home.string());
-    RecordingDialogs dialogs;
-    FixedClock clock;
-    RecordingShell shell;
-    FakeTray tray;
-    FakeDesktopShortcuts shortcuts;
-    FakeVolumes volumes;
-    volumes.volumes = {std::filesystem::canonical(other).string()};
-    ScriptedHost host;
-    frmMain main{ProgramPorts{settings, dialogs, clock, shell, tray, shortcuts, volumes, host}};
-    InstallPreferencesCommand(main, tray, shortcuts);
+    FakeProgramPorts ports;
+    ports.settings.Set("Settings", "Directory", home.string());
+    ports.volumes.volumes = {std::filesystem::canonical(other).string()};
+    frmMain main{ports.Ports()};
+    InstallPreferencesCommand(main, ports.tray, ports.shortcuts);
     main.Form_Load({});
     ASSERT_EQ(main.browser.Slot(1).caption, "News");
 
-    host.On<frmProp>([](frmProp& form) { form.cmdChangeDir_Click(); });
-    host.On<frmChngDirectory>([&](frmChngDirectory& form) {
+    ports.host.On<frmProp>([](frmProp& form) { form.cmdChangeDir_Click(); });
+    ports.host.On<frmChngDirectory>([&](frmChngDirectory& form) {
       if (!c.choose) return form.cmdCancel_Click();
       // The other folder is a volume of its own in the drive list.
       for (std::size_t i = 0; i < form.drives.size(); ++i)
-        if (form.drives[i] == volumes.volumes[0]) form.Drive1_Change(static_cast<int>(i));
+        if (form.drives[i] == ports.volumes.volumes[0]) form.Drive1_Change(static_cast<int>(i));
       form.cmdOk_Click();
     });
     ASSERT_TRUE(main.menus.Run("mnuOptionsPreferences"));
-    EXPECT_EQ(host.shown, (std::vector<std::string>{"frmProp modal", "frmChngDirectory modal"}));
+    EXPECT_EQ(ports.host.shown, (std::vector<std::string>{"frmProp modal", "frmChngDirectory modal"}));
     EXPECT_EQ(main.browser.Slot(1).caption, c.firstCategory) << c.choose;
   }
 }

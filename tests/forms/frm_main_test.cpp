@@ -65,7 +65,7 @@ TEST_F(MainWindowTest, CancelledFirstRunCreatesNothingAndAsksAgainNextTime) {
   EXPECT_FALSE(settings.Get("Settings", "Directory"));
   EXPECT_FALSE(std::filesystem::exists("Empty"));
 
-  frmMain again{ProgramPorts{settings, dialogs, clock, shell, tray, shortcuts, volumes, host}};
+  frmMain again{Ports()};
   again.Form_Load({});
   EXPECT_EQ(dialogs.messages.size(), 2u);
 }
@@ -367,7 +367,7 @@ TEST_F(MainWindowTest, AnUnreadableFileIsReportedWhereTheUserActs) {
   EXPECT_EQ(dialogs.messages.size(), 2u);
 
   dialogs.messages.clear();
-  frmMain again{ProgramPorts{settings, dialogs, clock, shell, tray, shortcuts, volumes, host}};
+  frmMain again{Ports()};
   again.Form_Load({});
   EXPECT_TRUE(told("The categories cannot be shown."));
   EXPECT_EQ(dialogs.messages.size(), 1u);

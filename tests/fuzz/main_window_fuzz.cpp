@@ -12,8 +12,7 @@
 
 #include "forms/category_fixture.h"
 #include "forms/main/frmMain.h"
-#include "fakes/FakeDesktopShortcuts.h"
-#include "fakes/FakePorts.h"
+#include "fakes/FakeProgramPorts.h"
 #include "fuzz/FuzzSupport.h"
 #include "store/FileIO.h"
 #include "store/FormatData.h"
@@ -46,18 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto path = fuzz::ScratchDir() / "Bookmarks.bkm";
   { std::ofstream(path, std::ios::binary | std::ios::trunc) << content; }
 
-  MemorySettings settings;
-  settings.Set("Settings", "Directory", fuzz::ScratchDir().string());
-  settings.Set("Settings", "BookmarkFile", "\\Bookmarks.bkm");
-  RecordingDialogs dialogs;
-  FixedClock clock;
-  RecordingShell shell;
-  FakeTray tray;
-  FakeDesktopShortcuts shortcuts;
-  FakeVolumes volumes;
-  ScriptedHost host;
-  frmMain main{ProgramPorts{settings, dialogs, clock, shell, tray, shortcuts, volumes, host}};
-  host.On<frmAddBookmark>([&](frmAddBookmark& form) {
+  FakeProgramPorts ports;
+  ports.settings.Set("Settings", "Directory", fuzz::ScratchDir().string());
+  ports.settings.Set("Settings", "BookmarkFile", "\\Bookmarks.bkm");
+  frmMain main{ports.Ports()};
+  ports.host.On<frmAddBookmark>([&](frmAddBookmark& form) {
     form.cmbCategory.caption = in.Field();
     form.txtName.caption = in.Field();
     form.txtAddress.caption = in.Field();
