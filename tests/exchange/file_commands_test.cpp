@@ -21,20 +21,17 @@
 #include "store/BatchWriter.h"
 #include "store/Readers.h"
 #include "store/Text.h"
+#include "support/Files.h"
 
 namespace linkshelf {
 namespace {
 
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
 using namespace fakes;
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 std::string Fixture(const std::string& name) { return ReadFile(fs::path(LINKSHELF_FIXTURES) / "netscape" / name); }
 
 // Cancels when asked for the step given (0: never) and counts what it saw.

@@ -5,16 +5,14 @@
 #include "fakes/DataFileFixture.h"
 #include "fakes/FakeProgramPorts.h"
 #include "forms/main/frmMain.h"
+#include "support/Files.h"
 
 namespace linkshelf {
 namespace {
 
-using namespace fakes;
+using testing_support::ReadFile;
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using namespace fakes;
 
 struct MainFixture : FakeProgramPorts {
   TempDir dir;

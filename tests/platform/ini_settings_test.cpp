@@ -12,28 +12,21 @@
 
 #include "fakes/FakePorts.h"
 #include "store/Registry.h"
+#include "support/Files.h"
 
 namespace linkshelf {
 namespace {
+
+using testing_support::ReadFile;
+using testing_support::Entries;
 
 namespace fs = std::filesystem;
 using fakes::TempDir;
 
 constexpr const char* kSettingsKey = "Software\\Quillmoor\\Linkshelf\\Settings";
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void WriteAll(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::set<std::string> Entries(const fs::path& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
-  return names;
 }
 
 // Points XDG_CONFIG_HOME and HOME at temporary folders for the test and puts
@@ -102,7 +95,7 @@ TEST_F(IniSettingsTest, FirstWriteCreatesTheFolderAndAReadableFile) {
   settings.CreateKey(HKEY_LOCAL_MACHINE, kSettingsKey);
   EXPECT_TRUE(settings.SetValue(HKEY_LOCAL_MACHINE, kSettingsKey, "Directory", "/home/jane/Bookmarks"));
   EXPECT_TRUE(settings.SetValue(HKEY_LOCAL_MACHINE, kSettingsKey, "BookmarkFile", "\\Bookmarks.bkm"));
-  EXPECT_EQ(ReadAll(expected), "[Settings]\nDirectory=/home/jane/Bookmarks\nBookmarkFile=\\Bookmarks.bkm\n");
+  EXPECT_EQ(ReadFile(expected), "[Settings]\nDirectory=/home/jane/Bookmarks\nBookmarkFile=\\Bookmarks.bkm\n");
   EXPECT_EQ(Entries(expected.parent_path()), std::set<std::string>{"Linkshelf.conf"}) << "no temporary file left";
   EXPECT_TRUE(fs::is_empty(home_.path())) << "nothing beside XDG_CONFIG_HOME";
   EXPECT_EQ(IniSettings().QueryValue(HKEY_LOCAL_MACHINE, kSettingsKey, "Directory"), "/home/jane/Bookmarks");
@@ -118,7 +111,7 @@ TEST_F(IniSettingsTest, SetValueNeedsTheKey) {
   EXPECT_TRUE(settings.SetValue(HKEY_LOCAL_MACHINE, kSettingsKey, "Directory", "/y"));
   EXPECT_EQ(settings.QueryValue(HKEY_LOCAL_MACHINE, kSettingsKey, "Directory"), "/y");
   settings.CreateKey(HKEY_LOCAL_MACHINE, kSettingsKey);  // an existing key stays untouched
-  EXPECT_EQ(ReadAll(file()), "[Settings]\nDirectory=/y\n");
+  EXPECT_EQ(ReadFile(file()), "[Settings]\nDirectory=/y\n");
 }
 
 TEST_F(IniSettingsTest, AwkwardValuesRoundTrip) {
@@ -163,7 +156,7 @@ TEST_F(IniSettingsTest, AwkwardValuesRoundTrip) {
     ASSERT_TRUE(settings.SetValue(HKEY_LOCAL_MACHINE, kSettingsKey, "v", c.value));
     EXPECT_EQ(IniSettings(file()).QueryValue(HKEY_LOCAL_MACHINE, kSettingsKey, "v"), c.value);
     if (!c.line.empty()) {
-      EXPECT_EQ(ReadAll(file()), "[Settings]\n" + c.line + "\n");
+      EXPECT_EQ(ReadFile(file()), "[Settings]\n" + c.line + "\n");
     }
   }
 }
@@ -241,7 +234,7 @@ TEST_F(IniSettingsTest, KeysOfOtherRootsUseTheirFullPath) {
   settings.CreateKey(HKEY_CLASSES_ROOT, "Linkshelf.File\\shell\\open\\command");
   settings.SetValue(HKEY_CLASSES_ROOT, "Linkshelf.File\\shell\\open\\command", "", "/usr/bin/linkshelf \"%1\"");
   settings.CreateKey(HKEY_CURRENT_USER, "");
-  EXPECT_EQ(ReadAll(file()),
+  EXPECT_EQ(ReadFile(file()),
             "[HKEY_CLASSES_ROOT\\.bkm]\n"
             "\"\"=Linkshelf.File\n"
             "\n"
@@ -275,10 +268,10 @@ TEST_F(IniSettingsTest, KeysOfOtherRootsUseTheirFullPath) {
   EXPECT_EQ(IniSettings(file()).QueryValue(HKEY_CLASSES_ROOT, "Linkshelf.File", ""), "Linkshelf bookmark file");
 
   // A root the file cannot name is not stored at all.
-  const std::string before = ReadAll(file());
+  const std::string before = ReadFile(file());
   settings.CreateKey(0x12345678u, "x");
   EXPECT_FALSE(settings.SetValue(0x12345678u, "", "v", "x"));
-  EXPECT_EQ(ReadAll(file()), before);
+  EXPECT_EQ(ReadFile(file()), before);
 }
 
 TEST_F(IniSettingsTest, RewritesKeepWhatTheyDoNotUnderstand) {
@@ -306,7 +299,7 @@ TEST_F(IniSettingsTest, RewritesKeepWhatTheyDoNotUnderstand) {
   EXPECT_TRUE(settings.SetValue(HKEY_LOCAL_MACHINE, "Software\\Quillmoor\\Linkshelf\\Search", "YEngine", "0"));
   settings.CreateKey(HKEY_LOCAL_MACHINE, "Software\\Quillmoor\\Linkshelf\\QuickLinks");
   EXPECT_TRUE(settings.SetValue(HKEY_LOCAL_MACHINE, "Software\\Quillmoor\\Linkshelf\\QuickLinks", "1", "http://a/"));
-  EXPECT_EQ(ReadAll(file()),
+  EXPECT_EQ(ReadFile(file()),
             "; Linkshelf settings, edited by hand\n"
             "stray=above every header\n"
             "\n"
@@ -337,7 +330,7 @@ TEST_F(IniSettingsTest, AFileWithCrLfAndAByteOrderMarkKeepsThem) {
   EXPECT_TRUE(settings.SetValue(HKEY_LOCAL_MACHINE, kSettingsKey, "Directory", "/b"));
   EXPECT_TRUE(settings.SetValue(HKEY_LOCAL_MACHINE, kSettingsKey, "TBIcon", "1"));
   settings.CreateKey(HKEY_LOCAL_MACHINE, "Software\\Quillmoor\\Linkshelf\\Search");
-  EXPECT_EQ(ReadAll(file()),
+  EXPECT_EQ(ReadFile(file()),
             "\xEF\xBB\xBF; edited elsewhere\r\n[Settings]\r\nDirectory=/b\r\nTBIcon=1\r\n; end\r\n\r\n[Search]\r\n");
   EXPECT_EQ(settings.QueryValue(HKEY_LOCAL_MACHINE, kSettingsKey, "TBIcon"), "1");
 }
@@ -387,7 +380,7 @@ TEST_F(IniSettingsTest, WritesThatFailLeaveTheFileAsItWas) {
   IniSettings settings(file());
   EXPECT_FALSE(settings.SetValue(HKEY_LOCAL_MACHINE, kSettingsKey, "Directory", "/changed"));
   EXPECT_TRUE(settings.SetValue(HKEY_LOCAL_MACHINE, kSettingsKey, "Directory", "/kept")) << "nothing to change";
-  EXPECT_EQ(ReadAll(file()), content);
+  EXPECT_EQ(ReadFile(file()), content);
   EXPECT_EQ(settings.QueryValue(HKEY_LOCAL_MACHINE, kSettingsKey, "Directory"), "/kept");
   EXPECT_EQ(Entries(dir_.path()), std::set<std::string>{"Linkshelf.conf"});
 
@@ -397,7 +390,7 @@ TEST_F(IniSettingsTest, WritesThatFailLeaveTheFileAsItWas) {
   blocked.CreateKey(HKEY_LOCAL_MACHINE, kSettingsKey);
   EXPECT_FALSE(blocked.SetValue(HKEY_LOCAL_MACHINE, kSettingsKey, "Directory", "/x"));
   EXPECT_EQ(blocked.QueryValue(HKEY_LOCAL_MACHINE, kSettingsKey, "Directory"), std::nullopt);
-  EXPECT_EQ(ReadAll(config_.path() / "Quillmoor"), "not a folder");
+  EXPECT_EQ(ReadFile(config_.path() / "Quillmoor"), "not a folder");
 }
 
 TEST_F(IniSettingsTest, RegistryOverTheFile) {
@@ -417,7 +410,7 @@ TEST_F(IniSettingsTest, RegistryOverTheFile) {
   registry.SaveAppSetting("linkshelf", "Settings", "Directory", "/wrong");
   registry.WriteRegString("HKEY_CLASSES_ROOT\\.bkm", "", "Linkshelf.File");
   registry.WriteRegString("HKEY_NOWHERE\\.bkm", "", "x");
-  EXPECT_EQ(ReadAll(path),
+  EXPECT_EQ(ReadFile(path),
             "[Settings]\n"
             "Directory=/home/jane/Marks\n"
             "BookmarkFile=\\Bookmarks.bkm\n"
@@ -443,7 +436,7 @@ TEST_F(IniSettingsTest, RegistryOverTheFile) {
   EXPECT_EQ(fresh.ReadRegString("HKEY_NOWHERE\\.bkm", ""), "");
 
   // An edit by hand between two reads.
-  std::string text = ReadAll(path);
+  std::string text = ReadFile(path);
   text.replace(text.find("/home/jane/Marks"), 16, "/media/usb/Marks");
   WriteAll(path, text);
   EXPECT_EQ(fresh.GetAppSetting(kAppName, "Settings", "Directory", "Empty"), "/media/usb/Marks");

@@ -14,19 +14,17 @@
 #include "fakes/FakePorts.h"
 #include "platform/linux/IniSettings.h"
 #include "store/Registry.h"
+#include "support/Files.h"
 
 namespace linkshelf {
 namespace {
+
+using testing_support::ReadFile;
 
 namespace fs = std::filesystem;
 using fakes::TempDir;
 
 constexpr const char* kSettingsKey = "Software\\Quillmoor\\Linkshelf\\Settings";
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Each entry of a folder with its type and, for a regular file, its content.
 std::set<std::string> Snapshot(const fs::path& dir) {
@@ -34,7 +32,7 @@ std::set<std::string> Snapshot(const fs::path& dir) {
   for (const auto& e : fs::directory_iterator(dir)) {
     const auto type = fs::symlink_status(e.path()).type();
     entries.insert(e.path().filename().string() + "|" + std::to_string(static_cast<int>(type)) + "|" +
-                   (type == fs::file_type::regular ? ReadAll(e.path()) : std::string()));
+                   (type == fs::file_type::regular ? ReadFile(e.path()) : std::string()));
   }
   return entries;
 }
@@ -52,7 +50,7 @@ TEST(IniSettingsSetValues, SeveralValuesInOneReplacement) {
   const auto stored =
       settings.SetValues(HKEY_LOCAL_MACHINE, kSettingsKey, {{"Directory", "/new/"}, {"BookmarkFile", "my.bkm"}});
   ASSERT_TRUE(stored) << stored.error;
-  EXPECT_EQ(ReadAll(file), "; kept\n[Settings]\nDirectory=/new/\nTBIcon=1\nBookmarkFile=my.bkm\n");
+  EXPECT_EQ(ReadFile(file), "; kept\n[Settings]\nDirectory=/new/\nTBIcon=1\nBookmarkFile=my.bkm\n");
 
   // Nothing to change: the file is not touched at all.
   struct stat after {};
@@ -129,7 +127,7 @@ TEST(IniSettingsSetValues, AFullDiskKeepsTheOldSettings) {
   // A 16 KiB disk holding a small file still takes a 1 KiB one: fill it first.
   std::ofstream(disk / "filler", std::ios::binary) << std::string(64 * 1024, 'f');
   const auto full = Registry(settings).SaveAppSettings(kAppName, "Settings", {{"Directory", std::string(250, 'd')}});
-  const std::string after = ReadAll(file);
+  const std::string after = ReadFile(file);
   ::umount2(disk.c_str(), MNT_DETACH);
   ASSERT_TRUE(saved) << saved.error;
   EXPECT_FALSE(full);
@@ -146,7 +144,7 @@ TEST(IniSettingsSetValues, TextFormAgreesWithTheFile) {
   IniSettings settings(dir.path() / "s.conf");
   const SettingValues values = {{"Directory", " /b"}, {"New", "line\nbreak"}};
   ASSERT_TRUE(settings.SetValues(HKEY_LOCAL_MACHINE, kSettingsKey, values));
-  EXPECT_EQ(ini_text::Store(text, HKEY_LOCAL_MACHINE, kSettingsKey, values), ReadAll(dir.path() / "s.conf"));
+  EXPECT_EQ(ini_text::Store(text, HKEY_LOCAL_MACHINE, kSettingsKey, values), ReadFile(dir.path() / "s.conf"));
   EXPECT_EQ(ini_text::Query(text, HKEY_LOCAL_MACHINE, kSettingsKey, "directory"), "/a");
   EXPECT_TRUE(ini_text::KeyExists(text, HKEY_LOCAL_MACHINE, "Software\\Quillmoor"));
 }

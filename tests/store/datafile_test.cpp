@@ -7,29 +7,22 @@
 #include <string>
 
 #include "fakes/DataFileFixture.h"
+#include "support/Files.h"
 
 namespace linkshelf {
 namespace {
 
+using testing_support::ReadFile;
+using testing_support::Entries;
+
 namespace fs = std::filesystem;
 using fakes::DataFileFixture;
-
-std::set<std::string> Entries(const fs::path& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
-  return names;
-}
 
 // The data file path as text, "-" when there is none.
 std::string PathText(const std::optional<fs::path>& path) { return path ? path->string() : "-"; }
 
 void EraseSetting(DataFileFixture& f, const std::string& name) {
   f.settings.keys[{HKEY_LOCAL_MACHINE, "Software\\Quillmoor\\Linkshelf\\Settings"}].erase(name);
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST(JoinDataPath, ExactlyOneSeparatorInEveryStyle) {
@@ -217,7 +210,7 @@ TEST(DataFileWrite, SymbolicLinksStay) {
 
     EXPECT_TRUE(f.file.Rewrite("x\r\n"));
     EXPECT_TRUE(fs::is_symlink(f.path()));
-    EXPECT_EQ(ReadAll(target), "x\r\n");
+    EXPECT_EQ(ReadFile(target), "x\r\n");
     EXPECT_EQ(Entries(f.dir.path() / "real"), std::set<std::string>{"marks.bkm"});
     EXPECT_TRUE(f.dialogs.messages.empty());
   }

@@ -11,18 +11,15 @@
 #include "fakes/DataFileFixture.h"
 #include "store/DataFile.h"
 #include "store/FileIO.h"
+#include "support/Files.h"
 
 namespace linkshelf {
 namespace {
 
+using testing_support::Entries;
+
 namespace fs = std::filesystem;
 using fakes::DataFileFixture;
-
-std::set<std::string> Entries(const fs::path& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
-  return names;
-}
 
 // A 64 KiB tmpfs holding the data file; only root may mount one.
 class SmallDisk {

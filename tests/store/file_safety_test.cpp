@@ -19,19 +19,16 @@
 #include "store/CommandLine.h"
 #include "store/DataFile.h"
 #include "store/FileIO.h"
+#include "support/Files.h"
 
 namespace linkshelf {
 namespace {
 
+using testing_support::Entries;
+
 namespace fs = std::filesystem;
 using fakes::DataFileFixture;
 using fakes::TempDir;
-
-std::set<std::string> Entries(const fs::path& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
-  return names;
-}
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include "support/Files.h"
 
 // Writes a file the way Firefox writes its session: "mozLz40\0", the text's
 // size as 4 bytes little-endian, then one lz4 block.
@@ -20,11 +21,6 @@ inline std::string MozLz4(const std::string& text) {
   const auto size = static_cast<std::uint32_t>(text.size());
   for (int i = 0; i < 4; ++i) out += static_cast<char>((size >> (8 * i)) & 0xFF);
   return out + block;
-}
-
-inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 // A Firefox folder with one profile whose session holds `json`.

@@ -26,6 +26,7 @@
 #include "platform/linux/QtProgress.h"
 #include "ui/ProgramWindow.h"
 #include "ui/QtFormHost.h"
+#include "support/Files.h"
 
 // The program wired as src/app/main.cpp wires it (ProgramWindow), with the
 // real settings file, message boxes and dialogs, but a recording shell, a
@@ -34,17 +35,10 @@
 // writes the user's own settings.
 namespace linkshelf::uitest {
 
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
 namespace fs = std::filesystem;
-
-inline std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 struct TempHome {
   fakes::TempDir root;
