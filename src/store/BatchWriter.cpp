@@ -55,31 +55,46 @@ void AppendRecord(std::string& bytes, const RecordView& record) {
   bytes += kCrLf;
 }
 
+// A new category's record, where the re-break of the text in front of it
+// leaves it: three line ends before it, two after.
+void AppendNewCategoryRecord(std::string& out, const RecordView& record) {
+  out += kCrLf;
+  out += kCrLf;
+  out += kCrLf;
+  AppendRecordLine(out, record);
+  out += kCrLf;
+  out += kCrLf;
+}
+
 // A new category, on the whole file: the category line goes in front of all
 // others, after whatever stood before an empty-file line ("-Links-"), then
 // the rest re-broken with the divider among it, then the record. A zero-byte
 // (or blank) file reads like a new file's "-Links-", so the records still
 // follow a divider.
-void AddToNewCategory(std::string& bytes, const RecordView& record) {
+struct NewCategorySpot {
+  std::size_t headEnd;    // the end of what stood before the empty-file line
+  std::size_t tailStart;  // where the rest begins: the divider, or the whole text
+};
+
+// Joins the file's lines and finds where a new category's line goes. From
+// the empty-file line only its leading "-" is dropped, which turns it into
+// the divider.
+NewCategorySpot JoinForNewCategory(std::string& bytes) {
   JoinLinesInPlace(bytes);
   if (bytes.empty()) bytes = kEmptyFileLine;
   const std::size_t at = IFind(bytes, kEmptyFileLine);
-  const std::size_t headEnd = (at != npos && at > 0) ? at : 0;
-  // From the empty-file line only its leading "-" is dropped, which turns it
-  // into the divider.
-  const std::size_t tailStart = at == npos ? 0 : at + 1;
+  return {(at != npos && at > 0) ? at : 0, at == npos ? 0 : at + 1};
+}
+
+void AddToNewCategory(std::string& bytes, const RecordView& record) {
+  const auto [headEnd, tailStart] = JoinForNewCategory(bytes);
   RebreakInPlace(bytes, tailStart);
   std::string categoryLine(kCrLf);
   categoryLine += record.category;
   categoryLine += kCategoryMark;
   categoryLine += kCrLf;
   bytes.replace(headEnd, tailStart - headEnd, categoryLine);
-  bytes += kCrLf;
-  bytes += kCrLf;
-  bytes += kCrLf;
-  AppendRecordLine(bytes, record);
-  bytes += kCrLf;
-  bytes += kCrLf;
+  AppendNewCategoryRecord(bytes, record);
 }
 
 // The category lines of Rebreak(joined), without building it; the first
@@ -180,12 +195,7 @@ class LaterAdds {
       const std::size_t from = out.size();
       out += joined.substr(tailBegin_, tailEnd_ - tailBegin_);
       RebreakInPlace(out, from);
-      out += kCrLf;
-      out += kCrLf;
-      out += kCrLf;
-      AppendRecordLine(out, first_);
-      out += kCrLf;
-      out += kCrLf;
+      AppendNewCategoryRecord(out, first_);
       for (const RecordView* record : records_) AppendRecord(out, *record);
       return out;
     }
@@ -230,12 +240,7 @@ class LaterAdds {
       for (std::size_t i = 0; i < last; ++i) AppendRecordLine(out, *records_[i]);
       RebreakInPlace(out, from);
     }
-    out += kCrLf;
-    out += kCrLf;
-    out += kCrLf;
-    AppendRecordLine(out, *records_[last]);
-    out += kCrLf;
-    out += kCrLf;
+    AppendNewCategoryRecord(out, *records_[last]);
     for (std::size_t i = last + 1; i < records_.size(); ++i) AppendRecord(out, *records_[i]);
     return out;
   }
@@ -294,11 +299,7 @@ void AddAccepted(std::string& bytes, const Accepted& accepted) {
   // The first new category, with more bookmarks to follow: its file is kept
   // as its joined text (see LaterAdds).
   const RecordView& first = *accepted[i++];
-  JoinLinesInPlace(bytes);
-  if (bytes.empty()) bytes = kEmptyFileLine;
-  const std::size_t at = IFind(bytes, kEmptyFileLine);
-  const std::size_t headEnd = (at != npos && at > 0) ? at : 0;
-  const std::size_t tailStart = at == npos ? 0 : at + 1;
+  const auto [headEnd, tailStart] = JoinForNewCategory(bytes);
   categories.clear();
   // The head is one line of the file written; the tail is re-broken.
   if (headEnd > 0) CollectCategoryLine(std::string_view(bytes).substr(0, headEnd), categories);
