@@ -170,20 +170,23 @@ void FileCommands::MergeFile(const std::string& path) {
   ProgressScope progress(progress_, "Merging " + FileNameOf(path));
   // The other file is read here, once, before anything is added: merging
   // the file in use with itself adds each bookmark it held once.
-  ReadResult read = ReadWholeFile(path);
-  if (read.status != ReadStatus::Ok) {
-    progress.Close();
-    ReportUnreadable(path, WhyUnreadable(read),
-                     "Nothing was merged.");
-    return;
-  }
-  if (!progress.Continue(1, kSteps)) return;
-  const std::string text = AsUtf8(std::move(read.bytes));
+  std::optional<std::string> bytes = ReadSource(progress, path, "Nothing was merged.");
+  if (!bytes || !progress.Continue(1, kSteps)) return;
+  const std::string text = AsUtf8(std::move(*bytes));
   std::vector<RecordView> records = RecordViewsAfterDivider(text);
   // The add routine has no last-visit field: a merged bookmark is not yet visited.
   for (RecordView& record : records) record.lastVisit = {};
   if (!progress.Continue(2, kSteps)) return;
   AddBatch(progress, std::move(records), {}, path, "merged");
+}
+
+std::optional<std::string> FileCommands::ReadSource(ProgressScope& progress, const std::string& path,
+                                                    const std::string& consequence) {
+  ReadResult read = ReadWholeFile(path);
+  if (read.status == ReadStatus::Ok) return std::move(read.bytes);
+  progress.Close();
+  ReportUnreadable(path, WhyUnreadable(read), consequence);
+  return std::nullopt;
 }
 
 void FileCommands::mnuImpNetBook_Click() {
@@ -195,15 +198,9 @@ void FileCommands::mnuImpNetBook_Click() {
 
 void FileCommands::ImportNetscapeBookmark(const std::string& path) {
   ProgressScope progress(progress_, "Importing " + FileNameOf(path));
-  ReadResult read = ReadWholeFile(path);
-  if (read.status != ReadStatus::Ok) {
-    progress.Close();
-    ReportUnreadable(path, WhyUnreadable(read),
-                     "Nothing was imported.");
-    return;
-  }
-  if (!progress.Continue(1, kSteps)) return;
-  NetscapeImport imported = ReadNetscapeBookmarks(std::move(read.bytes));
+  std::optional<std::string> bytes = ReadSource(progress, path, "Nothing was imported.");
+  if (!bytes || !progress.Continue(1, kSteps)) return;
+  NetscapeImport imported = ReadNetscapeBookmarks(std::move(*bytes));
   if (!progress.Continue(2, kSteps)) return;
 
   const std::string today = main_.Ports().clock.ShortDate();

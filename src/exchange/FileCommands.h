@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,11 @@ class FileCommands final {
   // it went ("12 bookmarks were `done` from `source`"). `notAdded` comes in
   // with what the source's reader passed over.
   class ProgressScope;
+  // The bytes of the file the user chose to take bookmarks from; nullopt
+  // when it cannot be read, the progress view closed and the user told why
+  // and the `consequence`.
+  std::optional<std::string> ReadSource(ProgressScope& progress, const std::string& path,
+                                        const std::string& consequence);
   void AddBatch(ProgressScope& progress, std::vector<RecordView> bookmarks, std::vector<NotAdded> notAdded,
                 const std::string& source, const char* done);
   // Directory as New, Open and Merge start in it: read without default.
