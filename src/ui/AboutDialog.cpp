@@ -106,10 +106,8 @@ void AboutDialog::Sync() {
   MirrorLabel(*lblDescription_, model_.lblDescription, scale_);
   MirrorLabel(*lblQuillmoor_, model_.lblQuillmoor, scale_);
   MirrorLabel(*lblDisclaimer_, model_.lblDisclaimer, scale_);
-  cmdOK_->setText(ToQt(model_.cmdOK.caption));
-  MirrorPlace(*cmdOK_, model_.cmdOK, scale_);
-  cmdSysInfo_->setText(ToQt(model_.cmdSysInfo.caption));
-  MirrorPlace(*cmdSysInfo_, model_.cmdSysInfo, scale_);
+  MirrorButton(*cmdOK_, model_.cmdOK, scale_);
+  MirrorButton(*cmdSysInfo_, model_.cmdSysInfo, scale_);
 }
 
 }  // namespace linkshelf

@@ -121,8 +121,7 @@ void AddBookmarkDialog::Sync() {
   chkMore_->setText(ToQt(model_.chkMore.caption));
   chkMore_->setChecked(model_.chkMoreValue);
   MirrorCheckBox(*chkMore_, model_.chkMore, scale_);
-  btnAdd_->setText(ToQt(model_.btnAdd.caption));
-  MirrorPlace(*btnAdd_, model_.btnAdd, scale_);
+  MirrorButton(*btnAdd_, model_.btnAdd, scale_);
   syncing_ = false;
 
   if (!model_.focusRequest.empty()) {

@@ -123,10 +123,8 @@ void ChangeDirectoryDialog::Sync() {
   if (Dir1_->currentItem()) Dir1_->scrollToItem(Dir1_->currentItem());
   MirrorPlace(*Dir1_, model_.Dir1, scale_);
 
-  cmdOk_->setText(ToQt(model_.cmdOk.caption));
-  MirrorPlace(*cmdOk_, model_.cmdOk, scale_);
-  cmdCancel_->setText(ToQt(model_.cmdCancel.caption));
-  MirrorPlace(*cmdCancel_, model_.cmdCancel, scale_);
+  MirrorButton(*cmdOk_, model_.cmdOk, scale_);
+  MirrorButton(*cmdCancel_, model_.cmdCancel, scale_);
   syncing_ = false;
 }
 

@@ -102,8 +102,7 @@ void PropertiesDialog::Sync() {
   MirrorLabel(*lblTBIcon_, model_.lblTBIcon, scale_);
   MirrorLabel(*lblShortcut_, model_.lblShortcut, scale_);
   MirrorLabel(*lblStartUp_, model_.lblStartUp, scale_);
-  cmdChangeDir_->setText(ToQt(model_.cmdChangeDir.caption));
-  MirrorPlace(*cmdChangeDir_, model_.cmdChangeDir, scale_);
+  MirrorButton(*cmdChangeDir_, model_.cmdChangeDir, scale_);
 
   SearchEngines_->setTitle(ToQt(model_.SearchEngines.caption));
   MirrorPlace(*SearchEngines_, model_.SearchEngines, scale_);

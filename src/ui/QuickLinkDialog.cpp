@@ -59,8 +59,7 @@ void QuickLinkDialog::Sync() {
   }
   MirrorLabel(*lblKey_, model_.lblKey, scale_);
   MirrorPlace(*cmbKeys_, model_.cmbKeys, scale_);
-  MirrorPlace(*btnOK_, model_.btnOK, scale_);
-  btnOK_->setText(ToQt(model_.btnOK.caption));
+  MirrorButton(*btnOK_, model_.btnOK, scale_);
   syncing_ = false;
 }
 

@@ -91,6 +91,12 @@ void MirrorLabel(QLabel& label, const Control& control, const TwipsScale& scale)
   MirrorPlace(label, control, scale);
 }
 
+void MirrorButton(QAbstractButton& button, const Control& control, const TwipsScale& scale) {
+  const QString caption = ToQt(control.caption);
+  if (button.text() != caption) button.setText(caption);
+  MirrorPlace(button, control, scale);
+}
+
 void MirrorText(QLineEdit& box, const std::string& text) {
   const QString wanted = ToQt(text);
   if (box.text() == wanted) return;

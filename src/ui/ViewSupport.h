@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QColor>
 #include <QFont>
@@ -43,6 +44,8 @@ QColor ToQColor(ForeColor color, const QWidget& widget);
 // Place, visibility and enabled state.
 void MirrorPlace(QWidget& widget, const Control& control, const TwipsScale& scale);
 void MirrorLabel(QLabel& label, const Control& control, const TwipsScale& scale);
+// A push button or check box: its caption, place, visibility and enabled state.
+void MirrorButton(QAbstractButton& button, const Control& control, const TwipsScale& scale);
 // A check box at its designed place, but never smaller than the style's
 // indicator: some forms give a box fewer pixels than the indicator is tall,
 // and the style would draw it cut off. It grows from its designed top left.
