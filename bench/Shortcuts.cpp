@@ -78,17 +78,25 @@ void Finish(benchmark::State& state, const Tree& tree) {
   state.counters["file_bytes"] = static_cast<double>(tree.bytes);
 }
 
+// The floors' reads: each shortcut file opened, read with one call (the
+// generated files are smaller than the buffer; callers check the total)
+// and closed, by the path list made in advance. The bytes read in all.
+std::size_t ReadEveryFile(const Tree& tree) {
+  static std::string buffer(4096, '\0');
+  std::size_t total = 0;
+  for (const fs::path& file : tree.files) {
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) break;
+    total += std::fread(buffer.data(), 1, buffer.size(), f);
+    std::fclose(f);
+  }
+  return total;
+}
+
 void FloorRead(benchmark::State& state) {
   const Tree& tree = TreeOf(Size(state));
-  std::string buffer(4096, '\0');
   for (auto _ : state) {
-    std::size_t total = 0;
-    for (const fs::path& file : tree.files) {
-      std::FILE* f = std::fopen(file.c_str(), "rb");
-      if (!f) break;
-      total += std::fread(buffer.data(), 1, buffer.size(), f);
-      std::fclose(f);
-    }
+    const std::size_t total = ReadEveryFile(tree);
     benchmark::DoNotOptimize(total);
     if (total != tree.bytes) {
       state.SkipWithError("the files could not be read");
@@ -185,15 +193,8 @@ void FloorReadWrite(benchmark::State& state) {
     return;
   }
   const ReadResult result = ReadWholeFile(target.Path());
-  std::string buffer(4096, '\0');
   for (auto _ : state) {
-    std::size_t total = 0;
-    for (const fs::path& file : tree.files) {
-      std::FILE* f = std::fopen(file.c_str(), "rb");
-      if (!f) break;
-      total += std::fread(buffer.data(), 1, buffer.size(), f);
-      std::fclose(f);
-    }
+    const std::size_t total = ReadEveryFile(tree);
     if (total != tree.bytes || !WriteFileAtomically(target.Path(), result.bytes).ok) {
       state.SkipWithError("the files could not be read or written");
       break;
