@@ -187,8 +187,8 @@ struct DropTarget {
 void FloorReadWrite(benchmark::State& state) {
   const Tree& tree = TreeOf(Size(state));
   DropTarget target;
-  if (!target.Reset() || ImportDrop(target.file, DroppedItems{{tree.root}, {}, {}}, "Favorites", "1/1/26").imported !=
-                             tree.links.size()) {
+  if (!target.Reset() ||
+      ImportDrop(target.file, DroppedItems{{tree.root}, {}, {}}, "Favorites", "1/1/26").imported != tree.links.size()) {
     state.SkipWithError("the drop did not import whole");
     return;
   }

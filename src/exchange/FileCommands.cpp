@@ -147,8 +147,7 @@ void FileCommands::OpenFile(const std::string& path) {
   // cannot be read would show as empty. Neither is what the user chose.
   const ReadResult read = ReadWholeFile(target);
   if (read.status != ReadStatus::Ok) {
-    ReportUnreadable(target, WhyUnreadable(read),
-                     "The bookmark file in use stays as it was.");
+    ReportUnreadable(target, WhyUnreadable(read), "The bookmark file in use stays as it was.");
     return;
   }
   if (!StoreLocation(location)) return;
@@ -206,7 +205,8 @@ void FileCommands::ImportNetscapeBookmark(const std::string& path) {
   const std::string today = main_.Ports().clock.ShortDate();
   std::vector<RecordView> records;
   records.reserve(imported.bookmarks.size());
-  for (const ImportedBookmark& b : imported.bookmarks) records.push_back({b.category, b.name, b.address, {}, {}, today});
+  for (const ImportedBookmark& b : imported.bookmarks)
+    records.push_back({b.category, b.name, b.address, {}, {}, today});
   // The texts stay in `imported`; its list of them is not needed any more.
   imported.bookmarks = {};
   std::vector<NotAdded> notAdded;

@@ -512,8 +512,7 @@ void Scanner::Finish() {
       anchor_ = {};
       break;
     }
-    case Collecting::Nothing:
-      break;
+    case Collecting::Nothing: break;
   }
   rawView_ = {};
   raw_.clear();

@@ -29,8 +29,7 @@ void CollectCategoryLines(std::string_view bytes, CategorySet& set) {
 // bookmark to the next, so that a long name costs no allocation.
 const std::string& Folded(std::string& buffer, std::string_view category) {
   buffer.assign(category);
-  for (char& c : buffer)
-    c = FoldAscii(c);
+  for (char& c : buffer) c = FoldAscii(c);
   return buffer;
 }
 
@@ -130,8 +129,8 @@ class LaterAdds {
  public:
   // `joined`: J; [tailBegin, tailEnd) the part of it that the first new
   // category's add re-broke; `first` that add's record, the end of J.
-  LaterAdds(std::string joined, std::size_t headEnd, std::size_t tailBegin, std::size_t tailEnd, const RecordView& first,
-            CategorySet afterFirst)
+  LaterAdds(std::string joined, std::size_t headEnd, std::size_t tailBegin, std::size_t tailEnd,
+            const RecordView& first, CategorySet afterFirst)
       : joined_(std::move(joined)),
         headEnd_(headEnd),
         tailBegin_(tailBegin),
@@ -182,7 +181,8 @@ class LaterAdds {
     // a large import reserves no more than it writes.
     std::size_t grows = RecordLineSize(first_) + kCrLf.size();
     for (const RecordView* r : records_) grows += RecordLineSize(*r) + kCrLf.size();
-    for (const std::size_t k : newCategories_) grows += records_[k]->category.size() + kCategoryMark.size() + kCrLf.size();
+    for (const std::size_t k : newCategories_)
+      grows += records_[k]->category.size() + kCategoryMark.size() + kCrLf.size();
     std::string out;
     if (newCategories_.empty()) {
       // The first new category's file, then the records after it.
@@ -370,17 +370,18 @@ BatchResult AddBookmarksToText(std::string& bytes, const std::vector<Record>& bo
 BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmarks) {
   BatchResult result;
   result.outcomes.reserve(bookmarks.size());
+  // Reserved whole, so the views never move and the list can point at them.
   std::vector<RecordView> views;
   views.reserve(bookmarks.size());
+  Accepted accepted;
+  accepted.reserve(bookmarks.size());
   for (Record& record : bookmarks) {
     auto refusal = FlattenAndScreen(record);
-    if (Screened(result, std::move(refusal), IsIncomplete(record))) views.push_back(ViewOf(record));
+    if (Screened(result, std::move(refusal), IsIncomplete(record)))
+      accepted.push_back(&views.emplace_back(ViewOf(record)));
   }
-  if (views.empty()) return result;
+  if (accepted.empty()) return result;
   result.status = BatchStatus::Written;
-  Accepted accepted;
-  accepted.reserve(views.size());
-  for (const RecordView& view : views) accepted.push_back(&view);
   AddAccepted(bytes, accepted);
   return result;
 }
