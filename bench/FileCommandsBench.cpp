@@ -17,7 +17,7 @@
 
 #include "DataGenerator.h"
 #include "RatioReporter.h"
-#include "exchange/FileCommands.h"
+#include "forms/main/FileCommands.h"
 #include "fakes/FakePorts.h"
 #include "fakes/FakeProgramPorts.h"
 #include "forms/main/frmMain.h"

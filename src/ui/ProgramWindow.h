@@ -3,7 +3,7 @@
 #include "desktop/QuickLinks.h"
 #include "desktop/TaskBar.h"
 #include "desktop/WebBrowsers.h"
-#include "exchange/FileCommands.h"
+#include "forms/main/FileCommands.h"
 #include "forms/main/FavoritesFeature.h"
 #include "forms/main/FindPrintCommands.h"
 #include "forms/main/frmMain.h"

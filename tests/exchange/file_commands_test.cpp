@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "exchange/Charset.h"
-#include "exchange/FileCommands.h"
+#include "forms/main/FileCommands.h"
 #include "exchange/NetscapeReader.h"
 #include "fakes/FakeProgramPorts.h"
 #include "forms/main/frmMain.h"

@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "UiHarness.h"
-#include "exchange/FileCommands.h"
+#include "forms/main/FileCommands.h"
 #include "platform/linux/QtProgress.h"
 #include "store/Readers.h"
 

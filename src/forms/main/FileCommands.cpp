@@ -1,4 +1,4 @@
-#include "exchange/FileCommands.h"
+#include "forms/main/FileCommands.h"
 
 #include "store/TextEncoding.h"
 
