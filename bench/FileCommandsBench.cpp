@@ -77,7 +77,7 @@ struct Window : fakes::FakeProgramPorts {
   fakes::TempDir dir;
   NoProgress progress;
   frmMain main{Ports()};
-  std::unique_ptr<FileCommands> commands = InstallFileCommands(main, progress);
+  std::unique_ptr<FileCommands> commands = std::make_unique<FileCommands>(main, progress);
 
   Window() {
     settings.Set("Settings", "Directory", dir.path().string());

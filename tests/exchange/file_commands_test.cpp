@@ -82,7 +82,7 @@ class FileCommandsTest : public ::testing::Test, protected FakeProgramPorts {
   TempDir dir;
   ScriptedProgress progress;
   frmMain main{Ports()};
-  std::unique_ptr<FileCommands> commands = InstallFileCommands(main, progress);
+  std::unique_ptr<FileCommands> commands = std::make_unique<FileCommands>(main, progress);
 
   // A message box never stands under the progress view.
   FileCommandsTest() {
