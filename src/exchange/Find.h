@@ -2,12 +2,12 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "store/DataFile.h"
 #include "store/FileIO.h"
 #include "store/Registry.h"
 
@@ -84,19 +84,6 @@ class FindEntry {
   bool webSearch_ = false;
 };
 
-// The fields of a record line. Each field runs to its separator; where a
-// separator is missing the field takes the rest of the line and the fields
-// after it are empty, so a damaged line never reads past its end.
-struct RecordFields {
-  std::string_view category;
-  std::string_view name;
-  std::string_view address;
-  std::string_view description;
-  std::string_view lastVisit;
-  std::string_view addDate;
-};
-RecordFields SplitRecordFields(std::string_view line);
-
 // UTF-8 bytes percent-encoded for a query: the unreserved characters of
 // RFC 3986 (letters, digits, "-", ".", "_", "~") stay, every other byte
 // becomes %XX. "jazz & blues" gives "jazz%20%26%20blues".
@@ -146,9 +133,8 @@ struct FileSearchResult {
 };
 
 // The bookmarks of the data file that contain the text, as FindBookmarks
-// finds them. The file is read in pieces of a quarter megabyte, each
-// searched while it is still in the processor's cache, instead of into one
-// buffer of the file's size that the search would then read again.
-FileSearchResult FindBookmarksInFile(const std::filesystem::path& path, std::string_view text);
+// finds them in the file's text as DataFile reads it: a Windows-1252 file is
+// searched and listed in its decoded text, like everything else shows it.
+FileSearchResult FindBookmarksInFile(const DataFile& file, std::string_view text);
 
 }  // namespace linkshelf

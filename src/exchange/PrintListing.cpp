@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "exchange/Find.h"
+#include "store/DataFile.h"
+#include "store/Record.h"
 #include "store/Text.h"
 
 namespace linkshelf {
@@ -27,7 +28,9 @@ std::vector<PrintRun> BuildListing(std::string_view fileBytes) {
   bool records = false;
   ForEachLine(fileBytes, [&](std::string_view line) {
     if (records && !line.empty()) {
-      const RecordFields f = SplitRecordFields(line);
+      // A line that is not a record prints whole as its category: nothing
+      // after the divider goes unprinted.
+      const RecordView f = ParseRecordView(line).value_or(RecordView{line, {}, {}, {}, {}, {}});
       const std::pair<const char*, std::string_view> parts[] = {
           {"Category:", f.category}, {"Name:", f.name}, {"Address:", f.address}, {"Description:", f.description}};
       for (const auto& [label, value] : parts) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -82,31 +82,16 @@ TEST(Find, TakesTheFieldsOfAFoundRecord) {
   EXPECT_EQ(FindBookmarks(kFile, "Finder", {}).at(0).lastVisit(), "");
 }
 
-TEST(Find, DamagedLinesGiveEmptyFieldsAndNeverReadPastTheirEnd) {
-  struct Case {
-    std::string line;
-    RecordFields fields;
+TEST(Find, TakesTheFieldsOfDamagedLinesAsTheRecordReaderDoesAndListsOtherLinesWhole) {
+  const std::pair<std::string, FindEntry> cases[] = {
+      {"Cat>>Name>addr", {"Name", "addr", "Cat", ""}},
+      {"Cat>>Name>addr>desc>visit", {"Name", "addr", "Cat", "visit"}},
+      {"Cat>>Name>>desc>>1/1/99>>>>", {"Name", "", "Cat", ""}},
+      {"Cat>>Name", {"", "", "Cat>>Name", ""}},
+      {"broken line", {"", "", "broken line", ""}},
   };
-  const Case cases[] = {
-      {"no separators at all", {"no separators at all", "", "", "", "", ""}},
-      {"Cat>>", {"Cat", "", "", "", "", ""}},
-      {"Cat>>Name", {"Cat", "Name", "", "", "", ""}},
-      {"Cat>>Name>addr", {"Cat", "Name", "addr", "", "", ""}},
-      {"Cat>>Name>addr>desc>visit", {"Cat", "Name", "addr", "desc", "visit", ""}},
-      {"Cat>>Name>>desc>>1/1/99>>>>", {"Cat", "Name", "", "desc", "", "1/1/99"}},
-      {">>", {"", "", "", "", "", ""}},
-  };
-  for (const auto& c : cases) {
-    const RecordFields f = SplitRecordFields(c.line);
-    EXPECT_EQ(f.category, c.fields.category) << c.line;
-    EXPECT_EQ(f.name, c.fields.name) << c.line;
-    EXPECT_EQ(f.address, c.fields.address) << c.line;
-    EXPECT_EQ(f.description, c.fields.description) << c.line;
-    EXPECT_EQ(f.lastVisit, c.fields.lastVisit) << c.line;
-    EXPECT_EQ(f.addDate, c.fields.addDate) << c.line;
-  }
-  const auto entries = FindBookmarks("Links-\r\nbroken line", "broken", {});
-  EXPECT_EQ(entries, (std::vector<FindEntry>{{"", "", "broken line", "", false}}));
+  for (const auto& [line, entry] : cases)
+    EXPECT_EQ(FindBookmarks("Links-\r\n" + line, "e", {}), std::vector<FindEntry>{entry}) << line;
 }
 
 TEST(Find, PercentEncodesTheSearchText) {
@@ -238,40 +223,13 @@ TEST(FindLongLines, OnlyLettersFoldAcrossCase) {
 namespace linkshelf {
 namespace {
 
-// The file read in pieces finds what the search over the whole bytes finds,
-// wherever the pieces end: inside a line, between a CR and its LF, in a
-// line longer than a piece, in the head before the divider.
-TEST(FindInFile, FindsWhatTheWholeBytesSearchFinds) {
-  fakes::TempDir dir;
-  const auto path = dir.path() / "big.bkm";
-  std::string bytes;
-  for (int i = 0; i < 3000; ++i) bytes += "Category " + std::to_string(i) + "?>>\r\n";
-  bytes += std::string(300000, 'h') + "\r\n";  // a head line longer than a piece
-  bytes += "Links-\r\n";
-  for (int i = 0; i < 20000; ++i) {
-    bytes += "Cat" + std::to_string(i % 7) + ">>Name " + std::to_string(i) + ">http://x/" + std::string(i % 53, 'p') +
-             ">>>1/1/99>>>>" + (i % 11 == 0 ? "\r" : "\r\n");  // lone CRs end lines too
-    if (i == 777) bytes += "Cat>>Long>" + std::string(600000, 'q') + "needle>>>d>>>>\r\n";
-  }
-  bytes += "Cat>>Last>needle at the very end";
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-  }
-  for (const char* text : {"needle", "name 1999", ">", "cat3>>", "Links-", "hhh", "\nCat"}) {
-    const FileSearchResult read = FindBookmarksInFile(path, text);
-    ASSERT_EQ(read.status, ReadStatus::Ok);
-    EXPECT_EQ(read.found, FindBookmarks(bytes, text, {})) << text;
-  }
-  EXPECT_EQ(FindBookmarksInFile(path, "needle").found.size(), 2u);
-}
-
 TEST(FindInFile, AMissingFileFindsNothingAnUnreadableOneSaysWhy) {
-  fakes::TempDir dir;
-  const FileSearchResult missing = FindBookmarksInFile(dir.path() / "none.bkm", "x");
+  fakes::DataFileFixture fx;
+  const FileSearchResult missing = FindBookmarksInFile(fx.file, "x");
   EXPECT_EQ(missing.status, ReadStatus::Missing);
   EXPECT_TRUE(missing.found.empty());
-  const FileSearchResult folder = FindBookmarksInFile(dir.path(), "x");
+  std::filesystem::create_directory(fx.path());
+  const FileSearchResult folder = FindBookmarksInFile(fx.file, "x");
   EXPECT_EQ(folder.status, ReadStatus::Failed);
   EXPECT_EQ(folder.error, "it is a directory");
 }
