@@ -129,6 +129,11 @@ std::optional<std::string> UserDefinedQuery(std::string_view templ, std::string_
 
 BookmarkSearch::BookmarkSearch(std::string_view text) : text_(text) {}
 
+void BookmarkSearch::Restart() {
+  inRecords_ = false;
+  found_.clear();
+}
+
 void BookmarkSearch::Feed(std::string_view lines) {
   // No line holds a CR, so a text with one matches nothing.
   if (text_.empty() || text_.find('\r') != npos) return;
@@ -196,12 +201,10 @@ std::vector<FindEntry> FindBookmarks(std::string_view fileBytes, std::string_vie
 }
 
 FileSearchResult FindBookmarksInFile(const DataFile& file, std::string_view text) {
-  ReadResult read = file.Read();
-  FileSearchResult result{read.status, std::move(read.error), {}};
-  if (read.status != ReadStatus::Ok) return result;
   BookmarkSearch search(text);
-  search.Feed(read.bytes);
-  result.found = std::move(search.Found());
+  ReadResult read = file.ReadInPieces(search);
+  FileSearchResult result{read.status, std::move(read.error), {}};
+  if (read.status == ReadStatus::Ok) result.found = std::move(search.Found());
   return result;
 }
 

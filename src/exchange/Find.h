@@ -111,12 +111,13 @@ std::vector<FindEntry> FindBookmarks(std::string_view fileBytes, std::string_vie
 void AppendWebSearches(std::vector<FindEntry>& entries, std::string_view text, const EngineSettings& engines);
 
 // The bookmark part of FindBookmarks, fed the file a piece at a time.
-class BookmarkSearch final {
+class BookmarkSearch final : public TextPieces {
  public:
   explicit BookmarkSearch(std::string_view text);
   // The next piece of the file: whole lines, each with its line end, except
   // that the file's last line may lack one.
-  void Feed(std::string_view lines);
+  void Feed(std::string_view lines) override;
+  void Restart() override;
   std::vector<FindEntry>& Found() { return found_; }
 
  private:
@@ -135,6 +136,8 @@ struct FileSearchResult {
 // The bookmarks of the data file that contain the text, as FindBookmarks
 // finds them in the file's text as DataFile reads it: a Windows-1252 file is
 // searched and listed in its decoded text, like everything else shows it.
+// The file comes in pieces (DataFile::ReadInPieces), each searched while it
+// is still in the processor's cache.
 FileSearchResult FindBookmarksInFile(const DataFile& file, std::string_view text);
 
 }  // namespace linkshelf

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,14 @@ inline constexpr const char* kMaxReadText = "64 MiB";
 // never blocks the program and /dev/zero never fills its memory; so is a file
 // larger than kMaxReadBytes. Missing only when nothing is there at all.
 ReadResult ReadWholeFile(const std::filesystem::path& path);
+// The same file, with the same refusals, handed to `consume` in pieces of
+// `piece` bytes as they are read (the last one shorter), instead of into one
+// buffer of the file's size: a reader that looks at each piece once does so
+// while it is still in the processor's cache. `consume` returns false to
+// read no further. The result holds no bytes; a failure part-way comes after
+// the pieces read so far.
+ReadResult ReadFileInPieces(const std::filesystem::path& path, std::size_t piece,
+                            const std::function<bool(std::string_view piece)>& consume);
 
 // Writes a private temporary file beside the target (unnamed where the file
 // system allows), gives it the target's mode before the first byte, syncs

@@ -223,6 +223,42 @@ TEST(FindLongLines, OnlyLettersFoldAcrossCase) {
 namespace linkshelf {
 namespace {
 
+// The file read in pieces finds what the search over the whole text finds,
+// wherever the pieces end: inside a line, between a CR and its LF, in a
+// line longer than a piece, in the head before the divider; and a
+// Windows-1252 byte found only in a late piece still has the whole file
+// searched in its decoded text.
+TEST(FindInFile, FindsWhatTheWholeTextSearchFinds) {
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) bytes += "Category " + std::to_string(i) + "?>>\r\n";
+  bytes += std::string(300000, 'h') + "\r\n";  // a head line longer than a piece
+  bytes += "Links-\r\n";
+  for (int i = 0; i < 20000; ++i) {
+    bytes += "Cat" + std::to_string(i % 7) + ">>Name " + std::to_string(i) + ">http://x/" + std::string(i % 53, 'p') +
+             ">>>1/1/99>>>>" + (i % 11 == 0 ? "\r" : "\r\n");  // lone CRs end lines too
+    if (i == 777) bytes += "Cat>>Long>" + std::string(600000, 'q') + "needle>>>d>>>>\r\n";
+    if (i == 900) bytes += "Cat>>Caf\xC3\xA9>http://cafe/>>>1/1/99>>>>\r\n";
+  }
+  const std::string utf8 = bytes + "Cat>>Last>needle at the very end";
+  const std::string windows1252 = bytes + "Cat>>Caf\xE9 needle>http://late/>>>1/1/99>>>>";
+  for (const std::string* file : {&utf8, &windows1252}) {
+    fakes::DataFileFixture fx;
+    fx.Write(*file);
+    const std::string text = fx.file.Read().bytes;
+    for (const char* find : {"needle", "name 1999", ">", "cat3>>", "Links-", "hhh", "\nCat", "caf\xC3\xA9"}) {
+      const FileSearchResult read = FindBookmarksInFile(fx.file, find);
+      ASSERT_EQ(read.status, ReadStatus::Ok);
+      EXPECT_EQ(read.found, FindBookmarks(text, find, {})) << find;
+    }
+    EXPECT_EQ(FindBookmarksInFile(fx.file, "needle").found.size(), 2u);
+  }
+  fakes::DataFileFixture fx;
+  fx.Write(windows1252);
+  const auto found = FindBookmarksInFile(fx.file, "caf\xC3\xA9 ").found;
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].name(), "Caf\xC3\xA9 needle");
+}
+
 TEST(FindInFile, AMissingFileFindsNothingAnUnreadableOneSaysWhy) {
   fakes::DataFileFixture fx;
   const FileSearchResult missing = FindBookmarksInFile(fx.file, "x");
