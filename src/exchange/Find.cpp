@@ -82,14 +82,12 @@ FindEntry::FindEntry(std::string_view name, std::string_view address, std::strin
 
 EngineSettings ReadEngineSettings(Registry& registry) {
   EngineSettings settings;
-  auto on = [&](std::string_view key) {
-    return registry.GetAppSetting(kAppName, kSearchSection, std::string(key)) == "1";
-  };
+  auto on = [&](const SettingKey& key) { return ReadSetting(registry, key) == "1"; };
   for (std::size_t i = 0; i < kSearchEngines.size(); ++i) settings.on[i] = on(kSearchEngines[i].switchKey);
-  settings.userDefinedOn = on("UDEngine");
+  settings.userDefinedOn = on(kUDEngineKey);
   if (settings.userDefinedOn) {
-    settings.userTemplate = registry.GetAppSetting(kAppName, kSearchSection, "UEngine");
-    settings.userName = registry.GetAppSetting(kAppName, kSearchSection, "UEngineName");
+    settings.userTemplate = ReadSetting(registry, kUEngineKey);
+    settings.userName = ReadSetting(registry, kUEngineNameKey);
   }
   return settings;
 }

@@ -10,13 +10,13 @@
 #include "store/DataFile.h"
 #include "store/FileIO.h"
 #include "store/Registry.h"
+#include "store/SettingKeys.h"
 
 // Finding bookmarks by text in the data file, and the web-search queries for
 // the same text. The search itself is a pure function of the file's bytes,
 // the text and the engine switches, so it can be tested without settings.
 namespace linkshelf {
 
-inline constexpr const char* kSearchSection = "Search";
 inline constexpr std::string_view kSearchPlaceholder = "!SEARCH!";
 
 // One fixed search engine. The original engines of this table have closed
@@ -31,19 +31,19 @@ inline constexpr std::string_view kSearchPlaceholder = "!SEARCH!";
 //   Yahoo!     -> search.yahoo.com
 // All use https: each host redirects plain http to it anyway.
 struct SearchEngine {
-  std::string_view switchKey;  // in section "Search"; "1" switches it on
+  SettingKey switchKey;        // "1" switches it on
   std::string_view listText;   // the entry's text in the Find list
   std::string_view before;     // the query address up to the search text
   std::string_view after;      // the query address after the search text
 };
 
 inline constexpr std::array<SearchEngine, 6> kSearchEngines{{
-    {"AEngine", "Search AltaVista", "https://search.yahoo.com/search?p=", ""},
-    {"EEngine", "Search Excite", "https://results.excite.com/serp?q=", ""},
-    {"HEngine", "Search HotBot", "https://www.hotbot.com/web?q=", ""},
-    {"IEngine", "Search Infoseek", "https://websearch.rakuten.co.jp/Web?qt=", ""},
-    {"LEngine", "Search Lycos", "https://search.lycos.com/web/?q=", ""},
-    {"YEngine", "Search Yahoo!", "https://search.yahoo.com/search?p=", ""},
+    {kAEngineKey, "Search AltaVista", "https://search.yahoo.com/search?p=", ""},
+    {kEEngineKey, "Search Excite", "https://results.excite.com/serp?q=", ""},
+    {kHEngineKey, "Search HotBot", "https://www.hotbot.com/web?q=", ""},
+    {kIEngineKey, "Search Infoseek", "https://websearch.rakuten.co.jp/Web?qt=", ""},
+    {kLEngineKey, "Search Lycos", "https://search.lycos.com/web/?q=", ""},
+    {kYEngineKey, "Search Yahoo!", "https://search.yahoo.com/search?p=", ""},
 }};
 
 // The switches and the user-defined engine as the settings hold them.
