@@ -263,8 +263,8 @@ void FileCommands::AddBatch(ProgressScope& progress, std::vector<RecordView> boo
 // Export
 
 void FileCommands::mnuNetBookmark_Click() {
-  dlgCommonDialog.DialogTitle = kExportTitle;
-  const auto chosen = main_.Ports().dialogs.SaveFileName({kExportTitle, kExportFilter, ExchangeDir(), kExportName});
+  dlgCommonDialog.DialogTitle = kNetscapeExportTitle;
+  const auto chosen = main_.Ports().dialogs.SaveFileName({kNetscapeExportTitle, kExportFilter, ExchangeDir(), kExportName});
   if (!chosen || chosen->empty()) return;
   ExportNetscapeBookmarks(*chosen);
 }
