@@ -23,7 +23,7 @@ QuickLinkSlot QuickLinks::Read(int n) {
 std::string QuickLinks::Bind(int n, const std::string& address, const std::string& name) {
   if (!ValidSlot(n)) return "There is no QuickLink key F" + std::to_string(n) + ".";
   // Address and name in one write: a slot never holds one bookmark's address under another's name.
-  if (const SettingsResult saved =
+  if (const ActionResult saved =
           registry_.SaveAppSettings(kAppName, kQuickLinksSection, {{QuickLinkAddressKey(n), address}, {QuickLinkNameKey(n), name}});
       !saved)
     return saved.error;

@@ -128,7 +128,7 @@ void FileCommands::NewFile(const std::string& path) {
 }
 
 bool FileCommands::StoreLocation(const FileLocation& location) {
-  const SettingsResult saved = main_.registry.SaveAppSettings(
+  const ActionResult saved = main_.registry.SaveAppSettings(
       kAppName, kSettings, {{kDirectoryKey.key, location.folder}, {kBookmarkFileKey.key, location.name}});
   if (!saved) main_.Ports().dialogs.MsgBox(saved.error, kErrorTitle, MsgIcon::Critical);
   return static_cast<bool>(saved);

@@ -6,18 +6,18 @@
 #include <string>
 #include <string_view>
 
+#include "ports/ActionResult.h"
+
 // Whole-file reads and atomic whole-file rewrites. Every writer of the data
 // file and of the settings file goes through WriteFileAtomically, so a crash
 // or a full disk leaves either the old content or the new, never a mix.
 namespace linkshelf {
 
-struct FileResult {
-  bool ok = true;
-  std::string error;  // the reason, for the user, when !ok
-  // Set when the new content did reach the file although the write as a
-  // whole failed (the folder could not be synced afterwards).
+// A write's ActionResult, and whether the new content did reach the file
+// although the write as a whole failed (the folder could not be synced
+// afterwards).
+struct FileResult : ActionResult {
   bool replaced = false;
-  explicit operator bool() const { return ok; }
 };
 
 enum class ReadStatus { Ok, Missing, Failed };

@@ -14,12 +14,12 @@ std::string Registry::GetAppSetting(const std::string& appName, const std::strin
   return GetAppSetting(appName, section, key, std::to_string(defaultValue));
 }
 
-SettingsResult Registry::SaveAppSetting(const std::string& appName, const std::string& section,
+ActionResult Registry::SaveAppSetting(const std::string& appName, const std::string& section,
                                        const std::string& key, const std::string& value) {
   return SaveAppSettings(appName, section, {{key, value}});
 }
 
-SettingsResult Registry::SaveAppSettings(const std::string& appName, const std::string& section,
+ActionResult Registry::SaveAppSettings(const std::string& appName, const std::string& section,
                                          const SettingValues& values) {
   if (appName != kAppName) return {};
   const auto path = SplitKeyPath(kSettingsRoot + section);
@@ -39,7 +39,7 @@ std::string Registry::ReadRegString(const std::string& keyPath, const std::strin
   return first == std::string::npos ? std::string() : value->substr(first);
 }
 
-SettingsResult Registry::WriteRegString(const std::string& keyPath, const std::string& valueName,
+ActionResult Registry::WriteRegString(const std::string& keyPath, const std::string& valueName,
                                        const std::string& value) {
   const auto path = SplitKeyPath(keyPath);
   if (!path || path->root == 0) return {};

@@ -57,7 +57,7 @@ inline std::string ReadSetting(Registry& registry, const SettingKey& key, const 
   return registry.GetAppSetting(kAppName, key.section, key.key, defaultValue);
 }
 
-inline SettingsResult SaveSetting(Registry& registry, const SettingKey& key, const std::string& value) {
+inline ActionResult SaveSetting(Registry& registry, const SettingKey& key, const std::string& value) {
   return registry.SaveAppSetting(kAppName, key.section, key.key, value);
 }
 

@@ -63,7 +63,7 @@ frmProp::frmProp(Services services) : services_(std::move(services)) {
 }
 
 void frmProp::Save(const SettingKey& key, const std::string& value) {
-  if (const SettingsResult saved = SaveSetting(services_.registry, key, value); !saved)
+  if (const ActionResult saved = SaveSetting(services_.registry, key, value); !saved)
     services_.dialogs.MsgBox(saved.error, "Linkshelf", MsgIcon::Critical);
 }
 
