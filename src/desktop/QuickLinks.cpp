@@ -23,8 +23,8 @@ QuickLinkSlot QuickLinks::Read(int n) {
 std::string QuickLinks::Bind(int n, const std::string& address, const std::string& name) {
   if (!ValidSlot(n)) return "There is no QuickLink key F" + std::to_string(n) + ".";
   // Address and name in one write: a slot never holds one bookmark's address under another's name.
-  if (const ActionResult saved =
-          registry_.SaveAppSettings(kAppName, kQuickLinksSection, {{QuickLinkAddressKey(n), address}, {QuickLinkNameKey(n), name}});
+  if (const ActionResult saved = registry_.SaveAppSettings(
+          kAppName, kQuickLinksSection, {{QuickLinkAddressKey(n), address}, {QuickLinkNameKey(n), name}});
       !saved)
     return saved.error;
   const QuickLinkSlot stored = Read(n);
@@ -37,7 +37,8 @@ std::string QuickLinks::Bind(int n, const std::string& address, const std::strin
 
 bool QuickLinks::Open(int n) {
   if (!ValidSlot(n)) return false;
-  const std::string address = registry_.GetAppSetting(kAppName, kQuickLinksSection, QuickLinkAddressKey(n), std::string());
+  const std::string address =
+      registry_.GetAppSetting(kAppName, kQuickLinksSection, QuickLinkAddressKey(n), std::string());
   if (address.empty()) return false;
   shell_.Open(address);
   return true;

@@ -2,7 +2,6 @@
 
 #include "store/TextEncoding.h"
 
-
 namespace linkshelf::charset {
 
 namespace {

@@ -73,8 +73,8 @@ ImportReport ImportDrop(const DataFile& file, const DroppedItems& drop, const st
 void ShowImportSummary(Dialogs& dialogs, const ImportReport& report) {
   if (report.status == BatchStatus::ReadFailed || report.status == BatchStatus::WriteFailed) return;
   if (report.nothingDropped) {
-    dialogs.MsgBox("The drop held no shortcut files, folders or web links. Nothing was imported.", kFavoritesImportTitle,
-                   MsgIcon::Information);
+    dialogs.MsgBox("The drop held no shortcut files, folders or web links. Nothing was imported.",
+                   kFavoritesImportTitle, MsgIcon::Information);
     return;
   }
   std::string text = report.imported == 0 ? std::string("No bookmarks were imported.")

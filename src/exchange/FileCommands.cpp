@@ -264,7 +264,8 @@ void FileCommands::AddBatch(ProgressScope& progress, std::vector<RecordView> boo
 
 void FileCommands::mnuNetBookmark_Click() {
   dlgCommonDialog.DialogTitle = kNetscapeExportTitle;
-  const auto chosen = main_.Ports().dialogs.SaveFileName({kNetscapeExportTitle, kExportFilter, ExchangeDir(), kExportName});
+  const auto chosen =
+      main_.Ports().dialogs.SaveFileName({kNetscapeExportTitle, kExportFilter, ExchangeDir(), kExportName});
   if (!chosen || chosen->empty()) return;
   ExportNetscapeBookmarks(*chosen);
 }

@@ -1,6 +1,5 @@
 #include "exchange/InternetShortcut.h"
 
-
 #include "store/Text.h"
 #include "store/TextEncoding.h"
 

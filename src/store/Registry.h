@@ -52,11 +52,10 @@ class Registry {
   // its error. A refused name (another program, an unplaceable key) is a
   // successful no-op, as it always was.
   ActionResult SaveAppSetting(const std::string& appName, const std::string& section, const std::string& key,
-                                const std::string& value);
+                              const std::string& value);
   // Several values of one section in one atomic replacement of the store:
   // values that only make sense together (Directory and BookmarkFile).
-  ActionResult SaveAppSettings(const std::string& appName, const std::string& section,
-                                 const SettingValues& values);
+  ActionResult SaveAppSettings(const std::string& appName, const std::string& section, const SettingValues& values);
 
   std::string ReadRegString(const std::string& keyPath, const std::string& valueName);
   ActionResult WriteRegString(const std::string& keyPath, const std::string& valueName, const std::string& value);

@@ -7,14 +7,14 @@
 
 #include "fakes/FakeMainWindow.h"
 #include "fakes/FakePorts.h"
+#include "forms/dialogs/frmAddBookmark.h"
+#include "forms/main/DetailsPanel.h"
 #include "store/DataFile.h"
 #include "store/Deleting.h"
-#include "forms/main/DetailsPanel.h"
 #include "store/FormatData.h"
 #include "store/Record.h"
 #include "store/Registry.h"
 #include "store/Text.h"
-#include "forms/dialogs/frmAddBookmark.h"
 
 // One step of the crash test's work: an add, an edit, a delete or a
 // normalise of the data file in `dir`, chosen from the step number alone, so

@@ -132,8 +132,9 @@ TEST(ReadDesktopLink, TakesTypeLinkEntriesOnly) {
       {"link without an address", "[Desktop Entry]\nType=Link\nName=Nothing\n", "", ""},
       {"URL outside the group", "URL=https://a.example/\n[Desktop Entry]\nType=Link\n", "", ""},
       {"a Windows-1252 name's undefined bytes become blanks",
-       "[Desktop Entry]\nType=Link\nName=Caf\xE9\x8D\x90" "Bar\x9D\nURL=https://c.example/\n", "https://c.example/",
-       "Caf\xC3\xA9  Bar"},
+       "[Desktop Entry]\nType=Link\nName=Caf\xE9\x8D\x90"
+       "Bar\x9D\nURL=https://c.example/\n",
+       "https://c.example/", "Caf\xC3\xA9  Bar"},
       {"a line break escaped into the address", "[Desktop Entry]\nType=Link\nURL=https://a.example/\\nExec=x\n", "",
        ""},
   };

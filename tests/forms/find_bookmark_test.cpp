@@ -117,7 +117,8 @@ TEST_F(FindForm, AMissingFileListsOnlyTheWebSearchesAnUnreadableOneSaysSo) {
 // it everywhere else: typed text finds its letters, and they show as letters.
 TEST_F(FindForm, SearchesAWindows1252FileInItsDecodedText) {
   fx.Write(CrLf({"Essen?>>", "Links-", "Essen>>Men\xFC>http://menu.example/>>>1/1/99>>>>",
-                 "Essen>>Caf\xE9 Central>http://cafe.example/>Gr\xFC\xDF" "e>>1/2/99>>>>"}));
+                 "Essen>>Caf\xE9 Central>http://cafe.example/>Gr\xFC\xDF"
+                 "e>>1/2/99>>>>"}));
   Search("Men\u00FC");
   EXPECT_EQ(Names(), (std::vector<std::string>{"Men\u00FC"}));
   Search("essen");

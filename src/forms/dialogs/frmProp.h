@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "ports/Ports.h"
-#include "ports/FormHost.h"
-#include "ports/DesktopShortcuts.h"
 #include "forms/FormControls.h"
+#include "ports/DesktopShortcuts.h"
+#include "ports/FormHost.h"
+#include "ports/Ports.h"
 #include "store/Registry.h"
 #include "store/SettingKeys.h"
 
