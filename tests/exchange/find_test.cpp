@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <ostream>
@@ -268,6 +269,13 @@ TEST(FindInFile, AMissingFileFindsNothingAnUnreadableOneSaysWhy) {
   const FileSearchResult folder = FindBookmarksInFile(fx.file, "x");
   EXPECT_EQ(folder.status, ReadStatus::Failed);
   EXPECT_EQ(folder.error, "it is a directory");
+  // The data file's input rules hold for Find too: a FIFO is refused, not
+  // waited on for a writer.
+  std::filesystem::remove(fx.path());
+  ASSERT_EQ(::mkfifo(fx.path().c_str(), 0600), 0);
+  const FileSearchResult fifo = FindBookmarksInFile(fx.file, "x");
+  EXPECT_EQ(fifo.status, ReadStatus::Failed);
+  EXPECT_NE(fifo.error.find("FIFO"), std::string::npos) << fifo.error;
 }
 
 }  // namespace
