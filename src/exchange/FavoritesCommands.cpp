@@ -73,18 +73,18 @@ ImportReport ImportDrop(const DataFile& file, const DroppedItems& drop, const st
 void ShowImportSummary(Dialogs& dialogs, const ImportReport& report) {
   if (report.status == BatchStatus::ReadFailed || report.status == BatchStatus::WriteFailed) return;
   if (report.nothingDropped) {
-    dialogs.MsgBox("The drop held no shortcut files, folders or web links. Nothing was imported.", kImportTitle,
-                   MsgIcon::Information);
+    dialogs.MsgBox("The drop held no shortcut files, folders or web links. Nothing was imported.",
+                   kFavoritesImportTitle, MsgIcon::Information);
     return;
   }
   std::string text = report.imported == 0 ? std::string("No bookmarks were imported.")
                                           : Count(report.imported, "bookmark was", "bookmarks were") + " imported.";
   if (report.notImported.empty()) {
-    dialogs.MsgBox(text, kImportTitle, MsgIcon::Information);
+    dialogs.MsgBox(text, kFavoritesImportTitle, MsgIcon::Information);
     return;
   }
   text += " " + Count(report.notImported.size(), "item", "items") + " could not be imported; the details say why.";
-  dialogs.MsgBox(text, kImportTitle, MsgIcon::Exclamation, DetailLines(report.notImported));
+  dialogs.MsgBox(text, kFavoritesImportTitle, MsgIcon::Exclamation, DetailLines(report.notImported));
 }
 
 BatchResult AddDroppedLinks(const DataFile& file, Dialogs& dialogs, const std::vector<DroppedLink>& links,
@@ -108,7 +108,7 @@ void ExportFavoritesCommand(const DataFile& file, SpecialFolders& folders, Dialo
   const auto favorites = folders.Favorites();
   if (!favorites) {
     dialogs.MsgBox("There is no Favorites folder to export to: the home folder is not known. Nothing was exported.",
-                   kExportTitle, MsgIcon::Critical);
+                   kFavoritesExportTitle, MsgIcon::Critical);
     return;
   }
   const ReadResult read = file.Read();
@@ -117,7 +117,7 @@ void ExportFavoritesCommand(const DataFile& file, SpecialFolders& folders, Dialo
     return;
   }
   if (read.status == ReadStatus::Missing && !file.Path()) {
-    dialogs.MsgBox("Linkshelf has no data directory yet, so there are no bookmarks to export.", kExportTitle,
+    dialogs.MsgBox("Linkshelf has no data directory yet, so there are no bookmarks to export.", kFavoritesExportTitle,
                    MsgIcon::Information);
     return;
   }
@@ -127,12 +127,12 @@ void ExportFavoritesCommand(const DataFile& file, SpecialFolders& folders, Dialo
   if (!report.folderError.empty()) {
     dialogs.MsgBox(
         "The Favorites folder " + folder + " could not be used: " + report.folderError + ". Nothing was exported.",
-        kExportTitle, MsgIcon::Critical);
+        kFavoritesExportTitle, MsgIcon::Critical);
     return;
   }
   std::string text = Count(report.written, "bookmark was", "bookmarks were") + " exported to " + folder + ".";
   if (report.failures.empty()) {
-    dialogs.MsgBox(text, kExportTitle, MsgIcon::Information);
+    dialogs.MsgBox(text, kFavoritesExportTitle, MsgIcon::Information);
     return;
   }
   std::vector<NotImported> failed;
@@ -141,7 +141,7 @@ void ExportFavoritesCommand(const DataFile& file, SpecialFolders& folders, Dialo
     failed.push_back({failure.link.category + "/" + failure.link.name + where, failure.reason});
   }
   text += " " + Count(failed.size(), "bookmark", "bookmarks") + " could not be written; the details say why.";
-  dialogs.MsgBox(text, kExportTitle, MsgIcon::Exclamation, DetailLines(failed));
+  dialogs.MsgBox(text, kFavoritesExportTitle, MsgIcon::Exclamation, DetailLines(failed));
 }
 
 }  // namespace linkshelf

@@ -40,8 +40,8 @@ ImportReport ImportDrop(const DataFile& file, const DroppedItems& drop, const st
 // not be read or written: the user has already been told that, naming it.
 void ShowImportSummary(Dialogs& dialogs, const ImportReport& report);
 
-inline constexpr const char* kImportTitle = "Import Internet Explorer Favorites";
-inline constexpr const char* kExportTitle = "Export Internet Explorer Favorites";
+inline constexpr const char* kFavoritesImportTitle = "Import Internet Explorer Favorites";
+inline constexpr const char* kFavoritesExportTitle = "Export Internet Explorer Favorites";
 
 // Web links dropped on a category button: added to that category, dated
 // `today`, in one batch. A refused link is shown as the Add dialog shows it

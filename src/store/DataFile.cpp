@@ -45,6 +45,57 @@ ReadResult DataFile::Read() const {
   return result;
 }
 
+ReadResult DataFile::ReadInPieces(TextPieces& reader) const {
+  encoding_ = FileEncoding::Utf8;
+  const auto path = Path();
+  if (!path) return {ReadStatus::Missing, {}, {}};
+  // Each piece is cut after its last line end whose LF, if any, is read too;
+  // the rest waits in `kept` for the next piece. No UTF-8 sequence holds a
+  // CR, so each cut piece is checked on its own.
+  std::string kept;
+  bool utf8 = true;
+  const auto feed = [&](std::string_view lines) {
+    if (!IsValidUtf8(lines)) {
+      utf8 = false;
+      return false;
+    }
+    reader.Feed(lines);
+    return true;
+  };
+  // The end of the last complete line in `data`, or 0.
+  const auto cutOf = [](std::string_view data) -> std::size_t {
+    const std::size_t cr = data.size() >= 2 ? data.rfind('\r', data.size() - 2) : npos;
+    return cr == npos ? 0 : cr + (data[cr + 1] == '\n' ? 2 : 1);
+  };
+  ReadResult read = ReadFileInPieces(*path, std::size_t{1} << 18, [&](std::string_view piece) {
+    if (!kept.empty()) {
+      // The line begun in the last piece, completed from this one.
+      const std::size_t cr = piece.find('\r');
+      if (cr == npos || cr + 1 == piece.size()) {
+        kept.append(piece);
+        return true;
+      }
+      const std::size_t end = cr + (piece[cr + 1] == '\n' ? 2 : 1);
+      kept.append(piece.substr(0, end));
+      if (!feed(kept)) return false;
+      kept.clear();
+      piece.remove_prefix(end);
+    }
+    const std::size_t cut = cutOf(piece);
+    if (cut > 0 && !feed(piece.substr(0, cut))) return false;
+    kept.assign(piece.substr(cut));
+    return true;
+  });
+  if (read.status == ReadStatus::Ok && utf8 && !kept.empty()) feed(kept);
+  if (read.status != ReadStatus::Ok || utf8) return read;
+  // Windows-1252: the whole text again, decoded as Read decodes it.
+  reader.Restart();
+  read = Read();
+  if (read.status == ReadStatus::Ok) reader.Feed(read.bytes);
+  read.bytes.clear();
+  return read;
+}
+
 std::string DataFile::Joined() const {
   auto result = Read();
   if (result.status != ReadStatus::Ok) return {};

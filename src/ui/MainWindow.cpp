@@ -85,7 +85,6 @@ void MainWindow::BuildControls() {
       model_.Cat_Click(n);
       AfterEvent();
     });
-    button->installEventFilter(this);
     button->setAcceptDrops(true);
     cats_[static_cast<std::size_t>(n - 1)] = button;
   }

@@ -36,7 +36,7 @@ TEST_F(PropFixture, FreshInstallationTicksNothingAndAsksNothing) {
   EXPECT_FALSE(form.chkIcon.ticked);
   EXPECT_FALSE(form.chkShortcut.ticked);
   EXPECT_FALSE(form.chkStartUp.ticked);
-  for (const auto& engine : form.engines) EXPECT_FALSE(engine.box.ticked) << engine.key;
+  for (const auto& engine : form.engines) EXPECT_FALSE(engine.box.ticked) << engine.key.key;
   EXPECT_EQ(tray.added, 0);
   EXPECT_TRUE(shortcuts.calls.empty());
   EXPECT_TRUE(dialogs.messages.empty());

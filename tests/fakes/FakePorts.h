@@ -44,7 +44,7 @@ class MemorySettings final : public SettingsBackend {
   // Set to make every SetValues fail with this reason, as a full disk would.
   std::optional<std::string> failWrites;
   int setValuesCalls = 0;
-  SettingsResult SetValues(std::uint32_t root, const std::string& subkey, const SettingValues& values) override {
+  ActionResult SetValues(std::uint32_t root, const std::string& subkey, const SettingValues& values) override {
     ++setValuesCalls;
     if (failWrites) return {false, "Linkshelf could not save its settings to memory: " + *failWrites + "."};
     auto& key = keys[{root, subkey}];

@@ -19,18 +19,18 @@ struct EngineRow {
   const char* label;
   const char* text;
   int labelWidth;
-  const char* key;
+  SettingKey key;
 };
 
 // In the order of frmProp::Engine.
 constexpr std::array<EngineRow, frmProp::kEngineCount> kEngineRows{{
-    {"chkAltaVista", 360, "Label1", "AltaVista", 855, "AEngine"},
-    {"chkExcite", 600, "Label2", "Excite", 615, "EEngine"},
-    {"chkHotBot", 840, "Label3", "Hotbot", 615, "HEngine"},
-    {"chkInfoseek", 1080, "Label4", "Infoseek", 735, "IEngine"},
-    {"chkLycos", 1320, "Label5", "Lycos", 615, "LEngine"},
-    {"chkYahoo", 1560, "Label6", "Yahoo!", 615, "YEngine"},
-    {"chkUD", 1920, "Label7", "User-Defined", 975, "UDEngine"},
+    {"chkAltaVista", 360, "Label1", "AltaVista", 855, kAEngineKey},
+    {"chkExcite", 600, "Label2", "Excite", 615, kEEngineKey},
+    {"chkHotBot", 840, "Label3", "Hotbot", 615, kHEngineKey},
+    {"chkInfoseek", 1080, "Label4", "Infoseek", 735, kIEngineKey},
+    {"chkLycos", 1320, "Label5", "Lycos", 615, kLEngineKey},
+    {"chkYahoo", 1560, "Label6", "Yahoo!", 615, kYEngineKey},
+    {"chkUD", 1920, "Label7", "User-Defined", 975, kUDEngineKey},
 }};
 
 // The order in which opening the dialog reads the engine switches.
@@ -62,23 +62,19 @@ frmProp::frmProp(Services services) : services_(std::move(services)) {
   }
 }
 
-std::string frmProp::Get(const char* section, const std::string& key) {
-  return services_.registry.GetAppSetting(kAppName, section, key);
-}
-
-void frmProp::Save(const char* section, const std::string& key, const std::string& value) {
-  if (const SettingsResult saved = services_.registry.SaveAppSetting(kAppName, section, key, value); !saved)
+void frmProp::Save(const SettingKey& key, const std::string& value) {
+  if (const ActionResult saved = SaveSetting(services_.registry, key, value); !saved)
     services_.dialogs.MsgBox(saved.error, "Linkshelf", MsgIcon::Critical);
 }
 
 void frmProp::Form_Load() {
   TabStrip1_Click(0);
-  if (Get(kSettings, "TBIcon") == "1") {
+  if (ReadSetting(services_.registry, kTBIconKey) == "1") {
     chkIcon.ticked = true;
     chkIcon_Click();
   }
   for (const Engine engine : kLoadOrder) {
-    if (Get(kSearch, engines[engine].key) != "1") continue;
+    if (ReadSetting(services_.registry, engines[engine].key) != "1") continue;
     engines[engine].box.ticked = true;
     EngineClick(engine);
   }
@@ -104,10 +100,10 @@ void frmProp::TabStrip1_Click(int index) {
 void frmProp::chkIcon_Click() {
   if (chkIcon.ticked) {
     services_.tray.AddTrayIcon();
-    Save(kSettings, "TBIcon", "1");
+    Save(kTBIconKey, "1");
   } else {
     services_.tray.RemoveTrayIcon();
-    Save(kSettings, "TBIcon", "0");
+    Save(kTBIconKey, "0");
   }
 }
 
@@ -139,24 +135,24 @@ void frmProp::EngineClick(Engine engine) {
     UserDefinedClick();
     return;
   }
-  Save(kSearch, engines[engine].key, engines[engine].box.ticked ? "1" : "0");
+  Save(engines[engine].key, engines[engine].box.ticked ? "1" : "0");
 }
 
 void frmProp::UserDefinedClick() {
-  const std::string& key = engines[UserDefined].key;
+  const SettingKey& key = engines[UserDefined].key;
   if (!engines[UserDefined].box.ticked) {
     // The template and name stay, so ticking again and cancelling brings them back.
-    Save(kSearch, key, "0");
+    Save(key, "0");
     return;
   }
   const std::string address = services_.dialogs.InputBox(kAddressPrompt, kEngineTitle).value_or("");
   if (!address.empty()) {
     const std::string name = services_.dialogs.InputBox(kNamePrompt, kEngineTitle).value_or("");
-    Save(kSearch, "Engine", "User");
-    Save(kSearch, "UEngine", address);
-    Save(kSearch, "UEngineName", name);
+    Save(kEngineKey, "User");
+    Save(kUEngineKey, address);
+    Save(kUEngineNameKey, name);
   }
-  Save(kSearch, key, "1");
+  Save(key, "1");
 }
 
 }  // namespace linkshelf

@@ -6,18 +6,17 @@
 #include <string_view>
 #include <vector>
 
-#include "ports/Ports.h"
-#include "ports/FormHost.h"
-#include "ports/DesktopShortcuts.h"
 #include "forms/FormControls.h"
+#include "ports/DesktopShortcuts.h"
+#include "ports/FormHost.h"
+#include "ports/Ports.h"
 #include "store/Registry.h"
+#include "store/SettingKeys.h"
 
 // The "Properties" dialog: the tray icon on open, the desktop and start-up
 // shortcuts, the data directory, and the web-search engines Find offers.
 // Every box acts the moment it changes; there is no OK or Cancel.
 namespace linkshelf {
-
-inline constexpr const char* kSearch = "Search";
 
 // A check box without visible text; its label is a separate control.
 struct CheckBox {
@@ -43,7 +42,7 @@ class frmProp final : public FormModel {
   struct EngineBox {
     CheckBox box;
     Control label;
-    std::string key;  // its switch in the "Search" settings
+    SettingKey key;  // its switch
   };
 
   explicit frmProp(Services services);
@@ -94,8 +93,7 @@ class frmProp final : public FormModel {
  private:
   void ShortcutClick(CheckBox& box, DesktopItem item);
   void UserDefinedClick();
-  std::string Get(const char* section, const std::string& key);
-  void Save(const char* section, const std::string& key, const std::string& value);
+  void Save(const SettingKey& key, const std::string& value);
 
   Services services_;
 };

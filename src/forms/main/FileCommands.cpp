@@ -134,7 +134,7 @@ void FileCommands::NewFile(const std::string& path) {
 }
 
 bool FileCommands::StoreLocation(const FileLocation& location) {
-  const SettingsResult saved = main_.Settings().SaveAppSettings(
+  const ActionResult saved = main_.Settings().SaveAppSettings(
       kAppName, kSettings, {{kDirectoryKey.key, location.folder}, {kBookmarkFileKey.key, location.name}});
   if (!saved) main_.Ports().dialogs.MsgBox(saved.error, kErrorTitle, MsgIcon::Critical);
   return static_cast<bool>(saved);
@@ -269,8 +269,9 @@ void FileCommands::AddBatch(ProgressScope& progress, std::vector<RecordView> boo
 // Export
 
 void FileCommands::mnuNetBookmark_Click() {
-  dlgCommonDialog.DialogTitle = kExportTitle;
-  const auto chosen = main_.Ports().dialogs.SaveFileName({kExportTitle, kExportFilter, ExchangeDir(), kExportName});
+  dlgCommonDialog.DialogTitle = kNetscapeExportTitle;
+  const auto chosen =
+      main_.Ports().dialogs.SaveFileName({kNetscapeExportTitle, kExportFilter, ExchangeDir(), kExportName});
   if (!chosen || chosen->empty()) return;
   ExportNetscapeBookmarks(*chosen);
 }

@@ -28,7 +28,7 @@ struct CommonDialogState {
 
 inline constexpr const char* kNewTitle = "New Bookmarks File";
 inline constexpr const char* kMergeTitle = "Merge with...";
-inline constexpr const char* kExportTitle = "Export Netscape Bookmarks";
+inline constexpr const char* kNetscapeExportTitle = "Export Netscape Bookmarks";
 inline constexpr const char* kBookmarksFilter = "Bookmarks (*.bkm)";
 inline constexpr const char* kOpenFilter = "Bookmarks (*.bkm);;Backup Files (*.bak)";
 // Browsers on Linux write bookmarks.html, older ones Bookmark.htm; either
