@@ -129,8 +129,8 @@ void FavoritesDropTest::droppedFilesImportInOneBatchWithOneSummary() {
   QVERIFY(shown);
 
   QCOMPARE(LinksIn(app.Data()), SortedLinks(testing::ReadExpectedFavorites(kFixtures / "favorites-expected.json")));
-  QCOMPARE(summaries, QStringList{"Import Internet Explorer Favorites: 9 bookmarks were imported. 1 item could not be "
-                                  "imported; the details say why."});
+  QCOMPARE(summaries, QStringList{"Import Internet Explorer Favorites: 9 bookmarks were imported. 1 item was not "
+                                  "added. The details list each with the reason."});
   QVERIFY2(details.startsWith(QString::fromStdString((tree / "Misc/No Address.url").string()) + ": "),
            qPrintable(details));
 
