@@ -1,5 +1,6 @@
 #include "store/BatchWriter.h"
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <optional>
@@ -288,23 +289,20 @@ class LaterAdds {
 // round in place (same bytes, other order). A file of another shape (text
 // before an empty-file line, which a new category went behind) keeps the
 // order of the adds one by one.
+std::string CategoryBlock(const std::vector<std::string_view>& categories, bool lastFirst) {
+  std::string block(kCrLf);
+  for (std::size_t k = 0; k < categories.size(); ++k) {
+    block += categories[lastFirst ? categories.size() - 1 - k : k];
+    block += kCategoryMark;
+    block += kCrLf;
+  }
+  return block;
+}
+
 void PutInBatchOrder(std::string& bytes, const std::vector<std::string_view>& created) {
-  std::string lastFirst(kCrLf);
-  for (std::size_t k = created.size(); k-- > 0;) {
-    lastFirst += created[k];
-    lastFirst += kCategoryMark;
-    lastFirst += kCrLf;
-  }
-  if (!bytes.starts_with(lastFirst)) return;
-  std::size_t at = kCrLf.size();
-  for (const std::string_view category : created) {
-    bytes.replace(at, category.size(), category);
-    at += category.size();
-    bytes.replace(at, kCategoryMark.size(), kCategoryMark);
-    at += kCategoryMark.size();
-    bytes.replace(at, kCrLf.size(), kCrLf);
-    at += kCrLf.size();
-  }
+  if (!bytes.starts_with(CategoryBlock(created, true))) return;
+  const std::string inOrder = CategoryBlock(created, false);
+  std::copy(inOrder.begin(), inOrder.end(), bytes.begin());
 }
 
 void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding encoding,
