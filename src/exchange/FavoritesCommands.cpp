@@ -58,7 +58,8 @@ void ShowImportSummary(Dialogs& dialogs, const ImportReport& report) {
 BatchResult AddDroppedLinks(const DataFile& file, Dialogs& dialogs, const DroppedItems& drop,
                             const std::string& category, const std::string& today) {
   std::vector<BatchNote> earlier;
-  for (const std::filesystem::path& path : drop.files) earlier.push_back({BytesToUtf8(path.string()), kDroppedFileReason});
+  for (const std::filesystem::path& path : drop.files)
+    earlier.push_back({BytesToUtf8(path.string()), kDroppedFileReason});
   NoteIgnored(drop, earlier);
   std::vector<Record> records;
   records.reserve(drop.links.size());

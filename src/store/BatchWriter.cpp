@@ -515,8 +515,7 @@ BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmar
   return result;
 }
 
-BatchResult AddBookmarksToText(std::string& bytes, const std::vector<RecordView>& bookmarks,
-                               const BatchRules& rules) {
+BatchResult AddBookmarksToText(std::string& bytes, const std::vector<RecordView>& bookmarks, const BatchRules& rules) {
   BatchResult result;
   result.source = rules.source;
   result.outcomes.reserve(bookmarks.size());
@@ -610,8 +609,7 @@ void ShowBatchSummary(Dialogs& dialogs, const BatchResult& result, const BatchTe
   if (result.status == BatchStatus::ReadFailed || result.status == BatchStatus::WriteFailed ||
       result.status == BatchStatus::Cancelled)
     return;
-  if (telling.onlyExceptions && result.source == BatchSource::Own && result.outcomes.size() == 1 &&
-      earlier.empty()) {
+  if (telling.onlyExceptions && result.source == BatchSource::Own && result.outcomes.size() == 1 && earlier.empty()) {
     const AddOutcome& outcome = result.outcomes.front();
     if (outcome.status == AddStatus::Refused) dialogs.MsgBox(outcome.reason, "Error");
     return;

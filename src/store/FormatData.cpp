@@ -116,9 +116,7 @@ void ForEachCandidate(std::string_view text, Candidate&& candidate) {
 template <class OnBreak>
 Pass::State WalkBreaks(std::string_view joined, FileEncoding encoding, OnBreak&& onBreak, std::size_t following = 0) {
   // What follows the text is records, each far longer than two characters.
-  const auto twoFollow = [&](std::size_t end) {
-    return following > 0 || TwoCharactersFollow(joined, end, encoding);
-  };
+  const auto twoFollow = [&](std::size_t end) { return following > 0 || TwoCharactersFollow(joined, end, encoding); };
   Pass categories(kCategoryMark, 1);
   Pass records(kTerminator, 1);
   // An occurrence at the first character is never found by the pass rule,
@@ -188,12 +186,10 @@ void RebreakInPlace(std::string& text, std::size_t from, FileEncoding encoding) 
   RebreakInPlaceAhead(text, from, 0, encoding);
 }
 
-TerminatorPass RebreakInPlaceAhead(std::string& text, std::size_t from, std::size_t following,
-                                   FileEncoding encoding) {
+TerminatorPass RebreakInPlaceAhead(std::string& text, std::size_t from, std::size_t following, FileEncoding encoding) {
   std::vector<std::size_t> breaks;
   const Pass::State state = WalkBreaks(
-      std::string_view(text).substr(from), encoding, [&](std::size_t end) { breaks.push_back(from + end); },
-      following);
+      std::string_view(text).substr(from), encoding, [&](std::size_t end) { breaks.push_back(from + end); }, following);
   const TerminatorPass pass = state == Pass::State::On    ? TerminatorPass::On
                               : state == Pass::State::Off ? TerminatorPass::Off
                                                           : TerminatorPass::Undecided;

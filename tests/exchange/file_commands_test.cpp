@@ -373,9 +373,9 @@ TEST_P(ImportSample, ImportsEveryBookmarkAndReportsEachOneLeftOut) {
     if (cells[0] != "bookmark" || cells[1] != sample.file) continue;
     Triple t{cells[2].empty() ? sample.rootCategory : cells[2], cells[3], cells[4]};
     const bool query = t.address.starts_with("place:");
-    const Triple stored = query ? t
-                                : Triple{StandIn(t.category, "\xE2\x80\xBA"), StandIn(t.name, "\xE2\x80\xBA"),
-                                         StandIn(t.address, "%3E")};
+    const Triple stored =
+        query ? t
+              : Triple{StandIn(t.category, "\xE2\x80\xBA"), StandIn(t.name, "\xE2\x80\xBA"), StandIn(t.address, "%3E")};
     const bool refused = RecordRefusal({stored.category, stored.name, stored.address, {}, {}, clock.date}).has_value();
     if (!query && !refused && !(stored == t)) ++changed;
     (query || refused ? left : added).push_back(stored);

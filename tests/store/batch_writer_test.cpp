@@ -69,10 +69,9 @@ Record Bookmark(std::string category, std::string name, std::string address = "h
 // random files made of them hit every branch of the re-break rules.
 std::string RandomText(std::mt19937& rng, std::size_t pieces) {
   static const std::vector<std::string> kPieces = {
-      "?>>",          ">>>>", ">",           ">>", "?",   "Links-", "-Links-",        "links-",
-      "\r\n",         "\r\n", "\r",          "\n", "News", "news",   "Search",         "a",
-      "Sports News",  "-",    "ks-",         "-Lin", "\xC3\xA9", "\xE2\x82\xAC", "N>>P>A>>>1>>>>",
-      "Search?>>\r\n"};
+      "?>>",         ">>>>", ">",   ">>",   "?",        "Links-",       "-Links-",        "links-",
+      "\r\n",        "\r\n", "\r",  "\n",   "News",     "news",         "Search",         "a",
+      "Sports News", "-",    "ks-", "-Lin", "\xC3\xA9", "\xE2\x82\xAC", "N>>P>A>>>1>>>>", "Search?>>\r\n"};
   std::uniform_int_distribution<std::size_t> pick(0, kPieces.size() - 1);
   std::string out;
   for (std::size_t i = 0; i < pieces; ++i) out += kPieces[pick(rng)];
@@ -83,8 +82,8 @@ std::vector<Record> RandomBookmarks(std::mt19937& rng, std::size_t count) {
   static const std::vector<std::string> kCategories = {
       "News", "NEWS", "news", "Search", "Travel", "travel", "Sports News", "ks-x", "Why?Not", "Why?",
       "",     "a>b",  "Lin",  "Foo",    "New1",   "New2",   "New3",        "New4", "N"};
-  static const std::vector<std::string> kNames = {"P",     "Paper", "",          "What?", "x\r\ny", "my links-page",
-                                                  "Q",     "a>b",   "Caf\xC3\xA9", "\xCE\xA9", "x\xC3\xA9"};
+  static const std::vector<std::string> kNames = {
+      "P", "Paper", "", "What?", "x\r\ny", "my links-page", "Q", "a>b", "Caf\xC3\xA9", "\xCE\xA9", "x\xC3\xA9"};
   static const std::vector<std::string> kAddresses = {"http://a/", "http://x/?q=1", "http://x/?", "", "A"};
   static const std::vector<std::string> kDescriptions = {"", "d", "Really?", "a\nb", "ks-"};
   // Empty trailing fields make the runs of ">" that a record's terminator
@@ -127,33 +126,33 @@ TEST(BatchWriter, ABatchLeavesExactlyWhatItsAddsOneByOneLeave) {
   std::vector<Start> starts = kStarts;
   for (int i = 0; i < 60; ++i) starts.push_back({"random text", RandomText(rng, 1 + static_cast<std::size_t>(i))});
   for (const BatchRules& rules : {BatchRules{}, BatchRules{BatchSource::Outside, FileEncoding::Windows1252}})
-  for (const Start& start : starts) {
-    for (std::size_t count : {1u, 2u, 3u, 5u, 12u, 40u}) {
-      const std::vector<Record> mixed = RandomBookmarks(rng, count);
-      // Also in runs of one category, as an import lists a folder's
-      // bookmarks: a bookmark after one of the same category is not looked up.
-      std::vector<Record> runs;
-      for (const Record& r : mixed) runs.insert(runs.end(), 1 + rng() % 3, r);
-      for (const std::vector<Record>* bookmarks : std::initializer_list<const std::vector<Record>*>{&mixed, &runs}) {
-        std::vector<AddOutcome> expectedOutcomes;
-        const std::string expected = OneByOne(start.bytes, *bookmarks, expectedOutcomes, rules);
-        std::string bytes = start.bytes;
-        const BatchResult batch = AddBookmarksToText(bytes, *bookmarks, rules);
-        ASSERT_EQ(bytes, expected) << start.what << " " << ::testing::PrintToString(start.bytes) << ", "
-                                   << bookmarks->size();
-        EXPECT_EQ(batch.outcomes, expectedOutcomes) << start.what;
-        // The same bookmarks as views (an import's), flattened on the side:
-        // the same file, and the views given are left as they were.
-        std::vector<RecordView> views;
-        for (const Record& r : *bookmarks) views.push_back(ViewOf(r));
-        std::string fromViews = start.bytes;
-        const BatchResult viewBatch = AddBookmarksToText(fromViews, views, rules);
-        ASSERT_EQ(fromViews, expected) << start.what << ", as views";
-        EXPECT_EQ(viewBatch.outcomes, expectedOutcomes) << start.what << ", as views";
-        for (std::size_t i = 0; i < views.size(); ++i) EXPECT_EQ(ToRecord(views[i]), (*bookmarks)[i]);
+    for (const Start& start : starts) {
+      for (std::size_t count : {1u, 2u, 3u, 5u, 12u, 40u}) {
+        const std::vector<Record> mixed = RandomBookmarks(rng, count);
+        // Also in runs of one category, as an import lists a folder's
+        // bookmarks: a bookmark after one of the same category is not looked up.
+        std::vector<Record> runs;
+        for (const Record& r : mixed) runs.insert(runs.end(), 1 + rng() % 3, r);
+        for (const std::vector<Record>* bookmarks : std::initializer_list<const std::vector<Record>*>{&mixed, &runs}) {
+          std::vector<AddOutcome> expectedOutcomes;
+          const std::string expected = OneByOne(start.bytes, *bookmarks, expectedOutcomes, rules);
+          std::string bytes = start.bytes;
+          const BatchResult batch = AddBookmarksToText(bytes, *bookmarks, rules);
+          ASSERT_EQ(bytes, expected) << start.what << " " << ::testing::PrintToString(start.bytes) << ", "
+                                     << bookmarks->size();
+          EXPECT_EQ(batch.outcomes, expectedOutcomes) << start.what;
+          // The same bookmarks as views (an import's), flattened on the side:
+          // the same file, and the views given are left as they were.
+          std::vector<RecordView> views;
+          for (const Record& r : *bookmarks) views.push_back(ViewOf(r));
+          std::string fromViews = start.bytes;
+          const BatchResult viewBatch = AddBookmarksToText(fromViews, views, rules);
+          ASSERT_EQ(fromViews, expected) << start.what << ", as views";
+          EXPECT_EQ(viewBatch.outcomes, expectedOutcomes) << start.what << ", as views";
+          for (std::size_t i = 0; i < views.size(); ++i) EXPECT_EQ(ToRecord(views[i]), (*bookmarks)[i]);
+        }
       }
     }
-  }
 }
 
 // Files where the category "Foo" has no line of its own until a later new
@@ -261,26 +260,55 @@ TEST(BatchWriter, EachBookmarkIsCheckedByTheRulesOfItsSource) {
     Record stored;  // the record line written, when added
   };
   const std::vector<Case> cases = {
-      {"typed text keeps its refusal", own, Bookmark("News", "Settings > Privacy"),
-       {AddStatus::Refused, kDisallowedCharacterMessage}, {}},
-      {"another program's \">\" gets its stand-ins", outside,
-       Bookmark("A > B", "Settings > Privacy", "http://a.example/?x>y", "1 > 0"), {AddStatus::Added, {}, true},
+      {"typed text keeps its refusal",
+       own,
+       Bookmark("News", "Settings > Privacy"),
+       {AddStatus::Refused, kDisallowedCharacterMessage},
+       {}},
+      {"another program's \">\" gets its stand-ins",
+       outside,
+       Bookmark("A > B", "Settings > Privacy", "http://a.example/?x>y", "1 > 0"),
+       {AddStatus::Added, {}, true},
        Bookmark("A " + gt + " B", "Settings " + gt + " Privacy", "http://a.example/?x%3Ey", "1 " + gt + " 0")},
-      {"a stand-in does not mend a \"?>>\"", outside, Bookmark("News", "a>b", "http://a.example/?"),
-       {AddStatus::Refused, kDisallowedCharacterMessage}, {}},
-      {"the dates are not another program's", outside,
-       {"News", "N", "http://a.example/", "", "", "1>2"}, {AddStatus::Refused, kDisallowedCharacterMessage}, {}},
-      {"the divider text stays refused", outside, Bookmark("News", "my links-page"),
-       {AddStatus::Refused, kDividerTextMessage}, {}},
-      {"the code page holds it", ownCodePage, Bookmark("Caf\xC3\xA9", "\xE2\x82\xAC 5"), {AddStatus::Added, {}},
+      {"a stand-in does not mend a \"?>>\"",
+       outside,
+       Bookmark("News", "a>b", "http://a.example/?"),
+       {AddStatus::Refused, kDisallowedCharacterMessage},
+       {}},
+      {"the dates are not another program's",
+       outside,
+       {"News", "N", "http://a.example/", "", "", "1>2"},
+       {AddStatus::Refused, kDisallowedCharacterMessage},
+       {}},
+      {"the divider text stays refused",
+       outside,
+       Bookmark("News", "my links-page"),
+       {AddStatus::Refused, kDividerTextMessage},
+       {}},
+      {"the code page holds it",
+       ownCodePage,
+       Bookmark("Caf\xC3\xA9", "\xE2\x82\xAC 5"),
+       {AddStatus::Added, {}},
        Bookmark("Caf\xC3\xA9", "\xE2\x82\xAC 5")},
-      {"the code page cannot hold it", ownCodePage, Bookmark("News", "\xCE\xA9mega"),
-       {AddStatus::Refused, kCodePageRefusal}, {}},
-      {"the code page cannot hold the address", outsideCodePage,
-       Bookmark("News", "N", "http://\xCE\xB1.example/"), {AddStatus::Refused, kCodePageRefusal}, {}},
-      {"the stand-in is in the code page", outsideCodePage, Bookmark("News", "a>b"), {AddStatus::Added, {}, true},
+      {"the code page cannot hold it",
+       ownCodePage,
+       Bookmark("News", "\xCE\xA9mega"),
+       {AddStatus::Refused, kCodePageRefusal},
+       {}},
+      {"the code page cannot hold the address",
+       outsideCodePage,
+       Bookmark("News", "N", "http://\xCE\xB1.example/"),
+       {AddStatus::Refused, kCodePageRefusal},
+       {}},
+      {"the stand-in is in the code page",
+       outsideCodePage,
+       Bookmark("News", "a>b"),
+       {AddStatus::Added, {}, true},
        Bookmark("News", "a" + gt + "b")},
-      {"UTF-8 holds everything", own, Bookmark("News", "\xCE\xA9mega"), {AddStatus::Added, {}},
+      {"UTF-8 holds everything",
+       own,
+       Bookmark("News", "\xCE\xA9mega"),
+       {AddStatus::Added, {}},
        Bookmark("News", "\xCE\xA9mega")},
   };
   const std::string start = CrLf({"News?>>", "Links-"});
@@ -311,7 +339,7 @@ TEST(BatchWriter, EachBookmarkIsCheckedByTheRulesOfItsSource) {
 // the older ones: a file exported and imported again keeps its order. A
 // single add of a new category still puts it first.
 TEST(BatchWriter, NewCategoriesKeepTheBatchsOrder) {
-  const std::vector<Record> batch = {Bookmark("Alpha", "1"), Bookmark("Old", "2"), Bookmark("Beta", "3"),
+  const std::vector<Record> batch = {Bookmark("Alpha", "1"), Bookmark("Old", "2"),   Bookmark("Beta", "3"),
                                      Bookmark("alpha", "4"), Bookmark("Gamma", "5"), Bookmark("Beta", "6")};
   const struct {
     const char* what;
@@ -320,7 +348,8 @@ TEST(BatchWriter, NewCategoriesKeepTheBatchsOrder) {
   } cases[] = {
       {"a new file", CrLf({"-Links-"}), {"Alpha", "Old", "Beta", "Gamma"}},
       {"a zero-byte file", "", {"Alpha", "Old", "Beta", "Gamma"}},
-      {"a file with categories", CrLf({"Old?>>", "Zulu?>>", "Links-", "Old>>P>A>>>1/1/99>>>>"}),
+      {"a file with categories",
+       CrLf({"Old?>>", "Zulu?>>", "Links-", "Old>>P>A>>>1/1/99>>>>"}),
        {"Alpha", "Beta", "Gamma", "Old", "Zulu"}},
   };
   for (const auto& c : cases) {
@@ -345,12 +374,11 @@ TEST(BatchWriter, ACodePageFileRefusesOnlyWhatItCannotHold) {
   fakes::DataFileFixture f;
   const std::string file = CrLf({"Caf\xE9?>>", "Links-"});
   f.Write(file);
-  const BatchResult result =
-      AddBookmarks(f.file,
-                   {Bookmark("Caf\xC3\xA9", "Cr\xC3\xA8me", "http://c.example/"),
-                    Bookmark("Caf\xC3\xA9", "\xCE\xA9mega", "http://o.example/"),
-                    Bookmark("Caf\xC3\xA9", "Tea > Coffee", "http://t.example/")},
-                   BatchSource::Outside);
+  const BatchResult result = AddBookmarks(f.file,
+                                          {Bookmark("Caf\xC3\xA9", "Cr\xC3\xA8me", "http://c.example/"),
+                                           Bookmark("Caf\xC3\xA9", "\xCE\xA9mega", "http://o.example/"),
+                                           Bookmark("Caf\xC3\xA9", "Tea > Coffee", "http://t.example/")},
+                                          BatchSource::Outside);
   EXPECT_EQ(result.status, BatchStatus::Written);
   EXPECT_EQ(f.Content(), file + CrLf({"Caf\xE9>>Cr\xE8me>http://c.example/>>>12/24/98>>>>",
                                       "Caf\xE9>>Tea \x9B Coffee>http://t.example/>>>12/24/98>>>>"}));
