@@ -106,16 +106,21 @@ std::string DataFile::Joined() const {
 bool DataFile::Rewrite(const std::string& text) const {
   const auto path = Path();
   if (!path) return ReportNoDirectory();
+  std::optional<std::string> encoded;
   if (encoding_ == FileEncoding::Windows1252) {
-    const auto encoded = EncodeUtf8ToWindows1252(text);
+    encoded = EncodeUtf8ToWindows1252(text);
     if (!encoded)
       return Report(*path,
                     "the new text holds characters that the file's character set (Windows-1252) cannot hold; "
                     "remove them or convert the file to UTF-8");
-    const auto result = WriteFileAtomically(*path, *encoded);
-    return result.ok || Report(*path, result.error, result.replaced);
   }
-  const auto result = WriteFileAtomically(*path, text);
+  const std::string_view bytes = encoded ? std::string_view(*encoded) : std::string_view(text);
+  // A file the reader refuses would lose every bookmark from the window at
+  // the next start: the read limit holds for writes too.
+  if (bytes.size() > kMaxReadBytes)
+    return Report(*path, std::string("the new content would be larger than ") + kMaxReadText +
+                             ", the most Linkshelf reads from one file");
+  const auto result = WriteFileAtomically(*path, bytes);
   return result.ok || Report(*path, result.error, result.replaced);
 }
 

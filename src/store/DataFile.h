@@ -63,8 +63,9 @@ class DataFile {
 
   // Atomic whole-file rewrite of the text in the file's character set. A
   // failure is shown to the user in a message box naming the file and the
-  // reason (also text the character set cannot hold), the old content
-  // stays, and the result is false.
+  // reason (also text the character set cannot hold, and a file that would
+  // be larger than kMaxReadBytes, which could not be read again), the old
+  // content stays, and the result is false.
   bool Rewrite(const std::string& text) const;
 
   // The text for an operation the user asked for: nullopt when the file

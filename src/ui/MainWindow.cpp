@@ -441,7 +441,8 @@ bool MainWindow::FilterCategoryButton(QObject* watched, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* drag = static_cast<QDropEvent*>(event);
-      if (!model_.browser.Slot(n).caption.empty() && !DroppedItemsOf(*drag->mimeData()).links.empty()) {
+      // Files are taken too, to be told why they give no bookmark.
+      if (!model_.browser.Slot(n).caption.empty() && CarriesDroppedItems(*drag->mimeData())) {
         drag->setDropAction(Qt::CopyAction);
         drag->accept();
       } else {
@@ -456,8 +457,8 @@ bool MainWindow::FilterCategoryButton(QObject* watched, QEvent* event) {
       drop->accept();
       // Answered at once, added afterwards: a refusal's message is modal,
       // and the browser waits for the answer.
-      QTimer::singleShot(0, this, [this, n, links = items.links] {
-        model_.Cat_OLEDragDrop(n, links);
+      QTimer::singleShot(0, this, [this, n, items] {
+        model_.Cat_OLEDragDrop(n, items);
         AfterEvent();
       });
       return true;

@@ -129,8 +129,8 @@ void FavoritesDropTest::droppedFilesImportInOneBatchWithOneSummary() {
   QVERIFY(shown);
 
   QCOMPARE(LinksIn(app.Data()), SortedLinks(testing::ReadExpectedFavorites(kFixtures / "favorites-expected.json")));
-  QCOMPARE(summaries, QStringList{"Import Internet Explorer Favorites: 9 bookmarks were imported. 1 item could not be "
-                                  "imported; the details say why."});
+  QCOMPARE(summaries, QStringList{"Import Internet Explorer Favorites: 9 bookmarks were imported. 1 item was not "
+                                  "added. The details list each with the reason."});
   QVERIFY2(details.startsWith(QString::fromStdString((tree / "Misc/No Address.url").string()) + ": "),
            qPrintable(details));
 
@@ -179,6 +179,19 @@ void FavoritesDropTest::linkFromABrowserDroppedOnACategoryButton() {
   bare.setUrls({QUrl("https://plain.example/")});
   QVERIFY(DragAndDrop(*app.Find<QPushButton>("Cat1"), bare));
   QVERIFY(app.Data().ends_with("News>>https://plain.example/>https://plain.example/>>>09/10/26>>>>\r\n"));
+
+  // A file of this computer is taken, to be told why it gives no bookmark.
+  QString told;
+  app.dialogs.AnswerNext([&](const QtDialogs::Question& question) {
+    told = QString::fromStdString(question.details);
+    return std::optional<std::string>();
+  });
+  QMimeData file;
+  file.setUrls({QUrl::fromLocalFile("/home/me/report.pdf")});
+  const std::string before = app.Data();
+  QVERIFY(DragAndDrop(*tools, file));
+  QCOMPARE(app.Data(), before);
+  QVERIFY2(told.startsWith("/home/me/report.pdf: a file of this computer"), qPrintable(told));
   QVERIFY(app.Unexpected().empty());
 }
 

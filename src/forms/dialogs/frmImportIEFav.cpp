@@ -46,7 +46,7 @@ std::string frmImportIEFav::LinkCategory() const {
 void frmImportIEFav::Form_OLEDragDrop(const DroppedItems& drop) {
   const ImportReport report = ImportDrop(file_, drop, LinkCategory(), clock_.ShortDate());
   // The new categories show at once, not only when the window closes.
-  if (report.imported > 0) browser_.ResetCategories();
+  if (report.imported() > 0) browser_.ResetCategories();
   ShowImportSummary(dialogs_, report);
 }
 

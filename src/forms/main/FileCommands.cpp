@@ -23,10 +23,6 @@ constexpr const char* kSummaryTitle = "Linkshelf";
 
 std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-std::string Count(std::size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 }  // namespace
 
 // Ends the progress view on every way out of a command, and before any
@@ -51,13 +47,6 @@ class FileCommands::ProgressScope {
 namespace {
 
 constexpr int kSteps = 3;
-
-// Whether the code page can hold every text field.
-bool FitsWindows1252(const RecordView& r) {
-  for (const std::string_view field : {r.category, r.name, r.address, r.description, r.lastVisit, r.addDate})
-    if (!charset::FitsWindows1252(field)) return false;
-  return true;
-}
 
 // Why a file the user chose could not be read, in words for the message.
 std::string WhyUnreadable(const ReadResult& read) {
@@ -223,46 +212,15 @@ void FileCommands::ImportNetscapeBookmark(const std::string& path) {
 
 void FileCommands::AddBatch(ProgressScope& progress, std::vector<RecordView> bookmarks, std::vector<NotAdded> notAdded,
                             const std::string& source, const char* done) {
-  ReadResult data = main_.File().Read();
-  if (data.status == ReadStatus::Failed) {
-    progress.Close();
-    main_.File().ReportReadFailure(data.error, "Nothing was added.");
-    return;
-  }
-  // The data file reads as UTF-8 and is written back in its own encoding. A
-  // Windows-1252 file (the program's older versions wrote those) cannot hold
-  // every character: such a bookmark is refused on its own, never altered,
-  // so it cannot make the whole write fail.
-  if (main_.File().Encoding() == FileEncoding::Windows1252) {
-    std::erase_if(bookmarks, [&](const RecordView& record) {
-      if (FitsWindows1252(record)) return false;
-      notAdded.push_back({std::string(record.name), std::string(record.address), kCodePageRefusal});
-      return true;
-    });
-  }
-  const BatchResult result = AddBookmarksToText(data.bytes, bookmarks);
-  for (std::size_t i = 0; i < bookmarks.size(); ++i)
-    if (result.outcomes[i].status == AddStatus::Refused)
-      notAdded.push_back(
-          {std::string(bookmarks[i].name), std::string(bookmarks[i].address), result.outcomes[i].reason});
-  // The last chance to cancel: the write is one atomic rename, so up to
-  // here the file is as it was.
-  if (!progress.Continue(3, kSteps)) return;
-  progress.Close();
-  if (result.Written()) {
-    if (!main_.File().Rewrite(data.bytes)) return;
-    main_.ResetCategoriesFrom(data.bytes);
-  }
-
-  std::string text = Count(result.added, "bookmark was ", "bookmarks were ") + done + " from " + source + ".";
-  std::string details;
-  if (!notAdded.empty()) {
-    text += " " + Count(notAdded.size(), "bookmark was", "bookmarks were") +
-            " not added; the details list each with the reason.";
-    for (const NotAdded& n : notAdded) details += n.name + " <" + n.address + ">: " + n.reason + "\n";
-  }
-  main_.Ports().dialogs.MsgBox(text, kSummaryTitle, notAdded.empty() ? MsgIcon::Information : MsgIcon::Exclamation,
-                               details);
+  // Both bring another file's texts. A merged record cannot hold a ">" (it
+  // would have split the fields), so only an import's are ever changed.
+  const BatchResult result = AddBookmarks(main_.File(), bookmarks, BatchSource::Outside,
+                                          {[&] { return progress.Continue(3, kSteps); }, [&] { progress.Close(); }});
+  if (result.Written()) main_.ResetCategoriesFrom(result.text);
+  std::vector<BatchNote> earlier;
+  earlier.reserve(notAdded.size());
+  for (NotAdded& n : notAdded) earlier.push_back({n.name + " <" + n.address + ">", std::move(n.reason)});
+  ShowBatchSummary(main_.Ports().dialogs, result, {kSummaryTitle, std::string(done) + " from " + source}, earlier);
 }
 
 // ---------------------------------------------------------------------------

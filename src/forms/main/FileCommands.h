@@ -38,8 +38,6 @@ inline constexpr const char* kImportFilter =
 inline constexpr const char* kExportFilter = "Netscape Bookmarks (*.html *.htm)";
 inline constexpr const char* kExportName = "bookmarks.html";
 inline constexpr const char* kEmptyBookmarkFile = "-Links-\r\n";
-inline constexpr const char* kCodePageRefusal =
-    "The bookmark file is in the Windows-1252 code page, which cannot hold every character of this bookmark.";
 
 // A chosen file's two parts as New and Open store them: "/data/Work.bkm"
 // gives the folder "/data/" and the name "/Work.bkm", which join back to the

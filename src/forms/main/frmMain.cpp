@@ -320,11 +320,11 @@ void frmMain::mnuCategoriesPaste_Click() {
   if (clipboard.Paste(dataFile, ports_.dialogs, pasteTarget_) == PasteOutcome::Pasted) ResetCategories();
 }
 
-void frmMain::Cat_OLEDragDrop(int n, const std::vector<DroppedLink>& links) {
-  if (n < 1 || n > kSlots || links.empty()) return;
+void frmMain::Cat_OLEDragDrop(int n, const DroppedItems& drop) {
+  if (n < 1 || n > kSlots || (drop.empty() && drop.ignored.empty())) return;
   const std::string category = browser.Slot(n).caption;
   if (category.empty()) return;
-  if (AddDroppedLinks(dataFile, ports_.dialogs, links, category, ports_.clock.ShortDate()).Written()) ResetCategories();
+  if (AddDroppedLinks(dataFile, ports_.dialogs, drop, category, ports_.clock.ShortDate()).Written()) ResetCategories();
 }
 
 }  // namespace linkshelf

@@ -92,8 +92,9 @@ class frmMain final : public MainWindowLink, public FeatureHost {
   void mnuBookmarksCopy_Click();
   void mnuBookmarksClear_Click();
   void mnuCategoriesPaste_Click();
-  // Web links dropped on category button n go into its category.
-  void Cat_OLEDragDrop(int n, const std::vector<DroppedLink>& links);
+  // Web links dropped on category button n go into its category; whatever
+  // else the drop held is told, each item named, and not added.
+  void Cat_OLEDragDrop(int n, const DroppedItems& drop);
   std::string popupRequest;
   BookmarkClipboard clipboard{lblBookmarkClipBoard};
 
