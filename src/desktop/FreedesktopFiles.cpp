@@ -12,8 +12,9 @@ namespace {
 // The Desktop Entry rules' reserved characters of an Exec argument.
 constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
 
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+constexpr const char* kShell = "/bin/sh";
 
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 bool Absolute(const std::string& value) { return !value.empty() && value.front() == '/'; }
 
@@ -78,7 +79,12 @@ EntryText DesktopEntry(const std::string& programPath, EntryKind kind) {
       return {std::nullopt, "The program's path \"" + programPath + "\" holds a control character."};
 
   const std::string argument = kind == EntryKind::Menu ? "%f" : kTrayArgument;
-  const std::string exec = QuoteExecArgument(programPath) + " " + argument;
+  std::string exec = QuoteExecArgument(programPath) + " " + argument;
+  // GLib looks for the program named by the first word before it reads "%%"
+  // as "%", finds nothing and refuses the entry; sh is found, and gets the
+  // path as an argument, where "%%" is read as the rules say.
+  if (programPath.find('%') != std::string::npos)
+    exec = std::string(kShell) + " -c " + QuoteExecArgument(R"(exec "$0" "$@")") + " " + exec;
   std::string text =
       "[Desktop Entry]\n"
       "Type=Application\n"

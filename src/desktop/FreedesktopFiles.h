@@ -46,7 +46,8 @@ struct EntryText {
 
 // The desktop entry that starts the program at `programPath`. A path that is
 // not absolute, not UTF-8 or holds control characters cannot be put in an
-// entry and gives an error instead.
+// entry and gives an error instead. A path holding "%" is started through
+// /bin/sh, as GLib's launchers cannot find such a program themselves.
 EntryText DesktopEntry(const std::string& programPath, EntryKind kind);
 
 // The environment values that decide where the files go. Empty means unset.

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -78,6 +84,19 @@ struct QuoteCase {
   std::string value;   // the Exec value of the menu entry
 };
 
+// GLib looks for the Exec line's first word before it reads "%%" as "%", so a
+// program whose path holds one is started by sh, with the path as an argument.
+const std::string kPercentLauncher = "/bin/sh -c \"exec \\\\\"\\\\$0\\\\\" \\\\\"\\\\$@\\\\\"\" ";
+const std::vector<std::string> kPercentArguments{"/bin/sh", "-c", "exec \"$0\" \"$@\""};
+
+std::vector<std::string> ExpectedArguments(const std::string& path, const std::string& argument) {
+  std::vector<std::string> args;
+  if (path.find('%') != std::string::npos) args = kPercentArguments;
+  args.push_back(path);
+  args.push_back(argument);
+  return args;
+}
+
 const std::vector<QuoteCase> kQuoteCases{
     {"/usr/bin/linkshelf", "/usr/bin/linkshelf", "/usr/bin/linkshelf %f"},
     {"/opt/My Apps/linkshelf", "\"/opt/My Apps/linkshelf\"", "\"/opt/My Apps/linkshelf\" %f"},
@@ -86,7 +105,9 @@ const std::vector<QuoteCase> kQuoteCases{
     {"/opt/$HOME/linkshelf", "\"/opt/\\$HOME/linkshelf\"", "\"/opt/\\\\$HOME/linkshelf\" %f"},
     {"/opt/`id`/linkshelf", "\"/opt/\\`id\\`/linkshelf\"", "\"/opt/\\\\`id\\\\`/linkshelf\" %f"},
     {"/opt/it's/linkshelf", "\"/opt/it's/linkshelf\"", "\"/opt/it's/linkshelf\" %f"},
-    {"/opt/100%/linkshelf", "/opt/100%%/linkshelf", "/opt/100%%/linkshelf %f"},
+    {"/opt/100%/linkshelf", "/opt/100%%/linkshelf", kPercentLauncher + "/opt/100%%/linkshelf %f"},
+    {"/opt/50% \"$x\"/linkshelf", "\"/opt/50%% \\\"\\$x\\\"/linkshelf\"",
+     kPercentLauncher + "\"/opt/50%% \\\\\"\\\\$x\\\\\"/linkshelf\" %f"},
     {"/opt/a;b&c|d/linkshelf", "\"/opt/a;b&c|d/linkshelf\"", "\"/opt/a;b&c|d/linkshelf\" %f"},
     {"/opt/Lesezeichen-\xC3\xBC/linkshelf", "/opt/Lesezeichen-\xC3\xBC/linkshelf",
      "/opt/Lesezeichen-\xC3\xBC/linkshelf %f"},
@@ -99,8 +120,8 @@ TEST(ExecLine, QuotesAndEscapesByTheDesktopEntryRules) {
     const EntryText entry = DesktopEntry(c.path, EntryKind::Menu);
     ASSERT_TRUE(entry.text) << entry.error;
     EXPECT_EQ(Value(*entry.text, "Exec"), c.value);
-    // What a launcher reads back is the program's own path and the file.
-    EXPECT_EQ(ParseExec(c.value), (std::vector<std::string>{c.path, "%f"}));
+    // What a launcher reads back starts the program's own path with the file.
+    EXPECT_EQ(ParseExec(c.value), ExpectedArguments(c.path, "%f"));
   }
   EXPECT_EQ(QuoteExecArgument(""), "\"\"");
 }
@@ -112,7 +133,7 @@ TEST(ExecLine, AutostartStartsTheProgramInTheTray) {
     ASSERT_TRUE(entry.text);
     const auto exec = Value(*entry.text, "Exec");
     ASSERT_TRUE(exec);
-    EXPECT_EQ(ParseExec(*exec), (std::vector<std::string>{c.path, "TB"}));
+    EXPECT_EQ(ParseExec(*exec), ExpectedArguments(c.path, "TB"));
     EXPECT_FALSE(Value(*entry.text, "MimeType")) << "the autostart entry opens no files";
   }
 }
@@ -153,6 +174,55 @@ TEST(DesktopEntryText, EntriesPassDesktopFileValidate) {
       EXPECT_EQ(result.exitCode, 0) << result.output;
       EXPECT_EQ(result.output, "") << "no error, warning or hint";
     }
+  }
+}
+
+// What a stand-in program wrote into a FIFO, read until it closed it;
+// nullopt when no program wrote within the time-out. `fd` is the FIFO opened
+// for reading (without blocking) before the program started: poll reports
+// nothing on it until a writer comes, and the end once the writer has gone.
+std::optional<std::string> ReadFifo(int fd, int timeoutMs) {
+  std::string text;
+  bool written = false;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) <= 0) break;
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EAGAIN) continue;
+    if (n <= 0) break;
+    written = true;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return written ? std::optional(text) : std::nullopt;
+}
+
+// GLib's launcher (gio launch, what GNOME's file manager and menu use) starts
+// every entry, whatever the program's folder holds, with the program's own
+// path and the file as one argument.
+TEST(DesktopEntryText, GioLaunchStartsTheProgramFromAnyFolder) {
+  TempDir dir;
+  const fs::path fifo = dir.path() / "started";
+  const fs::path file = dir.path() / "My Links.bkm";
+  for (const auto& c : kQuoteCases) {
+    SCOPED_TRACE(c.path);
+    const fs::path program = dir.path().string() + c.path;
+    Write(program, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + fifo.string() + "'\n");
+    fs::permissions(program, fs::perms::owner_all);
+    const EntryText entry = DesktopEntry(program.string(), EntryKind::Menu);
+    ASSERT_TRUE(entry.text) << entry.error;
+    const fs::path desktop = dir.path() / kDesktopFileName;
+    Write(desktop, *entry.text);
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const auto launched = RunTool({"gio", "launch", desktop.string(), file.string()});
+    EXPECT_EQ(launched.exitCode, 0) << launched.output;
+    if (launched.exitCode == 0) {
+      EXPECT_EQ(ReadFifo(reader, 10000), program.string() + "\n" + file.string() + "\n");
+    }
+    ::close(reader);
   }
 }
 
