@@ -95,7 +95,9 @@ EntryText DesktopEntry(const std::string& programPath, EntryKind kind) {
       "Exec=" +
       EscapeDesktopValue(exec) +
       "\n"
-      "Icon=bookmark-new\n"
+      "Icon=" +
+      std::string(kIconName) +
+      "\n"
       "Terminal=false\n"
       "Categories=Network;\n";
   if (kind == EntryKind::Menu) {
@@ -120,6 +122,7 @@ PathsResult DesktopPathsFor(const XdgEnvironment& env) {
   p.menuEntry = p.dataHome / "applications" / kDesktopFileName;
   p.desktopShortcut = desktop / kDesktopFileName;
   p.autostartEntry = p.configHome / "autostart" / kDesktopFileName;
+  p.iconFile = p.dataHome / "icons" / "hicolor" / "scalable" / "apps" / (std::string(kIconName) + ".svg");
   return {std::move(p), {}};
 }
 

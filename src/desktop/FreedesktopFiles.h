@@ -17,6 +17,8 @@ inline constexpr const char* kMimeComment = "Linkshelf File";
 inline constexpr const char* kMimeGlob = "*.bkm";
 inline constexpr const char* kDesktopFileName = "linkshelf.desktop";
 inline constexpr const char* kMimePackageFileName = "linkshelf.xml";
+// The program's icon in the hicolor theme, which every icon theme falls back to.
+inline constexpr const char* kIconName = "linkshelf";
 // The argument with which the start-up shortcut starts the program in the tray.
 inline constexpr const char* kTrayArgument = "TB";
 
@@ -66,6 +68,7 @@ struct DesktopPaths {
   std::filesystem::path menuEntry;        // dataHome/applications/linkshelf.desktop
   std::filesystem::path desktopShortcut;  // desktop folder/linkshelf.desktop
   std::filesystem::path autostartEntry;   // configHome/autostart/linkshelf.desktop
+  std::filesystem::path iconFile;         // dataHome/icons/hicolor/scalable/apps/linkshelf.svg
 };
 
 struct PathsResult {

@@ -1,6 +1,9 @@
 #include "ui/ProgramWindow.h"
 
+#include <QApplication>
+
 #include "forms/main/DesktopCommands.h"
+#include "platform/linux/ProgramIcon.h"
 #include "ui/QuickLinkKeys.h"
 
 namespace linkshelf {
@@ -20,6 +23,7 @@ ProgramWindow::ProgramWindow(CorePorts core, QtFormHost& host, DesktopPorts desk
       findPrint(model, desktop.printer, desktop.printPrompts),
       favorites(model, desktop.specialFolders),
       window(model, host) {
+  QApplication::setWindowIcon(ProgramIcon());
   // The window mirrors the menus' enabled state from the table at every Sync.
   fileCommands = InstallFileCommands(model, desktop.progress);
   InstallQuickLinkCommand(model, quickLinks);

@@ -146,7 +146,7 @@ TEST(DesktopEntryText, MenuEntryOpensBookmarkFiles) {
   EXPECT_EQ(Value(*entry.text, "Type"), "Application");
   EXPECT_EQ(Value(*entry.text, "MimeType"), "application/x-linkshelf-bookmarks;");
   EXPECT_TRUE(Value(*entry.text, "Categories"));
-  EXPECT_TRUE(Value(*entry.text, "Icon"));
+  EXPECT_EQ(Value(*entry.text, "Icon"), "linkshelf") << "the program's own icon, installed with the entries";
 }
 
 TEST(DesktopEntryText, PathsThatCannotStandInAnEntryAreRefused) {
@@ -285,6 +285,7 @@ TEST(DesktopPaths, FollowTheXdgBaseDirectoryRules) {
     EXPECT_EQ(p.mimeDatabase, fs::path(c.dataHome) / "mime");
     EXPECT_EQ(p.menuEntry, fs::path(c.dataHome) / "applications/linkshelf.desktop");
     EXPECT_EQ(p.autostartEntry, fs::path(c.configHome) / "autostart/linkshelf.desktop");
+    EXPECT_EQ(p.iconFile, fs::path(c.dataHome) / "icons/hicolor/scalable/apps/linkshelf.svg");
     EXPECT_EQ(p.desktopShortcut, fs::path(std::string(c.desktopShortcut) + "linkshelf.desktop"));
   }
 }

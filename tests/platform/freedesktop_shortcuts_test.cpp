@@ -10,6 +10,7 @@
 #include "fakes/FakePorts.h"
 #include "fakes/ToolRunner.h"
 #include "platform/linux/IniSettings.h"
+#include "platform/linux/ProgramIcon.h"
 #include "store/Registry.h"
 
 namespace linkshelf {
@@ -18,6 +19,16 @@ namespace {
 namespace fs = std::filesystem;
 using fakes::RunTool;
 using fakes::ScopedEnv;
+
+const char* ItemName(DesktopItem item) {
+  switch (item) {
+    case DesktopItem::FileType: return "file type";
+    case DesktopItem::StartMenu: return "menu";
+    case DesktopItem::Desktop: return "desktop";
+    case DesktopItem::StartUp: return "autostart";
+  }
+  return "?";
+}
 
 std::string Read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -109,6 +120,23 @@ TEST_F(PrivateHome, EachShortcutIsWrittenWhereTheDesktopLooksAndRemoved) {
     ASSERT_TRUE(shortcuts.Remove(c.item));
     EXPECT_FALSE(fs::exists(c.file));
     EXPECT_TRUE(shortcuts.Remove(c.item)) << "removing what is not there succeeds";
+  }
+}
+
+// Every entry names the icon "linkshelf"; it goes into the hicolor theme of
+// the data folder, where every icon theme looks last.
+TEST_F(PrivateHome, TheEntriesBringTheProgramsIcon) {
+  const fs::path icon = home / "data/icons/hicolor/scalable/apps/linkshelf.svg";
+  const std::string svg = ProgramIconSvg();
+  ASSERT_NE(svg.find("<svg"), std::string::npos) << "the icon is compiled in";
+  for (const DesktopItem item : {DesktopItem::StartMenu, DesktopItem::Desktop, DesktopItem::StartUp}) {
+    SCOPED_TRACE(ItemName(item));
+    fs::remove(icon);
+    ASSERT_TRUE(shortcuts.Create(item));
+    EXPECT_EQ(Read(icon), svg);
+    EXPECT_TRUE(shortcuts.UpToDate(item));
+    fs::remove(icon);
+    EXPECT_FALSE(shortcuts.UpToDate(item)) << "an entry without its icon is written again";
   }
 }
 

@@ -13,8 +13,11 @@
 #include <algorithm>
 #include <map>
 
+#include "UiHarness.h"
 #include "fakes/FakePorts.h"
 #include "forms/dialogs/frmAbout.h"
+#include "platform/linux/ProgramIcon.h"
+#include "platform/linux/QtTrayIcon.h"
 #include "ui/AboutDialog.h"
 #include "ui/HelpWindow.h"
 
@@ -41,6 +44,7 @@ class AboutHelpTest : public QObject {
  private slots:
   void aboutShowsVersionAndOpensTheSite();
   void escClosesTheAboutBox();
+  void theWindowsTrayAndAboutShowTheProgramsOneIcon();
   void everyHelpLinkLeadsToAPage();
   void contentsListsEveryPage();
   void everyPageFitsTheWindowsWidth();
@@ -67,6 +71,30 @@ void AboutHelpTest::aboutShowsVersionAndOpensTheSite() {
   QTest::mouseClick(view.findChild<QPushButton*>("cmdSysInfo"), Qt::LeftButton);
   QCOMPARE(dialogs.messages.size(), std::size_t{1});
   QCOMPARE(dialogs.messages[0].text, std::string("System Information Is Unavailable At This Time"));
+}
+
+void AboutHelpTest::theWindowsTrayAndAboutShowTheProgramsOneIcon() {
+  const QImage expected = ProgramIcon().pixmap(32, 32).toImage();
+  QVERIFY(!expected.isNull());
+  // Drawn from the SVG: opaque where the shelf is, clear in the corners.
+  QCOMPARE(expected.pixelColor(expected.width() / 2, expected.height() * 53 / 64).alpha(), 255);
+  QCOMPARE(expected.pixelColor(0, 0).alpha(), 0);
+
+  uitest::App app;
+  QCOMPARE(QApplication::windowIcon().pixmap(32, 32).toImage(), expected);
+
+  fakes::RecordingShell shell;
+  fakes::RecordingDialogs dialogs;
+  NoPrograms programs;
+  frmAbout model(shell, dialogs, programs);
+  model.Form_Load();
+  AboutDialog view(model);
+  QCOMPARE(view.findChild<QLabel*>("picIcon")->pixmap().toImage(), expected);
+
+  QtTrayIcon tray;
+  tray.ShowIcon("Linkshelf");
+  QVERIFY(tray.Icon() != nullptr);
+  QCOMPARE(tray.Icon()->icon().pixmap(32, 32).toImage(), expected);
 }
 
 void AboutHelpTest::escClosesTheAboutBox() {

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include "desktop/LegacyFileTypeKeys.h"
+#include "platform/linux/ProgramIcon.h"
 #include "store/FileIO.h"
 
 namespace linkshelf {
@@ -113,7 +114,7 @@ bool FreedesktopShortcuts::UpToDate(DesktopItem item) {
   if (!paths_) return false;
   const auto text = ExpectedText(item);
   if (!text || !Matches(FileOf(item), *text)) return false;
-  if (item != DesktopItem::FileType) return true;
+  if (item != DesktopItem::FileType) return Matches(paths_->iconFile, ProgramIconSvg());
   // The type also needs the entry that opens it and a database that knows it.
   if (!UpToDate(DesktopItem::StartMenu)) return false;
   const ReadResult types = ReadWholeFile(paths_->mimeDatabase / "types");
@@ -132,6 +133,9 @@ ActionResult FreedesktopShortcuts::WriteEntry(DesktopItem item) {
   const EntryText entry =
       DesktopEntry(*program_.path, item == DesktopItem::StartUp ? EntryKind::Autostart : EntryKind::Menu);
   if (!entry.text) return ActionResult::Fail(entry.error + " No shortcut was made.");
+  // The icon the entry names, in the theme the desktop looks in.
+  if (!Matches(paths_->iconFile, ProgramIconSvg()))
+    if (ActionResult icon = WriteChecked(paths_->iconFile, ProgramIconSvg()); !icon) return icon;
   const fs::path file = FileOf(item);
   if (ActionResult written = WriteChecked(file, *entry.text); !written) return written;
   if (item != DesktopItem::Desktop) return ActionResult::Ok();

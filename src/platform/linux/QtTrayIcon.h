@@ -30,9 +30,6 @@ class QtTrayIcon final : public QObject, public TrayIcon {
   QMenu* OpenPopup() const { return popup_; }
   QSystemTrayIcon* Icon() const { return icon_; }
 
-  // The program's icon, drawn rather than shipped: a shelf with three spines.
-  static QIcon DrawIcon();
-
  private:
   void Activated(QSystemTrayIcon::ActivationReason reason);
 
