@@ -1,7 +1,9 @@
 #include "desktop/FreedesktopFiles.h"
 
+#include "store/Text.h"
 #include "store/TextEncoding.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace linkshelf {
@@ -17,6 +19,31 @@ constexpr const char* kShell = "/bin/sh";
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 bool Absolute(const std::string& value) { return !value.empty() && value.front() == '/'; }
+
+std::string_view Trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// The parts of a colon-separated list, empty ones left out.
+std::vector<std::string> SplitList(std::string_view list, char separator) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  while (from <= list.size()) {
+    const auto to = std::min(list.find(separator, from), list.size());
+    if (const auto part = Trim(list.substr(from, to - from)); !part.empty()) parts.emplace_back(part);
+    from = to + 1;
+  }
+  return parts;
+}
+
+std::vector<fs::path> AbsoluteDirs(std::string_view list, std::string_view fallback) {
+  std::vector<fs::path> dirs;
+  for (const auto& dir : SplitList(list.empty() ? fallback : list, ':'))
+    if (Absolute(dir)) dirs.emplace_back(dir);
+  return dirs;
+}
 
 }  // namespace
 
@@ -124,6 +151,46 @@ PathsResult DesktopPathsFor(const XdgEnvironment& env) {
   p.autostartEntry = p.configHome / "autostart" / kDesktopFileName;
   p.iconFile = p.dataHome / "icons" / "hicolor" / "scalable" / "apps" / (std::string(kIconName) + ".svg");
   return {std::move(p), {}};
+}
+
+std::vector<std::string> DefaultApplications(std::string_view list, std::string_view type) {
+  bool inGroup = false;
+  std::size_t from = 0;
+  while (from < list.size()) {
+    const auto end = std::min(list.find('\n', from), list.size());
+    const std::string_view line = Trim(list.substr(from, end - from));
+    from = end + 1;
+    if (line.empty() || line.front() == '#') continue;
+    if (line.front() == '[') {
+      inGroup = line == "[Default Applications]";
+      continue;
+    }
+    const auto equals = line.find('=');
+    if (!inGroup || equals == std::string_view::npos) continue;
+    // MIME types are compared without regard to letter case.
+    if (!IEquals(Trim(line.substr(0, equals)), type)) continue;
+    return SplitList(line.substr(equals + 1), ';');
+  }
+  return {};
+}
+
+MimeappsSearch MimeappsSearchFor(const DesktopPaths& paths, std::string_view configDirs, std::string_view dataDirs,
+                                 std::string_view currentDesktop) {
+  std::vector<fs::path> configs{paths.configHome};
+  for (auto& dir : AbsoluteDirs(configDirs, "/etc/xdg")) configs.push_back(std::move(dir));
+  MimeappsSearch search;
+  search.applications.push_back(paths.dataHome / "applications");
+  for (const auto& dir : AbsoluteDirs(dataDirs, "/usr/local/share/:/usr/share/"))
+    search.applications.push_back(dir / "applications");
+  std::vector<fs::path> folders = configs;
+  folders.insert(folders.end(), search.applications.begin(), search.applications.end());
+  std::vector<std::string> desktops;
+  for (const auto& desktop : SplitList(currentDesktop, ':')) desktops.push_back(LowerAscii(desktop));
+  for (const auto& folder : folders) {
+    for (const auto& desktop : desktops) search.lists.push_back(folder / (desktop + "-mimeapps.list"));
+    search.lists.push_back(folder / "mimeapps.list");
+  }
+  return search;
 }
 
 }  // namespace linkshelf

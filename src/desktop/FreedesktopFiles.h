@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The files through which a freedesktop.org desktop knows the program: the
 // shared-mime-info package that names the ".bkm" type, the desktop entry of
@@ -81,5 +82,25 @@ struct PathsResult {
 // ~/.config are used. The desktop folder is xdg-user-dir's answer when it is
 // absolute, else ~/Desktop. Without an absolute home there is nowhere to go.
 PathsResult DesktopPathsFor(const XdgEnvironment& env);
+
+// The desktop IDs a mimeapps.list names as the default for `type`, in its
+// order: the value of `type` in the [Default Applications] group.
+std::vector<std::string> DefaultApplications(std::string_view list, std::string_view type);
+
+// Where the default application of a type is looked up, by the MIME
+// Applications Associations rules. `lists` most important first: for each of
+// the config home, the config dirs, the data home's and the data dirs'
+// applications folders, each current desktop's "<desktop>-mimeapps.list",
+// then "mimeapps.list". The default is the first ID named there that is
+// installed: a desktop entry in one of `applications`.
+struct MimeappsSearch {
+  std::vector<std::filesystem::path> lists;
+  std::vector<std::filesystem::path> applications;
+};
+// `configDirs`, `dataDirs` and `currentDesktop` are $XDG_CONFIG_DIRS,
+// $XDG_DATA_DIRS and $XDG_CURRENT_DESKTOP, colon-separated; unset or empty
+// dirs mean the rules' defaults, relative entries are ignored.
+MimeappsSearch MimeappsSearchFor(const DesktopPaths& paths, std::string_view configDirs, std::string_view dataDirs,
+                                 std::string_view currentDesktop);
 
 }  // namespace linkshelf

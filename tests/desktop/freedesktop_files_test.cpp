@@ -290,6 +290,49 @@ TEST(DesktopPaths, FollowTheXdgBaseDirectoryRules) {
   }
 }
 
+TEST(DefaultApplications, ReadFromTheDefaultGroupOnly) {
+  const std::string list =
+      "[Added Associations]\n"
+      "application/x-linkshelf-bookmarks=added.desktop;\n"
+      "[Default Applications]\n"
+      "# a comment\n"
+      "text/plain=editor.desktop;\n"
+      " Application/X-Linkshelf-Bookmarks = first.desktop;second.desktop;;\r\n"
+      "[Removed Associations]\n"
+      "application/x-linkshelf-bookmarks=removed.desktop;\n";
+  EXPECT_EQ(DefaultApplications(list, kMimeType), (std::vector<std::string>{"first.desktop", "second.desktop"}));
+  EXPECT_EQ(DefaultApplications(list, "image/png"), std::vector<std::string>{});
+  EXPECT_EQ(DefaultApplications("application/x-linkshelf-bookmarks=x.desktop\n", kMimeType),
+            std::vector<std::string>{})
+      << "outside any group";
+}
+
+TEST(DefaultApplications, LookedUpInTheOrderOfTheRules) {
+  const DesktopPaths paths = *DesktopPathsFor({"/home/u", "", "", ""}).paths;
+  const MimeappsSearch search = MimeappsSearchFor(paths, "/etc/xdg:relative", "", "ubuntu:GNOME");
+  const std::vector<fs::path> lists{
+      "/home/u/.config/ubuntu-mimeapps.list",
+      "/home/u/.config/gnome-mimeapps.list",
+      "/home/u/.config/mimeapps.list",
+      "/etc/xdg/ubuntu-mimeapps.list",
+      "/etc/xdg/gnome-mimeapps.list",
+      "/etc/xdg/mimeapps.list",
+      "/home/u/.local/share/applications/ubuntu-mimeapps.list",
+      "/home/u/.local/share/applications/gnome-mimeapps.list",
+      "/home/u/.local/share/applications/mimeapps.list",
+      "/usr/local/share/applications/ubuntu-mimeapps.list",
+      "/usr/local/share/applications/gnome-mimeapps.list",
+      "/usr/local/share/applications/mimeapps.list",
+      "/usr/share/applications/ubuntu-mimeapps.list",
+      "/usr/share/applications/gnome-mimeapps.list",
+      "/usr/share/applications/mimeapps.list",
+  };
+  EXPECT_EQ(search.lists, lists);
+  EXPECT_EQ(search.applications, (std::vector<fs::path>{"/home/u/.local/share/applications",
+                                                        "/usr/local/share/applications", "/usr/share/applications"}));
+  EXPECT_EQ(MimeappsSearchFor(paths, "", "/opt/share", "").lists.back(), "/opt/share/applications/mimeapps.list");
+}
+
 TEST(DesktopPaths, NoHomeNoPlace) {
   for (const char* home : {"", "relative/home"}) {
     const PathsResult result = DesktopPathsFor({home, "/data", "/conf", "/desk"});

@@ -9,6 +9,7 @@
 
 #include "fakes/FakePorts.h"
 #include "fakes/ToolRunner.h"
+#include "desktop/DesktopStartup.h"
 #include "platform/linux/IniSettings.h"
 #include "platform/linux/ProgramIcon.h"
 #include "store/Registry.h"
@@ -72,6 +73,9 @@ TEST_F(PrivateHome, FileTypeMakesTheDesktopOpenBkmFilesWithTheProgram) {
   ASSERT_TRUE(created) << created.error;
   EXPECT_TRUE(shortcuts.UpToDate(DesktopItem::FileType));
   EXPECT_TRUE(shortcuts.UpToDate(DesktopItem::StartMenu)) << "the type's handler is the menu entry";
+  EXPECT_EQ(shortcuts.DefaultForFileType(), FileTypeDefault::None) << "writing the type chooses no default";
+  ASSERT_TRUE(shortcuts.MakeDefaultForFileType());
+  EXPECT_EQ(shortcuts.DefaultForFileType(), FileTypeDefault::ThisProgram);
 
   std::ofstream(home / "My Links.bkm") << "Links-\r\n";
   // The desktop opens the file with the program, the path as one argument.
@@ -93,6 +97,38 @@ TEST_F(PrivateHome, FileTypeMakesTheDesktopOpenBkmFilesWithTheProgram) {
   EXPECT_FALSE(shortcuts.Exists(DesktopItem::FileType));
   EXPECT_NE(RunTool({"xdg-mime", "query", "filetype", (home / "My Links.bkm").string()}).output,
             std::string(kMimeType) + "\n");
+}
+
+// The user picks another program for ".bkm" files, as a file manager's "Open
+// With" does: later starts, also of a moved program, leave that choice.
+TEST_F(PrivateHome, TheUsersChoiceOfDefaultSurvivesEveryStart) {
+  ASSERT_TRUE(RefreshDesktopIntegration(shortcuts));
+  EXPECT_EQ(shortcuts.DefaultForFileType(), FileTypeDefault::ThisProgram) << "the first start sets the default";
+
+  std::ofstream(home / "data/applications/other-viewer.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Other\nExec=true %f\nMimeType=" << kMimeType << ";\n";
+  const auto chosen = RunTool({"xdg-mime", "default", "other-viewer.desktop", kMimeType});
+  ASSERT_EQ(chosen.exitCode, 0) << chosen.output;
+  ASSERT_EQ(shortcuts.DefaultForFileType(), FileTypeDefault::Other);
+
+  // Starts with nothing to do, after the program moved, and with the type's
+  // package gone, so that the type is written again.
+  FreedesktopShortcuts moved{env, {"/usr/local/bin/linkshelf", {}}};
+  for (int start = 0; start < 3; ++start) {
+    SCOPED_TRACE(start);
+    if (start == 2) fs::remove(Paths().mimePackage);
+    FreedesktopShortcuts& program = start == 0 ? shortcuts : moved;
+    const ActionResult refreshed = RefreshDesktopIntegration(program);
+    ASSERT_TRUE(refreshed) << refreshed.error;
+    EXPECT_TRUE(program.UpToDate(DesktopItem::FileType)) << "the files were still brought up to date";
+    EXPECT_EQ(program.DefaultForFileType(), FileTypeDefault::Other);
+  }
+
+  // A default whose program is gone is none, and the next start takes it up.
+  fs::remove(home / "data/applications/other-viewer.desktop");
+  EXPECT_EQ(moved.DefaultForFileType(), FileTypeDefault::None);
+  ASSERT_TRUE(RefreshDesktopIntegration(moved));
+  EXPECT_EQ(moved.DefaultForFileType(), FileTypeDefault::ThisProgram);
 }
 
 TEST_F(PrivateHome, EachShortcutIsWrittenWhereTheDesktopLooksAndRemoved) {

@@ -1,5 +1,6 @@
 #include "platform/linux/FreedesktopShortcuts.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <system_error>
 #include <utility>
@@ -158,7 +159,30 @@ ActionResult FreedesktopShortcuts::WriteFileType() {
   // The type's handler is the menu entry; its Exec line is the association's command.
   if (!UpToDate(DesktopItem::StartMenu))
     if (ActionResult entry = WriteEntry(DesktopItem::StartMenu); !entry) return entry;
-  if (ActionResult updated = Run("update-mime-database", {paths_->mimeDatabase.string()}); !updated) return updated;
+  return Run("update-mime-database", {paths_->mimeDatabase.string()});
+}
+
+FileTypeDefault FreedesktopShortcuts::DefaultForFileType() {
+  if (!paths_) return FileTypeDefault::None;
+  const MimeappsSearch search =
+      MimeappsSearchFor(*paths_, Env("XDG_CONFIG_DIRS"), Env("XDG_DATA_DIRS"), Env("XDG_CURRENT_DESKTOP"));
+  for (const auto& list : search.lists) {
+    const ReadResult read = ReadWholeFile(list);
+    if (read.status != ReadStatus::Ok) continue;
+    for (const auto& id : DefaultApplications(read.bytes, kMimeType)) {
+      // A default whose program was removed is no default.
+      const bool installed = std::any_of(search.applications.begin(), search.applications.end(), [&](const fs::path& dir) {
+        std::error_code ec;
+        return fs::is_regular_file(dir / id, ec);
+      });
+      if (installed) return id == kDesktopFileName ? FileTypeDefault::ThisProgram : FileTypeDefault::Other;
+    }
+  }
+  return FileTypeDefault::None;
+}
+
+ActionResult FreedesktopShortcuts::MakeDefaultForFileType() {
+  if (!paths_) return ActionResult::Fail(pathsError_);
   return Run("xdg-mime", {"default", kDesktopFileName, kMimeType});
 }
 
