@@ -27,7 +27,9 @@ void AddItems(QMenu& menu, const std::vector<TrayMenuItem>& items) {
       AddItems(*sub, item.items);
       continue;
     }
-    QAction* action = menu.addAction(Literal(item.caption));
+    // Text after a tab is the menu's shortcut column.
+    QAction* action =
+        menu.addAction(Literal(item.caption) + (item.shortcut.empty() ? "" : "\t" + QString::fromStdString(item.shortcut)));
     action->setObjectName(QString::fromStdString(item.name));
     action->setData(QString::fromStdString(item.name));
     action->setEnabled(item.enabled);
