@@ -16,6 +16,10 @@
 #include "UiHarness.h"
 #include "fakes/FakePorts.h"
 #include "forms/dialogs/frmAbout.h"
+#include "forms/dialogs/frmChngDirectory.h"
+#include "forms/dialogs/frmProp.h"
+#include "forms/dialogs/frmQuickLink.h"
+#include "forms/main/MenuTable.h"
 #include "platform/linux/ProgramIcon.h"
 #include "platform/linux/QtTrayIcon.h"
 #include "ui/AboutDialog.h"
@@ -30,6 +34,21 @@ class NoPrograms final : public Programs {
   std::optional<std::string> Find(const std::string&) override { return std::nullopt; }
   ActionResult Start(const std::vector<std::string>&) override { return ActionResult::Fail("none"); }
 };
+
+// What the user reads on a menu item: without the access key's "&" and
+// the dots that say a window follows.
+QString Shown(const std::string& caption) {
+  QString text = QString::fromStdString(caption).remove('&');
+  if (text.endsWith("...")) text.chop(3);
+  return text;
+}
+
+void CollectCaptions(const std::vector<MenuItem>& items, QStringList& out) {
+  for (const auto& item : items) {
+    if (!item.caption.empty()) out << Shown(item.caption);
+    CollectCaptions(item.items, out);
+  }
+}
 
 QStringList Titles(const QListWidget& list) {
   QStringList titles;
@@ -49,6 +68,7 @@ class AboutHelpTest : public QObject {
   void contentsListsEveryPage();
   void everyPageFitsTheWindowsWidth();
   void searchFindsPagesByTheirWords();
+  void everyCommandAndWindowIsInTheHelp();
 };
 
 void AboutHelpTest::aboutShowsVersionAndOpensTheSite() {
@@ -181,6 +201,15 @@ void AboutHelpTest::searchFindsPagesByTheirWords() {
       {"f12 key", "QuickLinks"},
       {"Netscape folder", "Importing and exporting"},
       {"hardinfo", "About Linkshelf"},
+      {"drop link category button", "Adding bookmarks"},
+      {"drop link", "Importing and exporting"},
+      {"Firefox address", "Adding the page your browser shows"},
+      {"Chromium", "Adding the page your browser shows"},
+      {"PDF", "Printing"},
+      {".local/share/linkshelf/Favorites", "Importing and exporting"},
+      {"file manager favorites", "Importing and exporting"},
+      {"F5 QuickLinks menu", "The Task Bar Icon"},
+      {"default .bkm", "Preferences"},
   };
   for (const auto& [query, page] : cases) {
     window->searchField()->setText(query);
@@ -194,6 +223,41 @@ void AboutHelpTest::searchFindsPagesByTheirWords() {
   QVERIFY(window->browser()->toPlainText().contains("Task Bar Icon", Qt::CaseInsensitive));
   window->searchField()->clear();
   QCOMPARE(window->list()->count(), static_cast<int>(HelpWindow::LoadPages().size()));
+}
+
+// The help's search finds every menu command and every window by the words
+// the user sees on it, on a page that holds them as one phrase.
+void AboutHelpTest::everyCommandAndWindowIsInTheHelp() {
+  QStringList captions;
+  CollectCaptions(MenuTable::MainMenus().bar, captions);
+  QVERIFY(captions.contains("Set as QuickLink") && captions.contains("Return to Linkshelf"));
+
+  uitest::App app;
+  fakes::RecordingShell shell;
+  fakes::RecordingDialogs dialogs;
+  NoPrograms programs;
+  fakes::FakeTray tray;
+  captions << QString::fromStdString(app.model.Caption) << QString::fromStdString(app.model.AddBookmarkForm().Caption)
+           << QString::fromStdString(app.program.findPrint.find.Caption)
+           << QString::fromStdString(app.program.favorites.ImportForm().Caption)
+           << QString::fromStdString(frmAbout(shell, dialogs, programs).Caption)
+           << QString::fromStdString(frmChngDirectory(app.registry, dialogs, app.volumes).Caption)
+           << QString::fromStdString(frmQuickLink(app.program.quickLinks, dialogs, "", "").Caption)
+           << "Linkshelf Help";
+  frmProp properties({app.registry, dialogs, tray, app.shortcuts, {}});
+  captions << QString::fromStdString(properties.Caption);
+  for (const auto* control : {&properties.lblTBIcon, &properties.lblShortcut, &properties.lblStartUp,
+                              &properties.lblFileType, &properties.cmdChangeDir})
+    captions << QString::fromStdString(control->caption);
+
+  const auto pages = HelpWindow::LoadPages();
+  for (const QString& caption : captions) {
+    const auto found = HelpWindow::Search(pages, caption);
+    const bool asPhrase = std::any_of(found.begin(), found.end(), [&](const HelpWindow::Page* page) {
+      return page->text.simplified().contains(caption, Qt::CaseInsensitive);
+    });
+    QVERIFY2(asPhrase, qPrintable(caption));
+  }
 }
 
 QTEST_MAIN(AboutHelpTest)
