@@ -302,8 +302,7 @@ TEST(DefaultApplications, ReadFromTheDefaultGroupOnly) {
       "application/x-linkshelf-bookmarks=removed.desktop;\n";
   EXPECT_EQ(DefaultApplications(list, kMimeType), (std::vector<std::string>{"first.desktop", "second.desktop"}));
   EXPECT_EQ(DefaultApplications(list, "image/png"), std::vector<std::string>{});
-  EXPECT_EQ(DefaultApplications("application/x-linkshelf-bookmarks=x.desktop\n", kMimeType),
-            std::vector<std::string>{})
+  EXPECT_EQ(DefaultApplications("application/x-linkshelf-bookmarks=x.desktop\n", kMimeType), std::vector<std::string>{})
       << "outside any group";
 }
 

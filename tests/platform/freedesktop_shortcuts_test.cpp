@@ -7,9 +7,9 @@
 #include <iterator>
 #include <string>
 
+#include "desktop/DesktopStartup.h"
 #include "fakes/FakePorts.h"
 #include "fakes/ToolRunner.h"
-#include "desktop/DesktopStartup.h"
 #include "platform/linux/IniSettings.h"
 #include "platform/linux/ProgramIcon.h"
 #include "store/Registry.h"

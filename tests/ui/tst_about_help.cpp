@@ -242,8 +242,7 @@ void AboutHelpTest::everyCommandAndWindowIsInTheHelp() {
            << QString::fromStdString(app.program.favorites.ImportForm().Caption)
            << QString::fromStdString(frmAbout(shell, dialogs, programs).Caption)
            << QString::fromStdString(frmChngDirectory(app.registry, dialogs, app.volumes).Caption)
-           << QString::fromStdString(frmQuickLink(app.program.quickLinks, dialogs, "", "").Caption)
-           << "Linkshelf Help";
+           << QString::fromStdString(frmQuickLink(app.program.quickLinks, dialogs, "", "").Caption) << "Linkshelf Help";
   frmProp properties({app.registry, dialogs, tray, app.shortcuts, {}});
   captions << QString::fromStdString(properties.Caption);
   for (const auto* control : {&properties.lblTBIcon, &properties.lblShortcut, &properties.lblStartUp,

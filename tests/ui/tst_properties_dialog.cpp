@@ -172,10 +172,12 @@ void PropertiesDialogTest::clickingALabelClicksItsBox() {
     const char* box;
   };
   const std::vector<Pair> pairs{
-      {0, "lblTBIcon", "chkIcon"},   {0, "lblShortcut", "chkShortcut"}, {0, "lblStartUp", "chkStartUp"},
-      {0, "lblFileType", "chkFileType"}, {1, "Label1", "chkAltaVista"},  {1, "Label2", "chkExcite"},
-      {1, "Label3", "chkHotBot"},    {1, "Label4", "chkInfoseek"},      {1, "Label5", "chkLycos"},
-      {1, "Label6", "chkYahoo"},     {1, "Label7", "chkUD"},
+      {0, "lblTBIcon", "chkIcon"},     {0, "lblShortcut", "chkShortcut"},
+      {0, "lblStartUp", "chkStartUp"}, {0, "lblFileType", "chkFileType"},
+      {1, "Label1", "chkAltaVista"},   {1, "Label2", "chkExcite"},
+      {1, "Label3", "chkHotBot"},      {1, "Label4", "chkInfoseek"},
+      {1, "Label5", "chkLycos"},       {1, "Label6", "chkYahoo"},
+      {1, "Label7", "chkUD"},
   };
   for (const auto& pair : pairs) {
     p.model.TabStrip1_Click(pair.tab);

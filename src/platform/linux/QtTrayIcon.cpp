@@ -28,8 +28,8 @@ void AddItems(QMenu& menu, const std::vector<TrayMenuItem>& items) {
       continue;
     }
     // Text after a tab is the menu's shortcut column.
-    QAction* action =
-        menu.addAction(Literal(item.caption) + (item.shortcut.empty() ? "" : "\t" + QString::fromStdString(item.shortcut)));
+    QAction* action = menu.addAction(Literal(item.caption) +
+                                     (item.shortcut.empty() ? "" : "\t" + QString::fromStdString(item.shortcut)));
     action->setObjectName(QString::fromStdString(item.name));
     action->setData(QString::fromStdString(item.name));
     action->setEnabled(item.enabled);
