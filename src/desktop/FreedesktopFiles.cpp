@@ -174,6 +174,24 @@ std::vector<std::string> DefaultApplications(std::string_view list, std::string_
   return {};
 }
 
+std::vector<fs::path> DesktopIdPaths(std::string_view id) {
+  if (id.empty() || id.find('/') != std::string_view::npos || id == "." || id == "..") return {};
+  std::vector<std::size_t> dashes;
+  for (std::size_t i = 0; i < id.size(); ++i)
+    if (id[i] == '-') dashes.push_back(i);
+  // Each dash may stand for a folder's "/"; a name with many dashes is
+  // looked for as it stands and with its first few only.
+  const std::size_t tried = std::min<std::size_t>(dashes.size(), 6);
+  std::vector<fs::path> paths;
+  for (unsigned mask = 0; mask < (1u << tried); ++mask) {
+    std::string path(id);
+    for (std::size_t bit = 0; bit < tried; ++bit)
+      if (mask & (1u << bit)) path[dashes[bit]] = '/';
+    paths.emplace_back(path);
+  }
+  return paths;
+}
+
 MimeappsSearch MimeappsSearchFor(const DesktopPaths& paths, std::string_view configDirs, std::string_view dataDirs,
                                  std::string_view currentDesktop) {
   std::vector<fs::path> configs{paths.configHome};

@@ -97,6 +97,11 @@ struct MimeappsSearch {
   std::vector<std::filesystem::path> lists;
   std::vector<std::filesystem::path> applications;
 };
+// Where under an applications folder the entry of a desktop ID can lie: the
+// ID names a file in a subfolder with "-" for each "/" ("kde-app.desktop"
+// may be kde/app.desktop). An ID that is no file name gives none.
+std::vector<std::filesystem::path> DesktopIdPaths(std::string_view id);
+
 // `configDirs`, `dataDirs` and `currentDesktop` are $XDG_CONFIG_DIRS,
 // $XDG_DATA_DIRS and $XDG_CURRENT_DESKTOP, colon-separated; unset or empty
 // dirs mean the rules' defaults, relative entries are ignored.

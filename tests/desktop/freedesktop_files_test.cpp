@@ -306,6 +306,15 @@ TEST(DefaultApplications, ReadFromTheDefaultGroupOnly) {
       << "outside any group";
 }
 
+TEST(DefaultApplications, DesktopIdsNameFilesInSubfolders) {
+  EXPECT_EQ(DesktopIdPaths("linkshelf.desktop"), std::vector<fs::path>{"linkshelf.desktop"});
+  EXPECT_EQ(DesktopIdPaths("kde-office-writer.desktop"),
+            (std::vector<fs::path>{"kde-office-writer.desktop", "kde/office-writer.desktop",
+                                   "kde-office/writer.desktop", "kde/office/writer.desktop"}));
+  for (const char* bad : {"", "..", "../x.desktop", "a/b.desktop"}) EXPECT_TRUE(DesktopIdPaths(bad).empty()) << bad;
+  EXPECT_EQ(DesktopIdPaths("a-b-c-d-e-f-g-h-i.desktop").size(), 64u) << "bounded for a name of many dashes";
+}
+
 TEST(DefaultApplications, LookedUpInTheOrderOfTheRules) {
   const DesktopPaths paths = *DesktopPathsFor({"/home/u", "", "", ""}).paths;
   const MimeappsSearch search = MimeappsSearchFor(paths, "/etc/xdg:relative", "", "ubuntu:GNOME");

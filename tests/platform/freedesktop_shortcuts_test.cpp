@@ -124,8 +124,13 @@ TEST_F(PrivateHome, TheUsersChoiceOfDefaultSurvivesEveryStart) {
     EXPECT_EQ(program.DefaultForFileType(), FileTypeDefault::Other);
   }
 
+  // The ID names an entry in a subfolder just as well.
+  fs::create_directories(home / "data/applications/other");
+  fs::rename(home / "data/applications/other-viewer.desktop", home / "data/applications/other/viewer.desktop");
+  EXPECT_EQ(moved.DefaultForFileType(), FileTypeDefault::Other);
+
   // A default whose program is gone is none, and the next start takes it up.
-  fs::remove(home / "data/applications/other-viewer.desktop");
+  fs::remove(home / "data/applications/other/viewer.desktop");
   EXPECT_EQ(moved.DefaultForFileType(), FileTypeDefault::None);
   ASSERT_TRUE(RefreshDesktopIntegration(moved));
   EXPECT_EQ(moved.DefaultForFileType(), FileTypeDefault::ThisProgram);

@@ -171,10 +171,13 @@ FileTypeDefault FreedesktopShortcuts::DefaultForFileType() {
     if (read.status != ReadStatus::Ok) continue;
     for (const auto& id : DefaultApplications(read.bytes, kMimeType)) {
       // A default whose program was removed is no default.
+      const auto places = DesktopIdPaths(id);
       const bool installed =
           std::any_of(search.applications.begin(), search.applications.end(), [&](const fs::path& dir) {
-            std::error_code ec;
-            return fs::is_regular_file(dir / id, ec);
+            return std::any_of(places.begin(), places.end(), [&](const fs::path& place) {
+              std::error_code ec;
+              return fs::is_regular_file(dir / place, ec);
+            });
           });
       if (installed) return id == kDesktopFileName ? FileTypeDefault::ThisProgram : FileTypeDefault::Other;
     }
