@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -177,26 +175,6 @@ TEST(DesktopEntryText, EntriesPassDesktopFileValidate) {
   }
 }
 
-// What a stand-in program wrote into a FIFO, read until it closed it;
-// nullopt when no program wrote within the time-out. `fd` is the FIFO opened
-// for reading (without blocking) before the program started: poll reports
-// nothing on it until a writer comes, and the end once the writer has gone.
-std::optional<std::string> ReadFifo(int fd, int timeoutMs) {
-  std::string text;
-  bool written = false;
-  for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, timeoutMs) <= 0) break;
-    char buffer[4096];
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EAGAIN) continue;
-    if (n <= 0) break;
-    written = true;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  return written ? std::optional(text) : std::nullopt;
-}
-
 // GLib's launcher (gio launch, what GNOME's file manager and menu use) starts
 // every entry, whatever the program's folder holds, with the program's own
 // path and the file as one argument.
@@ -220,7 +198,7 @@ TEST(DesktopEntryText, GioLaunchStartsTheProgramFromAnyFolder) {
     const auto launched = RunTool({"gio", "launch", desktop.string(), file.string()});
     EXPECT_EQ(launched.exitCode, 0) << launched.output;
     if (launched.exitCode == 0) {
-      EXPECT_EQ(ReadFifo(reader, 10000), program.string() + "\n" + file.string() + "\n");
+      EXPECT_EQ(fakes::ReadFifo(reader, 10000), program.string() + "\n" + file.string() + "\n");
     }
     ::close(reader);
   }

@@ -1,6 +1,8 @@
 #include "platform/linux/FreedesktopShortcuts.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -78,11 +80,18 @@ TEST_F(PrivateHome, FileTypeMakesTheDesktopOpenBkmFilesWithTheProgram) {
   EXPECT_EQ(shortcuts.DefaultForFileType(), FileTypeDefault::ThisProgram);
 
   std::ofstream(home / "My Links.bkm") << "Links-\r\n";
-  // The desktop opens the file with the program, the path as one argument.
+  // The desktop opens the file with the program, the path as one argument;
+  // the stand-in writes its arguments into a FIFO, read as they come.
+  const fs::path fifo = home / "started.tmp";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
   const auto opened = RunTool({"gio", "open", (home / "My Links.bkm").string()});
   EXPECT_EQ(opened.exitCode, 0) << opened.output;
-  for (int i = 0; i < 100 && !fs::exists(home / "started"); ++i) ::usleep(50000);
-  EXPECT_EQ(Read(home / "started"), (home / "My Links.bkm").string() + "\n");
+  if (opened.exitCode == 0) {
+    EXPECT_EQ(fakes::ReadFifo(reader, 10000), (home / "My Links.bkm").string() + "\n");
+  }
+  ::close(reader);
 
   const auto type = RunTool({"xdg-mime", "query", "filetype", (home / "My Links.bkm").string()});
   EXPECT_EQ(type.output, std::string(kMimeType) + "\n");
