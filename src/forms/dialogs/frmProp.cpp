@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "store/DataFile.h"
+#include "store/SettingKeys.h"
 
 namespace linkshelf {
 
@@ -86,7 +87,7 @@ void frmProp::Form_Load() {
     if (Get(kSearch, engines[engine].key) != "1") continue;
     engines[engine].box.ticked = true;
     if (engine == UserDefined)
-      UserDefinedClick(Get(kSearch, "UEngine").empty());
+      UserDefinedClick(ReadSetting(services_.registry, kUEngineKey).empty());
     else
       EngineClick(engine);
   }
@@ -179,10 +180,12 @@ void frmProp::UserDefinedClick(bool ask) {
   }
   // The prompts start with the stored engine, so OK keeps it as it is.
   const std::string address =
-      services_.dialogs.InputBox(kAddressPrompt, kEngineTitle, Get(kSearch, "UEngine")).value_or("");
+      services_.dialogs.InputBox(kAddressPrompt, kEngineTitle, ReadSetting(services_.registry, kUEngineKey))
+          .value_or("");
   if (!address.empty()) {
     const std::string name =
-        services_.dialogs.InputBox(kNamePrompt, kEngineTitle, Get(kSearch, "UEngineName")).value_or("");
+        services_.dialogs.InputBox(kNamePrompt, kEngineTitle, ReadSetting(services_.registry, kUEngineNameKey))
+            .value_or("");
     Save(kSearch, "Engine", "User");
     Save(kSearch, "UEngine", address);
     Save(kSearch, "UEngineName", name);
