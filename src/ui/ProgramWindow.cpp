@@ -1,5 +1,8 @@
 #include "ui/ProgramWindow.h"
 
+#include <QApplication>
+
+#include "platform/linux/ProgramIcon.h"
 #include "ui/QuickLinkKeys.h"
 
 namespace linkshelf {
@@ -23,6 +26,7 @@ ProgramWindow::ProgramWindow(CorePorts core, QtFormHost& host, DesktopPorts desk
       // Built after every feature has bound its items: the view reads the
       // menus' enabled state from the table at every Sync.
       window(model, host) {
+  QApplication::setWindowIcon(ProgramIcon());
   // F1 to F12 anywhere in the main window, whatever the modifiers; the key
   // still reaches the focused control. Owned by the window.
   new QuickLinkKeyFilter(window, [this](int slot) { quickLinks.Open(slot); });

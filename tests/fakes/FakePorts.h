@@ -73,6 +73,7 @@ class RecordingDialogs final : public Dialogs {
  public:
   std::vector<Message> messages;
   std::deque<std::optional<std::string>> inputAnswers;
+  std::vector<std::string> inputInitials;  // the text each prompt started with, in order
   // Answers of the file and folder pickers, in the order they are asked;
   // none left: cancelled.
   std::deque<std::optional<std::string>> pickAnswers;
@@ -86,6 +87,7 @@ class RecordingDialogs final : public Dialogs {
     if (onMessage) onMessage(messages.back());
   }
   std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string& initial) override {
+    inputInitials.push_back(initial);
     if (inputAnswers.empty()) return initial;
     auto answer = inputAnswers.front();
     inputAnswers.pop_front();

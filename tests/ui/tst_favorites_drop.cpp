@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QUrl>
 
@@ -108,9 +109,19 @@ void FavoritesDropTest::droppedFilesImportInOneBatchWithOneSummary() {
   WhenShown<ImportFavoritesDialog>(app.host, [&](ImportFavoritesDialog& view) {
     shown = &view;
     QCOMPARE(view.windowTitle(), QString("Import Internet Explorer Favorites"));
-    QCOMPARE(view.size(), QSize(312, 140));  // 4680 by 2100 twips at 96 dpi
+    QCOMPARE(view.size(), QSize(432, 140));  // 6480 by 2100 twips at 96 dpi
+    // A title bar holds the caption, in bold, beside an icon and three
+    // buttons about as wide as the bar is high.
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const int titleBar = view.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    QVERIFY(QFontMetrics(bold).horizontalAdvance(view.windowTitle()) + 4 * titleBar <= view.width());
     auto* text = view.findChild<QLabel*>("frmInstructions");
     QVERIFY(text);
+    QVERIFY2(text->text().startsWith("To import Internet Explorer Favorites, open your favorites folder in your file "
+                                     "manager, or click"),
+             qPrintable(text->text()));
+    QVERIFY(!text->text().contains("Windows"));
     QVERIFY(text->text().endsWith(
         "on the button labeled 'Open Favorites'.  Drag-and-drop the favorites onto this screen."));
     auto* open = view.findChild<QPushButton*>("cmdOpenFavorites");

@@ -48,16 +48,18 @@ class frmProp final : public FormModel {
   explicit frmProp(Services services);
 
   std::string Caption = "Properties";
-  Twips size{0, 0, 4680, 3195};
+  // One row taller than the design, for the file-type box.
+  Twips size{0, 0, 4680, 3555};
 
   Control TabStrip1;
   std::vector<std::string> tabs{"General", "Search Engines"};
   int selectedTab = 0;
 
   // "General": the frame TaskBarIcon and cmdChangeDir. The boxes and labels
-  // in a frame are placed relative to it.
-  Control TaskBarIcon, lblTBIcon, lblShortcut, lblStartUp, cmdChangeDir;
-  CheckBox chkIcon, chkShortcut, chkStartUp;
+  // in a frame are placed relative to it. chkFileType: the program is the one
+  // the desktop opens ".bkm" files with.
+  Control TaskBarIcon, lblTBIcon, lblShortcut, lblStartUp, lblFileType, cmdChangeDir;
+  CheckBox chkIcon, chkShortcut, chkStartUp, chkFileType;
 
   // "Search Engines": the frame and one box and label per engine, in the
   // order of the Engine enum.
@@ -70,7 +72,9 @@ class frmProp final : public FormModel {
 
   // Sets every box from the settings and the files, running each ticked
   // box's action as a click would (which re-creates existing shortcuts for
-  // the running program and asks for the user-defined engine again).
+  // the running program), except two: the file-type box only shows whether
+  // the program is the default, and the user-defined engine is asked for only
+  // when none is stored.
   void Form_Load();
   void TabStrip1_Click(int index);
 
@@ -79,6 +83,10 @@ class frmProp final : public FormModel {
   void chkIcon_Click();
   void chkShortcut_Click();
   void chkStartUp_Click();
+  // Ticked: makes the program the default for ".bkm" files. The default
+  // cannot be handed back from here, only to the program the user chooses in
+  // the file manager: clearing says so, and the box stays ticked.
+  void chkFileType_Click();
   void cmdChangeDir_Click();
 
   void chkAltaVista_Click() { EngineClick(AltaVista); }
@@ -92,7 +100,7 @@ class frmProp final : public FormModel {
 
  private:
   void ShortcutClick(CheckBox& box, DesktopItem item);
-  void UserDefinedClick();
+  void UserDefinedClick(bool ask);
   void Save(const SettingKey& key, const std::string& value);
 
   Services services_;

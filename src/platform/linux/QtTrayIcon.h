@@ -28,9 +28,6 @@ class QtTrayIcon final : public QObject, public TrayIcon {
 
   QSystemTrayIcon* Icon() const { return icon_; }
 
-  // The program's icon, drawn rather than shipped: a shelf with three spines.
-  static QIcon DrawIcon();
-
  private:
   void Activated(QSystemTrayIcon::ActivationReason reason);
 
