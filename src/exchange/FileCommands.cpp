@@ -123,6 +123,7 @@ void FileCommands::NewFile(const std::string& path) {
     return;
   }
   if (!StoreLocation(location)) return;
+  main_.dataFile.SetPath(target);
   main_.Caption = "Linkshelf - " + location.name;
   main_.ResetCategories();
 }
@@ -151,8 +152,9 @@ void FileCommands::OpenFile(const std::string& path) {
     return;
   }
   if (!StoreLocation(location)) return;
+  main_.dataFile.SetPath(target);
   main_.ResetCategories();
-  main_.Caption = "Linkshelf - " + ReadSetting(main_.registry, kBookmarkFileKey);
+  main_.Caption = "Linkshelf - " + location.name;
 }
 
 // ---------------------------------------------------------------------------
@@ -217,36 +219,44 @@ void FileCommands::ImportNetscapeBookmark(const std::string& path) {
 
 void FileCommands::AddBatch(ProgressScope& progress, std::vector<RecordView> bookmarks, std::vector<NotAdded> notAdded,
                             const std::string& source, const char* done) {
-  ReadResult data = main_.dataFile.Read();
-  if (data.status == ReadStatus::Failed) {
-    progress.Close();
-    main_.dataFile.ReportReadFailure(data.error, "Nothing was added.");
+  // The last chance to cancel: from here the batch is one locked read,
+  // change and atomic rename, so the file is as it was until it is done.
+  if (!progress.Continue(3, kSteps)) return;
+  BatchResult result;
+  std::string readError;
+  std::string written;
+  const UpdateStatus status = main_.dataFile.Update(
+      [&](ReadResult& data) {
+        if (data.status == ReadStatus::Failed) {
+          readError = data.error;
+          return false;
+        }
+        // The data file reads as UTF-8 and is written back in its own
+        // encoding. A Windows-1252 file (the program's older versions wrote
+        // those) cannot hold every character: such a bookmark is refused on
+        // its own, never altered, so it cannot make the whole write fail.
+        if (main_.dataFile.Encoding() == FileEncoding::Windows1252) {
+          std::erase_if(bookmarks, [&](const RecordView& record) {
+            if (FitsWindows1252(record)) return false;
+            notAdded.push_back({std::string(record.name), std::string(record.address), kCodePageRefusal});
+            return true;
+          });
+        }
+        result = AddBookmarksToText(data.bytes, bookmarks);
+        return result.Written();
+      },
+      &written);
+  progress.Close();
+  if (status == UpdateStatus::ReadFailed) {
+    main_.dataFile.ReportReadFailure(readError, "Nothing was added.");
     return;
   }
-  // The data file reads as UTF-8 and is written back in its own encoding. A
-  // Windows-1252 file (the program's older versions wrote those) cannot hold
-  // every character: such a bookmark is refused on its own, never altered,
-  // so it cannot make the whole write fail.
-  if (main_.dataFile.Encoding() == FileEncoding::Windows1252) {
-    std::erase_if(bookmarks, [&](const RecordView& record) {
-      if (FitsWindows1252(record)) return false;
-      notAdded.push_back({std::string(record.name), std::string(record.address), kCodePageRefusal});
-      return true;
-    });
-  }
-  const BatchResult result = AddBookmarksToText(data.bytes, bookmarks);
+  if (status == UpdateStatus::WriteFailed) return;
   for (std::size_t i = 0; i < bookmarks.size(); ++i)
     if (result.outcomes[i].status == AddStatus::Refused)
       notAdded.push_back(
           {std::string(bookmarks[i].name), std::string(bookmarks[i].address), result.outcomes[i].reason});
-  // The last chance to cancel: the write is one atomic rename, so up to
-  // here the file is as it was.
-  if (!progress.Continue(3, kSteps)) return;
-  progress.Close();
-  if (result.Written()) {
-    if (!main_.dataFile.Rewrite(data.bytes)) return;
-    main_.ResetCategoriesFrom(data.bytes);
-  }
+  if (status == UpdateStatus::Written) main_.ResetCategoriesFrom(written);
 
   std::string text = Count(result.added, "bookmark was ", "bookmarks were ") + done + " from " + source + ".";
   std::string details;

@@ -409,18 +409,24 @@ BatchResult AddBookmarksToText(std::string& bytes, const std::vector<RecordView>
 }
 
 BatchResult AddBookmarks(const DataFile& file, const std::vector<Record>& bookmarks) {
-  ReadResult read = file.Read();
-  if (read.status == ReadStatus::Failed) {
+  BatchResult result;
+  std::string readError;
+  const UpdateStatus status = file.Update([&](ReadResult& read) {
+    result = AddBookmarksToText(read.bytes, bookmarks);
+    if (read.status == ReadStatus::Failed) readError = read.error;
+    return result.Written();
+  });
+  if (status == UpdateStatus::ReadFailed) {
     // Never rebuild a file from nothing because it could not be read.
-    BatchResult result = AddBookmarksToText(read.bytes, bookmarks);
     if (result.added > 0) {
-      file.ReportReadFailure(read.error, "Nothing was added.");
+      file.ReportReadFailure(readError, "Nothing was added.");
       result.status = BatchStatus::ReadFailed;
+    } else {
+      result.status = BatchStatus::NothingToWrite;
     }
-    return result;
+  } else if (status == UpdateStatus::WriteFailed) {
+    result.status = BatchStatus::WriteFailed;
   }
-  BatchResult result = AddBookmarksToText(read.bytes, bookmarks);
-  if (result.Written() && !file.Rewrite(read.bytes)) result.status = BatchStatus::WriteFailed;
   return result;
 }
 

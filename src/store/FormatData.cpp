@@ -205,11 +205,11 @@ void ToNormalForm(std::string& joined) {
 }
 
 bool FormatData(const DataFile& file) {
-  auto text = file.ReadForAction("The file was not normalised.");
-  if (!text) return false;
-  JoinLinesInPlace(*text);
-  ToNormalForm(*text);
-  return file.Rewrite(*text);
+  return file.UpdateForAction("The file was not normalised.", [](std::string& text) {
+    JoinLinesInPlace(text);
+    ToNormalForm(text);
+    return true;
+  }) == UpdateStatus::Written;
 }
 
 }  // namespace linkshelf

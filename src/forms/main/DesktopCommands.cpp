@@ -29,9 +29,15 @@ void InstallPreferencesCommand(frmMain& main, Tray& tray, DesktopShortcuts& shor
       frmChngDirectory dialog(main.registry, ports.dialogs, ports.volumes);
       dialog.Form_Load();
       ports.host.Show(dialog, ShowMode::Modal);
-      // The column showed the old file's categories; a click on one would
+      const std::string after = ReadSetting(main.registry, kDirectoryKey, kNoDirectory);
+      if (after == before) return;
+      // The window's own file moves with the directory the user chose; the
+      // column showed the old file's categories, and a click on one would
       // read a category the new file may not have.
-      if (ReadSetting(main.registry, kDirectoryKey, kNoDirectory) != before) main.ResetCategories();
+      const auto own = main.dataFile.Path();
+      main.dataFile.SetPath(own ? std::optional<std::filesystem::path>(JoinDataPath(after, own->filename().string()))
+                                : DataPathFromSettings(main.registry));
+      main.ResetCategories();
     };
     frmProp form({main.registry, ports.dialogs, tray, shortcuts, changeDirectory});
     form.Form_Load();

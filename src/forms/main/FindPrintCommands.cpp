@@ -5,7 +5,7 @@
 namespace linkshelf {
 
 FindPrintCommands::FindPrintCommands(frmMain& main, Printer& printer, PrintPrompts& prompts)
-    : find(main.registry, main.Ports().dialogs, main.Ports().shell), main_(main), printer_(printer), prompts_(prompts) {
+    : find(main.registry, main.dataFile, main.Ports().dialogs, main.Ports().shell), main_(main), printer_(printer), prompts_(prompts) {
   // Loaded once here; closing the window unloads it, which leaves it loaded
   // afresh for the next time it is shown.
   find.Form_Load();

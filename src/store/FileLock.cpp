@@ -1,0 +1,64 @@
+#include "store/FileLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace linkshelf {
+namespace fs = std::filesystem;
+
+fs::path LockFileOf(const fs::path& target) {
+  std::error_code ec;
+  // A link to a file not yet there is followed too (weakly_canonical stops
+  // at a dangling link), as far as the kernel would follow it.
+  fs::path followed = target;
+  for (int hops = 0; hops < 40 && fs::is_symlink(followed, ec); ++hops) {
+    const fs::path to = fs::read_symlink(followed, ec);
+    if (ec) break;
+    followed = to.is_absolute() ? to : followed.parent_path() / to;
+  }
+  fs::path resolved = fs::weakly_canonical(followed, ec);
+  // Only a link to a data file (or to where one will be) is followed: the
+  // rewrite refuses anything else, and a link to /dev/null must not put a
+  // lock file into /dev.
+  if (ec || resolved.empty()) {
+    resolved = target;
+  } else if (const auto type = fs::status(resolved, ec).type();
+             !ec && type != fs::file_type::regular && type != fs::file_type::not_found) {
+    resolved = target;
+  }
+  return resolved.parent_path() / ("." + resolved.filename().string() + ".lock");
+}
+
+FileLock::FileLock(const fs::path& target) {
+  const fs::path lockFile = LockFileOf(target);
+  // Read-only is enough for flock, so a lock file made by another user who
+  // shares the folder can still be locked. Never through a link, never
+  // blocking on a FIFO planted in its place.
+  int fd = -1;
+  do {
+    fd = ::open(lockFile.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return;
+  int locked = -1;
+  do {
+    locked = ::flock(fd, LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    ::close(fd);
+    return;
+  }
+  fd_ = fd;
+}
+
+FileLock::~FileLock() {
+  // Closing the only descriptor releases the lock. The lock file stays:
+  // removing it would let a waiter lock a file that a newcomer no longer
+  // finds, and two writers would each hold "the" lock.
+  if (fd_ >= 0) ::close(fd_);
+}
+
+}  // namespace linkshelf
