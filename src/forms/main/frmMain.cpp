@@ -7,6 +7,7 @@
 #include "exchange/FavoritesCommands.h"
 #include "store/CommandLine.h"
 #include "store/Deleting.h"
+#include "store/FileLock.h"
 #include "store/Text.h"
 
 namespace linkshelf {
@@ -99,8 +100,12 @@ void frmMain::Form_Load(const std::vector<std::string>& args) {
   }
   dataFile.SetPath(path ? path : DataPathFromSettings(registry));
   // What a write cut short by a crash left beside the data file goes now,
-  // not only before the next write.
-  if (const auto path = dataFile.Path()) RemoveStaleTemporaries(*path);
+  // not only before the next write; under the lock, so that another copy's
+  // write in progress keeps its temporary.
+  if (const auto path = dataFile.Path()) {
+    const FileLock lock(*path);
+    RemoveStaleTemporaries(*path);
+  }
   browser.LoadCategory();
 }
 
