@@ -71,11 +71,15 @@ std::optional<DataFile::WriteFailure> DataFile::Write(const std::filesystem::pat
   } else {
     result = WriteFileAtomically(path, text);
   }
-  // A change that reached the file, even one that may not survive a power
-  // cut, is this program's own.
-  if ((result.ok || result.replaced) && written) written(path);
   if (result.ok) return std::nullopt;
   return WriteFailure{result.error, result.replaced};
+}
+
+void DataFile::Written(const std::filesystem::path& path, const std::optional<WriteFailure>& failed) const {
+  // A change that reached the file, even one that may not survive a power
+  // cut, is this program's own. Told once the lock is let go, so that what
+  // the hook does may read or write the file.
+  if ((!failed || failed->replaced) && written) written(path);
 }
 
 bool DataFile::Rewrite(const std::string& text) const {
@@ -86,6 +90,7 @@ bool DataFile::Rewrite(const std::string& text) const {
     const FileLock lock(*path);
     failed = Write(*path, text);
   }
+  Written(*path, failed);
   return !failed || Report(*path, failed->reason, failed->replaced);
 }
 
@@ -110,6 +115,7 @@ UpdateStatus DataFile::Update(const std::function<bool(ReadResult& read)>& chang
     failed = Write(*path, read.bytes);
     if (!failed && writtenText) *writtenText = std::move(read.bytes);
   }
+  Written(*path, failed);
   if (!failed) return UpdateStatus::Written;
   Report(*path, failed->reason, failed->replaced);
   return UpdateStatus::WriteFailed;

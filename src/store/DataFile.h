@@ -53,7 +53,7 @@ class DataFile {
   void SetPath(std::optional<std::filesystem::path> path);
 
   // Called after every write this program makes of the data file, once the
-  // new content is in place, with the file's path.
+  // new content is in place and the lock is let go, with the file's path.
   std::function<void(const std::filesystem::path&)> written;
 
   // The file's text, as UTF-8: a file that is not valid UTF-8 is decoded
@@ -110,6 +110,7 @@ class DataFile {
   };
   // The write alone, telling nobody.
   std::optional<WriteFailure> Write(const std::filesystem::path& path, const std::string& text) const;
+  void Written(const std::filesystem::path& path, const std::optional<WriteFailure>& failed) const;
   bool Report(const std::filesystem::path& path, const std::string& reason, bool replaced = false) const;
   bool ReportNoDirectory() const;
   Dialogs& dialogs_;

@@ -5,10 +5,21 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
+#include <string>
 #include <system_error>
 
 namespace linkshelf {
 namespace fs = std::filesystem;
+
+namespace {
+// The lock files this process holds, and how often (the program has one
+// thread).
+std::map<std::string, int>& HeldHere() {
+  static std::map<std::string, int> held;
+  return held;
+}
+}  // namespace
 
 fs::path LockFileOf(const fs::path& target) {
   std::error_code ec;
@@ -33,8 +44,13 @@ fs::path LockFileOf(const fs::path& target) {
   return resolved.parent_path() / ("." + resolved.filename().string() + ".lock");
 }
 
-FileLock::FileLock(const fs::path& target) {
-  const fs::path lockFile = LockFileOf(target);
+FileLock::FileLock(const fs::path& target) : lockFile_(LockFileOf(target)) {
+  const fs::path& lockFile = lockFile_;
+  if (auto held = HeldHere().find(lockFile.string()); held != HeldHere().end()) {
+    ++held->second;
+    nested_ = true;
+    return;
+  }
   // Read-only is enough for flock, so a lock file made by another user who
   // shares the folder can still be locked. Never through a link, never
   // blocking on a FIFO planted in its place.
@@ -52,12 +68,16 @@ FileLock::FileLock(const fs::path& target) {
     return;
   }
   fd_ = fd;
+  HeldHere()[lockFile.string()] = 1;
 }
 
 FileLock::~FileLock() {
   // Closing the only descriptor releases the lock. The lock file stays:
   // removing it would let a waiter lock a file that a newcomer no longer
   // finds, and two writers would each hold "the" lock.
+  if (fd_ < 0 && !nested_) return;
+  if (auto held = HeldHere().find(lockFile_.string()); held != HeldHere().end() && --held->second == 0)
+    HeldHere().erase(held);
   if (fd_ >= 0) ::close(fd_);
 }
 

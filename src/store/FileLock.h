@@ -28,10 +28,14 @@ class FileLock {
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
-  bool Held() const { return fd_ >= 0; }
+  // A lock this process already holds on the same lock file counts as
+  // held: flock would make a second descriptor wait for the first for ever.
+  bool Held() const { return fd_ >= 0 || nested_; }
 
  private:
   int fd_ = -1;
+  bool nested_ = false;
+  std::filesystem::path lockFile_;
 };
 
 }  // namespace linkshelf

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fakes/DataFileFixture.h"
+#include "store/FileLock.h"
 #include "support/Files.h"
 
 namespace linkshelf {
@@ -242,6 +243,54 @@ TEST(DataFileWrite, SymbolicLinksStay) {
     EXPECT_EQ(Entries(f.dir.path() / "real"), (std::set<std::string>{".marks.bkm.lock", "marks.bkm"}));
     EXPECT_TRUE(f.dialogs.messages.empty());
   }
+}
+
+}  // namespace
+}  // namespace linkshelf
+
+namespace linkshelf {
+namespace {
+
+// Every write the program makes is announced once its lock is let go, so a
+// listener may read the file again, or write it, without waiting for
+// itself; a write that failed is not announced, nor a change that asked for
+// none.
+TEST(DataFileUpdate, WritesAreAnnouncedAfterTheLockIsLetGo) {
+  DataFileFixture f;
+  f.Write("-Links-\r\n");
+  std::vector<std::string> heard;
+  f.file.written = [&](const fs::path& path) {
+    heard.push_back(ReadFile(path));
+    const FileLock again(path);  // would wait for ever while the write held it
+    EXPECT_TRUE(again.Held());
+  };
+  EXPECT_TRUE(f.file.Rewrite("A?>>\r\nLinks-\r\n"));
+  EXPECT_EQ(f.file.Update([](ReadResult& read) {
+    read.bytes.insert(0, "B?>>\r\n");
+    return true;
+  }), UpdateStatus::Written);
+  EXPECT_EQ(f.file.Update([](ReadResult&) { return false; }), UpdateStatus::Unchanged);
+  // A Windows-1252 file cannot take the new text: the write fails.
+  f.Write("Caf\xE9?>>\r\nLinks-\r\n");
+  EXPECT_EQ(f.file.Update([](ReadResult& read) {
+    read.bytes.insert(0, "\xC4\x85?>>\r\n");
+    return true;
+  }), UpdateStatus::WriteFailed);
+  EXPECT_EQ(heard, (std::vector<std::string>{"A?>>\r\nLinks-\r\n", "B?>>\r\nA?>>\r\nLinks-\r\n"}));
+}
+
+// One process that takes the lock inside its own locked step goes on: the
+// kernel's lock would make its second descriptor wait for the first.
+TEST(DataFileUpdate, TheLockNestsWithinOneProcess) {
+  DataFileFixture f;
+  const FileLock outer(f.path());
+  ASSERT_TRUE(outer.Held());
+  {
+    const FileLock inner(f.dir.path() / "." / "Bookmarks.bkm");
+    EXPECT_TRUE(inner.Held());
+  }
+  EXPECT_TRUE(f.file.Rewrite("-Links-\r\n"));
+  EXPECT_EQ(LockFileOf(f.path()), f.dir.path() / ".Bookmarks.bkm.lock");
 }
 
 }  // namespace
