@@ -45,6 +45,7 @@ class RunningCopyTest : public QObject {
   void cleanup();
   void aLaterStartHandsItsFileToTheRunningCopy();
   void trayArgumentOnlyShowsTheTrayIcon();
+  void aLaterStartBringsBackAWindowHiddenInTheTray();
   void aKilledCopyBlocksNoStart();
   void brokenMessagesAreDropped();
 
@@ -127,6 +128,24 @@ void RunningCopyTest::trayArgumentOnlyShowsTheTrayIcon() {
   QCOMPARE(app.Data(), kShown);
 }
 
+void RunningCopyTest::aLaterStartBringsBackAWindowHiddenInTheTray() {
+  App app;
+  app.trayIcon.desktopHasTray = true;
+  app.UseData(kShown);
+  app.model.Form_Load({"TB"});
+  app.window.Start();
+  QVERIFY(!app.window.isVisible());
+  LocalRunningCopy running = LocalRunningCopy::ForThisSession();
+  QCOMPARE(running.Claim({"/", {}}), StartRole::First);
+  running.Receive([&](const HandedStart& start) { app.program.AnotherStart(start); });
+
+  LocalRunningCopy later = LocalRunningCopy::ForThisSession();
+  QCOMPARE(later.Claim({"/", {}}), StartRole::HandedOver);
+  QTRY_VERIFY(app.window.isVisible());
+  QVERIFY(app.model.Visible);
+  QCOMPARE(app.Data(), kShown);
+}
+
 // A copy killed -9 leaves its socket and its lock behind; the next start
 // still becomes the running copy, and the one after it reaches that.
 void RunningCopyTest::aKilledCopyBlocksNoStart() {
@@ -141,7 +160,8 @@ void RunningCopyTest::aKilledCopyBlocksNoStart() {
   QVERIFY(QFileInfo::exists(socket + ".lock"));
 
   LocalRunningCopy next = LocalRunningCopy::ForThisSession();
-  QCOMPARE(next.Claim({"/", {}}), StartRole::First);
+  const StartRole role = next.Claim({"/", {}});
+  QVERIFY2(role == StartRole::First, qPrintable(QString("role %1").arg(static_cast<int>(role))));
   std::vector<std::string> received;
   next.Receive([&](const HandedStart& start) { received = start.args; });
   LocalRunningCopy after = LocalRunningCopy::ForThisSession();

@@ -18,6 +18,8 @@ namespace linkshelf {
 namespace {
 
 constexpr int kConnectMs = 1000;
+// How long a held lock is waited for between attempts to reach its owner.
+constexpr int kLockWaitMs = 500;
 constexpr int kWriteMs = 3000;
 // Tries to reach a copy whose lock is held: it may be between taking the
 // lock and listening.
@@ -99,11 +101,11 @@ LocalRunningCopy LocalRunningCopy::ForThisSession() {
 StartRole LocalRunningCopy::Claim(const HandedStart& start) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     // A lock left by a killed copy names a process that is gone: tryLock
-    // takes it for stale and removes it.
-    if (lock_->tryLock(0)) return Serve() ? StartRole::First : StartRole::Unshared;
+    // takes it for stale and removes it. The owner may also be just ending,
+    // or just starting and not listening yet: the lock is waited for a
+    // little between attempts to reach it.
+    if (lock_->tryLock(attempt == 0 ? 0 : kLockWaitMs)) return Serve() ? StartRole::First : StartRole::Unshared;
     if (Send(start)) return StartRole::HandedOver;
-    // The owner lives but does not answer yet; the wait for its connection
-    // is the pause between attempts.
   }
   std::fprintf(stderr, "Linkshelf: another copy holds %s but does not answer; this one runs on its own.\n",
                qPrintable(lock_->fileName()));
