@@ -1,9 +1,11 @@
 #include "platform/linux/LocalRunningCopy.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDataStream>
 #include <QDir>
+#include <QFile>
 #include <QIODevice>
 #include <QList>
 #include <QLocalSocket>
@@ -73,9 +75,10 @@ std::optional<HandedStart> DecodeHandedStart(QByteArray& buffer, bool& broken) {
   return start;
 }
 
-LocalRunningCopy::LocalRunningCopy(QString folder, QString name)
-    : socketPath_(QDir(folder).filePath(name)),
-      lock_(std::make_unique<QLockFile>(QDir(folder).filePath(name + ".lock"))) {
+LocalRunningCopy::LocalRunningCopy(QString folder, QString name) {
+  if (folder.isEmpty()) return;
+  socketPath_ = QDir(folder).filePath(name);
+  lock_ = std::make_unique<QLockFile>(QDir(folder).filePath(name + ".lock"));
   // Only a dead owner makes a lock stale, never its age: a copy may run for
   // weeks.
   lock_->setStaleLockTime(0);
@@ -92,13 +95,35 @@ QString LocalRunningCopy::SessionName() {
   return "linkshelf-" + QString::number(::getuid()) + "-" + Sanitized(display);
 }
 
+namespace {
+
+// Without a runtime folder the socket goes into a folder of the user's own
+// in the shared temporary folder: made private, and taken only when it is
+// a real folder of this user that nobody else may enter, since whoever can
+// put a socket in its place would be sent the arguments.
+QString PrivateTemporaryFolder() {
+  const QByteArray folder = QFile::encodeName(QDir::tempPath() + "/linkshelf-" + QString::number(::getuid()));
+  ::mkdir(folder.constData(), 0700);
+  struct stat st {};
+  if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+      (st.st_mode & 0077) != 0)
+    return {};
+  return QFile::decodeName(folder);
+}
+
+}  // namespace
+
 LocalRunningCopy LocalRunningCopy::ForThisSession() {
   QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::tempPath();
+  if (folder.isEmpty() || !QDir(folder).exists()) folder = PrivateTemporaryFolder();
   return LocalRunningCopy(folder, SessionName());
 }
 
 StartRole LocalRunningCopy::Claim(const HandedStart& start) {
+  if (!lock_) {
+    std::fprintf(stderr, "Linkshelf: no private folder for the running copy's socket; this copy runs on its own.\n");
+    return StartRole::Unshared;
+  }
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     // A lock left by a killed copy names a process that is gone: tryLock
     // takes it for stale and removes it. The owner may also be just ending,

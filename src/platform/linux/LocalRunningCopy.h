@@ -23,11 +23,13 @@ namespace linkshelf {
 
 class LocalRunningCopy final : public RunningCopy {
  public:
-  // `folder`: where the socket and the lock go; `name`: the socket's name.
+  // `folder`: where the socket and the lock go (empty: there is no safe
+  // place, and every start runs on its own); `name`: the socket's name.
   LocalRunningCopy(QString folder, QString name);
   ~LocalRunningCopy() override;
 
-  // $XDG_RUNTIME_DIR (the temporary folder when it is not set) and
+  // $XDG_RUNTIME_DIR (else a private "linkshelf-<uid>" folder in the
+  // temporary folder) and
   // "linkshelf-<uid>-<display>", the display's name with every character
   // but letters, digits, "." and "-" as "_".
   static LocalRunningCopy ForThisSession();
