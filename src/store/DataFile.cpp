@@ -9,6 +9,12 @@ namespace linkshelf {
 
 namespace {
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::string LockedElsewhere(const FileLock& lock) {
+  return "another program has held its lock (" + lock.LockFile().string() + ") for " +
+         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kLockPatience).count()) +
+         " seconds without finishing; close other copies of Linkshelf and try again";
+}
 }  // namespace
 
 // On Linux a "\" is an ordinary file-name character. It separates only where
@@ -88,7 +94,7 @@ bool DataFile::Rewrite(const std::string& text) const {
   std::optional<WriteFailure> failed;
   {
     const FileLock lock(*path);
-    failed = Write(*path, text);
+    failed = lock.TimedOut() ? std::optional<WriteFailure>(WriteFailure{LockedElsewhere(lock)}) : Write(*path, text);
   }
   Written(*path, failed);
   return !failed || Report(*path, failed->reason, failed->replaced);
@@ -108,7 +114,9 @@ UpdateStatus DataFile::Update(const std::function<bool(ReadResult& read)>& chang
   std::optional<WriteFailure> failed;
   {
     const FileLock lock(*path);
-    ReadResult read = Read();
+    // A lock kept elsewhere too long reads as a file that cannot be read:
+    // every caller already tells that and changes nothing.
+    ReadResult read = lock.TimedOut() ? ReadResult{ReadStatus::Failed, {}, LockedElsewhere(lock)} : Read();
     const bool wanted = change(read);
     if (read.status == ReadStatus::Failed) return UpdateStatus::ReadFailed;
     if (!wanted) return UpdateStatus::Unchanged;

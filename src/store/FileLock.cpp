@@ -4,10 +4,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <string>
 #include <system_error>
+#include <thread>
 
 namespace linkshelf {
 namespace fs = std::filesystem;
@@ -44,7 +46,7 @@ fs::path LockFileOf(const fs::path& target) {
   return resolved.parent_path() / ("." + resolved.filename().string() + ".lock");
 }
 
-FileLock::FileLock(const fs::path& target) : lockFile_(LockFileOf(target)) {
+FileLock::FileLock(const fs::path& target, std::chrono::milliseconds patience) : lockFile_(LockFileOf(target)) {
   const fs::path& lockFile = lockFile_;
   if (auto held = HeldHere().find(lockFile.string()); held != HeldHere().end()) {
     ++held->second;
@@ -59,13 +61,21 @@ FileLock::FileLock(const fs::path& target) : lockFile_(LockFileOf(target)) {
     fd = ::open(lockFile.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return;
-  int locked = -1;
-  do {
-    locked = ::flock(fd, LOCK_EX);
-  } while (locked != 0 && errno == EINTR);
-  if (locked != 0) {
-    ::close(fd);
-    return;
+  // Polled rather than waited for in the kernel, so that a holder that never
+  // lets go ends in a message instead of a window frozen for good. The
+  // pauses start short: a holder's write takes milliseconds.
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  std::chrono::microseconds pause{200};
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+      timedOut_ = errno == EWOULDBLOCK;
+      ::close(fd);
+      return;
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(20));
   }
   fd_ = fd;
   HeldHere()[lockFile.string()] = 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 
 // The advisory lock that every read-change-write of a data file holds from
@@ -16,14 +17,21 @@ namespace linkshelf {
 // one file shares one lock.
 std::filesystem::path LockFileOf(const std::filesystem::path& target);
 
+// A holder keeps the lock for one read, change and rename: well under a
+// second even for a huge file. One that keeps it longer than this is stuck
+// (a stopped process, a hung network folder), and waiting on would freeze
+// the window for good.
+inline constexpr std::chrono::milliseconds kLockPatience{20000};
+
 class FileLock {
  public:
-  // Waits until the lock of `target` is held. A lock that cannot be had at
-  // all (the folder is not writable and has no lock file, the file system
-  // has no locks) leaves Held() false and the caller goes on unlocked: the
-  // lock only orders writers, and a folder that takes no lock file takes no
-  // rewrite either, which then says why.
-  explicit FileLock(const std::filesystem::path& target);
+  // Waits until the lock of `target` is held, for `patience` at most
+  // (TimedOut() then). A lock that cannot be had at all (the folder is not
+  // writable and has no lock file, the file system has no locks) leaves
+  // Held() false and the caller goes on unlocked: the lock only orders
+  // writers, and a folder that takes no lock file takes no rewrite either,
+  // which then says why.
+  explicit FileLock(const std::filesystem::path& target, std::chrono::milliseconds patience = kLockPatience);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
@@ -31,10 +39,14 @@ class FileLock {
   // A lock this process already holds on the same lock file counts as
   // held: flock would make a second descriptor wait for the first for ever.
   bool Held() const { return fd_ >= 0 || nested_; }
+  // Another holder kept the lock past the patience: nothing may be written.
+  bool TimedOut() const { return timedOut_; }
+  const std::filesystem::path& LockFile() const { return lockFile_; }
 
  private:
   int fd_ = -1;
   bool nested_ = false;
+  bool timedOut_ = false;
   std::filesystem::path lockFile_;
 };
 

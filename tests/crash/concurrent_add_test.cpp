@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "fakes/FakePorts.h"
 #include "fakes/ToolRunner.h"
 #include "store/FileIO.h"
+#include "store/FileLock.h"
 #include "store/Readers.h"
 #include "store/Record.h"
 #include "store/Text.h"
@@ -148,6 +150,12 @@ TEST(ConcurrentAdds, ACopyKilledHoldingTheLockBlocksNobody) {
   Adder holder(file, "held", "hold");
   ASSERT_GT(holder.pid, 0);
   ASSERT_TRUE(holder.WaitForSignal()) << "the holder never took the lock";
+  {
+    // A holder that never lets go ends a wait, with nothing written.
+    const FileLock waiting(file, std::chrono::milliseconds(100));
+    EXPECT_TRUE(waiting.TimedOut());
+    EXPECT_FALSE(waiting.Held());
+  }
   Adder a(file, "a", "1000");
   Adder b(file, "b", "1000");
   holder.Kill();
