@@ -15,7 +15,7 @@ std::optional<std::string> GetLongName(const std::string& path) {
   return canonical.string();
 }
 
-StartupRequest ParseCommandLine(const std::vector<std::string>& args) {
+StartupRequest ParseCommandLine(const std::vector<std::string>& args, const std::string& workingDirectory) {
   StartupRequest request;
   std::string asArrived;
   for (const auto& arg : args) asArrived += (asArrived.empty() ? "" : " ") + arg;
@@ -29,6 +29,7 @@ StartupRequest ParseCommandLine(const std::vector<std::string>& args) {
   if (c.size() >= 2 && c.front() == '"' && c.back() == '"') c = c.substr(1, c.size() - 2);
   if (!IContains(c, ".bkm")) return request;
 
+  if (!workingDirectory.empty() && !c.empty() && c.front() != '/') c = (fs::path(workingDirectory) / c).string();
   const auto longName = GetLongName(c);
   std::error_code ec;
   if (!longName) return request;

@@ -25,7 +25,9 @@ std::optional<std::string> GetLongName(const std::string& path);
 
 // A path containing ".bkm" in any case becomes the data file when it names an
 // existing regular file; "TB" (case-sensitive) asks for the tray. A path that does not
-// exist, a one-character command line, and anything else are ignored.
-StartupRequest ParseCommandLine(const std::vector<std::string>& args);
+// exist, a one-character command line, and anything else are ignored. A
+// relative path is taken from `workingDirectory` when one is given (the
+// folder a later start was made in, which handed its arguments over).
+StartupRequest ParseCommandLine(const std::vector<std::string>& args, const std::string& workingDirectory = {});
 
 }  // namespace linkshelf

@@ -1,8 +1,10 @@
 #include "ui/ProgramWindow.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include "platform/linux/ProgramIcon.h"
+#include "store/CommandLine.h"
 #include "ui/QuickLinkKeys.h"
 
 namespace linkshelf {
@@ -39,6 +41,31 @@ void ProgramWindow::ShowMainWindow() {
   window.show();
   window.raise();
   window.activateWindow();
+}
+
+void ProgramWindow::AnotherStart(const HandedStart& start) {
+  if (model.unloaded) return;
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    modal->raise();
+    modal->activateWindow();
+    constexpr int kRetryMs = 250;
+    QTimer::singleShot(kRetryMs, &window, [this, start] { AnotherStart(start); });
+    return;
+  }
+  const StartupRequest request = ParseCommandLine(start.args, start.workingDirectory);
+  if (request.startInTray) {
+    taskBar.AddTrayIcon();
+    return;
+  }
+  ShowMainWindow();
+  model.dataFile.NewAction();
+  if (request.refused) model.Ports().dialogs.MsgBox(*request.refused, "Error", MsgIcon::Exclamation);
+  if (request.bookmarkFile) {
+    // Typing pending in the details panel belongs to the file shown now.
+    model.CommitPendingEdit();
+    fileCommands.OpenFile(request.bookmarkFile->first + request.bookmarkFile->second);
+  }
+  window.Sync();
 }
 
 void ProgramWindow::EndProgram() {

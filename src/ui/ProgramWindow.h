@@ -13,6 +13,7 @@
 #include "ports/OpenPages.h"
 #include "ports/Printer.h"
 #include "ports/Programs.h"
+#include "ports/RunningCopy.h"
 #include "ports/TrayIcon.h"
 #include "ports/WindowList.h"
 #include "store/Registry.h"
@@ -57,6 +58,11 @@ class ProgramWindow final {
   void ShowMainWindow();
   // The tray's "Exit": unloads the model and closes the window, which ends the program.
   void EndProgram();
+  // A later start handed its command line over: "TB" only shows the tray
+  // icon; anything else brings the window to the front, and a bookmark file
+  // is opened as File > Open opens it. Waits while a modal dialog is up, so
+  // the file in use never changes under a dialog working on it.
+  void AnotherStart(const HandedStart& start);
 
  private:
   Registry quickRegistry_;

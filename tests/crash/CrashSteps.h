@@ -52,7 +52,7 @@ inline bool RunStep(const std::filesystem::path& dir, std::uint64_t step) {
   fakes::RecordingDialogs dialogs;
   fakes::FixedClock clock;
   fakes::RecordingShell shell;
-  DataFile file{registry, dialogs};
+  DataFile file{dialogs, DataPathFromSettings(registry)};
   const std::uint64_t r = Mix(step);
   const auto records = RecordsOf(file.Read().bytes);
   const int kind = records.size() < 8 ? 0 : static_cast<int>(r % 8);

@@ -96,6 +96,8 @@ class FileCommandsTest : public ::testing::Test, protected FakeProgramPorts {
     settings.Set("Settings", "Directory", dir.path().string());
     settings.Set("Settings", "BookmarkFile", "\\Bookmarks.bkm");
     WriteFile(Data(), bytes);
+    // As start-up gives the window its file.
+    main.dataFile.SetPath(Data());
     main.Caption = "Linkshelf - \\Bookmarks.bkm";
     main.browser.LoadCategory();
   }

@@ -151,7 +151,7 @@ TEST_F(PrintCommand, AnUnreadableDataFileIsReportedAndNothingIsPrinted) {
     std::string wanted;  // part of the message
   };
   const Case cases[] = {
-      {"no data directory", [&] { fx.settings.Set("Settings", "Directory", "Empty"); }, "no data directory"},
+      {"no data directory", [&] { fx.file.SetPath(std::nullopt); }, "no data directory"},
       {"the file is missing", [&] { std::filesystem::remove(fx.path()); },
        "The bookmark file " + fx.path().string() + " does not exist"},
       {"the file is a folder",
@@ -162,7 +162,7 @@ TEST_F(PrintCommand, AnUnreadableDataFileIsReportedAndNothingIsPrinted) {
        "could not read the bookmark file " + fx.path().string()},
   };
   for (const auto& c : cases) {
-    fx.settings.Set("Settings", "Directory", fx.dir.path().string());
+    fx.file.SetPath(fx.path());
     c.arrange();
     fx.dialogs.messages.clear();
     printer = {};

@@ -25,7 +25,7 @@ class FakeFeatureHost final : public FeatureHost, private MainWindowLink {
  public:
   explicit FakeFeatureHost(ProgramPorts ports)
       : registry(ports.settings),
-        dataFile(registry, ports.dialogs),
+        dataFile(ports.dialogs, DataPathFromSettings(registry)),
         details(dataFile, ports.dialogs, ports.clock, ports.shell),
         browser(dataFile, details),
         ports_(ports) {}

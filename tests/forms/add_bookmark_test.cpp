@@ -102,7 +102,7 @@ TEST(AddBookmark, AFileThatCannotBeReadOrWrittenIsLeftAlone) {
   // clang-format off
   const std::vector<Case> cases = {
       {"data folder gone", "Other", [](fakes::DataFileFixture& f) {
-         f.settings.Set("Settings", "Directory", (f.dir.path() / "gone").string());
+         f.file.SetPath(f.dir.path() / "gone" / "Bookmarks.bkm");
        }},
       {"read-only file, existing category", "News", [](fakes::DataFileFixture& f) {
          f.Write(kNews);

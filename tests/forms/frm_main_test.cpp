@@ -5,6 +5,7 @@
 #include "fakes/DataFileFixture.h"
 #include "fakes/FakeProgramPorts.h"
 #include "forms/main/frmMain.h"
+#include "store/BatchWriter.h"
 #include "support/Files.h"
 
 namespace linkshelf {
@@ -80,6 +81,36 @@ TEST_F(MainWindowTest, BookmarkFileOnTheCommandLineBecomesTheDataFile) {
   EXPECT_EQ(main.Caption, "Linkshelf - my.bkm");
   EXPECT_EQ(main.browser.Slot(1).caption, "Travel");
   EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// A second copy started with another file records that file in the shared
+// settings; this window keeps working on the file it shows: its delete and
+// its add land there, and the other file is never written.
+TEST_F(MainWindowTest, AnotherCopyRecordingItsFileMovesNothingOfThisWindow) {
+  UseDataDir();
+  const std::string shown = "News?>>\r\nLinks-\r\nNews>>Paper>http://paper/>>>12/26/98>>>>\r\n";
+  WriteData(shown);
+  main.Form_Load({});
+  std::filesystem::create_directories(dir.path() / "elsewhere");
+  const auto other = dir.path() / "elsewhere" / "my.bkm";
+  const std::string otherText = "News?>>\r\nLinks-\r\nNews>>Paper>http://paper/>>>12/26/98>>>>\r\n\r\n";
+  std::ofstream(other, std::ios::binary) << otherText;
+
+  frmMain secondWindow{Ports()};  // the one settings file both copies share
+  secondWindow.Form_Load({other.string()});
+  ASSERT_EQ(settings.Get("Settings", "BookmarkFile"), "my.bkm");
+
+  main.Cat_Click(1);
+  main.bookmark_Click(1);
+  ASSERT_EQ(main.details.txtName.caption, "Paper");
+  main.mnuDeleteBookmark_Click();
+  EXPECT_EQ(AddBookmarks(main.dataFile, {Record{"News", "Radio", "http://radio/", {}, {}, "1/1/27"}}).status,
+            BatchStatus::Written);
+  std::ifstream in(DataPath(), std::ios::binary);
+  const std::string now{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(now, "News?>>\r\nLinks-\r\nNews>>Radio>http://radio/>>>1/1/27>>>>\r\n");
+  std::ifstream otherIn(other, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(otherIn), std::istreambuf_iterator<char>()), otherText);
 }
 
 TEST_F(MainWindowTest, DesktopIntegrationAndTrayAtStartUp) {

@@ -128,7 +128,8 @@ TEST(DataFileWrite, NeverWritesOverWhatIsNotARegularFile) {
     EXPECT_TRUE(Contains(f.dialogs.messages[0].text, f.path().string())) << f.dialogs.messages[0].text;
     EXPECT_TRUE(Contains(f.dialogs.messages[0].text, "not a regular file")) << f.dialogs.messages[0].text;
     EXPECT_EQ(fs::status(f.path()).type(), c.type);
-    EXPECT_EQ(Entries(f.dir.path()), std::set<std::string>{"Bookmarks.bkm"});
+    // The lock stays beside the link: its target is nothing to write.
+    EXPECT_EQ(Entries(f.dir.path()), (std::set<std::string>{".Bookmarks.bkm.lock", "Bookmarks.bkm"}));
   }
 }
 
@@ -167,7 +168,8 @@ TEST(TemporaryFiles, LeftoversOfTheTargetGoBeforeTheNextWrite) {
 
   EXPECT_TRUE(f.file.Rewrite("News?>>\r\nLinks-\r\n"));
   std::set<std::string> expected = others;
-  expected.insert({"Bookmarks.bkm", ".Bookmarks.bkm.tmp-aaaaaaaaaa", ".Bookmarks.bkm.tmp-bbbbbbbbbb"});
+  expected.insert(
+      {"Bookmarks.bkm", ".Bookmarks.bkm.lock", ".Bookmarks.bkm.tmp-aaaaaaaaaa", ".Bookmarks.bkm.tmp-bbbbbbbbbb"});
   EXPECT_EQ(Entries(dir), expected);
   EXPECT_EQ(f.Content(), "News?>>\r\nLinks-\r\n");
 }

@@ -10,6 +10,7 @@
 #include "exchange/NetscapeWriter.h"
 #include "store/BatchWriter.h"
 #include "store/FileIO.h"
+#include "store/FileLock.h"
 #include "store/Readers.h"
 #include "store/SettingKeys.h"
 #include "store/Text.h"
@@ -111,13 +112,20 @@ void FileCommands::NewFile(const std::string& path) {
   const std::string target = JoinDataPath(location.folder, location.name);
   // The file first: when it cannot be made, the settings still name the
   // file in use.
-  if (const FileResult written = WriteFileAtomically(target, kEmptyBookmarkFile); !written) {
+  FileResult written;
+  {
+    // Another copy may be writing the file the user chose to replace.
+    const FileLock lock(target);
+    written = WriteFileAtomically(target, kEmptyBookmarkFile);
+  }
+  if (!written) {
     main_.Ports().dialogs.MsgBox(
         "Linkshelf could not create the bookmark file " + target + ": " + written.error + ". Nothing was changed.",
         kErrorTitle, MsgIcon::Critical);
     return;
   }
   if (!StoreLocation(location)) return;
+  main_.File().SetPath(target);
   main_.SetWindowCaption("Linkshelf - " + location.name);
   main_.ResetCategories();
 }
@@ -146,8 +154,9 @@ void FileCommands::OpenFile(const std::string& path) {
     return;
   }
   if (!StoreLocation(location)) return;
+  main_.File().SetPath(target);
   main_.ResetCategories();
-  main_.SetWindowCaption("Linkshelf - " + ReadSetting(main_.Settings(), kBookmarkFileKey));
+  main_.SetWindowCaption("Linkshelf - " + location.name);
 }
 
 // ---------------------------------------------------------------------------

@@ -5,7 +5,10 @@
 namespace linkshelf {
 
 FindPrintCommands::FindPrintCommands(FeatureHost& main, Printer& printer, PrintPrompts& prompts)
-    : find(main.Settings(), main.Ports().dialogs, main.Ports().shell), main_(main), printer_(printer), prompts_(prompts) {
+    : find(main.Settings(), main.File(), main.Ports().dialogs, main.Ports().shell),
+      main_(main),
+      printer_(printer),
+      prompts_(prompts) {
   // Loaded once here; closing the window unloads it, which leaves it loaded
   // afresh for the next time it is shown.
   find.Form_Load();
