@@ -1,8 +1,10 @@
 #include "store/CommandLine.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
+#include "store/Registry.h"
 #include "store/Text.h"
 
 namespace linkshelf {
@@ -42,7 +44,25 @@ StartupRequest ParseCommandLine(const std::vector<std::string>& args) {
     return request;
   }
   const auto slash = longName->rfind('/');
-  request.bookmarkFile = std::make_pair(longName->substr(0, slash + 1), longName->substr(slash + 1));
+  std::string folder = longName->substr(0, slash + 1);
+  std::string name = longName->substr(slash + 1);
+  // Settings read back without their leading blanks, which would name
+  // another file; a leading "/" keeps them and is only the separator the
+  // data file's path is joined with.
+  if (name.front() == ' ') name.insert(0, "/");
+  // A longer value would be stored but read back as absent: the program
+  // would lose its data directory and ask the first-run question again.
+  const std::size_t longest = std::max(folder.size(), name.size());
+  if (longest >= kMaxValueLength) {
+    request.refused = "The bookmark file " + *longName + " named on the command line cannot be kept in Linkshelf's " +
+                      "settings: its " + (folder.size() >= kMaxValueLength ? "folder's path" : "name") + " is " +
+                      std::to_string(longest) + " characters long, and a setting holds at most " +
+                      std::to_string(kMaxValueLength - 1) +
+                      " characters. Move the file to a folder with a shorter path. The bookmark file in use stays "
+                      "as it was.";
+    return request;
+  }
+  request.bookmarkFile = std::make_pair(std::move(folder), std::move(name));
   return request;
 }
 
