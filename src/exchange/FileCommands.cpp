@@ -270,16 +270,22 @@ void FileCommands::mnuNetBookmark_Click() {
 }
 
 void FileCommands::ExportNetscapeBookmarks(const std::string& path) {
-  const ReadResult data = main_.dataFile.Read();
-  if (data.status == ReadStatus::Failed) {
-    main_.dataFile.ReportReadFailure(data.error, "Nothing was exported.");
+  const auto source = main_.dataFile.Path();
+  if (!source) {
+    main_.Ports().dialogs.MsgBox(
+        "Linkshelf has no data directory yet, so there are no bookmarks to export. Nothing was exported.",
+        kErrorTitle, MsgIcon::Exclamation);
     return;
   }
+  // A data file that has gone is not an empty collection: an empty export
+  // written over an earlier one would lose it without a word.
+  const std::optional<std::string> data = main_.dataFile.ReadForAction("Nothing was exported.");
+  if (!data) return;
   // One pass: the category lines (CategoryLineNames) and the records.
   std::vector<std::string> categories;
   std::vector<ExportRecord> records;
-  records.reserve(data.bytes.size() / 96);
-  ForEachLine(data.bytes, [&](std::string_view line) {
+  records.reserve(data->size() / 96);
+  ForEachLine(*data, [&](std::string_view line) {
     if (const auto category = CategoryOfLine(line)) {
       categories.emplace_back(*category);
     } else if (const auto record = ParseRecordView(line)) {

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -448,6 +449,39 @@ TEST_F(FileCommandsTest, ExportThenImportGivesBackEveryBookmark) {
             (std::vector<Triple>{{"News, Sports", "Scores < live & more?", "http://scores.example/?a=1&b=%222%22"},
                                  {"News, Sports", "Caf\xC3\xA9 \xE2\x82\xAC", "http://cafe.example/"},
                                  {"Tom & Jerry", "\"Quoted\" & <b &amp;", "http://tj.example/"}}));
+}
+
+// Without the bookmarks to export there is no export: the reason is told and
+// no file is written (an empty one would replace an earlier export).
+TEST_F(FileCommandsTest, ExportWithoutItsDataFileSaysWhyAndWritesNothing) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::string wanted;  // part of the one message
+  };
+  const Case cases[] = {
+      {"the data file has gone", [&] { fs::remove(Data()); },
+       "could not read the bookmark file " + Data().string() + ": it does not exist. Nothing was exported."},
+      {"the data file is a folder",
+       [&] {
+         fs::remove(Data());
+         fs::create_directory(Data());
+       },
+       "could not read the bookmark file " + Data().string()},
+      {"no data directory", [&] { settings.Set("Settings", "Directory", "Empty"); }, "no data directory"},
+  };
+  for (const auto& c : cases) {
+    UseData(kTwoBookmarks);
+    c.arrange();
+    dialogs.messages.clear();
+    main.dataFile.NewAction();
+    const fs::path html = dir.path() / "out.html";
+    ASSERT_TRUE(Run("mnuNetBookmark", html.string())) << c.what;
+    EXPECT_FALSE(fs::exists(html)) << c.what;
+    ASSERT_EQ(dialogs.messages.size(), 1u) << c.what;
+    EXPECT_NE(dialogs.messages[0].text.find(c.wanted), std::string::npos) << dialogs.messages[0].text;
+    fs::remove_all(Data());
+  }
 }
 
 // A data file in the old code page gets the new records in that code page;
