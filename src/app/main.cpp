@@ -17,6 +17,7 @@
 #include "platform/linux/QtProgress.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/X11WindowList.h"
+#include "store/FileIO.h"
 #include "ui/HelpWindow.h"
 #include "ui/ProgramWindow.h"
 #include "ui/QtFormHost.h"
@@ -24,6 +25,7 @@
 int main(int argc, char** argv) {
   using namespace linkshelf;
   KeepWholeFileBuffersInTheHeap();
+  ReportFileSizeLimitAsAnError();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Linkshelf");
   QApplication::setOrganizationName("Quillmoor");
@@ -38,6 +40,7 @@ int main(int argc, char** argv) {
     dialogs.MsgBox(cleanup.error, "Linkshelf", MsgIcon::Exclamation);
 
   IniSettings settings;
+  settings.RemoveInterruptedWrites();
   SystemClock clock;
   DesktopShell shell;
   LinuxVolumes volumes;
