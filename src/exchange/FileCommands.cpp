@@ -295,7 +295,9 @@ void FileCommands::ExportNetscapeBookmarks(const std::string& path) {
   // UTF-8 whatever the data file's own encoding (it reads as UTF-8), which is
   // what browsers' importers take a bookmark file for.
   const std::string html = WriteNetscapeBookmarks(categories, records);
-  if (const FileResult written = WriteFileAtomically(path, html); !written) {
+  // A private collection gives a private export.
+  if (const FileResult written = WriteFileAtomically(path, html, TemporaryKind::Unnamed, ModeCeiling(*source));
+      !written) {
     main_.Ports().dialogs.MsgBox(
         "Linkshelf could not write the file " + path + ": " + written.error + ". Nothing was exported.", kErrorTitle,
         MsgIcon::Critical);

@@ -2,6 +2,8 @@
 // the pickers answered by the recording dialogs and real files in a
 // temporary folder.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "exchange/Charset.h"
@@ -449,6 +452,27 @@ TEST_F(FileCommandsTest, ExportThenImportGivesBackEveryBookmark) {
             (std::vector<Triple>{{"News, Sports", "Scores < live & more?", "http://scores.example/?a=1&b=%222%22"},
                                  {"News, Sports", "Caf\xC3\xA9 \xE2\x82\xAC", "http://cafe.example/"},
                                  {"Tom & Jerry", "\"Quoted\" & <b &amp;", "http://tj.example/"}}));
+}
+
+// The export holds the whole collection: it is never more open than the
+// data file, also where it replaces an earlier export.
+TEST_F(FileCommandsTest, TheExportIsAsPrivateAsTheDataFile) {
+  const fs::path html = dir.path() / "out.html";
+  for (const auto& [data, earlier, wanted] : {std::tuple{0600u, 0u, 0600u}, {0600u, 0644u, 0600u},
+                                              {0640u, 0u, 0640u}, {0644u, 0u, 0644u}}) {
+    UseData(kTwoBookmarks);
+    fs::permissions(Data(), static_cast<fs::perms>(data));
+    fs::remove(html);
+    if (earlier != 0) {
+      WriteFile(html, "earlier export");
+      fs::permissions(html, static_cast<fs::perms>(earlier));
+    }
+    const mode_t previous = ::umask(022);
+    ASSERT_TRUE(Run("mnuNetBookmark", html.string()));
+    ::umask(previous);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(static_cast<unsigned>(fs::status(html).permissions()), wanted) << std::oct << data << " " << earlier;
+  }
 }
 
 // Without the bookmarks to export there is no export: the reason is told and
