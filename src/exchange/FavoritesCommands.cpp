@@ -122,7 +122,8 @@ void ExportFavoritesCommand(const DataFile& file, SpecialFolders& folders, Dialo
     return;
   }
   const std::vector<FavoriteLink> links = FavoritesFromDataFile(read.bytes);
-  const ExportReport report = ExportFavorites(*favorites, links);
+  const auto source = file.Path();
+  const ExportReport report = ExportFavorites(*favorites, links, source ? ModeCeiling(*source) : 07777);
   const std::string folder = BytesToUtf8(favorites->string());
   if (!report.folderError.empty()) {
     dialogs.MsgBox(
