@@ -17,7 +17,7 @@ ProgramWindow::ProgramWindow(CorePorts core, QtFormHost& host, DesktopPorts desk
                              [this] { EndProgram(); }}),
       model(ProgramPorts{core.settings, core.dialogs, core.clock, core.shell, taskBar, desktop.shortcuts, core.volumes,
                          host}),
-      findPrint(model, desktop.printer, desktop.printPrompts),
+      findPrint(model, desktop.printer, desktop.printPrompts, desktop.progress),
       favorites(model, desktop.specialFolders),
       window(model, host) {
   // The window mirrors the menus' enabled state from the table at every Sync.
