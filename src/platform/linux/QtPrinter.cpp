@@ -58,8 +58,8 @@ PrintQueue AskCups(const std::string& name) {
     const char* reasons = option("printer-state-reasons");
     if (message && *message)
       queue.reason = message;
-    else if (reasons && *reasons && std::strcmp(reasons, "none") != 0)
-      queue.reason = reasons;
+    else if (reasons && *reasons && std::strcmp(reasons, "none") != 0 && std::strcmp(reasons, "paused") != 0)
+      queue.reason = reasons;  // "paused" alone says no more than the state
   }
   cupsFreeDests(count, dests);
   return queue;
@@ -137,8 +137,9 @@ PrintResult QtPrinter::BeginDoc(const PrintJob& job) {
   if (job.pdfFile.empty()) {
     const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
     if (printer.isNull()) return Failure("no printer is set up");
+    // Not Qt's printer state: it calls a paused queue an error, while CUPS
+    // takes jobs for it that wait. What CUPS does with the job is checked.
     jobTarget_ = printer.printerName().toStdString();
-    if (printer.state() == QPrinter::Error) return Failure("the printer " + jobTarget_ + " reports an error");
     // The page setup may have run while another printer was the default.
     if (settings.printerName() != printer.printerName()) {
       const QPageLayout layout = settings.pageLayout();
