@@ -121,6 +121,11 @@ void ExportFavoritesCommand(const DataFile& file, SpecialFolders& folders, Dialo
                    MsgIcon::Information);
     return;
   }
+  // A data file that has gone is not an empty collection to export.
+  if (read.status == ReadStatus::Missing) {
+    file.ReportReadFailure("it does not exist", "Nothing was exported.");
+    return;
+  }
   const std::vector<FavoriteLink> links = FavoritesFromDataFile(read.bytes);
   const auto source = file.Path();
   const ExportReport report = ExportFavorites(*favorites, links, source ? ModeCeiling(*source) : 07777);
