@@ -114,6 +114,11 @@ void FileCommands::mnuFileNew_Click() {
 void FileCommands::NewFile(const std::string& path) {
   const FileLocation location = SplitLocation(path);
   const std::string target = JoinDataPath(location.folder, location.name);
+  // Asked before the file is made: a file the settings cannot name is no use.
+  if (const auto why = WhyLocationCannotBeKept(target, location.folder, location.name)) {
+    main_.Ports().dialogs.MsgBox(*why, kErrorTitle, MsgIcon::Exclamation);
+    return;
+  }
   // The file first: when it cannot be made, the settings still name the
   // file in use.
   if (const FileResult written = WriteFileAtomically(target, kEmptyBookmarkFile); !written) {
@@ -128,6 +133,11 @@ void FileCommands::NewFile(const std::string& path) {
 }
 
 bool FileCommands::StoreLocation(const FileLocation& location) {
+  if (const auto why =
+          WhyLocationCannotBeKept(JoinDataPath(location.folder, location.name), location.folder, location.name)) {
+    main_.Ports().dialogs.MsgBox(*why, kErrorTitle, MsgIcon::Exclamation);
+    return false;
+  }
   const SettingsResult saved = main_.registry.SaveAppSettings(
       kAppName, kSettings, {{kDirectoryKey.key, location.folder}, {kBookmarkFileKey.key, location.name}});
   if (!saved) main_.Ports().dialogs.MsgBox(saved.error, kErrorTitle, MsgIcon::Critical);

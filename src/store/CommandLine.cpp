@@ -1,10 +1,9 @@
 #include "store/CommandLine.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "store/Registry.h"
+#include "store/DataFile.h"
 #include "store/Text.h"
 
 namespace linkshelf {
@@ -52,14 +51,8 @@ StartupRequest ParseCommandLine(const std::vector<std::string>& args) {
   if (name.front() == ' ') name.insert(0, "/");
   // A longer value would be stored but read back as absent: the program
   // would lose its data directory and ask the first-run question again.
-  const std::size_t longest = std::max(folder.size(), name.size());
-  if (longest >= kMaxValueLength) {
-    request.refused = "The bookmark file " + *longName + " named on the command line cannot be kept in Linkshelf's " +
-                      "settings: its " + (folder.size() >= kMaxValueLength ? "folder's path" : "name") + " is " +
-                      std::to_string(longest) + " characters long, and a setting holds at most " +
-                      std::to_string(kMaxValueLength - 1) +
-                      " characters. Move the file to a folder with a shorter path. The bookmark file in use stays "
-                      "as it was.";
+  if (auto why = WhyLocationCannotBeKept(*longName, folder, name)) {
+    request.refused = std::move(*why);
     return request;
   }
   request.bookmarkFile = std::make_pair(std::move(folder), std::move(name));

@@ -26,6 +26,13 @@ inline constexpr std::string_view kTerminator = ">>>>";
 // file name, both, or neither. A "\" anywhere else is part of a name.
 std::string JoinDataPath(const std::string& directory, const std::string& file);
 
+// Why the settings cannot keep `folder` and `name` as the data file's
+// Directory and BookmarkFile (a value of kMaxValueLength characters or more
+// would be stored but read back as absent), in words for the user, with
+// what is still in use; nullopt when they can.
+std::optional<std::string> WhyLocationCannotBeKept(const std::string& path, const std::string& folder,
+                                                   const std::string& name);
+
 class DataFile {
  public:
   DataFile(Registry& registry, Dialogs& dialogs) : registry_(registry), dialogs_(dialogs) {}

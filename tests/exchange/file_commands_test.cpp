@@ -159,6 +159,33 @@ TEST_F(FileCommandsTest, NewWritesTheEmptyFileAndNamesItInTheSettings) {
   EXPECT_EQ(ReadFile(Data()), kTwoBookmarks) << "the old file is left alone";
 }
 
+// A file whose folder's path the settings cannot hold (255 characters or
+// more read back as absent) is not taken: the user is told, the file in use
+// stays, New makes no file, and the next start does not ask for a directory.
+TEST_F(FileCommandsTest, AFolderPathTheSettingsCannotHoldIsRefused) {
+  const fs::path deep = dir.path() / std::string(130, 'a') / std::string(130, 'b');
+  fs::create_directories(deep);
+  const fs::path work = deep / "Work.bkm";
+  for (const char* item : {"mnuFileNew", "mnuFileOpen"}) {
+    UseData(kTwoBookmarks);
+    if (std::string(item) == "mnuFileOpen") WriteFile(work, kTwoBookmarks);
+    dialogs.messages.clear();
+    const std::string caption = main.Caption;
+    ASSERT_TRUE(Run(item, work.string())) << item;
+    ASSERT_EQ(dialogs.messages.size(), 1u) << item;
+    EXPECT_NE(dialogs.messages[0].text.find("cannot keep the bookmark file " + work.string()), std::string::npos)
+        << dialogs.messages[0].text;
+    EXPECT_EQ(Setting("Directory"), dir.path().string()) << item;
+    EXPECT_EQ(Setting("BookmarkFile"), "\\Bookmarks.bkm") << item;
+    EXPECT_EQ(main.Caption, caption) << item;
+    EXPECT_EQ(main.dataFile.Path(), Data()) << item;
+    if (std::string(item) == "mnuFileNew") {
+      EXPECT_FALSE(fs::exists(work)) << item;
+    }
+    fs::remove(work);
+  }
+}
+
 // New and Open name the file in one settings write; when it fails the user
 // is told, and the file in use, the settings and the caption stay.
 TEST_F(FileCommandsTest, AFailedSettingsWriteKeepsTheFileInUse) {
