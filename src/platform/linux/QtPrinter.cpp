@@ -159,7 +159,7 @@ PrintResult QtPrinter::BeginDoc(const PrintJob& job) {
     if (!pdfFile_->Status()) {
       const std::string why = pdfFile_->Status().error;
       Drop();
-      return Failure("the file cannot be created: " + why);
+      return Failure(why);
     }
     pdf_->setOutputFileName(FromLocal(pdfFile_->Path().string()));
   }
