@@ -55,7 +55,8 @@ TEST(NetscapeWriter, WritesACategoryWithACommaWholeAndEscapesText) {
           "    <DT><H3>News, Sports</H3>\r\n    <DL><p>\r\n"
           "        <DT><A HREF=\"https://x/?a=1&amp;b=%222%22\">Tom &amp; Jerry: &quot;The &lt;Movie&gt;&quot;</A>\r\n"
           "    </DL><p>\r\n"
-          "    <DT><H3>Q&amp;A &lt;1&gt;</H3>\r\n    <DL><p>\r\n        <DT><A HREF=\"https://y/\">plain</A>\r\n    </DL><p>\r\n" +
+          "    <DT><H3>Q&amp;A &lt;1&gt;</H3>\r\n    <DL><p>\r\n"
+          "        <DT><A HREF=\"https://y/\">plain</A>\r\n    </DL><p>\r\n" +
           kTail);
 }
 
@@ -66,8 +67,10 @@ TEST(NetscapeWriter, KeepsCategoriesApartThatDifferOnlyInNonLetters) {
   const std::vector<ExportRecord> records = {{"a`b{1}", "second", "https://2/"}, {"a@B[1]", "first", "https://1/"}};
   EXPECT_EQ(WriteNetscapeBookmarks(categories, records),
             kHead +
-                "    <DT><H3>a@b[1]</H3>\r\n    <DL><p>\r\n        <DT><A HREF=\"https://1/\">first</A>\r\n    </DL><p>\r\n"
-                "    <DT><H3>a`b{1}</H3>\r\n    <DL><p>\r\n        <DT><A HREF=\"https://2/\">second</A>\r\n    </DL><p>\r\n" +
+                "    <DT><H3>a@b[1]</H3>\r\n    <DL><p>\r\n"
+                "        <DT><A HREF=\"https://1/\">first</A>\r\n    </DL><p>\r\n"
+                "    <DT><H3>a`b{1}</H3>\r\n    <DL><p>\r\n"
+                "        <DT><A HREF=\"https://2/\">second</A>\r\n    </DL><p>\r\n" +
                 kTail);
 }
 

@@ -120,7 +120,8 @@ TEST_F(MainWindowTest, ACommandLineFileIsKeptSoThatItReadsBackOrNotAtAll) {
       EXPECT_EQ(*data.Path(), DataPath()) << c.what;
       EXPECT_EQ(started.browser.Slot(1).caption, "Home") << c.what;
       ASSERT_EQ(dialogs.messages.size(), 1u) << c.what;
-      EXPECT_NE(dialogs.messages[0].text.find("cannot keep the bookmark file"), std::string::npos) << dialogs.messages[0].text;
+      EXPECT_NE(dialogs.messages[0].text.find("cannot keep the bookmark file"), std::string::npos)
+          << dialogs.messages[0].text;
     }
     // The file that was not named is not made, and the next start asks nothing.
     const std::string unblanked = c.name.substr(c.name.find_first_not_of(' '));
