@@ -283,8 +283,8 @@ void FileCommands::ExportNetscapeBookmarks(const std::string& path) {
   const auto source = main_.dataFile.Path();
   if (!source) {
     main_.Ports().dialogs.MsgBox(
-        "Linkshelf has no data directory yet, so there are no bookmarks to export. Nothing was exported.",
-        kErrorTitle, MsgIcon::Exclamation);
+        "Linkshelf has no data directory yet, so there are no bookmarks to export. Nothing was exported.", kErrorTitle,
+        MsgIcon::Exclamation);
     return;
   }
   // A data file that has gone is not an empty collection: an empty export

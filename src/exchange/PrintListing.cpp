@@ -169,8 +169,7 @@ void PrintBookmarks(const DataFile& file, Dialogs& dialogs, Printer& printer, Pr
   auto name = prompts.SaveFileName("Save Bookmarks as PDF", "Bookmarks.pdf", "PDF files (*.pdf)");
   if (!name || name->empty()) return;
   if (!EndsWithPdf(*name)) *name += ".pdf";
-  const PrintResult saved =
-      SendListing(listing, printer, {"Linkshelf bookmarks", *name, ModeCeiling(*path)}, progress);
+  const PrintResult saved = SendListing(listing, printer, {"Linkshelf bookmarks", *name, ModeCeiling(*path)}, progress);
   if (saved.cancelled) {
     dialogs.MsgBox("Saving was cancelled. No PDF file was written.", kAppName);
   } else if (saved) {

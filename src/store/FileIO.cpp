@@ -220,8 +220,7 @@ bool RemoveUnlockedTemporary(int folder, const char* name) {
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return false;
   // The name must still be the file that was checked, not one put in its place.
   struct stat now {};
-  if (::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_ino != info.st_ino ||
-      now.st_dev != info.st_dev)
+  if (::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_ino != info.st_ino || now.st_dev != info.st_dev)
     return false;
   // Best effort: a leftover that cannot be removed only costs space, and
   // the write still goes to a fresh name.
@@ -262,7 +261,8 @@ Target ResolveTarget(const fs::path& requested, unsigned modeCeiling) {
     // regular file is ever replaced.
     if (!S_ISREG(info.st_mode)) target.error = {false, KindOf(info.st_mode), false};
     // Renaming would replace a file its owner made read-only; honour the mark.
-    else if ((info.st_mode & S_IWUSR) == 0) target.error = {false, "the file is read-only", false};
+    else if ((info.st_mode & S_IWUSR) == 0)
+      target.error = {false, "the file is read-only", false};
     target.mode = info.st_mode & 07777;
   } else if (const int error = errno; error == ENOENT) {
     if (!fs::is_directory(target.dir, ec))
@@ -415,7 +415,8 @@ FileResult PendingReplacement::Commit() {
   };
   // The writer must have written into the file made for it, not put
   // another in its place.
-  struct stat held {}, named {};
+  struct stat held {
+  }, named{};
   if (::fstat(s.fd.get(), &held) != 0 || ::lstat(s.temp.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
       held.st_dev != named.st_dev)
     return fail({false, "the temporary file " + s.temp.string() + " was replaced while it was written", false});

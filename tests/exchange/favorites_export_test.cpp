@@ -275,11 +275,11 @@ TEST(ExportFavorites, RemovesOnlyTheTemporariesThatEndedWritersLeft) {
   const std::string mine = std::to_string(::getpid());
   const std::string gone = std::to_string(ended);
   const std::vector<std::pair<std::string, bool>> files = {
-      {".linkshelf-" + gone + "-abcdefghij.tmp", false},       // its writer has ended
-      {".linkshelf-" + mine + "-abcdefghij.tmp", true},        // its writer runs
-      {".linkshelf-0123456789ab.tmp", false},                  // an earlier build's, long untouched
-      {".linkshelf-ba9876543210.tmp", true},                   // an earlier build's, just written
-      {".linkshelf-" + gone + "-abcdefghij.tmp.bak", true},    // not one of ours
+      {".linkshelf-" + gone + "-abcdefghij.tmp", false},     // its writer has ended
+      {".linkshelf-" + mine + "-abcdefghij.tmp", true},      // its writer runs
+      {".linkshelf-0123456789ab.tmp", false},                // an earlier build's, long untouched
+      {".linkshelf-ba9876543210.tmp", true},                 // an earlier build's, just written
+      {".linkshelf-" + gone + "-abcdefghij.tmp.bak", true},  // not one of ours
       {".linkshelf-" + gone + "-ABCDEFGHIJ.tmp", true},
       {".linkshelf-notes.tmp", true},
       {"draft.tmp", true},

@@ -485,8 +485,8 @@ TEST_F(FileCommandsTest, ExportThenImportGivesBackEveryBookmark) {
 // data file, also where it replaces an earlier export.
 TEST_F(FileCommandsTest, TheExportIsAsPrivateAsTheDataFile) {
   const fs::path html = dir.path() / "out.html";
-  for (const auto& [data, earlier, wanted] : {std::tuple{0600u, 0u, 0600u}, {0600u, 0644u, 0600u},
-                                              {0640u, 0u, 0640u}, {0644u, 0u, 0644u}}) {
+  for (const auto& [data, earlier, wanted] :
+       {std::tuple{0600u, 0u, 0600u}, {0600u, 0644u, 0600u}, {0640u, 0u, 0640u}, {0644u, 0u, 0644u}}) {
     UseData(kTwoBookmarks);
     fs::permissions(Data(), static_cast<fs::perms>(data));
     fs::remove(html);

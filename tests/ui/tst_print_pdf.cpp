@@ -22,8 +22,8 @@
 #include <string>
 
 #include "exchange/PrintListing.h"
-#include "fakes/FakePorts.h"
 #include "fakes/DataFileFixture.h"
+#include "fakes/FakePorts.h"
 #include "platform/linux/QtPrinter.h"
 #include "platform/linux/QtProgress.h"
 #include "support/Files.h"

@@ -73,8 +73,8 @@ PrintResult SubmitToCups(const std::string& printer, const QString& file, const 
   int count = 0;
   const QByteArray media = layout.pageSize().key().toUtf8();
   if (!media.isEmpty()) count = cupsAddOption("media", media.constData(), count, &options);
-  const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.c_str(), QFile::encodeName(file).constData(),
-                                 title.c_str(), count, options);
+  const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.c_str(), QFile::encodeName(file).constData(), title.c_str(),
+                                 count, options);
   cupsFreeOptions(count, options);
   if (job == 0) return Failure("the printer " + printer + " refused the job: " + cupsLastErrorString());
 

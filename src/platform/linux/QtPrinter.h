@@ -44,8 +44,8 @@ class QtPrinter final : public Printer {
   QPrinter& Settings();
   void Drop();
 
-  std::unique_ptr<QPrinter> settings_;  // the page setup's choices and the default printer
-  std::unique_ptr<QPrinter> pdf_;       // the document being laid out, always a PDF
+  std::unique_ptr<QPrinter> settings_;           // the page setup's choices and the default printer
+  std::unique_ptr<QPrinter> pdf_;                // the document being laid out, always a PDF
   std::unique_ptr<PendingReplacement> pdfFile_;  // the PDF file the user chose, until complete
   std::unique_ptr<QTemporaryFile> spool_;        // the PDF for the printer, until CUPS has it
   std::unique_ptr<QPainter> painter_;
