@@ -54,10 +54,10 @@ class NoProgress final : public Progress {
 // at once, seldom enough that the window's events cost nothing.
 constexpr std::size_t kLinesPerStep = 32;
 
-// "Printing page 12 of about 134...": the pages ahead are estimated from the
-// lines the finished pages held.
-std::string PageText(int page, std::size_t linesBeforePage, std::size_t lines) {
-  std::string text = "Printing page " + std::to_string(page);
+// "Printing page 12 of about 134..." ("Writing" into a PDF file): the pages
+// ahead are estimated from the lines the finished pages held.
+std::string PageText(const PrintJob& job, int page, std::size_t linesBeforePage, std::size_t lines) {
+  std::string text = (job.pdfFile.empty() ? "Printing page " : "Writing page ") + std::to_string(page);
   if (page > 1 && linesBeforePage > 0) {
     const double perPage = static_cast<double>(linesBeforePage) / (page - 1);
     const int pages = std::max(page, static_cast<int>(static_cast<double>(lines) / perPage + 0.999));
@@ -92,7 +92,7 @@ PrintResult SendListing(const std::vector<PrintRun>& listing, Printer& printer, 
     if (printer.PageNumber() != page) {
       page = printer.PageNumber();
       linesBeforePage = i;
-      progress.Describe(PageText(page, linesBeforePage, listing.size()));
+      progress.Describe(PageText(job, page, linesBeforePage, listing.size()));
     }
     if ((i + 1) % kLinesPerStep == 0 && !progress.Continue(static_cast<int>(i + 1), steps)) {
       printer.AbortDoc();
