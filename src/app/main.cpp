@@ -21,6 +21,7 @@
 #include "platform/linux/QtProgress.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/X11WindowList.h"
+#include "store/FileIO.h"
 #include "ui/HelpWindow.h"
 #include "ui/ProgramWindow.h"
 #include "ui/QtFormHost.h"
@@ -28,6 +29,7 @@
 int main(int argc, char** argv) {
   using namespace linkshelf;
   KeepWholeFileBuffersInTheHeap();
+  ReportFileSizeLimitAsAnError();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Linkshelf");
   QApplication::setOrganizationName("Quillmoor");
@@ -54,6 +56,7 @@ int main(int argc, char** argv) {
     dialogs.MsgBox(cleanup.error, "Linkshelf", MsgIcon::Exclamation);
 
   IniSettings settings;
+  settings.RemoveInterruptedWrites();
   SystemClock clock;
   DesktopShell shell;
   LinuxVolumes volumes;

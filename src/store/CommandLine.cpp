@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "store/DataFile.h"
 #include "store/Text.h"
 
 namespace linkshelf {
@@ -43,7 +44,19 @@ StartupRequest ParseCommandLine(const std::vector<std::string>& args, const std:
     return request;
   }
   const auto slash = longName->rfind('/');
-  request.bookmarkFile = std::make_pair(longName->substr(0, slash + 1), longName->substr(slash + 1));
+  std::string folder = longName->substr(0, slash + 1);
+  std::string name = longName->substr(slash + 1);
+  // Settings read back without their leading blanks, which would name
+  // another file; a leading "/" keeps them and is only the separator the
+  // data file's path is joined with.
+  if (name.front() == ' ') name.insert(0, "/");
+  // A longer value would be stored but read back as absent: the program
+  // would lose its data directory and ask the first-run question again.
+  if (auto why = WhyLocationCannotBeKept(*longName, folder, name)) {
+    request.refused = std::move(*why);
+    return request;
+  }
+  request.bookmarkFile = std::make_pair(std::move(folder), std::move(name));
   return request;
 }
 

@@ -33,6 +33,16 @@ std::string JoinDataPath(const std::string& directory, const std::string& file) 
   return dir + "/" + name;
 }
 
+std::optional<std::string> WhyLocationCannotBeKept(const std::string& path, const std::string& folder,
+                                                   const std::string& name) {
+  const std::size_t longest = std::max(folder.size(), name.size());
+  if (longest < kMaxValueLength) return std::nullopt;
+  return "Linkshelf cannot keep the bookmark file " + path + " in its settings: its " +
+         (folder.size() >= kMaxValueLength ? "folder's path" : "name") + " is " + std::to_string(longest) +
+         " characters long, and a setting holds at most " + std::to_string(kMaxValueLength - 1) +
+         " characters. Move the file to a folder with a shorter path. The bookmark file in use stays as it was.";
+}
+
 std::optional<std::filesystem::path> DataPathFromSettings(Registry& registry) {
   const std::string dir = ReadSetting(registry, kDirectoryKey, kNoDirectory);
   if (dir == kNoDirectory) return std::nullopt;

@@ -53,6 +53,13 @@ enum class UpdateStatus {
   WriteFailed,  // the write failed and the file holds what it held (the user has been told)
 };
 
+// Why the settings cannot keep `folder` and `name` as the data file's
+// Directory and BookmarkFile (a value of kMaxValueLength characters or more
+// would be stored but read back as absent), in words for the user, with
+// what is still in use; nullopt when they can.
+std::optional<std::string> WhyLocationCannotBeKept(const std::string& path, const std::string& folder,
+                                                   const std::string& name);
+
 class DataFile {
  public:
   explicit DataFile(Dialogs& dialogs, std::optional<std::filesystem::path> path = std::nullopt)

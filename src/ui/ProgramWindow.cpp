@@ -20,7 +20,7 @@ ProgramWindow::ProgramWindow(CorePorts core, QtFormHost& host, DesktopPorts desk
                              [this] { EndProgram(); }}),
       model(ProgramPorts{core.settings, core.dialogs, core.clock, core.shell, taskBar, desktop.shortcuts, core.volumes,
                          host}),
-      findPrint(model, desktop.printer, desktop.printPrompts),
+      findPrint(model, desktop.printer, desktop.printPrompts, desktop.progress),
       favorites(model, desktop.specialFolders),
       fileCommands(model, desktop.progress),
       desktopCommands(model, quickLinks, desktop.help, desktop.programs),

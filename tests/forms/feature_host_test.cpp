@@ -80,7 +80,7 @@ TEST(FeatureLayer, EveryMenuItemIsBoundByTheWindowOrByExactlyOneFeature) {
   };
   const std::vector<Feature> features = {
       {"file commands", [&](FeatureHost& host) { FileCommands f(host, more.progress); }},
-      {"find and print", [&](FeatureHost& host) { FindPrintCommands f(host, more.printer, more.prompts); }},
+      {"find and print", [&](FeatureHost& host) { FindPrintCommands f(host, more.printer, more.prompts, more.progress); }},
       {"favorites", [&](FeatureHost& host) { FavoritesFeature f(host, more.folders); }},
       {"desktop commands", [&](FeatureHost& host) { DesktopCommands f(host, quickLinks, more.help, more.programs); }},
   };

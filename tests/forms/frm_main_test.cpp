@@ -113,6 +113,58 @@ TEST_F(MainWindowTest, AnotherCopyRecordingItsFileMovesNothingOfThisWindow) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(otherIn), std::istreambuf_iterator<char>()), otherText);
 }
 
+// What start-up stores must read back as the same file, or not be stored at
+// all: the settings drop a value's leading blanks and cannot read back a
+// value of 255 characters or more.
+TEST_F(MainWindowTest, ACommandLineFileIsKeptSoThatItReadsBackOrNotAtAll) {
+  struct Case {
+    const char* what;
+    std::filesystem::path folder;  // below the test folder
+    std::string name;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"a name with a leading blank", "elsewhere", " my.bkm", true},
+      {"a name with two leading blanks", "elsewhere", "  two.bkm", true},
+      {"a folder path of 255 characters or more", std::filesystem::path(std::string(130, 'a')) / std::string(130, 'b'),
+       "my.bkm", false},
+  };
+  for (const auto& c : cases) {
+    UseDataDir();
+    settings.Set("Settings", "BookmarkFile", "\\Bookmarks.bkm");
+    WriteData("Home?>>\r\nLinks-\r\n");
+    std::filesystem::create_directories(dir.path() / c.folder);
+    const auto file = dir.path() / c.folder / c.name;
+    std::ofstream(file, std::ios::binary) << "Travel?>>\r\nLinks-\r\n";
+    dialogs.messages.clear();
+    host.shown.clear();
+    frmMain started{Ports()};
+    started.Form_Load({file.string()});
+
+    DataFile data{dialogs, DataPathFromSettings(started.registry)};
+    ASSERT_TRUE(data.Path()) << c.what;
+    if (c.taken) {
+      EXPECT_EQ(*data.Path(), std::filesystem::canonical(file)) << c.what;
+      EXPECT_EQ(started.browser.Slot(1).caption, "Travel") << c.what;
+      EXPECT_TRUE(dialogs.messages.empty()) << c.what;
+    } else {
+      EXPECT_EQ(*data.Path(), DataPath()) << c.what;
+      EXPECT_EQ(started.browser.Slot(1).caption, "Home") << c.what;
+      ASSERT_EQ(dialogs.messages.size(), 1u) << c.what;
+      EXPECT_NE(dialogs.messages[0].text.find("cannot keep the bookmark file"), std::string::npos)
+          << dialogs.messages[0].text;
+    }
+    // The file that was not named is not made, and the next start asks nothing.
+    const std::string unblanked = c.name.substr(c.name.find_first_not_of(' '));
+    if (unblanked != c.name) {
+      EXPECT_FALSE(std::filesystem::exists(dir.path() / c.folder / unblanked)) << c.what;
+    }
+    frmMain again{Ports()};
+    again.Form_Load({});
+    EXPECT_TRUE(host.shown.empty()) << c.what;
+  }
+}
+
 TEST_F(MainWindowTest, DesktopIntegrationAndTrayAtStartUp) {
   struct Case {
     std::string tbIcon;

@@ -110,6 +110,11 @@ void FileCommands::mnuFileNew_Click() {
 void FileCommands::NewFile(const std::string& path) {
   const FileLocation location = SplitLocation(path);
   const std::string target = JoinDataPath(location.folder, location.name);
+  // Asked before the file is made: a file the settings cannot name is no use.
+  if (const auto why = WhyLocationCannotBeKept(target, location.folder, location.name)) {
+    main_.Ports().dialogs.MsgBox(*why, kErrorTitle, MsgIcon::Exclamation);
+    return;
+  }
   // The file first: when it cannot be made, the settings still name the
   // file in use.
   FileResult written;
@@ -131,6 +136,11 @@ void FileCommands::NewFile(const std::string& path) {
 }
 
 bool FileCommands::StoreLocation(const FileLocation& location) {
+  if (const auto why =
+          WhyLocationCannotBeKept(JoinDataPath(location.folder, location.name), location.folder, location.name)) {
+    main_.Ports().dialogs.MsgBox(*why, kErrorTitle, MsgIcon::Exclamation);
+    return false;
+  }
   const ActionResult saved = main_.Settings().SaveAppSettings(
       kAppName, kSettings, {{kDirectoryKey.key, location.folder}, {kBookmarkFileKey.key, location.name}});
   if (!saved) main_.Ports().dialogs.MsgBox(saved.error, kErrorTitle, MsgIcon::Critical);
@@ -244,16 +254,22 @@ void FileCommands::mnuNetBookmark_Click() {
 }
 
 void FileCommands::ExportNetscapeBookmarks(const std::string& path) {
-  const ReadResult data = main_.File().Read();
-  if (data.status == ReadStatus::Failed) {
-    main_.File().ReportReadFailure(data.error, "Nothing was exported.");
+  const auto source = main_.File().Path();
+  if (!source) {
+    main_.Ports().dialogs.MsgBox(
+        "Linkshelf has no data directory yet, so there are no bookmarks to export. Nothing was exported.", kErrorTitle,
+        MsgIcon::Exclamation);
     return;
   }
+  // A data file that has gone is not an empty collection: an empty export
+  // written over an earlier one would lose it without a word.
+  const std::optional<std::string> data = main_.File().ReadForAction("Nothing was exported.");
+  if (!data) return;
   // One pass: the category lines (CategoryLineNames) and the records.
   std::vector<std::string> categories;
   std::vector<ExportRecord> records;
-  records.reserve(data.bytes.size() / 96);
-  ForEachLine(data.bytes, [&](std::string_view line) {
+  records.reserve(data->size() / 96);
+  ForEachLine(*data, [&](std::string_view line) {
     if (const auto category = CategoryOfLine(line)) {
       categories.emplace_back(*category);
     } else if (const auto record = ParseRecordView(line)) {
@@ -263,7 +279,9 @@ void FileCommands::ExportNetscapeBookmarks(const std::string& path) {
   // UTF-8 whatever the data file's own encoding (it reads as UTF-8), which is
   // what browsers' importers take a bookmark file for.
   const std::string html = WriteNetscapeBookmarks(categories, records);
-  if (const FileResult written = WriteFileAtomically(path, html); !written) {
+  // A private collection gives a private export.
+  if (const FileResult written = WriteFileAtomically(path, html, TemporaryKind::Unnamed, ModeCeiling(*source));
+      !written) {
     main_.Ports().dialogs.MsgBox(
         "Linkshelf could not write the file " + path + ": " + written.error + ". Nothing was exported.", kErrorTitle,
         MsgIcon::Critical);
