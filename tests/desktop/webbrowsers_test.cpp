@@ -222,6 +222,27 @@ TEST_F(TrayAddBookmarkTest, RefusedCharactersInTheTitleAreCapturedAndTheAddRefus
   EXPECT_EQ(Content(), before);
 }
 
+TEST_F(TrayAddBookmarkTest, WithoutAChosenCategoryTheAddSaysWhatIsMissing) {
+  Write(CrLf({"News?>>", "Links-"}));
+  const std::string before = Content();
+  windows.windows = {{"Issues - Chromium", false}};
+  browsers.AddBookmarkFromBrowser(form);
+  EXPECT_EQ(form.cmbCategory.caption, "");
+  form.txtAddress.caption = "http://issues.example/";
+  EXPECT_FALSE(form.btnAdd_Click());
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, "Please enter a category");
+  EXPECT_EQ(form.focusRequest, "cmbCategory");
+  EXPECT_TRUE(form.loaded);
+  EXPECT_EQ(Content(), before);
+
+  // A category the user chose in the main window is preset.
+  form.Form_Unload();
+  main.chosenCategory = "News";
+  browsers.AddBookmarkFromBrowser(form);
+  EXPECT_EQ(form.cmbCategory.caption, "News");
+}
+
 TEST_F(TrayAddBookmarkTest, AnUnreadableSessionIsToldAndTheNameStillCaptured) {
   windows.windows = {{"Docs \u2014 Mozilla Firefox", false}};
   pages.result.error = "/home/u/.mozilla/firefox/p/sessionstore-backups/recovery.jsonlz4: damaged";

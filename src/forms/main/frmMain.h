@@ -115,7 +115,7 @@ class frmMain final : public MainWindowLink {
   void ResetCategories() override;
   // After a write whose text is at hand: the column from that text.
   void ResetCategoriesFrom(std::string_view text) { browser.ResetCategoriesFrom(text); }
-  std::optional<std::string> FocusedCategoryButton() const override;
+  std::optional<std::string> ChosenCategory() const override;
 
  private:
   void AfterEdit(EditOutcome outcome);
@@ -124,6 +124,8 @@ class frmMain final : public MainWindowLink {
   // The bookmark the details panel shows, as Cut and Copy take it.
   Record ShownBookmark() const;
   ProgramPorts ports_;
+  // The category of the button last clicked, for the Add dialog's preset.
+  std::string clickedCategory_;
   // The category of the button last right-clicked: a paste goes there, and
   // nowhere else, whichever control has the focus.
   std::string pasteTarget_;
