@@ -102,7 +102,7 @@ struct WindowFacts {
   std::size_t number = 0;  // its place in `windows`, from 0
   long long selected = 1;  // the selected tab, from 1
   std::optional<long long> zIndex;
-  long long entry = 0;     // the shown entry of the selected tab, from 1; 0: none
+  long long entry = 0;  // the shown entry of the selected tab, from 1; 0: none
   std::optional<std::string> url;
   std::string title;
 };
@@ -131,8 +131,10 @@ class SessionWalk final : public json::Events {
   bool string(string_t& text) override {
     const Key key = TakeKey();
     if (pass_ == Pass::Entries && Top() == Role::Entry && current_ != nullptr && InShownEntry()) {
-      if (key == Key::Url) current_->url = std::move(text);
-      else if (key == Key::Title) current_->title = std::move(text);
+      if (key == Key::Url)
+        current_->url = std::move(text);
+      else if (key == Key::Title)
+        current_->title = std::move(text);
     }
     if (key != Key::None) Number(key, std::nullopt);
     return true;
@@ -179,8 +181,7 @@ class SessionWalk final : public json::Events {
         if (name == "url") return Key::Url;
         if (name == "title") return Key::Title;
         return Key::None;
-      default:
-        return Key::None;
+      default: return Key::None;
     }
   }
 
@@ -270,9 +271,7 @@ class SessionWalk final : public json::Events {
     const Frame frame = frames_.back();
     frames_.pop_back();
     switch (frame.role) {
-      case Role::Window:
-        CloseWindow();
-        break;
+      case Role::Window: CloseWindow(); break;
       case Role::Tabs:
         tabs_ = frame.elements;
         tabsGiven_ = true;
@@ -283,16 +282,23 @@ class SessionWalk final : public json::Events {
           // A tab's index counts from 1; without one its latest entry is shown.
           const long long shown = indexGiven_ ? index_ : count;
           current_->entry = entriesGiven_ && count > 0 && shown >= 1 && shown <= count ? shown : 0;
+          if (IsLastWindow()) return false;
         }
         break;
       case Role::Entries:
         if (pass_ == Pass::Tabs && InSelectedTab()) entries_ = frame.elements;
         break;
-      default:
+      case Role::Entry:
+        if (pass_ == Pass::Entries && InShownEntry() && IsLastWindow()) return false;
         break;
+      default: break;
     }
     return true;
   }
+
+  // Passes 2 and 3 are done with the last window they look for: what
+  // follows (closed windows, often the larger part) need not be read again.
+  bool IsLastWindow() const { return current_ == &windows_.back(); }
 
   void OpenWindow(std::size_t number) {
     window_ = WindowFacts{};

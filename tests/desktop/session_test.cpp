@@ -55,8 +55,7 @@ TEST(Json, LoneSurrogatesBecomeReplacementCharacters) {
   std::string text = R"(["\ud800x","\udc00","\ud800\u0041","\\ud800","\ud83d\udcda"])";
   Collect c;
   EXPECT_EQ(json::Read(text, c), "");
-  EXPECT_EQ(c.strings, (std::vector<std::string>{"\xef\xbf\xbdx", "\xef\xbf\xbd", "\xef\xbf\xbd" "A", "\\ud800",
-                                                 "\xf0\x9f\x93\x9a"}));
+  EXPECT_EQ(c.strings, (std::vector<std::string>{"\ufffdx", "\ufffd", "\ufffdA", "\\ud800", "\U0001F4DA"}));
 }
 
 TEST(Json, MalformedDeepAndOversizedDocumentsAreRefusedWithAReason) {

@@ -105,7 +105,9 @@ TEST(BrowserCaptureOrder, FirefoxAddressComesFromTheTabWithTheWindowsTitle) {
 
 // Firefox's own window classes, as firefox-esr sets them: its browser windows
 // are "Navigator", its Library "Places".
-TopLevelWindow Firefox(std::string title, bool hidden = false) { return {std::move(title), hidden, "Navigator", "firefox-esr"}; }
+TopLevelWindow Firefox(std::string title, bool hidden = false) {
+  return {std::move(title), hidden, "Navigator", "firefox-esr"};
+}
 
 TEST(BrowserCaptureOrder, ABrowserWindowTitledOnlyWithItsNameIsKnownByItsClass) {
   struct Case {
@@ -116,6 +118,7 @@ TEST(BrowserCaptureOrder, ABrowserWindowTitledOnlyWithItsNameIsKnownByItsClass) 
   };
   const OpenPagesResult session{{{"Behind", "http://behind/"}, {"file:///u.txt", "file:///u.txt"}, {"", "about:blank"}},
                                 ""};
+  // clang-format off
   const std::vector<Case> cases = {
       {"an untitled page in front: its address, not the page behind",
        {Firefox("Mozilla Firefox"), Firefox("Behind \u2014 Mozilla Firefox")}, "Firefox", "file:///u.txt",
@@ -135,6 +138,7 @@ TEST(BrowserCaptureOrder, ABrowserWindowTitledOnlyWithItsNameIsKnownByItsClass) 
        "", 0},
       {"Chrome by its class", {{"Google Chrome", false, "google-chrome", "Google-chrome"}}, "Google Chrome", "", "", 0},
   };
+  // clang-format on
   for (const auto& c : cases) {
     FakeOpenPages pages;
     pages.result = session;
