@@ -27,8 +27,11 @@ const BrowserSuffix* MatchBareName(std::string_view title) {
 }  // namespace
 
 const BrowserClass* MatchBrowserClass(const TopLevelWindow& window) {
-  for (const auto& entry : kBrowserClasses)
-    if (IEquals(window.instance, entry.instance) && IStartsWith(window.windowClass, entry.classStart)) return &entry;
+  for (const auto& entry : kBrowserClasses) {
+    // Chromium started with its own profile folder adds it: "chromium (/path)".
+    const std::string_view instance = std::string_view(window.instance).substr(0, window.instance.find(" ("));
+    if (IEquals(instance, entry.instance) && IStartsWith(window.windowClass, entry.classStart)) return &entry;
+  }
   return nullptr;
 }
 

@@ -58,7 +58,8 @@ const BrowserSuffix* MatchBrowserTitle(std::string_view title);
 // A browser's main windows by their window class, for the titles that carry
 // no page: a page without a title, about:blank or a new private window is
 // titled with the browser's name alone ("Mozilla Firefox"). The instance is
-// compared whole and the class by its start, both ignoring case, so that
+// compared whole (up to a " (" with a profile folder, as Chromium started with
+// its own folder writes) and the class by its start, both ignoring case, so that
 // "firefox", "firefox-esr" and the snap's "firefox_firefox" all count; a
 // browser's other windows (Firefox's Library is "Places") do not.
 struct BrowserClass {

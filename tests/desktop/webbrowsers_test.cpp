@@ -137,6 +137,8 @@ TEST(BrowserCaptureOrder, ABrowserWindowTitledOnlyWithItsNameIsKnownByItsClass) 
        {{"DevTools", false, "chromium", "Chromium"}, Firefox("Behind \u2014 Mozilla Firefox")}, "Chromium", "DevTools",
        "", 0},
       {"Chrome by its class", {{"Google Chrome", false, "google-chrome", "Google-chrome"}}, "Google Chrome", "", "", 0},
+      {"Chromium with a profile folder of its own",
+       {{"DevTools", false, "chromium (/home/u/.config/work)", "Chromium"}}, "Chromium", "DevTools", "", 0},
   };
   // clang-format on
   for (const auto& c : cases) {

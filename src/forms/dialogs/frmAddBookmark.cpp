@@ -1,6 +1,8 @@
 #include "forms/dialogs/frmAddBookmark.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "store/BatchWriter.h"
 #include "store/Readers.h"
