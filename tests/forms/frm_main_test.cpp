@@ -355,21 +355,24 @@ TEST_F(MainWindowWithData, RenamedRowCanBeClickedAgain) {
   EXPECT_EQ(main.details.txtAddress.caption, "http://a/");
 }
 
-TEST_F(MainWindowWithData, AddDialogPresetComesFromAFocusedCategoryButtonOnly) {
-  struct Case {
-    std::string focus;
-    bool active;
-    std::optional<std::string> preset;
-  };
-  const std::vector<Case> cases = {
-      {"Cat2", true, "Search"},      {"btnGo", true, std::nullopt}, {"txtName", true, std::nullopt},
-      {"Cat2", false, std::nullopt}, {"Cat9", true, std::nullopt},  // an empty slot
-  };
-  for (const auto& c : cases) {
-    main.FocusChanged(c.focus);
-    main.Active = c.active;
-    EXPECT_EQ(main.FocusedCategoryButton(), c.preset) << c.focus;
-  }
+TEST_F(MainWindowWithData, AddDialogPresetIsOnlyACategoryTheUserChose) {
+  // The toolkit gives the first button the focus when the window shows.
+  main.FocusChanged("Cat1");
+  EXPECT_EQ(main.ChosenCategory(), std::nullopt);
+  main.Cat_Click(2);  // opens Search
+  EXPECT_EQ(main.ChosenCategory(), "Search");
+  main.Cat_Click(3);  // opens Sports News, closing Search
+  main.FocusChanged("btnGo");
+  EXPECT_EQ(main.ChosenCategory(), "Sports News");
+  main.Cat_Click(3);  // closes it: still the one last clicked
+  EXPECT_EQ(main.browser.OpenSlot(), 0);
+  EXPECT_EQ(main.ChosenCategory(), "Sports News");
+  // Another program in front (the tray's capture): the choice stands.
+  main.Active = false;
+  EXPECT_EQ(main.ChosenCategory(), "Sports News");
+  // Hidden in the tray: nothing in view was chosen.
+  main.Visible = false;
+  EXPECT_EQ(main.ChosenCategory(), std::nullopt);
 }
 
 TEST_F(MainWindowWithData, AddThroughTheMenuShowsTheDialogModalAndRebuildsTheColumn) {

@@ -171,6 +171,8 @@ void frmMain::AfterEdit(EditOutcome outcome) {
 void frmMain::Cat_Click(int n) {
   dataFile.NewAction();
   CommitPendingEdit();
+  // The slot's category before the click: the column may move under it.
+  clickedCategory_ = browser.Slot(n).caption;
   browser.Cat_Click(n);
 }
 
@@ -258,11 +260,12 @@ void frmMain::NotifyFileChanged() const {
   for (const auto& observer : fileObservers_) observer();
 }
 
-std::optional<std::string> frmMain::FocusedCategoryButton() const {
-  if (!Active || !Visible) return std::nullopt;
-  const int slot = CategorySlotOf(ActiveControl);
-  if (slot == 0 || browser.Slot(slot).caption.empty()) return std::nullopt;
-  return browser.Slot(slot).caption;
+std::optional<std::string> frmMain::ChosenCategory() const {
+  if (!Visible) return std::nullopt;
+  if (const int open = browser.OpenSlot(); open != 0 && !browser.Slot(open).caption.empty())
+    return browser.Slot(open).caption;
+  if (clickedCategory_.empty()) return std::nullopt;
+  return clickedCategory_;
 }
 
 }  // namespace linkshelf
