@@ -69,7 +69,10 @@ std::string Extension(const std::string& path) {
 // A field as one tab-separated column: it holds no line break (a record is
 // one line), and a tab would start the next column.
 void AppendColumn(std::string& out, std::string_view field) {
-  for (const char c : field) out += c == '\t' ? ' ' : c;
+  const std::size_t at = out.size();
+  out.append(field);
+  if (field.find('\t') == std::string_view::npos) return;
+  std::replace(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(), '\t', ' ');
 }
 
 void AppendJsonString(std::string& out, std::string_view text) {
@@ -145,19 +148,31 @@ class Session {
   int List(const Request& request, const std::string& bytes) {
     const std::optional<std::string> category =
         request.operands.empty() ? std::nullopt : std::optional(request.operands[0]);
+    // Written a piece at a time: a large file's listing is never held whole.
+    constexpr std::size_t kPiece = 1 << 18;
     std::string text;
-    text.reserve(bytes.size() + bytes.size() / 8);
-    for (const RecordView& r : RecordViewsAfterDivider(bytes)) {
-      if (category && !IEquals(r.category, *category)) continue;
+    text.reserve(kPiece + 4096);
+    bool afterDivider = false;
+    ForEachLine(bytes, [&](std::string_view line) {
+      if (!afterDivider) {
+        afterDivider = line == kDivider;
+        return;
+      }
+      const std::optional<RecordView> r = ParseRecordView(line);
+      if (!r || (category && !IEquals(r->category, *category))) return;
       AppendRow(text, request.json,
-                {{"category", r.category},
-                 {"name", r.name},
-                 {"address", r.address},
-                 {"description", r.description},
-                 {"lastVisit", r.lastVisit},
-                 {"added", r.addDate}});
-    }
-    out_ << text;
+                {{"category", r->category},
+                 {"name", r->name},
+                 {"address", r->address},
+                 {"description", r->description},
+                 {"lastVisit", r->lastVisit},
+                 {"added", r->addDate}});
+      if (text.size() >= kPiece) {
+        out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+        text.clear();
+      }
+    });
+    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
     if (category && !FindCategoryLine(JoinedText(bytes), *category)) {
       err_ << "There is no category named " << *category << ".\n";
       return 1;
