@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cli/ConsolePorts.h"
+#include "cli/ShortcutFolders.h"
 #include "cli/Usage.h"
 #include "exchange/Find.h"
 #include "forms/main/DetailsPanel.h"
@@ -64,6 +65,12 @@ std::string Extension(const std::string& path) {
   std::string extension = path.substr(dot);
   for (char& c : extension) c = FoldAscii(c);
   return extension;
+}
+
+// A folder of shortcut files: one that is there, or a name ending in "/".
+bool IsFolderName(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && (path.back() == '/' || std::filesystem::is_directory(path, ec));
 }
 
 // A field as one tab-separated column: it holds no line break (a record is
@@ -216,9 +223,8 @@ class Session {
     const std::string& path = request.operands[0];
     FileCommands commands(main_, progress_);
     if (std::filesystem::is_directory(path)) {
-      err_ << "Linkshelf imports a folder of shortcut files from its window (File > Import > Internet Explorer "
-              "Favorites); the command line takes a .html, .htm or .xbel file.\n";
-      return 2;
+      ImportShortcutFolder(main_.File(), dialogs_, path, clock_.ShortDate());
+      return dialogs_.ToldError() ? 1 : 0;
     }
     const std::string extension = Extension(path);
     if (extension == ".xbel") {
@@ -232,7 +238,9 @@ class Session {
   int Export(const Request& request) {
     const std::string& path = request.operands[0];
     FileCommands commands(main_, progress_);
-    if (Extension(path) == ".xbel") {
+    if (IsFolderName(path)) {
+      ExportShortcutFolder(main_.File(), dialogs_, path);
+    } else if (Extension(path) == ".xbel") {
       commands.ExportXbel(path);
     } else {
       commands.ExportNetscapeBookmarks(path);
@@ -328,11 +336,10 @@ std::optional<Request> Parse(const std::vector<std::string>& args, std::string& 
     error = "add needs --category CATEGORY";
   } else if (request.json && c != "list" && c != "find") {
     error = "--json goes with list and find";
-  } else if ((c == "import" || c == "export") && !request.operands[0].empty() &&
-             !std::filesystem::is_directory(request.operands[0])) {
+  } else if ((c == "import" || c == "export") && !IsFolderName(request.operands[0])) {
     const std::string extension = Extension(request.operands[0]);
     if (extension != ".html" && extension != ".htm" && extension != ".xbel")
-      error = c + " takes a .html, .htm or .xbel file";
+      error = c + " takes a .html, .htm or .xbel file, or a folder of shortcut files";
   }
   if (!error.empty()) return std::nullopt;
   return request;

@@ -17,11 +17,11 @@ constexpr std::array<UsageEntry, 8> kCommands{{
      "Adds a bookmark to CATEGORY (which is needed), named NAME or else URL, dated today. What the window refuses "
      "is refused with the window's message."},
     {"import FILE",
-     "Adds the bookmarks of a browser's HTML bookmark file (.html, .htm) or an XBEL file (.xbel), in one batch, as "
-     "File > Import does, and prints its summary."},
+     "Adds the bookmarks of a browser's HTML bookmark file (.html, .htm), an XBEL file (.xbel) or a folder of "
+     "Internet shortcut files, in one batch, as File > Import does, and prints its summary."},
     {"export FILE",
-     "Writes every bookmark to FILE as an HTML bookmark file (.html, .htm) or an XBEL file (.xbel); an existing "
-     "FILE is replaced."},
+     "Writes every bookmark to FILE as an HTML bookmark file (.html, .htm) or an XBEL file (.xbel), replacing it, "
+     "or, for a folder (a name ending in /), as Internet shortcut files, one sub-folder per category."},
     {"open NAME-OR-URL",
      "Opens the bookmark of that name (letter case aside) or address with xdg-open, as Go! does, and records the "
      "visit."},

@@ -244,6 +244,16 @@ TEST_F(CommandLine, ImportsAndExportsByExtension) {
   EXPECT_NE(ReadFile(dir.path() / "out.xbel").find("<title>Qt Documentation</title>"), std::string::npos);
   EXPECT_NE(ReadFile(dir.path() / "out.HTML").find(">Qt Documentation</A>"), std::string::npos);
 
+  // A folder of shortcut files, out and back in.
+  WriteFile(Data(), kData);
+  const Ran toFolder = Run({"--file", "FILE", "export", "favorites/"});
+  EXPECT_EQ(toFolder.status, 0) << toFolder.err;
+  EXPECT_TRUE(fs::exists(dir.path() / "favorites" / "Search" / "Finder.url")) << toFolder.out << toFolder.err;
+  WriteFile(Data(), "-Links-\r\n");
+  const Ran fromFolder = Run({"--file", "FILE", "import", "favorites"});
+  EXPECT_EQ(fromFolder.status, 0) << fromFolder.err;
+  EXPECT_NE(ReadFile(Data()).find("Search>>Finder>http://finder.example/>"), std::string::npos) << ReadFile(Data());
+
   const Ran broken = Run({"--file", "FILE", "import", "nothing.xbel"});
   EXPECT_EQ(broken.status, 1);
   EXPECT_NE(broken.err.find("there is no such file. Nothing was imported."), std::string::npos) << broken.err;
@@ -296,6 +306,48 @@ TEST_F(CommandLine, HelpCompletionAndManualPageComeFromOneText) {
   EXPECT_EQ(man.rfind(".TH LINKSHELF 1", 0), 0u);
   for (const char* form : {"list [CATEGORY]", "open NAME\\-OR\\-URL", "\\-\\-file FILE"})
     EXPECT_NE(man.find(form), std::string::npos) << form;
+}
+
+// The window's forms go to linkshelf-window beside the program, with the
+// same arguments; the command forms never do.
+TEST_F(CommandLine, HandsTheWindowsFormsToTheWindowProgram) {
+  const fs::path bin = dir.path() / "bin";
+  fs::create_directories(bin);
+  fs::copy_file(LINKSHELF_PROGRAM, bin / "linkshelf");
+  const fs::path started = dir.path() / "started";
+  WriteFile(bin / "linkshelf-window", "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" >> \"$HOME/started\"\n");
+  fs::permissions(bin / "linkshelf-window", fs::perms::owner_all);
+  struct Form {
+    std::vector<std::string> args;
+    std::string started;  // what the window program was given after its own name
+  };
+  const std::vector<Form> forms = {
+      {{}, ""},
+      {{"TB"}, "TB|"},
+      {{"my file.bkm"}, "my file.bkm|"},
+      {{"Bookmarks.BKM", "TB"}, "Bookmarks.BKM|TB|"},
+  };
+  for (const Form& form : forms) {
+    fs::remove(started);
+    std::vector<std::string> argv = {(bin / "linkshelf").string()};
+    argv.insert(argv.end(), form.args.begin(), form.args.end());
+    const fakes::ToolOutput out = [&] {
+      fakes::ScopedEnv home("HOME", dir.path().string());
+      return fakes::RunTool(argv);
+    }();
+    EXPECT_EQ(out.exitCode, 0) << out.output;
+    EXPECT_EQ(ReadFile(started), (bin / "linkshelf-window").string() + "|" + form.started);
+  }
+  fs::remove(started);
+  EXPECT_EQ(fakes::RunTool({(bin / "linkshelf").string(), "--version"}).exitCode, 0);
+  EXPECT_FALSE(fs::exists(started));
+
+  fs::remove(bin / "linkshelf-window");
+  const fakes::ToolOutput missing = fakes::RunTool({(bin / "linkshelf").string(), "TB"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.output.find("could not start its window program " + (bin / "linkshelf-window").string()),
+            std::string::npos)
+      << missing.output;
 }
 
 // The command line starts without the toolkit: no Qt library is linked.
