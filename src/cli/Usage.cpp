@@ -12,7 +12,7 @@ constexpr std::array<UsageEntry, 8> kCommands{{
      "description, last visit and addition date, separated by tabs (a tab inside a field is shown as a blank)."},
     {"find TEXT...",
      "The bookmarks whose record holds TEXT (the words joined by single blanks, letter case aside), as File > Find "
-     "finds them: category, name, address and last visit, separated by tabs."},
+     "finds them: category, name, address and last visit, separated by tabs; status 1 when none is found."},
     {"add URL [--name NAME] [--category CATEGORY] [--description TEXT]",
      "Adds a bookmark to CATEGORY (which is needed), named NAME or else URL, dated today. What the window refuses "
      "is refused with the window's message."},

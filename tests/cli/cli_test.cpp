@@ -300,7 +300,25 @@ TEST_F(CommandLine, HelpCompletionAndManualPageComeFromOneText) {
   WriteFile(script, completion.out);
   const fakes::ToolOutput syntax = fakes::RunTool({"bash", "-n", script.string()});
   EXPECT_EQ(syntax.exitCode, 0) << syntax.output;
-  EXPECT_NE(completion.out.find("complete -F _linkshelf linkshelf"), std::string::npos);
+  // The completion offers the commands, and the file's categories after list.
+  WriteFile(dir.path() / "config" / "Quillmoor" / "Linkshelf.conf",
+            "[Settings]\nDirectory=" + dir.path().string() + "\nBookmarkFile=\\Bookmarks.bkm\n");
+  WriteFile(Data(), kData);
+  fakes::ScopedEnv home("HOME", dir.path().string());
+  fakes::ScopedEnv config("XDG_CONFIG_HOME", (dir.path() / "config").string());
+  fakes::ScopedEnv path("PATH", fs::path(LINKSHELF_PROGRAM).parent_path().string() + ":/usr/bin:/bin");
+  auto complete = [&](const std::string& words) {
+    return fakes::RunTool(
+               {"bash", "-c",
+                "source \"$1\"; COMP_WORDS=(" + words +
+                    "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _linkshelf; printf '%s\\n' \"${COMPREPLY[@]}\"",
+                "bash", script.string()})
+        .output;
+  };
+  EXPECT_EQ(complete("linkshelf ex"), "export\n");
+  EXPECT_EQ(complete("linkshelf --file x.bkm l"), "list\n");
+  EXPECT_EQ(complete("linkshelf list Se"), "Search\n");
+  EXPECT_EQ(complete("linkshelf add http://a/ --category N"), "News\n");
 
   const std::string man = ReadFile(LINKSHELF_MANPAGE);
   EXPECT_EQ(man.rfind(".TH LINKSHELF 1", 0), 0u);
