@@ -130,14 +130,14 @@ const std::string kTwoBookmarks =
     "News>>Daily Paper>http://paper.example/?edition=1>>>12/26/98>>>>\r\n";
 
 TEST_F(FileCommandsTest, EveryFileItemIsBound) {
-  for (const char* item : {"mnuFileNew", "mnuFileOpen", "mnuFileMerge", "mnuImpNetBook", "mnuNetBookmark"})
+  for (const char* item : {"mnuFileNew", "mnuFileOpen", "mnuFileMerge", "mnuImpNetBook", "mnuNetBookmark", "mnuImpXbel", "mnuXbel"})
     EXPECT_TRUE(main.menus.Find(item)->enabled) << item;
 }
 
 // Each picker cancelled: nothing asked beyond the picker, nothing changed.
 TEST_F(FileCommandsTest, CancelledPickersChangeNothing) {
   UseData(kTwoBookmarks);
-  for (const char* item : {"mnuFileNew", "mnuFileOpen", "mnuFileMerge", "mnuImpNetBook", "mnuNetBookmark"}) {
+  for (const char* item : {"mnuFileNew", "mnuFileOpen", "mnuFileMerge", "mnuImpNetBook", "mnuNetBookmark", "mnuImpXbel", "mnuXbel"}) {
     ASSERT_TRUE(Run(item, std::nullopt)) << item;
     EXPECT_EQ(ReadFile(Data()), kTwoBookmarks) << item;
     EXPECT_EQ(Setting("Directory"), dir.path().string()) << item;

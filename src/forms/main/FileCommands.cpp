@@ -8,6 +8,7 @@
 #include "exchange/Charset.h"
 #include "exchange/NetscapeReader.h"
 #include "exchange/NetscapeWriter.h"
+#include "exchange/Xbel.h"
 #include "store/BatchWriter.h"
 #include "store/FileIO.h"
 #include "store/FileLock.h"
@@ -76,6 +77,8 @@ FileCommands::FileCommands(FeatureHost& main, Progress& progress) : main_(main),
   main_.BindMenu("mnuFileMerge", [this] { mnuFileMerge_Click(); });
   main_.BindMenu("mnuImpNetBook", [this] { mnuImpNetBook_Click(); });
   main_.BindMenu("mnuNetBookmark", [this] { mnuNetBookmark_Click(); });
+  main_.BindMenu("mnuImpXbel", [this] { mnuImpXbel_Click(); });
+  main_.BindMenu("mnuXbel", [this] { mnuXbel_Click(); });
 }
 
 std::string FileCommands::InitialDir() { return ReadSetting(main_.Settings(), kDirectoryKey); }
@@ -229,6 +232,39 @@ void FileCommands::ImportNetscapeBookmark(const std::string& path) {
   AddBatch(progress, std::move(records), std::move(notAdded), path, "imported");
 }
 
+void FileCommands::mnuImpXbel_Click() {
+  dlgCommonDialog.DialogTitle = kImportXbelTitle;
+  const auto chosen = main_.Ports().dialogs.OpenFileName({kImportXbelTitle, kXbelFilter, ExchangeDir(), {}});
+  if (!chosen || chosen->empty()) return;
+  ImportXbel(*chosen);
+}
+
+void FileCommands::ImportXbel(const std::string& path) {
+  ProgressScope progress(progress_, "Importing " + FileNameOf(path));
+  std::optional<std::string> bytes = ReadSource(progress, path, "Nothing was imported.");
+  if (!bytes || !progress.Continue(1, kSteps)) return;
+  XbelImport imported = ReadXbel(*bytes);
+  bytes.reset();
+  if (!imported.error.empty()) {
+    progress.Close();
+    ReportUnreadable(path, imported.error, "Nothing was imported.");
+    return;
+  }
+  if (!progress.Continue(2, kSteps)) return;
+  // A bookmark the file gives no addition date to was added today, as the
+  // HTML import dates every bookmark.
+  const std::string today = main_.Ports().clock.ShortDate();
+  for (Record& record : imported.bookmarks)
+    if (record.addDate.empty()) record.addDate = today;
+  std::vector<RecordView> records;
+  records.reserve(imported.bookmarks.size());
+  for (const Record& record : imported.bookmarks) records.push_back(ViewOf(record));
+  std::vector<NotAdded> notAdded;
+  for (SkippedBookmark& s : imported.skipped)
+    notAdded.push_back({std::move(s.name), std::move(s.address), std::move(s.reason)});
+  AddBatch(progress, std::move(records), std::move(notAdded), path, "imported");
+}
+
 void FileCommands::AddBatch(ProgressScope& progress, std::vector<RecordView> bookmarks, std::vector<NotAdded> notAdded,
                             const std::string& source, const char* done) {
   // Both bring another file's texts. A merged record cannot hold a ">" (it
@@ -282,6 +318,39 @@ void FileCommands::ExportNetscapeBookmarks(const std::string& path) {
   // A private collection gives a private export.
   if (const FileResult written = WriteFileAtomically(path, html, TemporaryKind::Unnamed, ModeCeiling(*source));
       !written) {
+    main_.Ports().dialogs.MsgBox(
+        "Linkshelf could not write the file " + path + ": " + written.error + ". Nothing was exported.", kErrorTitle,
+        MsgIcon::Critical);
+  }
+}
+
+void FileCommands::mnuXbel_Click() {
+  dlgCommonDialog.DialogTitle = kExportXbelTitle;
+  const auto chosen =
+      main_.Ports().dialogs.SaveFileName({kExportXbelTitle, kXbelFilter, ExchangeDir(), kXbelExportName});
+  if (!chosen || chosen->empty()) return;
+  ExportXbel(*chosen);
+}
+
+void FileCommands::ExportXbel(const std::string& path) {
+  const ReadResult data = main_.File().Read();
+  if (data.status == ReadStatus::Failed) {
+    main_.File().ReportReadFailure(data.error, "Nothing was exported.");
+    return;
+  }
+  std::vector<std::string> categories;
+  std::vector<RecordView> records;
+  ForEachLine(data.bytes, [&](std::string_view line) {
+    if (const auto category = CategoryOfLine(line)) {
+      categories.emplace_back(*category);
+    } else if (const auto record = ParseRecordView(line)) {
+      records.push_back(*record);
+    }
+  });
+  const std::string xbel = WriteXbel(categories, records);
+  const FileResult written =
+      xbel.empty() ? FileResult{false, "the XML writer ran out of memory"} : WriteFileAtomically(path, xbel);
+  if (!written) {
     main_.Ports().dialogs.MsgBox(
         "Linkshelf could not write the file " + path + ": " + written.error + ". Nothing was exported.", kErrorTitle,
         MsgIcon::Critical);
