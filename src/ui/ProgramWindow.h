@@ -2,6 +2,7 @@
 
 #include "desktop/QuickLinks.h"
 #include "desktop/TaskBar.h"
+#include "forms/main/BrowserImport.h"
 #include "forms/main/DesktopCommands.h"
 #include "forms/main/FavoritesFeature.h"
 #include "forms/main/FileCommands.h"
@@ -69,6 +70,7 @@ class ProgramWindow final {
   FindPrintCommands findPrint;
   FavoritesFeature favorites;
   FileCommands fileCommands;
+  BrowserImport browserImport;
   DesktopCommands desktopCommands;
   TrayCapture capture;
   // Last: the window and its dialogs go before the models they show.
