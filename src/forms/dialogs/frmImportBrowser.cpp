@@ -20,7 +20,7 @@ frmImportBrowser::frmImportBrowser(std::vector<BrowserProfile> profiles)
 void frmImportBrowser::Form_Load() {
   for (BrowserProfileRow& row : rows) {
     row.read = row.profile.kind == BrowserKind::Firefox ? ReadFirefoxPlaces(row.profile.bookmarks)
-                                                         : ReadChromiumBookmarks(row.profile.bookmarks);
+                                                        : ReadChromiumBookmarks(row.profile.bookmarks);
     row.ticked = row.read.ok && !row.read.bookmarks.empty();
   }
   Refresh();
