@@ -4,6 +4,7 @@
 #include "ui/AboutDialog.h"
 #include "ui/PropertiesDialog.h"
 #include "ui/QuickLinkDialog.h"
+#include "ui/FindDuplicatesDialog.h"
 #include "ui/ImportBrowserDialog.h"
 #include "ui/ImportFavoritesDialog.h"
 #include "ui/QtFormHost.h"
@@ -29,6 +30,8 @@ void RegisterFormViews(QtFormHost& host) {
   });
   host.Register<frmImportBrowser>(
       [](frmImportBrowser& form, const Context& c) -> QDialog* { return new ImportBrowserDialog(form, c.parent); });
+  host.Register<frmFindDuplicates>(
+      [](frmFindDuplicates& form, const Context& c) -> QDialog* { return new FindDuplicatesDialog(form, c.parent); });
 }
 
 }  // namespace linkshelf

@@ -19,6 +19,7 @@ ProgramWindow::ProgramWindow(CorePorts core, QtFormHost& host, DesktopPorts desk
       favorites(model, desktop.specialFolders),
       fileCommands(model, desktop.progress),
       browserImport(model, desktop.specialFolders),
+      duplicates(model),
       desktopCommands(model, quickLinks, desktop.help, desktop.programs),
       capture(model, desktop.windows, desktop.firefoxPages),
       // Built after every feature has bound its items: the view reads the

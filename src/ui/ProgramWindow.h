@@ -4,6 +4,7 @@
 #include "desktop/TaskBar.h"
 #include "forms/main/BrowserImport.h"
 #include "forms/main/DesktopCommands.h"
+#include "forms/main/DuplicatesFeature.h"
 #include "forms/main/FavoritesFeature.h"
 #include "forms/main/FileCommands.h"
 #include "forms/main/FindPrintCommands.h"
@@ -71,6 +72,7 @@ class ProgramWindow final {
   FavoritesFeature favorites;
   FileCommands fileCommands;
   BrowserImport browserImport;
+  DuplicatesFeature duplicates;
   DesktopCommands desktopCommands;
   TrayCapture capture;
   // Last: the window and its dialogs go before the models they show.

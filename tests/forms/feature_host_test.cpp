@@ -19,6 +19,7 @@
 #include "forms/dialogs/frmQuickLink.h"
 #include "forms/main/DesktopCommands.h"
 #include "forms/main/BrowserImport.h"
+#include "forms/main/DuplicatesFeature.h"
 #include "forms/main/FavoritesFeature.h"
 #include "forms/main/FileCommands.h"
 #include "forms/main/FindPrintCommands.h"
@@ -84,6 +85,7 @@ TEST(FeatureLayer, EveryMenuItemIsBoundByTheWindowOrByExactlyOneFeature) {
       {"find and print", [&](FeatureHost& host) { FindPrintCommands f(host, more.printer, more.prompts); }},
       {"favorites", [&](FeatureHost& host) { FavoritesFeature f(host, more.folders); }},
       {"browser import", [&](FeatureHost& host) { BrowserImport f(host, more.folders); }},
+      {"duplicates", [&](FeatureHost& host) { DuplicatesFeature f(host); }},
       {"desktop commands", [&](FeatureHost& host) { DesktopCommands f(host, quickLinks, more.help, more.programs); }},
   };
 

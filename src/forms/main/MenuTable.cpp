@@ -58,6 +58,7 @@ MenuTable MenuTable::MainMenus() {
            {Item("mnuAddBookmark", "Add Bookmark", "Ctrl+B"), Item("mnuDeleteBookmark", "Delete Bookmark", "Del"),
             Item("mnuDeleteCategory", "Delete Category", "Shift+Del"), Separator(),
             Item("mnuSetQuickLink", "Set as QuickLink", "Ctrl+L"), Separator(),
+            Item("mnuFindDuplicates", "Find &Duplicates..."), Separator(),
             Item("mnuOptionsPreferences", "&Preferences")}));
   bar.push_back(Menu("mnuHelp", "&Help",
                      {Item("mnuHelpContents", "&Contents"), Item("mnuHelpSearch", "&Search For Help On..."),
