@@ -62,7 +62,8 @@ class FeatureHost {
   // large file back).
   virtual void ResetCategories() = 0;
   virtual void ResetCategoriesFrom(std::string_view text) = 0;
-  // The category column itself, for a dialog that rebuilds it as it works.
+  // The category column itself, for a dialog that rebuilds it as it works
+  // (the Favorites import window). Its rebuilds tell no observer.
   virtual CategoryBrowser& Column() = 0;
 
   // Called, in the order added, each time the program has changed the data
