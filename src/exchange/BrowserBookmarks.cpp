@@ -1,7 +1,5 @@
 #include "exchange/BrowserBookmarks.h"
 
-#include <sqlite3.h>
-
 #include <charconv>
 #include <cstdlib>
 #include <map>
@@ -10,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "exchange/BrowserDatabase.h"
 #include "store/FileIO.h"
 
 namespace linkshelf {
@@ -36,56 +35,6 @@ BrowserBookmark Bookmark(std::string folder, std::string name, std::string addre
 
 // ---- Firefox -------------------------------------------------------------
 
-// A private folder of our own for the copy, removed with everything in it.
-class PrivateFolder {
- public:
-  PrivateFolder() {
-    std::error_code error;
-    fs::path base = fs::temp_directory_path(error);
-    if (error) base = "/tmp";
-    std::string pattern = (base / "linkshelf-places-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~PrivateFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  PrivateFolder(const PrivateFolder&) = delete;
-  PrivateFolder& operator=(const PrivateFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-// Copies a regular file only: a FIFO or a device named like a database would
-// block the copy or never end it.
-std::string CopyRegular(const fs::path& from, const fs::path& to) {
-  std::error_code error;
-  const fs::file_status status = fs::status(from, error);
-  if (error) return error.message();
-  if (!fs::is_regular_file(status)) return "it is not a regular file";
-  if (fs::file_size(from, error) > kMaxPlacesBytes) return "it is larger than 1 GiB";
-  if (error) return error.message();
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
-  return error ? error.message() : std::string{};
-}
-
-struct Sqlite {
-  sqlite3* db = nullptr;
-  ~Sqlite() { sqlite3_close(db); }
-};
-
-struct Statement {
-  sqlite3_stmt* statement = nullptr;
-  ~Statement() { sqlite3_finalize(statement); }
-};
-
-std::string Text(sqlite3_stmt* statement, int column) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-  return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))) : std::string{};
-}
-
 struct PlacesRow {
   std::int64_t id = 0;
   int type = 0;  // 1 bookmark, 2 folder, 3 separator
@@ -109,20 +58,9 @@ BrowserBookmarksRead ReadFirefoxPlaces(const fs::path& placesFile) {
   const std::string shown = placesFile.string();
   std::error_code error;
   if (!fs::exists(placesFile, error)) return Failure(shown + " does not exist.");
-  PrivateFolder folder;
-  if (folder.path().empty()) return Failure("No private folder could be made for a copy of " + shown + ".");
-  const fs::path copy = folder.path() / "places.sqlite";
-  if (std::string why = CopyRegular(placesFile, copy); !why.empty())
-    return Failure(shown + " cannot be read: " + why + ".");
-  // The log holds what the browser wrote since its last checkpoint; without
-  // it the copy shows an older state. A log without its database is no use.
-  fs::path wal = placesFile;
-  wal += "-wal";
-  if (fs::exists(wal, error)) (void)CopyRegular(wal, folder.path() / "places.sqlite-wal");
-
-  Sqlite sqlite;
-  if (sqlite3_open_v2(copy.c_str(), &sqlite.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
-    return Failure(shown + " cannot be read: " + sqlite3_errmsg(sqlite.db) + ".");
+  PrivateCopy copy;
+  if (std::string why = copy.Open(placesFile); !why.empty()) return Failure(shown + " cannot be read: " + why + ".");
+  Sqlite& sqlite = copy.database;
   // A damaged file must fail fast rather than look like an empty profile.
   Statement statement;
   const char* sql =
@@ -141,9 +79,9 @@ BrowserBookmarksRead ReadFirefoxPlaces(const fs::path& placesFile) {
     row.id = sqlite3_column_int64(statement.statement, 0);
     row.type = sqlite3_column_int(statement.statement, 1);
     const std::int64_t parent = sqlite3_column_int64(statement.statement, 2);
-    row.title = Text(statement.statement, 4);
-    row.guid = Text(statement.statement, 5);
-    row.url = Text(statement.statement, 6);
+    row.title = ColumnText(statement.statement, 4);
+    row.guid = ColumnText(statement.statement, 5);
+    row.url = ColumnText(statement.statement, 6);
     row.addedMicroseconds = sqlite3_column_int64(statement.statement, 7);
     if (row.guid == "root________") root = row.id;
     children[parent].push_back(rows.size());

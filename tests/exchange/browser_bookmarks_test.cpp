@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/BrowserHistory.h"
 #include "exchange/BrowserProfiles.h"
 #include "support/Files.h"
 
@@ -247,6 +248,43 @@ TEST(BrowserProfiles, ReadsTheProfilesTheRealBrowsersWrote) {
   ASSERT_EQ(chromium.size(), 1u);
   EXPECT_EQ(chromium[0].folder, fs::path("/u/Default"));
   EXPECT_FALSE(chromium[0].name.empty());
+}
+
+}  // namespace
+}  // namespace linkshelf
+
+namespace linkshelf {
+namespace {
+
+// The pages the fixture's script had the real browsers visit on 127.0.0.1:
+// two share the title "Local page 1", and same.html was visited last.
+TEST(BrowserHistory, TheLastVisitedPageOfATitle) {
+  struct Case {
+    BrowserKind kind;
+    const char* fixture;
+    const char* title;
+    const char* address;  // its path on the fixture's server; "" for none
+  };
+  const Case cases[] = {
+      {BrowserKind::Firefox, "firefox/places.sqlite", "Local page 1", "/same.html"},
+      {BrowserKind::Firefox, "firefox/places.sqlite", "Local page 2", "/page2.html"},
+      {BrowserKind::Firefox, "firefox/places.sqlite", "Local page", ""},
+      {BrowserKind::Firefox, "firefox/places.sqlite", "", ""},
+      {BrowserKind::Chromium, "chromium/Default/History", "Local page 1", "/same.html"},
+      {BrowserKind::Chromium, "chromium/Default/History", "Nothing like it", ""},
+      {BrowserKind::Chromium, "chromium/Default/Bookmarks", "Local page 1", ""},  // not a database
+      {BrowserKind::Chromium, "firefox/places.sqlite", "Local page 1", ""},       // not its kind
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fixture) + " " + c.title);
+    const std::string found = AddressForTitle(c.kind, kFixtures / c.fixture, c.title);
+    if (*c.address == '\0') {
+      EXPECT_EQ(found, "");
+    } else {
+      EXPECT_TRUE(found.starts_with("http://127.0.0.1:")) << found;
+      EXPECT_TRUE(found.ends_with(c.address)) << found;
+    }
+  }
 }
 
 }  // namespace
