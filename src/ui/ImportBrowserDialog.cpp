@@ -31,8 +31,6 @@ ImportBrowserDialog::ImportBrowserDialog(frmImportBrowser& model, QWidget* paren
     item->setText(2, ToQt(row.CountText()));
     item->setToolTip(2, ToQt(row.CountText()));
   }
-  lstProfiles_->resizeColumnToContents(0);
-  lstProfiles_->resizeColumnToContents(1);
   btnImport_ = new QPushButton(this);
   btnImport_->setObjectName(ToQt(model_.btnImport.name));
   btnImport_->setDefault(true);
@@ -61,6 +59,9 @@ ImportBrowserDialog::ImportBrowserDialog(frmImportBrowser& model, QWidget* paren
   });
   connect(btnCancel_, &QPushButton::clicked, this, &ImportBrowserDialog::reject);
   Sync();
+  // After the tick boxes are in, which take room in the first column.
+  lstProfiles_->resizeColumnToContents(0);
+  lstProfiles_->resizeColumnToContents(1);
 }
 
 void ImportBrowserDialog::reject() {
