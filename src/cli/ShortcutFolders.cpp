@@ -12,6 +12,9 @@ class GivenFolder final : public SpecialFolders {
  public:
   explicit GivenFolder(std::filesystem::path folder) : folder_(std::move(folder)) {}
   std::optional<std::filesystem::path> Favorites() override { return folder_; }
+  // No browser profiles are looked for from here.
+  std::filesystem::path Home() override { return {}; }
+  std::filesystem::path ConfigHome() override { return {}; }
 
  private:
   std::filesystem::path folder_;

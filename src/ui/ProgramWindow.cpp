@@ -23,6 +23,8 @@ ProgramWindow::ProgramWindow(CorePorts core, QtFormHost& host, DesktopPorts desk
       findPrint(model, desktop.printer, desktop.printPrompts, desktop.progress),
       favorites(model, desktop.specialFolders),
       fileCommands(model, desktop.progress),
+      browserImport(model, desktop.specialFolders),
+      duplicates(model),
       desktopCommands(model, quickLinks, desktop.help, desktop.programs),
       capture(model, desktop.windows, desktop.firefoxPages),
       // Built after every feature has bound its items: the view reads the

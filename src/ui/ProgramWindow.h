@@ -2,7 +2,9 @@
 
 #include "desktop/QuickLinks.h"
 #include "desktop/TaskBar.h"
+#include "forms/main/BrowserImport.h"
 #include "forms/main/DesktopCommands.h"
+#include "forms/main/DuplicatesFeature.h"
 #include "forms/main/FavoritesFeature.h"
 #include "forms/main/FileCommands.h"
 #include "forms/main/FindPrintCommands.h"
@@ -75,6 +77,8 @@ class ProgramWindow final {
   FindPrintCommands findPrint;
   FavoritesFeature favorites;
   FileCommands fileCommands;
+  BrowserImport browserImport;
+  DuplicatesFeature duplicates;
   DesktopCommands desktopCommands;
   TrayCapture capture;
   // Last: the window and its dialogs go before the models they show.

@@ -9,6 +9,7 @@ namespace linkshelf {
 class PosixClock final : public Clock {
  public:
   std::string ShortDate() override;
+  std::string ShortDateOf(std::int64_t secondsSince1970) override;
 };
 
 }  // namespace linkshelf
