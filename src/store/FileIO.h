@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "ports/ActionResult.h"
 
@@ -19,6 +20,9 @@ namespace linkshelf {
 // afterwards).
 struct FileResult : ActionResult {
   bool replaced = false;
+  FileResult() = default;
+  FileResult(bool done, std::string why, bool alsoReplaced = false)
+      : ActionResult{done, std::move(why)}, replaced(alsoReplaced) {}
 };
 
 enum class ReadStatus { Ok, Missing, Failed };
