@@ -112,7 +112,12 @@ TEST(BrowserImport, AddsTheTickedProfilesInOneBatchWithTheBrowsersDates) {
   ASSERT_EQ(ports.dialogs.messages.size(), 1u);
   EXPECT_NE(ports.dialogs.messages[0].text.find("imported from Chromium (Your Chromium)"), std::string::npos)
       << ports.dialogs.messages[0].text;
-  EXPECT_EQ(host.calls.back(), "reset");
+  EXPECT_EQ(host.calls.back(), "reset from text");
+  // A browser's title with ">" is another program's text: stored with "›", and said.
+  EXPECT_NE(file.find("Reference>>Tom & Jerry: \"The Movie\" <Official Trailer\xE2\x80\xBA>https://www.youtube.com/"),
+            std::string::npos)
+      << file;
+  EXPECT_NE(ports.dialogs.messages[0].text.find("stored with"), std::string::npos) << ports.dialogs.messages[0].text;
 }
 
 TEST(BrowserImport, CancelAddsNothing) {
