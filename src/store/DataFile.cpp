@@ -64,6 +64,12 @@ bool DataFile::Rewrite(const std::string& text) const {
     const auto result = WriteFileAtomically(*path, *encoded);
     return result.ok || Report(*path, result.error, result.replaced);
   }
+  // Text from outside (a drop, a damaged import) may carry stray bytes; a
+  // UTF-8 file holding them would read back as Windows-1252 and change every
+  // other character of it.
+  if (!IsValidUtf8(text))
+    return Report(*path, "the new text holds bytes that are not UTF-8 text, which the file's character set (UTF-8) "
+                         "cannot hold");
   const auto result = WriteFileAtomically(*path, text);
   return result.ok || Report(*path, result.error, result.replaced);
 }

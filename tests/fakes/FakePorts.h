@@ -119,9 +119,13 @@ class RecordingShell final : public Shell {
   std::vector<std::string> opened;
   // Runs inside Open, to see the program's state at the moment it opens.
   std::function<void(const std::string&)> onOpen;
-  void Open(const std::string& address) override {
+  // Set: every address is refused with this reason, and none is opened.
+  std::string refusal;
+  ActionResult Open(const std::string& address) override {
+    if (!refusal.empty()) return ActionResult::Fail(refusal);
     opened.push_back(address);
     if (onOpen) onOpen(address);
+    return ActionResult::Ok();
   }
 };
 

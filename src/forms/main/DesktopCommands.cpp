@@ -14,7 +14,7 @@ void InstallQuickLinkCommand(frmMain& main, QuickLinks& quickLinks) {
     // The slot copies the bookmark as the file holds it, so typing not yet
     // written is written first.
     main.CommitPendingEdit();
-    if (main.details.txtName.caption.empty()) return;
+    if (!main.details.HasBookmark()) return;
     frmQuickLink form(quickLinks, main.Ports().dialogs, main.details.txtAddress.caption, main.details.txtName.caption);
     form.Form_Load();
     main.Ports().host.Show(form, ShowMode::Modal);

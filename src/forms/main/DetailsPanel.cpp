@@ -17,6 +17,7 @@ Control Caption(std::string name, std::string caption, const Control& box) {
 }
 
 constexpr const char* kChangedTitle = "Linkshelf";
+constexpr const char* kVisitTitle = "Linkshelf";
 constexpr const char* kEditChangedElsewhere = "This bookmark was changed outside Linkshelf; the change was not saved.";
 constexpr const char* kGoChangedElsewhere = "This bookmark was changed outside Linkshelf; it was not opened.";
 
@@ -81,6 +82,7 @@ void DetailsPanel::Disable() {
 
 void DetailsPanel::Clear() {
   for (Control* box : {&txtName, &txtAddress, &txtDescription, &txtLstVisit, &txtAdditionDate}) box->caption.clear();
+  shown_ = false;
 }
 
 bool DetailsPanel::ShowBookmark(const std::string& category, const std::string& name) {
@@ -98,6 +100,7 @@ bool DetailsPanel::ShowBookmark(const std::string& category, const std::string& 
   StateOf(Box::Description).stored = shown->description;
   txtName.tag = category;
   txtName.enabled = txtAddress.enabled = txtDescription.enabled = true;
+  shown_ = true;
   // A box that still has the focus holds the old bookmark's stash; its
   // lost-focus must not build a key from two bookmarks.
   EmptyStashes();
@@ -156,6 +159,8 @@ EditOutcome DetailsPanel::LostFocus(Box which) {
 
   if (!box.enabled) return EditOutcome::Skipped;  // no bookmark in the panel
   if (which != Box::Description && box.caption.empty()) {
+    // A record stored without a name may keep it empty; only emptying is refused.
+    if (which == Box::Name && old.empty()) return EditOutcome::Skipped;
     dialogs_.Beep();
     return putBack(EditOutcome::Skipped);
   }
@@ -194,7 +199,7 @@ Record DetailsPanel::Shown() const {
 }
 
 EditOutcome DetailsPanel::btnGo_Click() {
-  if (txtName.caption.empty()) return EditOutcome::Skipped;
+  if (!HasBookmark()) return EditOutcome::Skipped;
   auto found = Locate(file_, RecordKey(Shown()), "The bookmark was not opened.");
   if (!found) return EditOutcome::WriteFailed;
   // A panel that no longer matches the file may show an address the user
@@ -203,13 +208,17 @@ EditOutcome DetailsPanel::btnGo_Click() {
     dialogs_.MsgBox(kGoChangedElsewhere, kChangedTitle, MsgIcon::Exclamation);
     return EditOutcome::NotFound;
   }
+  // A visit is recorded only when there was one: an address the desktop
+  // cannot open is reported and the record stays as it was.
+  if (const ActionResult opened = shell_.Open(txtAddress.caption); !opened) {
+    dialogs_.MsgBox(opened.error, kVisitTitle, MsgIcon::Exclamation);
+    return EditOutcome::NotOpened;
+  }
   const std::string previousVisit = txtLstVisit.caption;
   txtLstVisit.caption = clock_.ShortDate();
+  // The visit happened; a failed write of its date has been reported.
   const bool written = file_.Rewrite(Rewritten(*found, Shown()));
   if (!written) txtLstVisit.caption = previousVisit;
-  // The visit itself does not depend on the bookkeeping; a failed write has
-  // been reported.
-  shell_.Open(txtAddress.caption);
   return written ? EditOutcome::Written : EditOutcome::WriteFailed;
 }
 
