@@ -105,7 +105,6 @@ void FileCommands::ReportUnreadable(const std::string& path, const std::string& 
 // New, Open
 
 void FileCommands::mnuFileNew_Click() {
-  dlgCommonDialog.DialogTitle = kNewTitle;
   const auto chosen = main_.Ports().dialogs.SaveFileName({kNewTitle, kBookmarksFilter, InitialDir(), {}});
   if (!chosen || chosen->empty()) return;
   NewFile(*chosen);
@@ -135,7 +134,7 @@ bool FileCommands::StoreLocation(const FileLocation& location) {
 }
 
 void FileCommands::mnuFileOpen_Click() {
-  const auto chosen = main_.Ports().dialogs.OpenFileName({dlgCommonDialog.DialogTitle, kOpenFilter, InitialDir(), {}});
+  const auto chosen = main_.Ports().dialogs.OpenFileName({kOpenTitle, kOpenFilter, InitialDir(), {}});
   if (!chosen || chosen->empty()) return;
   OpenFile(*chosen);
 }
@@ -159,7 +158,6 @@ void FileCommands::OpenFile(const std::string& path) {
 // Merge and import
 
 void FileCommands::mnuFileMerge_Click() {
-  dlgCommonDialog.DialogTitle = kMergeTitle;
   const auto chosen = main_.Ports().dialogs.OpenFileName({kMergeTitle, kOpenFilter, InitialDir(), {}});
   if (!chosen || chosen->empty()) return;
   MergeFile(*chosen);
@@ -189,8 +187,7 @@ std::optional<std::string> FileCommands::ReadSource(ProgressScope& progress, con
 }
 
 void FileCommands::mnuImpNetBook_Click() {
-  const auto chosen =
-      main_.Ports().dialogs.OpenFileName({dlgCommonDialog.DialogTitle, kImportFilter, ExchangeDir(), {}});
+  const auto chosen = main_.Ports().dialogs.OpenFileName({kImportNetscapeTitle, kImportFilter, ExchangeDir(), {}});
   if (!chosen || chosen->empty()) return;
   ImportNetscapeBookmark(*chosen);
 }
@@ -263,7 +260,6 @@ void FileCommands::AddBatch(ProgressScope& progress, std::vector<RecordView> boo
 // Export
 
 void FileCommands::mnuNetBookmark_Click() {
-  dlgCommonDialog.DialogTitle = kExportTitle;
   const auto chosen = main_.Ports().dialogs.SaveFileName({kExportTitle, kExportFilter, ExchangeDir(), kExportName});
   if (!chosen || chosen->empty()) return;
   ExportNetscapeBookmarks(*chosen);
