@@ -149,7 +149,10 @@ class FakeTray final : public Tray {
 class FakeVolumes final : public Volumes {
  public:
   std::vector<std::string> volumes{"/"};
+  std::string documents, home;
   std::vector<std::string> MountedVolumes() override { return volumes; }
+  std::string DocumentsFolder() override { return documents; }
+  std::string HomeFolder() override { return home; }
 };
 
 // Runs the callback registered for a form's type each time one is shown, as

@@ -50,7 +50,7 @@ TEST_F(MainWindowTest, FirstRunAsksForADirectoryBeforeLoading) {
   EXPECT_EQ(dialogs.messages[0].text, "Please select the directory you would like to use for Linkshelf data files.");
   EXPECT_EQ(dialogs.messages[0].title, "Linkshelf");
   EXPECT_EQ(host.shown, std::vector<std::string>{"frmChngDirectory modal"});
-  EXPECT_EQ(main.Caption, "Linkshelf - \\bookmarks.bkm");
+  EXPECT_EQ(main.Caption, "Linkshelf - /Bookmarks.bkm");
   EXPECT_TRUE(main.KeyPreview);
   const auto created = std::filesystem::canonical(dir.path()) / "Bookmarks.bkm";
   EXPECT_EQ(ReadFile(created), "-Links-\r\n");
@@ -140,7 +140,7 @@ TEST_F(MainWindowTest, StartUpRewritesOnlyStaleDesktopFilesAndReportsFailures) {
     }
     EXPECT_EQ(texts, c.messages);
     // A failed desktop file does not stop the program from starting.
-    EXPECT_EQ(f.main.Caption, "Linkshelf - \\bookmarks.bkm");
+    EXPECT_EQ(f.main.Caption, "Linkshelf - /Bookmarks.bkm");
   }
 }
 

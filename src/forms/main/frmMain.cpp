@@ -81,7 +81,7 @@ void frmMain::Form_Load(const std::vector<std::string>& args) {
     if (ports_.tray.CanRestoreWindow()) Visible = false;
   }
 
-  Caption = "Linkshelf - " + ReadSetting(registry, kBookmarkFileKey, kCaptionBookmarkFile);
+  Caption = "Linkshelf - " + ReadSetting(registry, kBookmarkFileKey, kDefaultBookmarkFile);
   KeyPreview = true;
 
   if (ReadSetting(registry, kDirectoryKey, kNoDirectory) == kNoDirectory) {

@@ -1,5 +1,8 @@
 #include "platform/linux/LinuxVolumes.h"
 
+#include <QDir>
+#include <QStandardPaths>
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -77,5 +80,11 @@ std::vector<std::string> LinuxVolumes::MountedVolumes() {
   });
   return points;
 }
+
+std::string LinuxVolumes::DocumentsFolder() {
+  return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+}
+
+std::string LinuxVolumes::HomeFolder() { return QDir::homePath().toStdString(); }
 
 }  // namespace linkshelf
