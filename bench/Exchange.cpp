@@ -20,6 +20,8 @@
 #include "exchange/NetscapeReader.h"
 #include "exchange/NetscapeWriter.h"
 #include "store/FileIO.h"
+#include "store/Readers.h"
+#include "store/Record.h"
 #include "store/Text.h"
 
 namespace linkshelf::bench {
@@ -140,19 +142,12 @@ struct Parsed {
 
 Parsed ParseDataFile(std::string_view bytes) {
   Parsed parsed;
-  bool records = false;
+  // As the export takes them: the category lines and the records.
   ForEachLine(bytes, [&](std::string_view line) {
-    if (line == "Links-") {
-      records = true;
-    } else if (!records) {
-      if (line.size() > 3 && line.substr(line.size() - 3) == "?>>")
-        parsed.categories.emplace_back(line.substr(0, line.size() - 3));
-    } else if (const std::size_t p1 = line.find(">>"); p1 != npos) {
-      const std::size_t p2 = line.find('>', p1 + 2);
-      const std::size_t p3 = p2 == npos ? npos : line.find('>', p2 + 1);
-      if (p3 != npos)
-        parsed.records.push_back(
-            {line.substr(0, p1), line.substr(p1 + 2, p2 - p1 - 2), line.substr(p2 + 1, p3 - p2 - 1)});
+    if (const auto category = CategoryOfLine(line)) {
+      parsed.categories.emplace_back(*category);
+    } else if (const auto record = ParseRecordView(line)) {
+      parsed.records.push_back({record->category, record->name, record->address});
     }
   });
   return parsed;

@@ -47,9 +47,9 @@ void Floor(benchmark::State& state) {
 // afresh, every engine switched on, the list refilled.
 void Search(benchmark::State& state, std::string text, std::size_t atLeast) {
   Environment env(Size(state));
-  for (const auto& engine : kSearchEngines) env.memorySettings.Set(kSearchSection, std::string(engine.switchKey), "1");
-  env.memorySettings.Set(kSearchSection, "UDEngine", "1");
-  env.memorySettings.Set(kSearchSection, "UEngine", "https://find.example/?q=!SEARCH!&key=1");
+  for (const auto& engine : kSearchEngines) env.memorySettings.Set(kSearchSection, engine.switchKey.key, "1");
+  env.memorySettings.Set(kSearchSection, kUDEngineKey.key, "1");
+  env.memorySettings.Set(kSearchSection, kUEngineKey.key, "https://find.example/?q=!SEARCH!&key=1");
   frmFindBookmark form(env.registry, env.dialogs, env.shell);
   form.Form_Load();
   form.txtSrchString.caption = text;

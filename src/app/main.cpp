@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Linkshelf");
   QApplication::setOrganizationName("Quillmoor");
+  // Wayland desktops find the window's icon through the desktop entry.
+  QGuiApplication::setDesktopFileName("linkshelf");
   // The main window may stay hidden (started for the tray); the program
   // ends when its model unloads, not when the last window closes.
   QApplication::setQuitOnLastWindowClosed(false);

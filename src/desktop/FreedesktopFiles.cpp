@@ -1,7 +1,9 @@
 #include "desktop/FreedesktopFiles.h"
 
+#include "store/Text.h"
 #include "store/TextEncoding.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace linkshelf {
@@ -12,10 +14,36 @@ namespace {
 // The Desktop Entry rules' reserved characters of an Exec argument.
 constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
 
+constexpr const char* kShell = "/bin/sh";
+
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
-
 bool Absolute(const std::string& value) { return !value.empty() && value.front() == '/'; }
+
+std::string_view Trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// The parts of a colon-separated list, empty ones left out.
+std::vector<std::string> SplitList(std::string_view list, char separator) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  while (from <= list.size()) {
+    const auto to = std::min(list.find(separator, from), list.size());
+    if (const auto part = Trim(list.substr(from, to - from)); !part.empty()) parts.emplace_back(part);
+    from = to + 1;
+  }
+  return parts;
+}
+
+std::vector<fs::path> AbsoluteDirs(std::string_view list, std::string_view fallback) {
+  std::vector<fs::path> dirs;
+  for (const auto& dir : SplitList(list.empty() ? fallback : list, ':'))
+    if (Absolute(dir)) dirs.emplace_back(dir);
+  return dirs;
+}
 
 }  // namespace
 
@@ -78,7 +106,12 @@ EntryText DesktopEntry(const std::string& programPath, EntryKind kind) {
       return {std::nullopt, "The program's path \"" + programPath + "\" holds a control character."};
 
   const std::string argument = kind == EntryKind::Menu ? "%f" : kTrayArgument;
-  const std::string exec = QuoteExecArgument(programPath) + " " + argument;
+  std::string exec = QuoteExecArgument(programPath) + " " + argument;
+  // GLib looks for the program named by the first word before it reads "%%"
+  // as "%", finds nothing and refuses the entry; sh is found, and gets the
+  // path as an argument, where "%%" is read as the rules say.
+  if (programPath.find('%') != std::string::npos)
+    exec = std::string(kShell) + " -c " + QuoteExecArgument(R"(exec "$0" "$@")") + " " + exec;
   std::string text =
       "[Desktop Entry]\n"
       "Type=Application\n"
@@ -89,7 +122,9 @@ EntryText DesktopEntry(const std::string& programPath, EntryKind kind) {
       "Exec=" +
       EscapeDesktopValue(exec) +
       "\n"
-      "Icon=bookmark-new\n"
+      "Icon=" +
+      std::string(kIconName) +
+      "\n"
       "Terminal=false\n"
       "Categories=Network;\n";
   if (kind == EntryKind::Menu) {
@@ -114,7 +149,66 @@ PathsResult DesktopPathsFor(const XdgEnvironment& env) {
   p.menuEntry = p.dataHome / "applications" / kDesktopFileName;
   p.desktopShortcut = desktop / kDesktopFileName;
   p.autostartEntry = p.configHome / "autostart" / kDesktopFileName;
+  p.iconFile = p.dataHome / "icons" / "hicolor" / "scalable" / "apps" / (std::string(kIconName) + ".svg");
   return {std::move(p), {}};
+}
+
+std::vector<std::string> DefaultApplications(std::string_view list, std::string_view type) {
+  bool inGroup = false;
+  std::size_t from = 0;
+  while (from < list.size()) {
+    const auto end = std::min(list.find('\n', from), list.size());
+    const std::string_view line = Trim(list.substr(from, end - from));
+    from = end + 1;
+    if (line.empty() || line.front() == '#') continue;
+    if (line.front() == '[') {
+      inGroup = line == "[Default Applications]";
+      continue;
+    }
+    const auto equals = line.find('=');
+    if (!inGroup || equals == std::string_view::npos) continue;
+    // MIME types are compared without regard to letter case.
+    if (!IEquals(Trim(line.substr(0, equals)), type)) continue;
+    return SplitList(line.substr(equals + 1), ';');
+  }
+  return {};
+}
+
+std::vector<fs::path> DesktopIdPaths(std::string_view id) {
+  if (id.empty() || id.find('/') != std::string_view::npos || id == "." || id == "..") return {};
+  std::vector<std::size_t> dashes;
+  for (std::size_t i = 0; i < id.size(); ++i)
+    if (id[i] == '-') dashes.push_back(i);
+  // Each dash may stand for a folder's "/"; a name with many dashes is
+  // looked for as it stands and with its first few only.
+  const std::size_t tried = std::min<std::size_t>(dashes.size(), 6);
+  std::vector<fs::path> paths;
+  for (unsigned mask = 0; mask < (1u << tried); ++mask) {
+    std::string path(id);
+    for (std::size_t bit = 0; bit < tried; ++bit)
+      if (mask & (1u << bit)) path[dashes[bit]] = '/';
+    paths.emplace_back(path);
+  }
+  return paths;
+}
+
+MimeappsSearch MimeappsSearchFor(const DesktopPaths& paths, std::string_view configDirs, std::string_view dataDirs,
+                                 std::string_view currentDesktop) {
+  std::vector<fs::path> configs{paths.configHome};
+  for (auto& dir : AbsoluteDirs(configDirs, "/etc/xdg")) configs.push_back(std::move(dir));
+  MimeappsSearch search;
+  search.applications.push_back(paths.dataHome / "applications");
+  for (const auto& dir : AbsoluteDirs(dataDirs, "/usr/local/share/:/usr/share/"))
+    search.applications.push_back(dir / "applications");
+  std::vector<fs::path> folders = configs;
+  folders.insert(folders.end(), search.applications.begin(), search.applications.end());
+  std::vector<std::string> desktops;
+  for (const auto& desktop : SplitList(currentDesktop, ':')) desktops.push_back(LowerAscii(desktop));
+  for (const auto& folder : folders) {
+    for (const auto& desktop : desktops) search.lists.push_back(folder / (desktop + "-mimeapps.list"));
+    search.lists.push_back(folder / "mimeapps.list");
+  }
+  return search;
 }
 
 }  // namespace linkshelf

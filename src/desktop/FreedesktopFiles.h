@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The files through which a freedesktop.org desktop knows the program: the
 // shared-mime-info package that names the ".bkm" type, the desktop entry of
@@ -17,6 +18,8 @@ inline constexpr const char* kMimeComment = "Linkshelf File";
 inline constexpr const char* kMimeGlob = "*.bkm";
 inline constexpr const char* kDesktopFileName = "linkshelf.desktop";
 inline constexpr const char* kMimePackageFileName = "linkshelf.xml";
+// The program's icon in the hicolor theme, which every icon theme falls back to.
+inline constexpr const char* kIconName = "linkshelf";
 // The argument with which the start-up shortcut starts the program in the tray.
 inline constexpr const char* kTrayArgument = "TB";
 
@@ -46,7 +49,8 @@ struct EntryText {
 
 // The desktop entry that starts the program at `programPath`. A path that is
 // not absolute, not UTF-8 or holds control characters cannot be put in an
-// entry and gives an error instead.
+// entry and gives an error instead. A path holding "%" is started through
+// /bin/sh, as GLib's launchers cannot find such a program themselves.
 EntryText DesktopEntry(const std::string& programPath, EntryKind kind);
 
 // The environment values that decide where the files go. Empty means unset.
@@ -65,6 +69,7 @@ struct DesktopPaths {
   std::filesystem::path menuEntry;        // dataHome/applications/linkshelf.desktop
   std::filesystem::path desktopShortcut;  // desktop folder/linkshelf.desktop
   std::filesystem::path autostartEntry;   // configHome/autostart/linkshelf.desktop
+  std::filesystem::path iconFile;         // dataHome/icons/hicolor/scalable/apps/linkshelf.svg
 };
 
 struct PathsResult {
@@ -77,5 +82,30 @@ struct PathsResult {
 // ~/.config are used. The desktop folder is xdg-user-dir's answer when it is
 // absolute, else ~/Desktop. Without an absolute home there is nowhere to go.
 PathsResult DesktopPathsFor(const XdgEnvironment& env);
+
+// The desktop IDs a mimeapps.list names as the default for `type`, in its
+// order: the value of `type` in the [Default Applications] group.
+std::vector<std::string> DefaultApplications(std::string_view list, std::string_view type);
+
+// Where the default application of a type is looked up, by the MIME
+// Applications Associations rules. `lists` most important first: for each of
+// the config home, the config dirs, the data home's and the data dirs'
+// applications folders, each current desktop's "<desktop>-mimeapps.list",
+// then "mimeapps.list". The default is the first ID named there that is
+// installed: a desktop entry in one of `applications`.
+struct MimeappsSearch {
+  std::vector<std::filesystem::path> lists;
+  std::vector<std::filesystem::path> applications;
+};
+// Where under an applications folder the entry of a desktop ID can lie: the
+// ID names a file in a subfolder with "-" for each "/" ("kde-app.desktop"
+// may be kde/app.desktop). An ID that is no file name gives none.
+std::vector<std::filesystem::path> DesktopIdPaths(std::string_view id);
+
+// `configDirs`, `dataDirs` and `currentDesktop` are $XDG_CONFIG_DIRS,
+// $XDG_DATA_DIRS and $XDG_CURRENT_DESKTOP, colon-separated; unset or empty
+// dirs mean the rules' defaults, relative entries are ignored.
+MimeappsSearch MimeappsSearchFor(const DesktopPaths& paths, std::string_view configDirs, std::string_view dataDirs,
+                                 std::string_view currentDesktop);
 
 }  // namespace linkshelf

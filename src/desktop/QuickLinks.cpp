@@ -4,9 +4,6 @@ namespace linkshelf {
 
 namespace {
 
-std::string AddressKey(int n) { return std::to_string(n); }
-std::string NameKey(int n) { return std::to_string(n) + "A"; }
-
 bool ValidSlot(int n) { return n >= 1 && n <= kQuickLinkSlots; }
 
 // The settings store drops leading blanks when it reads a value back.
@@ -19,8 +16,8 @@ std::string_view WithoutLeadingBlanks(std::string_view s) {
 
 QuickLinkSlot QuickLinks::Read(int n) {
   if (!ValidSlot(n)) return {};
-  return {registry_.GetAppSetting(kAppName, kQuickLinksSection, AddressKey(n)),
-          registry_.GetAppSetting(kAppName, kQuickLinksSection, NameKey(n))};
+  return {registry_.GetAppSetting(kAppName, kQuickLinksSection, QuickLinkAddressKey(n)),
+          registry_.GetAppSetting(kAppName, kQuickLinksSection, QuickLinkNameKey(n))};
 }
 
 std::string QuickLinks::Bind(int n, const std::string& address, const std::string& name) {
@@ -32,8 +29,8 @@ std::string QuickLinks::Bind(int n, const std::string& address, const std::strin
     return message + ": an address or name must be shorter than " + std::to_string(kMaxValueLength) +
            " characters. F" + std::to_string(n) + " keeps what it had.";
   // Address and name in one write: a slot never holds one bookmark's address under another's name.
-  if (const SettingsResult saved =
-          registry_.SaveAppSettings(kAppName, kQuickLinksSection, {{AddressKey(n), address}, {NameKey(n), name}});
+  if (const ActionResult saved = registry_.SaveAppSettings(
+          kAppName, kQuickLinksSection, {{QuickLinkAddressKey(n), address}, {QuickLinkNameKey(n), name}});
       !saved)
     return saved.error;
   const QuickLinkSlot stored = Read(n);
@@ -43,7 +40,7 @@ std::string QuickLinks::Bind(int n, const std::string& address, const std::strin
 
 bool QuickLinks::Open(int n) {
   if (!ValidSlot(n)) return false;
-  return OpenAddress(registry_.GetAppSetting(kAppName, kQuickLinksSection, AddressKey(n), std::string()));
+  return OpenAddress(registry_.GetAppSetting(kAppName, kQuickLinksSection, QuickLinkAddressKey(n), std::string()));
 }
 
 bool QuickLinks::OpenAddress(const std::string& address) {

@@ -76,6 +76,8 @@ void TaskBar::FillTrayQuickLinks() {
       item.visible = true;
       item.enabled = true;
       item.caption = slot.name;
+      // The key opens the same address from the main window.
+      item.shortcut = "F" + std::to_string(n);
       item.tag = slot.address;
       found = true;
     } else {
@@ -87,6 +89,7 @@ void TaskBar::FillTrayQuickLinks() {
     last.visible = true;
     last.enabled = false;
     last.caption = "-None-";
+    last.shortcut.clear();
     last.tag.clear();
   }
 }

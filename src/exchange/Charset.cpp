@@ -2,21 +2,9 @@
 
 #include "store/TextEncoding.h"
 
-#include <array>
-#include <cstdint>
-#include <cstring>
-
 namespace linkshelf::charset {
 
 namespace {
-
-// Code points of the bytes 0x80 to 0x9F in Windows-1252.
-constexpr std::array<char16_t, 32> kHighControls = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  //
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  //
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  //
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
 
 inline bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
@@ -59,10 +47,6 @@ std::string SanitizeUtf8(std::string_view bytes) {
     }
   }
   return out;
-}
-
-char32_t Windows1252CodePoint(unsigned char byte) {
-  return byte >= 0x80 && byte < 0xA0 ? kHighControls[byte - 0x80] : byte;
 }
 
 }  // namespace linkshelf::charset

@@ -19,6 +19,9 @@ using linkshelf::DecodeWindows1252ToUtf8;
 using linkshelf::EncodeUtf8ToWindows1252;
 using linkshelf::FitsWindows1252;
 using linkshelf::IsValidUtf8;
+// A byte's character in Windows-1252 is also how browsers read the numeric
+// references &#128; to &#159;.
+using linkshelf::Windows1252CodePoint;
 
 // Length of the well-formed UTF-8 sequence that starts at `at` (1 to 4), or 0
 // when the bytes there are not one: a stray continuation byte, a truncated
@@ -29,13 +32,6 @@ std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at);
 // `bytes` as UTF-8 with every byte that does not start a well-formed sequence
 // replaced by U+FFFD, so the result is always valid.
 std::string SanitizeUtf8(std::string_view bytes);
-
-// A byte's character in Windows-1252, as browsers read it: 0x80 to 0x9F are
-// the code page's typographic characters (the euro sign, curly quotes,
-// dashes...); the five bytes the code page leaves undefined keep their C1
-// code points.
-char32_t Windows1252CodePoint(unsigned char byte);
-
 
 inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 

@@ -109,9 +109,9 @@ DroppedItems ParseUriList(std::string_view text) {
       } else {
         items.files.emplace_back(std::move(path));
       }
-    } else if (IsWebAddress(line)) {
-      // The list is meant to be ASCII; stray bytes are read as the shortcut names are.
-      std::string address = BytesToUtf8(line);
+    } else if (std::string address = BytesToUtf8(line); IsWebAddress(address)) {
+      // The list is meant to be ASCII; stray bytes are read as the shortcut
+      // names are, and checked for controls as read.
       items.links.push_back({address, address});
     } else {
       items.ignored.emplace_back(line);
@@ -139,9 +139,7 @@ std::vector<DroppedLink> ParseLinkPairs(const std::string& text) {
     std::string address(Trim(lines[i].substr(0, lines[i].find('\0'))));
     if (!IsWebAddress(address)) continue;
     std::string title = i + 1 < lines.size() ? lines[i + 1].substr(0, lines[i + 1].find('\0')) : std::string();
-    for (char& c : title)
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-    title = std::string(Trim(title));
+    title = std::string(Trim(BlankControls(title)));
     if (title.empty()) title = address;
     links.push_back({std::move(address), std::move(title)});
   }

@@ -15,18 +15,11 @@
 // drop through the batch writer in one go and tells the user once.
 namespace linkshelf {
 
-// Something of a drop that gave no bookmark, for the summary.
-struct NotImported {
-  std::string what;  // a path, or "category/name" of a refused bookmark
-  std::string reason;
-  bool operator==(const NotImported&) const = default;
-};
-
 struct ImportReport {
-  BatchStatus status = BatchStatus::NothingToWrite;
-  std::size_t imported = 0;
-  std::vector<NotImported> notImported;
-  bool nothingDropped = false;  // the drop held no file, folder or web link at all
+  BatchResult batch;
+  std::vector<BatchNote> earlier;  // what of the drop gave no bookmark: paths, other entries
+  bool nothingDropped = false;     // the drop held no file, folder or web link at all
+  std::size_t imported() const { return batch.Written() ? batch.added : 0; }
 };
 
 // Files and folders are walked (ScanDroppedPaths), each shortcut in the
@@ -35,26 +28,27 @@ struct ImportReport {
 ImportReport ImportDrop(const DataFile& file, const DroppedItems& drop, const std::string& linkCategory,
                         const std::string& today);
 
-// The one message a drop ends with: how many were imported, and each thing
-// left out with its reason in the details. Nothing when the data file could
-// not be read or written: the user has already been told that, naming it.
+// The batch's summary (ShowBatchSummary), or that the drop held nothing.
 void ShowImportSummary(Dialogs& dialogs, const ImportReport& report);
 
-inline constexpr const char* kImportTitle = "Import Internet Explorer Favorites";
-inline constexpr const char* kExportTitle = "Export Internet Explorer Favorites";
+inline constexpr const char* kFavoritesImportTitle = "Import Internet Explorer Favorites";
+inline constexpr const char* kFavoritesExportTitle = "Export Internet Explorer Favorites";
 
-// Web links dropped on a category button: added to that category, dated
-// `today`, in one batch. A refused link is shown as the Add dialog shows it
-// (several at once in one message).
-BatchResult AddDroppedLinks(const DataFile& file, Dialogs& dialogs, const std::vector<DroppedLink>& links,
+// A drop on a category button: its web links added to that category, dated
+// `today`, in one batch. Only what was not plain is told (the links appear
+// in the column): a link refused or changed, and whatever else the drop
+// held, each named. Files are not made into bookmarks: see the reason.
+BatchResult AddDroppedLinks(const DataFile& file, Dialogs& dialogs, const DroppedItems& drop,
                             const std::string& category, const std::string& today);
+
+inline constexpr const char* kDroppedFileReason =
+    "a file of this computer is not made into a bookmark, since Go! would start it with whatever program opens "
+    "it; shortcut files and their folders are taken by File, Import, Internet Explorer Favorites";
+inline constexpr const char* kNotALinkReason = "it is neither a file of this computer nor a web address";
 
 // File > Export > "Internet Explorer Favorites": every record of the data
 // file into the Favorites folder (made when missing), then one message with
 // how many were written and, in its details, what could not be.
 void ExportFavoritesCommand(const DataFile& file, SpecialFolders& folders, Dialogs& dialogs);
-
-// One line per item, "what: reason", for a message's details.
-std::string DetailLines(const std::vector<NotImported>& items);
 
 }  // namespace linkshelf

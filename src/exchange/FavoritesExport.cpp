@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "exchange/InternetShortcut.h"
+#include "store/DataFile.h"
+#include "store/Record.h"
 #include "store/Text.h"
 
 namespace linkshelf {
@@ -162,18 +164,13 @@ std::vector<FavoriteLink> FavoritesFromDataFile(std::string_view bytes) {
   bool afterDivider = false;
   ForEachLine(bytes, [&](std::string_view line) {
     if (!afterDivider) {
-      afterDivider = line == "Links-";
+      afterDivider = line == kDivider;
       return;
     }
-    const std::size_t p = line.find(">>");
-    if (p == npos) return;
-    const std::size_t q = line.find('>', p + 2);
-    if (q == npos) return;
-    // The address ends at the next ">", even when it is empty.
-    const std::size_t r = line.find('>', q + 1);
-    if (r == npos) return;
-    links.push_back({std::string(line.substr(0, p)), std::string(line.substr(p + 2, q - p - 2)),
-                     std::string(line.substr(q + 1, r - q - 1))});
+    // Only a line whose address is closed by its ">" is exported, even when
+    // the address is empty.
+    if (const auto record = ParseRecordViewToAddressEnd(line))
+      links.push_back({std::string(record->category), std::string(record->name), std::string(record->address)});
   });
   return links;
 }

@@ -27,9 +27,9 @@ inline constexpr std::size_t kMaxFileNameBytes = 255;
 // character boundary.
 std::string SafeFileName(std::string_view text, std::string_view extension = {});
 
-// The records of a data file's bytes as the export takes them: each line
-// after the divider "Links-" that holds ">>" and two ">" after it gives
-// category (before the ">>"), name and address.
+// The records of a data file's bytes as the export takes them: each record
+// line after the divider "Links-" whose address is closed by its ">" gives
+// its category, name and address.
 std::vector<FavoriteLink> FavoritesFromDataFile(std::string_view bytes);
 
 struct ExportFailure {

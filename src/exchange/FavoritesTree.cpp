@@ -200,8 +200,6 @@ class Walker final {
 
 }  // namespace
 
-bool IsShortcutFileName(const fs::path& name) { return TypeOf(name) != ShortcutType::None; }
-
 FavoritesScan ScanDroppedPaths(const std::vector<fs::path>& dropped) {
   FavoritesScan scan;
   Walker walker(scan);

@@ -25,10 +25,6 @@ struct FavoritesScan {
   std::vector<RefusedEntry> refused;
 };
 
-// Shortcut files are ".url" Internet shortcuts and ".desktop" link files,
-// the extension in any letter case.
-bool IsShortcutFileName(const std::filesystem::path& name);
-
 // Walks the dropped paths in the order given, each on its own:
 // - a shortcut file gives one bookmark named by the file (without its
 //   extension; a link file's Name= when it has one), in the category of the

@@ -1,18 +1,13 @@
 #include "exchange/Find.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
-#include <fstream>
-#include <memory>
-#include <system_error>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "store/DataFile.h"
+#include "store/Record.h"
 #include "store/Text.h"
 
 namespace linkshelf {
@@ -65,16 +60,6 @@ std::size_t FindIgnoringCase(std::string_view hay, std::string_view needle, std:
   return npos;
 }
 
-// The field from `from` up to the separator; `from` moves past it, or to
-// npos when the separator is missing, so every later field is empty.
-std::string_view Field(std::string_view line, std::size_t& from, std::string_view separator) {
-  if (from == npos || from > line.size()) return {};
-  const std::size_t end = line.find(separator, from);
-  const std::string_view field = line.substr(from, end == npos ? npos : end - from);
-  from = end == npos ? npos : end + separator.size();
-  return field;
-}
-
 bool Unreserved(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
          c == '_' || c == '~';
@@ -97,28 +82,14 @@ FindEntry::FindEntry(std::string_view name, std::string_view address, std::strin
 
 EngineSettings ReadEngineSettings(Registry& registry) {
   EngineSettings settings;
-  auto on = [&](std::string_view key) {
-    return registry.GetAppSetting(kAppName, kSearchSection, std::string(key)) == "1";
-  };
+  auto on = [&](const SettingKey& key) { return ReadSetting(registry, key) == "1"; };
   for (std::size_t i = 0; i < kSearchEngines.size(); ++i) settings.on[i] = on(kSearchEngines[i].switchKey);
-  settings.userDefinedOn = on("UDEngine");
+  settings.userDefinedOn = on(kUDEngineKey);
   if (settings.userDefinedOn) {
-    settings.userTemplate = registry.GetAppSetting(kAppName, kSearchSection, "UEngine");
-    settings.userName = registry.GetAppSetting(kAppName, kSearchSection, "UEngineName");
+    settings.userTemplate = ReadSetting(registry, kUEngineKey);
+    settings.userName = ReadSetting(registry, kUEngineNameKey);
   }
   return settings;
-}
-
-RecordFields SplitRecordFields(std::string_view line) {
-  RecordFields f;
-  std::size_t at = 0;
-  f.category = Field(line, at, ">>");
-  f.name = Field(line, at, ">");
-  f.address = Field(line, at, ">");
-  f.description = Field(line, at, ">");
-  f.lastVisit = Field(line, at, ">");
-  f.addDate = Field(line, at, ">");
-  return f;
 }
 
 std::string PercentEncode(std::string_view text) {
@@ -156,6 +127,11 @@ std::optional<std::string> UserDefinedQuery(std::string_view templ, std::string_
 
 BookmarkSearch::BookmarkSearch(std::string_view text) : text_(text) {}
 
+void BookmarkSearch::Restart() {
+  inRecords_ = false;
+  found_.clear();
+}
+
 void BookmarkSearch::Feed(std::string_view lines) {
   // No line holds a CR, so a text with one matches nothing.
   if (text_.empty() || text_.find('\r') != npos) return;
@@ -190,8 +166,13 @@ void BookmarkSearch::SearchRecords(std::string_view records) {
     }
     std::size_t end = records.find('\r', hit);
     if (end == npos) end = records.size();
-    const RecordFields f = SplitRecordFields(records.substr(start, end - start));
-    found_.emplace_back(f.name, f.address, f.category, f.lastVisit);
+    const std::string_view line = records.substr(start, end - start);
+    // A line that is not a record is listed whole, so that what was found
+    // shows; it has no address to open.
+    if (const auto record = ParseRecordView(line))
+      found_.emplace_back(record->name, record->address, record->category, record->lastVisit);
+    else
+      found_.emplace_back("", "", line, "");
     from = end;
   }
 }
@@ -217,60 +198,11 @@ std::vector<FindEntry> FindBookmarks(std::string_view fileBytes, std::string_vie
   return entries;
 }
 
-FileSearchResult FindBookmarksInFile(const std::filesystem::path& path, std::string_view text) {
-  namespace fs = std::filesystem;
-  FileSearchResult result;
-  std::error_code ec;
-  const auto status = fs::status(path, ec);
-  if (status.type() == fs::file_type::not_found) {
-    result.status = ReadStatus::Missing;
-    return result;
-  }
-  auto fail = [&](std::string why) {
-    result.status = ReadStatus::Failed;
-    result.error = std::move(why);
-    result.found.clear();
-    return result;
-  };
-  if (ec) return fail(ec.message());
-  if (fs::is_directory(status)) return fail("it is a directory");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fail(std::strerror(errno));
-
+FileSearchResult FindBookmarksInFile(const DataFile& file, std::string_view text) {
   BookmarkSearch search(text);
-  // A small file is read in one piece no larger than itself; the buffer is
-  // left uninitialised, as the read fills it.
-  constexpr std::size_t kPiece = std::size_t{1} << 18;
-  const auto hint = fs::file_size(path, ec);
-  std::size_t capacity = ec ? kPiece : std::clamp<std::size_t>(static_cast<std::size_t>(hint) + 1, 4096, kPiece);
-  auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
-  std::size_t kept = 0;  // the start of a line not yet complete, moved to the front
-  for (;;) {
-    if (kept == capacity) {  // a line longer than a piece
-      auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
-      std::memcpy(larger.get(), buffer.get(), kept);
-      buffer = std::move(larger);
-      capacity *= 2;
-    }
-    const std::size_t wanted = capacity - kept;
-    in.read(buffer.get() + kept, static_cast<std::streamsize>(wanted));
-    if (in.bad()) return fail("it could not be read to its end");
-    const auto got = static_cast<std::size_t>(in.gcount());
-    const std::size_t size = kept + got;
-    const bool atEnd = got < wanted;
-    const std::string_view data(buffer.get(), size);
-    // Cut after the last line end whose LF, if any, is already read.
-    std::size_t cut = size;
-    if (!atEnd) {
-      const std::size_t cr = size >= 2 ? data.rfind('\r', size - 2) : npos;
-      cut = cr == npos ? 0 : cr + (data[cr + 1] == '\n' ? 2 : 1);
-    }
-    search.Feed(data.substr(0, cut));
-    if (atEnd) break;
-    std::memmove(buffer.get(), buffer.get() + cut, size - cut);
-    kept = size - cut;
-  }
-  result.found = std::move(search.Found());
+  ReadResult read = file.ReadInPieces(search);
+  FileSearchResult result{read.status, std::move(read.error), {}};
+  if (read.status == ReadStatus::Ok) result.found = std::move(search.Found());
   return result;
 }
 

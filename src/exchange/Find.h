@@ -2,21 +2,21 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "store/DataFile.h"
 #include "store/FileIO.h"
 #include "store/Registry.h"
+#include "store/SettingKeys.h"
 
 // Finding bookmarks by text in the data file, and the web-search queries for
 // the same text. The search itself is a pure function of the file's bytes,
 // the text and the engine switches, so it can be tested without settings.
 namespace linkshelf {
 
-inline constexpr const char* kSearchSection = "Search";
 inline constexpr std::string_view kSearchPlaceholder = "!SEARCH!";
 
 // One fixed search engine. The original engines of this table have closed
@@ -31,19 +31,19 @@ inline constexpr std::string_view kSearchPlaceholder = "!SEARCH!";
 //   Yahoo!     -> search.yahoo.com
 // All use https: each host redirects plain http to it anyway.
 struct SearchEngine {
-  std::string_view switchKey;  // in section "Search"; "1" switches it on
+  SettingKey switchKey;        // "1" switches it on
   std::string_view listText;   // the entry's text in the Find list
   std::string_view before;     // the query address up to the search text
   std::string_view after;      // the query address after the search text
 };
 
 inline constexpr std::array<SearchEngine, 6> kSearchEngines{{
-    {"AEngine", "Search AltaVista", "https://search.yahoo.com/search?p=", ""},
-    {"EEngine", "Search Excite", "https://results.excite.com/serp?q=", ""},
-    {"HEngine", "Search HotBot", "https://www.hotbot.com/web?q=", ""},
-    {"IEngine", "Search Infoseek", "https://websearch.rakuten.co.jp/Web?qt=", ""},
-    {"LEngine", "Search Lycos", "https://search.lycos.com/web/?q=", ""},
-    {"YEngine", "Search Yahoo!", "https://search.yahoo.com/search?p=", ""},
+    {kAEngineKey, "Search AltaVista", "https://search.yahoo.com/search?p=", ""},
+    {kEEngineKey, "Search Excite", "https://results.excite.com/serp?q=", ""},
+    {kHEngineKey, "Search HotBot", "https://www.hotbot.com/web?q=", ""},
+    {kIEngineKey, "Search Infoseek", "https://websearch.rakuten.co.jp/Web?qt=", ""},
+    {kLEngineKey, "Search Lycos", "https://search.lycos.com/web/?q=", ""},
+    {kYEngineKey, "Search Yahoo!", "https://search.yahoo.com/search?p=", ""},
 }};
 
 // The switches and the user-defined engine as the settings hold them.
@@ -84,19 +84,6 @@ class FindEntry {
   bool webSearch_ = false;
 };
 
-// The fields of a record line. Each field runs to its separator; where a
-// separator is missing the field takes the rest of the line and the fields
-// after it are empty, so a damaged line never reads past its end.
-struct RecordFields {
-  std::string_view category;
-  std::string_view name;
-  std::string_view address;
-  std::string_view description;
-  std::string_view lastVisit;
-  std::string_view addDate;
-};
-RecordFields SplitRecordFields(std::string_view line);
-
 // UTF-8 bytes percent-encoded for a query: the unreserved characters of
 // RFC 3986 (letters, digits, "-", ".", "_", "~") stay, every other byte
 // becomes %XX. "jazz & blues" gives "jazz%20%26%20blues".
@@ -124,12 +111,13 @@ std::vector<FindEntry> FindBookmarks(std::string_view fileBytes, std::string_vie
 void AppendWebSearches(std::vector<FindEntry>& entries, std::string_view text, const EngineSettings& engines);
 
 // The bookmark part of FindBookmarks, fed the file a piece at a time.
-class BookmarkSearch final {
+class BookmarkSearch final : public TextPieces {
  public:
   explicit BookmarkSearch(std::string_view text);
   // The next piece of the file: whole lines, each with its line end, except
   // that the file's last line may lack one.
-  void Feed(std::string_view lines);
+  void Feed(std::string_view lines) override;
+  void Restart() override;
   std::vector<FindEntry>& Found() { return found_; }
 
  private:
@@ -146,9 +134,10 @@ struct FileSearchResult {
 };
 
 // The bookmarks of the data file that contain the text, as FindBookmarks
-// finds them. The file is read in pieces of a quarter megabyte, each
-// searched while it is still in the processor's cache, instead of into one
-// buffer of the file's size that the search would then read again.
-FileSearchResult FindBookmarksInFile(const std::filesystem::path& path, std::string_view text);
+// finds them in the file's text as DataFile reads it: a Windows-1252 file is
+// searched and listed in its decoded text, like everything else shows it.
+// The file comes in pieces (DataFile::ReadInPieces), each searched while it
+// is still in the processor's cache.
+FileSearchResult FindBookmarksInFile(const DataFile& file, std::string_view text);
 
 }  // namespace linkshelf

@@ -1,8 +1,5 @@
 #include "exchange/InternetShortcut.h"
 
-#include <cstdint>
-#include <vector>
-
 #include "store/Text.h"
 #include "store/TextEncoding.h"
 
@@ -10,29 +7,16 @@ namespace linkshelf {
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
-// 0x80..0x9F of Windows-1252; 0 where the code page leaves the byte undefined.
-constexpr char16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-std::string DecodeCp1252(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 4);
-  for (const char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
-      out.push_back(ch);
-    } else if (c < 0xA0) {
-      const char16_t mapped = kCp1252High[c - 0x80];
-      AppendUtf8(out, mapped ? mapped : kReplacement);
-    } else {
-      AppendUtf8(out, c);
-    }
-  }
-  return out;
+// The length of the control character at `at` in UTF-8 text: 1 for C0 and
+// DEL, 2 for C1 (U+0080 to U+009F, which the five bytes Windows-1252 leaves
+// undefined decode to), 0 for anything else.
+std::size_t ControlLength(std::string_view text, std::size_t at) {
+  const auto c = static_cast<unsigned char>(text[at]);
+  if (c < 0x20 || c == 0x7F) return 1;
+  if (c == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) < 0xA0 &&
+      static_cast<unsigned char>(text[at + 1]) >= 0x80)
+    return 2;
+  return 0;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -109,14 +93,6 @@ std::string DesktopUnescape(std::string_view value) {
   return out;
 }
 
-// Control characters in a name would break the one-line record it ends up in;
-// a blank stands in for each.
-std::string BlankControls(std::string text) {
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  return std::string(Trim(text));
-}
-
 ShortcutContent Refused(std::string problem) {
   ShortcutContent content;
   content.problem = std::move(problem);
@@ -133,9 +109,20 @@ ShortcutContent Accepted(std::string address, std::string name = {}) {
 
 }  // namespace
 
+std::string BlankControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t control = ControlLength(text, i);
+    out += control ? ' ' : text[i];
+    i += control ? control : 1;
+  }
+  return std::string(Trim(out));
+}
+
 bool HasControlCharacter(std::string_view text) {
-  for (const char c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (ControlLength(text, i)) return true;
   return false;
 }
 
@@ -149,12 +136,12 @@ std::string DecodeShortcutText(std::string_view bytes) {
   if (starts(std::string_view("\0[", 2))) return DecodeUtf16ToUtf8(bytes, true);
   if (starts("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   if (IsValidUtf8(bytes)) return std::string(bytes);
-  return DecodeCp1252(bytes);
+  return DecodeWindows1252ToUtf8(bytes);
 }
 
 std::string BytesToUtf8(std::string_view bytes) {
   if (IsValidUtf8(bytes)) return std::string(bytes);
-  return DecodeCp1252(bytes);
+  return DecodeWindows1252ToUtf8(bytes);
 }
 
 ShortcutContent ReadInternetShortcut(std::string_view bytes) {
@@ -205,7 +192,7 @@ ShortcutContent ReadDesktopLink(std::string_view bytes) {
   if (!IEquals(type, "Link"))
     return Refused(type.empty() ? "it is not a link" : "it is not a link (Type=" + type + ")");
   if (!address) return Refused("it holds no address");
-  return Accepted(std::move(*address), name ? BlankControls(std::move(*name)) : std::string());
+  return Accepted(std::move(*address), name ? BlankControls(*name) : std::string());
 }
 
 std::optional<std::string> InternetShortcutAddress(std::string_view bytes) {

@@ -14,8 +14,9 @@ namespace linkshelf {
 // The file's bytes as UTF-8 text: UTF-16 LE or BE when a byte-order mark says
 // so (or, without one, when the text opens with "[" as a UTF-16 unit), UTF-8
 // with or without its mark, and anything that is not valid UTF-8
-// taken for Windows-1252, the code page Windows wrote such files in. Bytes
-// that cannot be decoded become U+FFFD.
+// taken for Windows-1252, the code page Windows wrote such files in, decoded
+// as the data file's text is (every byte kept). A UTF-16 unit that cannot be
+// decoded becomes U+FFFD.
 std::string DecodeShortcutText(std::string_view bytes);
 
 // Bytes that are valid UTF-8 as they stand, anything else as Windows-1252: for
@@ -53,7 +54,13 @@ std::optional<std::string> InternetShortcutAddress(std::string_view bytes);
 // writer's choosing to the file.
 std::optional<std::string> WriteInternetShortcut(std::string_view address);
 
-// True when text holds a C0 control character or DEL.
+// True when the UTF-8 text holds a control character: C0, DEL or C1 (a
+// shortcut's undefined Windows-1252 bytes decode to C1 characters, so an
+// address holding one is refused, never stored with a stand-in).
 bool HasControlCharacter(std::string_view text);
+// A blank for each control character HasControlCharacter finds, blanks and
+// tabs at either end dropped: control characters in a name would break the
+// one-line record it ends up in, or hide in it unseen.
+std::string BlankControls(std::string_view text);
 
 }  // namespace linkshelf

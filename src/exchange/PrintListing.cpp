@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "exchange/Find.h"
+#include "store/DataFile.h"
+#include "store/Record.h"
 #include "store/Text.h"
 
 namespace linkshelf {
@@ -27,7 +28,9 @@ std::vector<PrintRun> BuildListing(std::string_view fileBytes) {
   bool records = false;
   ForEachLine(fileBytes, [&](std::string_view line) {
     if (records && !line.empty()) {
-      const RecordFields f = SplitRecordFields(line);
+      // A line that is not a record prints whole as its category: nothing
+      // after the divider goes unprinted.
+      const RecordView f = ParseRecordView(line).value_or(RecordView{line, {}, {}, {}, {}, {}});
       const std::pair<const char*, std::string_view> parts[] = {
           {"Category:", f.category}, {"Name:", f.name}, {"Address:", f.address}, {"Description:", f.description}};
       for (const auto& [label, value] : parts) {
@@ -41,7 +44,7 @@ std::vector<PrintRun> BuildListing(std::string_view fileBytes) {
   return listing;
 }
 
-PrintResult SendListing(const std::vector<PrintRun>& listing, Printer& printer, const PrintJob& job) {
+ActionResult SendListing(const std::vector<PrintRun>& listing, Printer& printer, const PrintJob& job) {
   if (auto begun = printer.BeginDoc(job); !begun) return begun;
   bool bold = false;
   for (const PrintRun& run : listing) {
@@ -77,7 +80,7 @@ void PrintBookmarks(const DataFile& file, Dialogs& dialogs, Printer& printer, Pr
   const std::vector<PrintRun> listing = BuildListing(read.bytes);
 
   if (printer.HasPrinter()) {
-    const PrintResult printed = SendListing(listing, printer, {"Linkshelf bookmarks", {}});
+    const ActionResult printed = SendListing(listing, printer, {"Linkshelf bookmarks", {}});
     if (printed) dialogs.MsgBox(kPrintedMessage, kAppName);
     else
       dialogs.MsgBox("The printing system did not accept the listing of your bookmarks: " + printed.error +
@@ -93,7 +96,7 @@ void PrintBookmarks(const DataFile& file, Dialogs& dialogs, Printer& printer, Pr
   auto name = prompts.SaveFileName("Save Bookmarks as PDF", "Bookmarks.pdf", "PDF files (*.pdf)");
   if (!name || name->empty()) return;
   if (!EndsWithPdf(*name)) *name += ".pdf";
-  const PrintResult saved = SendListing(listing, printer, {"Linkshelf bookmarks", *name});
+  const ActionResult saved = SendListing(listing, printer, {"Linkshelf bookmarks", *name});
   if (saved) dialogs.MsgBox("The listing of your bookmarks was saved as " + *name + ".", kAppName);
   else
     dialogs.MsgBox("Linkshelf could not write the PDF file " + *name + ": " + saved.error + ".", "Error",

@@ -33,7 +33,7 @@ std::vector<PrintRun> BuildListing(std::string_view fileBytes);
 
 // Hands the listing to the printer as one document, switching bold on and
 // off only where the weight changes.
-PrintResult SendListing(const std::vector<PrintRun>& listing, Printer& printer, const PrintJob& job);
+ActionResult SendListing(const std::vector<PrintRun>& listing, Printer& printer, const PrintJob& job);
 
 // File > Print...: prints the listing of the current data file on the
 // default printer and says that printing has started once the printing

@@ -5,8 +5,9 @@
 
 namespace linkshelf {
 
-// The outcome of an action on the desktop: ok, or the reason for the user,
-// which names the file or program involved.
+// The outcome of an action: done, or failed with the reason for the user,
+// which names the file, program or printer involved. Every "done, or failed
+// with this message" of the program is one of these.
 struct ActionResult {
   bool ok = true;
   std::string error;

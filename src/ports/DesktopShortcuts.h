@@ -9,6 +9,10 @@ namespace linkshelf {
 // and the start-up shortcut (which starts the program in the tray).
 enum class DesktopItem { FileType, StartMenu, Desktop, StartUp };
 
+// The program the desktop opens a ".bkm" file with when the user does not
+// choose one: none chosen yet, this program, or another the user chose.
+enum class FileTypeDefault { None, ThisProgram, Other };
+
 class DesktopShortcuts {
  public:
   virtual ~DesktopShortcuts() = default;
@@ -21,6 +25,10 @@ class DesktopShortcuts {
   virtual ActionResult Create(DesktopItem item) = 0;
   // Removing an item that is not there succeeds.
   virtual ActionResult Remove(DesktopItem item) = 0;
+  // Writing the file type does not make the program its default: that is the
+  // user's choice, asked for here.
+  virtual FileTypeDefault DefaultForFileType() = 0;
+  virtual ActionResult MakeDefaultForFileType() = 0;
 };
 
 }  // namespace linkshelf

@@ -4,16 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "ports/ActionResult.h"
+
 // The printing system: one document at a time, printed as lines of text in
 // the printer's current font, each line regular or bold. The document goes
 // either to the default printer or, when the user chose so, into a PDF file.
 namespace linkshelf {
-
-struct PrintResult {
-  bool ok = true;
-  std::string error;  // the reason, for the user, when !ok
-  explicit operator bool() const { return ok; }
-};
 
 struct PrintJob {
   std::string title;    // the document's name in the printer queue
@@ -25,14 +21,14 @@ class Printer {
   virtual ~Printer() = default;
   // Whether a default printer is set up to print on.
   virtual bool HasPrinter() = 0;
-  virtual PrintResult BeginDoc(const PrintJob& job) = 0;
+  virtual ActionResult BeginDoc(const PrintJob& job) = 0;
   virtual void SetBold(bool bold) = 0;
   // Prints the text and ends the line; a text too wide for the page wraps,
   // and the text runs on to a new page when the page is full.
   virtual void PrintLine(std::string_view text) = 0;
   // Ends the document and hands it over: to the printing system, which may
   // refuse it, or into the PDF file.
-  virtual PrintResult EndDoc() = 0;
+  virtual ActionResult EndDoc() = 0;
   // The desktop's page setup; its choices hold for the next documents.
   virtual void PageSetup() = 0;
 };

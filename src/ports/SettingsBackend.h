@@ -6,15 +6,9 @@
 #include <utility>
 #include <vector>
 
-namespace linkshelf {
+#include "ports/ActionResult.h"
 
-// The outcome of a settings write; when it failed, `error` is a sentence for
-// the user naming the settings file and the reason.
-struct SettingsResult {
-  bool ok = true;
-  std::string error;
-  explicit operator bool() const { return ok; }
-};
+namespace linkshelf {
 
 using SettingValues = std::vector<std::pair<std::string, std::string>>;
 
@@ -35,8 +29,9 @@ class SettingsBackend {
   // Creates the key and its parents; an existing key stays untouched.
   virtual void CreateKey(std::uint32_t root, const std::string& subkey) = 0;
   // Creates the key when it is missing and stores every value, all in one
-  // replacement of the store: a crash leaves all of them or none.
-  virtual SettingsResult SetValues(std::uint32_t root, const std::string& subkey, const SettingValues& values) = 0;
+  // replacement of the store: a crash leaves all of them or none. A failure
+  // says, for the user, which settings file and why.
+  virtual ActionResult SetValues(std::uint32_t root, const std::string& subkey, const SettingValues& values) = 0;
 };
 
 }  // namespace linkshelf

@@ -1,5 +1,7 @@
 #include "store/BatchWriter.h"
 
+#include <algorithm>
+#include <array>
 #include <deque>
 #include <optional>
 #include <unordered_set>
@@ -85,9 +87,9 @@ NewCategorySpot JoinForNewCategory(std::string& bytes) {
   return {(at != npos && at > 0) ? at : 0, at == npos ? 0 : at + 1};
 }
 
-void AddToNewCategory(std::string& bytes, const RecordView& record) {
+void AddToNewCategory(std::string& bytes, const RecordView& record, FileEncoding encoding) {
   const auto [headEnd, tailStart] = JoinForNewCategory(bytes);
-  RebreakInPlace(bytes, tailStart);
+  RebreakInPlace(bytes, tailStart, encoding);
   std::string categoryLine(kCrLf);
   categoryLine += record.category;
   categoryLine += kCategoryMark;
@@ -99,9 +101,10 @@ void AddToNewCategory(std::string& bytes, const RecordView& record) {
 // The category lines of Rebreak(joined), without building it; the first
 // `skip` bytes are not looked at (a prefix that is not part of the text
 // asked about).
-void CollectRebrokenCategoryLines(std::string_view joined, CategorySet& set, std::size_t skip = 0) {
+void CollectRebrokenCategoryLines(std::string_view joined, FileEncoding encoding, CategorySet& set,
+                                  std::size_t skip = 0) {
   std::size_t start = 0;
-  for (const std::size_t point : RebreakPoints(joined)) {
+  for (const std::size_t point : RebreakPoints(joined, encoding)) {
     if (start >= skip) CollectCategoryLine(joined.substr(start, point - start), set);
     start = point;
   }
@@ -130,8 +133,9 @@ class LaterAdds {
   // `joined`: J; [tailBegin, tailEnd) the part of it that the first new
   // category's add re-broke; `first` that add's record, the end of J.
   LaterAdds(std::string joined, std::size_t headEnd, std::size_t tailBegin, std::size_t tailEnd,
-            const RecordView& first, CategorySet afterFirst)
-      : joined_(std::move(joined)),
+            const RecordView& first, CategorySet afterFirst, FileEncoding encoding)
+      : encoding_(encoding),
+        joined_(std::move(joined)),
         headEnd_(headEnd),
         tailBegin_(tailBegin),
         tailEnd_(tailEnd),
@@ -145,14 +149,14 @@ class LaterAdds {
     if (added_.count(folded)) return true;
     if (!behindNothing_) {
       behindNothing_.emplace();
-      CollectRebrokenCategoryLines(joined_, *behindNothing_);
+      CollectRebrokenCategoryLines(joined_, encoding_, *behindNothing_);
     }
     if (newCategories_.size() == 1) return behindNothing_->count(folded) > 0;
     if (!behindCategory_) {
       if (!joined_.empty() && (joined_.front() == '?' || joined_.front() == '>')) {
         behindCategory_.emplace();
         const std::string prefix = "x" + std::string(kCategoryMark);
-        CollectRebrokenCategoryLines(prefix + joined_, *behindCategory_, prefix.size());
+        CollectRebrokenCategoryLines(prefix + joined_, encoding_, *behindCategory_, prefix.size());
       } else {
         behindCategory_ = behindNothing_;
       }
@@ -194,7 +198,7 @@ class LaterAdds {
       out += kCrLf;
       const std::size_t from = out.size();
       out += joined.substr(tailBegin_, tailEnd_ - tailBegin_);
-      RebreakInPlace(out, from);
+      RebreakInPlace(out, from, encoding_);
       AppendNewCategoryRecord(out, first_);
       for (const RecordView* record : records_) AppendRecord(out, *record);
       return out;
@@ -228,7 +232,7 @@ class LaterAdds {
       recordBytes += RecordLineSize(*records_[i]);
     }
     if (datedRecords && last > 0) {
-      const TerminatorPass pass = RebreakInPlaceAhead(out, from, recordBytes);
+      const TerminatorPass pass = RebreakInPlaceAhead(out, from, recordBytes, encoding_);
       // Undecided: the first terminator decides; it breaks when at least
       // two characters follow it, so when another record does.
       const bool breaks = pass == TerminatorPass::On || (pass == TerminatorPass::Undecided && last > 1);
@@ -238,7 +242,7 @@ class LaterAdds {
       }
     } else {
       for (std::size_t i = 0; i < last; ++i) AppendRecordLine(out, *records_[i]);
-      RebreakInPlace(out, from);
+      RebreakInPlace(out, from, encoding_);
     }
     AppendNewCategoryRecord(out, *records_[last]);
     for (std::size_t i = last + 1; i < records_.size(); ++i) AppendRecord(out, *records_[i]);
@@ -262,12 +266,13 @@ class LaterAdds {
     for (const std::string_view marker : {kCategoryMark, kTerminator, kDivider}) {
       const std::size_t at = IFind(tail, marker);
       if (at == npos) continue;
-      if (at == 0 || at + marker.size() + 2 > tail.size()) return false;
+      if (at == 0 || !TwoCharactersFollow(tail, at + marker.size(), encoding_)) return false;
       if (marker == kTerminator && tail[at - 1] == '?') return false;
     }
     return true;
   }
 
+  FileEncoding encoding_;
   std::string joined_;
   std::size_t headEnd_, tailBegin_, tailEnd_;
   const RecordView& first_;
@@ -278,8 +283,42 @@ class LaterAdds {
   std::vector<const RecordView*> records_;
 };
 
+// One by one, each new category's line goes in front of the one before it.
+// A batch puts them back in its own order: the file then starts with an
+// empty line and the batch's category lines, last first, which are turned
+// round in place (same bytes, other order). A file of another shape (text
+// before an empty-file line, which a new category went behind) keeps the
+// order of the adds one by one.
+std::string CategoryBlock(const std::vector<std::string_view>& categories, bool lastFirst) {
+  std::string block(kCrLf);
+  for (std::size_t k = 0; k < categories.size(); ++k) {
+    block += categories[lastFirst ? categories.size() - 1 - k : k];
+    block += kCategoryMark;
+    block += kCrLf;
+  }
+  return block;
+}
+
+void PutInBatchOrder(std::string& bytes, const std::vector<std::string_view>& created) {
+  if (!bytes.starts_with(CategoryBlock(created, true))) return;
+  const std::string inOrder = CategoryBlock(created, false);
+  std::copy(inOrder.begin(), inOrder.end(), bytes.begin());
+}
+
+void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding encoding,
+                 std::vector<std::string_view>& created);
+
 // The layout of the accepted bookmarks, in order, onto the file's text.
-void AddAccepted(std::string& bytes, const Accepted& accepted) {
+void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding encoding) {
+  std::vector<std::string_view> created;
+  AddAccepted(bytes, accepted, encoding, created);
+  if (created.size() > 1) PutInBatchOrder(bytes, created);
+}
+
+// The same adds one after the other; `created` gets the new categories in
+// the order they were made.
+void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding encoding,
+                 std::vector<std::string_view>& created) {
   CategorySet categories;
   CollectCategoryLines(bytes, categories);
   std::string folded;
@@ -292,26 +331,27 @@ void AddAccepted(std::string& bytes, const Accepted& accepted) {
   }
   if (i == accepted.size()) return;
   if (i + 1 == accepted.size()) {
-    AddToNewCategory(bytes, *accepted[i]);
+    AddToNewCategory(bytes, *accepted[i], encoding);
     return;
   }
 
   // The first new category, with more bookmarks to follow: its file is kept
   // as its joined text (see LaterAdds).
   const RecordView& first = *accepted[i++];
+  created.push_back(first.category);
   const auto [headEnd, tailStart] = JoinForNewCategory(bytes);
   categories.clear();
   // The head is one line of the file written; the tail is re-broken.
   if (headEnd > 0) CollectCategoryLine(std::string_view(bytes).substr(0, headEnd), categories);
   categories.insert(LowerAscii(first.category));
-  CollectRebrokenCategoryLines(std::string_view(bytes).substr(tailStart), categories);
+  CollectRebrokenCategoryLines(std::string_view(bytes).substr(tailStart), encoding, categories);
   std::string categoryLine(first.category);
   categoryLine += kCategoryMark;
   bytes.replace(headEnd, tailStart - headEnd, categoryLine);
   const std::size_t tailBegin = headEnd + categoryLine.size();
   const std::size_t tailEnd = bytes.size();
   AppendRecordLine(bytes, first);
-  LaterAdds later(std::move(bytes), headEnd, tailBegin, tailEnd, first, std::move(categories));
+  LaterAdds later(std::move(bytes), headEnd, tailBegin, tailEnd, first, std::move(categories), encoding);
 
   if (IContains(later.Joined(), kEmptyFileLine)) {
     // A text of another shape (an empty-file line left inside it): each add
@@ -324,7 +364,8 @@ void AddAccepted(std::string& bytes, const Accepted& accepted) {
       if (categories.count(Folded(folded, record.category))) {
         AppendRecord(bytes, record);
       } else {
-        AddToNewCategory(bytes, record);
+        AddToNewCategory(bytes, record, encoding);
+        created.push_back(record.category);
         categories.clear();
         CollectCategoryLines(bytes, categories);
       }
@@ -338,37 +379,122 @@ void AddAccepted(std::string& bytes, const Accepted& accepted) {
       continue;
     }
     const std::string& key = Folded(folded, record.category);
-    later.Add(record, key, !later.Exists(key));
+    const bool isNew = !later.Exists(key);
+    if (isNew) created.push_back(record.category);
+    later.Add(record, key, isNew);
   }
   bytes = later.Finish();
 }
 
-// Screens one bookmark and counts its outcome; true when it is accepted.
-bool Screened(BatchResult& result, std::optional<std::string> refusal, bool incomplete) {
+// "Name <address>": how a summary names a bookmark.
+std::string Describe(const RecordView& r) {
+  std::string what(r.name);
+  what += " <";
+  what += r.address;
+  what += ">";
+  return what;
+}
+
+// Counts one bookmark's outcome and notes what the summary lists; true
+// when it is accepted.
+bool Screened(BatchResult& result, const RecordView& bookmark, std::optional<std::string> refusal, bool incomplete,
+              bool changed) {
   if (refusal) {
+    result.notes.push_back({Describe(bookmark), *refusal});
     result.outcomes.push_back({AddStatus::Refused, std::move(*refusal)});
     return false;
   }
   if (incomplete) {
+    result.notes.push_back({Describe(bookmark), kIncompleteReason});
     result.outcomes.push_back({AddStatus::Skipped, {}});
     return false;
   }
-  result.outcomes.push_back({AddStatus::Added, {}});
+  result.outcomes.push_back({AddStatus::Added, {}, changed});
   ++result.added;
+  if (changed) {
+    ++result.changed;
+    result.notes.push_back({Describe(bookmark), kChangedReason});
+  }
   return true;
 }
 
 bool IsIncomplete(const RecordView& r) { return r.category.empty() || r.name.empty() || r.address.empty(); }
 
-}  // namespace
-
-BatchResult AddBookmarksToText(std::string& bytes, const std::vector<Record>& bookmarks) {
-  std::vector<Record> copy = bookmarks;
-  return AddBookmarksToText(bytes, std::move(copy));
+// `text` with every ">" replaced by `by`, or nullopt when it holds none.
+std::optional<std::string> Replaced(std::string_view text, std::string_view by) {
+  std::size_t at = text.find('>');
+  if (at == npos) return std::nullopt;
+  std::string out;
+  out.reserve(text.size() + 8);
+  std::size_t from = 0;
+  for (; at != npos; at = text.find('>', from)) {
+    out.append(text, from, at - from);
+    out += by;
+    from = at + 1;
+  }
+  out.append(text, from);
+  return out;
 }
 
-BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmarks) {
+// The ">" of another program's text replaced in the category, name,
+// address and description; the dates stay as they came (they are ours, and
+// refused if they hold one). True when anything changed.
+template <class Put>
+bool StandInForGreaterThan(const std::array<std::string_view, 4>& fields, Put&& put) {
+  bool any = false;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (auto text = Replaced(fields[i], i == 2 ? kGreaterThanInAddress : kGreaterThanInText)) {
+      put(i, std::move(*text));
+      any = true;
+    }
+  }
+  return any;
+}
+
+bool StandInForGreaterThan(Record& r) {
+  std::string* const fields[] = {&r.category, &r.name, &r.address, &r.description};
+  return StandInForGreaterThan({r.category, r.name, r.address, r.description},
+                               [&](std::size_t i, std::string text) { *fields[i] = std::move(text); });
+}
+
+bool StandInForGreaterThan(RecordView& r, std::deque<std::string>& texts) {
+  std::string_view* const fields[] = {&r.category, &r.name, &r.address, &r.description};
+  return StandInForGreaterThan({r.category, r.name, r.address, r.description}, [&](std::size_t i, std::string text) {
+    *fields[i] = texts.emplace_back(std::move(text));
+  });
+}
+
+bool FitsWindows1252(const RecordView& r) {
+  for (const std::string_view field : {r.category, r.name, r.address, r.description, r.lastVisit, r.addDate})
+    if (!linkshelf::FitsWindows1252(field)) return false;
+  return true;
+}
+
+// The rules after the format's: another program's ">" replaced, and the
+// code page of a Windows-1252 file. `view()`: the bookmark as it stands
+// now; `rescreen()` checks it again after a change.
+template <class View, class StandIn, class Rescreen>
+std::optional<std::string> ApplyRules(std::optional<std::string> refusal, const BatchRules& rules, bool& changed,
+                                      View&& view, StandIn&& standIn, Rescreen&& rescreen) {
+  if (refusal && rules.source == BatchSource::Outside && *refusal == kDisallowedCharacterMessage && standIn()) {
+    changed = true;
+    refusal = rescreen();
+  }
+  if (!refusal && rules.encoding == FileEncoding::Windows1252 && !FitsWindows1252(view()))
+    refusal = std::string(kCodePageRefusal);
+  return refusal;
+}
+
+}  // namespace
+
+BatchResult AddBookmarksToText(std::string& bytes, const std::vector<Record>& bookmarks, const BatchRules& rules) {
+  std::vector<Record> copy = bookmarks;
+  return AddBookmarksToText(bytes, std::move(copy), rules);
+}
+
+BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmarks, const BatchRules& rules) {
   BatchResult result;
+  result.source = rules.source;
   result.outcomes.reserve(bookmarks.size());
   // Reserved whole, so the views never move and the list can point at them.
   std::vector<RecordView> views;
@@ -376,52 +502,130 @@ BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmar
   Accepted accepted;
   accepted.reserve(bookmarks.size());
   for (Record& record : bookmarks) {
-    auto refusal = FlattenAndScreen(record);
-    if (Screened(result, std::move(refusal), IsIncomplete(record)))
+    bool changed = false;
+    auto refusal = ApplyRules(
+        FlattenAndScreen(record), rules, changed, [&] { return ViewOf(record); },
+        [&] { return StandInForGreaterThan(record); }, [&] { return RecordRefusal(record); });
+    if (Screened(result, ViewOf(record), std::move(refusal), IsIncomplete(record), changed))
       accepted.push_back(&views.emplace_back(ViewOf(record)));
   }
   if (accepted.empty()) return result;
   result.status = BatchStatus::Written;
-  AddAccepted(bytes, accepted);
+  AddAccepted(bytes, accepted, rules.encoding);
   return result;
 }
 
-BatchResult AddBookmarksToText(std::string& bytes, const std::vector<RecordView>& bookmarks) {
+BatchResult AddBookmarksToText(std::string& bytes, const std::vector<RecordView>& bookmarks, const BatchRules& rules) {
   BatchResult result;
+  result.source = rules.source;
   result.outcomes.reserve(bookmarks.size());
-  // Flattened texts and the views of them, for the few bookmarks that hold
-  // a line break; every other one is laid out from where it stands.
-  std::deque<std::string> flattened;
-  std::deque<RecordView> changed;
+  // Flattened or replaced texts and the views of them, for the few
+  // bookmarks that hold a line break or another program's ">"; every other
+  // one is laid out from where it stands.
+  std::deque<std::string> texts;
+  std::deque<RecordView> changedViews;
   Accepted accepted;
   accepted.reserve(bookmarks.size());
   for (const RecordView& bookmark : bookmarks) {
     RecordView view = bookmark;
-    const std::size_t before = flattened.size();
-    auto refusal = FlattenAndScreen(view, flattened);
-    if (!Screened(result, std::move(refusal), IsIncomplete(view))) continue;
-    accepted.push_back(flattened.size() == before ? &bookmark : &changed.emplace_back(view));
+    const std::size_t before = texts.size();
+    bool changed = false;
+    auto refusal = ApplyRules(
+        FlattenAndScreen(view, texts), rules, changed, [&] { return view; },
+        [&] { return StandInForGreaterThan(view, texts); }, [&] { return FlattenAndScreen(view, texts); });
+    if (!Screened(result, view, std::move(refusal), IsIncomplete(view), changed)) continue;
+    accepted.push_back(texts.size() == before ? &bookmark : &changedViews.emplace_back(view));
   }
   if (accepted.empty()) return result;
   result.status = BatchStatus::Written;
-  AddAccepted(bytes, accepted);
+  AddAccepted(bytes, accepted, rules.encoding);
   return result;
 }
 
-BatchResult AddBookmarks(const DataFile& file, const std::vector<Record>& bookmarks) {
+namespace {
+
+template <class Bookmarks>
+BatchResult AddToFile(const DataFile& file, const Bookmarks& bookmarks, BatchSource source,
+                      const BatchProgress& progress) {
+  const auto close = [&] {
+    if (progress.close) progress.close();
+  };
   ReadResult read = file.Read();
+  const BatchRules rules{source, file.Encoding()};
   if (read.status == ReadStatus::Failed) {
     // Never rebuild a file from nothing because it could not be read.
-    BatchResult result = AddBookmarksToText(read.bytes, bookmarks);
+    BatchResult result = AddBookmarksToText(read.bytes, bookmarks, rules);
     if (result.added > 0) {
+      close();
       file.ReportReadFailure(read.error, "Nothing was added.");
       result.status = BatchStatus::ReadFailed;
     }
     return result;
   }
-  BatchResult result = AddBookmarksToText(read.bytes, bookmarks);
-  if (result.Written() && !file.Rewrite(read.bytes)) result.status = BatchStatus::WriteFailed;
+  BatchResult result = AddBookmarksToText(read.bytes, bookmarks, rules);
+  // The last chance to cancel: the write is one atomic rename, so up to
+  // here the file is as it was.
+  if (progress.goOn && !progress.goOn()) {
+    close();
+    result.status = BatchStatus::Cancelled;
+    return result;
+  }
+  close();
+  if (!result.Written()) return result;
+  if (!file.Rewrite(read.bytes)) {
+    result.status = BatchStatus::WriteFailed;
+    return result;
+  }
+  result.text = std::move(read.bytes);
   return result;
+}
+
+std::string Count(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+BatchResult AddBookmarks(const DataFile& file, const std::vector<Record>& bookmarks, BatchSource source) {
+  return AddToFile(file, bookmarks, source, {});
+}
+
+BatchResult AddBookmarks(const DataFile& file, const std::vector<RecordView>& bookmarks, BatchSource source,
+                         const BatchProgress& progress) {
+  return AddToFile(file, bookmarks, source, progress);
+}
+
+std::string NoteLines(const std::vector<BatchNote>& notes) {
+  std::string text;
+  for (const BatchNote& note : notes) {
+    if (!text.empty()) text += '\n';
+    text += note.what + ": " + note.reason;
+  }
+  return text;
+}
+
+void ShowBatchSummary(Dialogs& dialogs, const BatchResult& result, const BatchTelling& telling,
+                      const std::vector<BatchNote>& earlier) {
+  if (result.status == BatchStatus::ReadFailed || result.status == BatchStatus::WriteFailed ||
+      result.status == BatchStatus::Cancelled)
+    return;
+  if (telling.onlyExceptions && result.source == BatchSource::Own && result.outcomes.size() == 1 && earlier.empty()) {
+    const AddOutcome& outcome = result.outcomes.front();
+    if (outcome.status == AddStatus::Refused) dialogs.MsgBox(outcome.reason, "Error");
+    return;
+  }
+  std::vector<BatchNote> notes = earlier;
+  notes.insert(notes.end(), result.notes.begin(), result.notes.end());
+  if (telling.onlyExceptions && notes.empty()) return;
+  const std::size_t notAdded = notes.size() - result.changed;
+  std::string text = Count(result.added, "bookmark was ", "bookmarks were ") + telling.done + ".";
+  if (result.changed > 0)
+    text += " " +
+            (result.changed == 1 ? std::string("1 of them was") : std::to_string(result.changed) + " of them were") +
+            " " + kChangedReason + ".";
+  if (notAdded > 0) text += " " + Count(notAdded, "item was", "items were") + " not added.";
+  if (!notes.empty()) text += " The details list each with the reason.";
+  dialogs.MsgBox(text, telling.title, notAdded > 0 ? MsgIcon::Exclamation : MsgIcon::Information, NoteLines(notes));
 }
 
 }  // namespace linkshelf

@@ -45,6 +45,57 @@ ReadResult DataFile::Read() const {
   return result;
 }
 
+ReadResult DataFile::ReadInPieces(TextPieces& reader) const {
+  encoding_ = FileEncoding::Utf8;
+  const auto path = Path();
+  if (!path) return {ReadStatus::Missing, {}, {}};
+  // Each piece is cut after its last line end whose LF, if any, is read too;
+  // the rest waits in `kept` for the next piece. No UTF-8 sequence holds a
+  // CR, so each cut piece is checked on its own.
+  std::string kept;
+  bool utf8 = true;
+  const auto feed = [&](std::string_view lines) {
+    if (!IsValidUtf8(lines)) {
+      utf8 = false;
+      return false;
+    }
+    reader.Feed(lines);
+    return true;
+  };
+  // The end of the last complete line in `data`, or 0.
+  const auto cutOf = [](std::string_view data) -> std::size_t {
+    const std::size_t cr = data.size() >= 2 ? data.rfind('\r', data.size() - 2) : npos;
+    return cr == npos ? 0 : cr + (data[cr + 1] == '\n' ? 2 : 1);
+  };
+  ReadResult read = ReadFileInPieces(*path, std::size_t{1} << 18, [&](std::string_view piece) {
+    if (!kept.empty()) {
+      // The line begun in the last piece, completed from this one.
+      const std::size_t cr = piece.find('\r');
+      if (cr == npos || cr + 1 == piece.size()) {
+        kept.append(piece);
+        return true;
+      }
+      const std::size_t end = cr + (piece[cr + 1] == '\n' ? 2 : 1);
+      kept.append(piece.substr(0, end));
+      if (!feed(kept)) return false;
+      kept.clear();
+      piece.remove_prefix(end);
+    }
+    const std::size_t cut = cutOf(piece);
+    if (cut > 0 && !feed(piece.substr(0, cut))) return false;
+    kept.assign(piece.substr(cut));
+    return true;
+  });
+  if (read.status == ReadStatus::Ok && utf8 && !kept.empty()) feed(kept);
+  if (read.status != ReadStatus::Ok || utf8) return read;
+  // Windows-1252: the whole text again, decoded as Read decodes it.
+  reader.Restart();
+  read = Read();
+  if (read.status == ReadStatus::Ok) reader.Feed(read.bytes);
+  read.bytes.clear();
+  return read;
+}
+
 std::string DataFile::Joined() const {
   auto result = Read();
   if (result.status != ReadStatus::Ok) return {};
@@ -55,22 +106,27 @@ std::string DataFile::Joined() const {
 bool DataFile::Rewrite(const std::string& text) const {
   const auto path = Path();
   if (!path) return ReportNoDirectory();
+  std::optional<std::string> encoded;
   if (encoding_ == FileEncoding::Windows1252) {
-    const auto encoded = EncodeUtf8ToWindows1252(text);
+    encoded = EncodeUtf8ToWindows1252(text);
     if (!encoded)
       return Report(*path,
                     "the new text holds characters that the file's character set (Windows-1252) cannot hold; "
                     "remove them or convert the file to UTF-8");
-    const auto result = WriteFileAtomically(*path, *encoded);
-    return result.ok || Report(*path, result.error, result.replaced);
   }
   // Text from outside (a drop, a damaged import) may carry stray bytes; a
   // UTF-8 file holding them would read back as Windows-1252 and change every
   // other character of it.
-  if (!IsValidUtf8(text))
+  if (!encoded && !IsValidUtf8(text))
     return Report(*path, "the new text holds bytes that are not UTF-8 text, which the file's character set (UTF-8) "
                          "cannot hold");
-  const auto result = WriteFileAtomically(*path, text);
+  const std::string_view bytes = encoded ? std::string_view(*encoded) : std::string_view(text);
+  // A file the reader refuses would lose every bookmark from the window at
+  // the next start: the read limit holds for writes too.
+  if (bytes.size() > kMaxReadBytes)
+    return Report(*path, std::string("the new content would be larger than ") + kMaxReadText +
+                             ", the most Linkshelf reads from one file");
+  const auto result = WriteFileAtomically(*path, bytes);
   return result.ok || Report(*path, result.error, result.replaced);
 }
 

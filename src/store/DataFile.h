@@ -26,6 +26,17 @@ inline constexpr std::string_view kTerminator = ">>>>";
 // file name, both, or neither. A "\" anywhere else is part of a name.
 std::string JoinDataPath(const std::string& directory, const std::string& file);
 
+// A reader of the data file's text a piece at a time (DataFile::ReadInPieces).
+class TextPieces {
+ public:
+  virtual ~TextPieces() = default;
+  // The next piece of the text: whole lines, each with its line end, except
+  // that the text's last line may lack one.
+  virtual void Feed(std::string_view lines) = 0;
+  // Everything fed so far is void: the text comes again from its start.
+  virtual void Restart() = 0;
+};
+
 class DataFile {
  public:
   DataFile(Registry& registry, Dialogs& dialogs) : registry_(registry), dialogs_(dialogs) {}
@@ -38,6 +49,12 @@ class DataFile {
   // from Windows-1252, and later rewrites encode in it again (see
   // store/TextEncoding.h). Missing when there is no data file path.
   ReadResult Read() const;
+  // Read's text handed to `reader` in pieces of about a quarter megabyte,
+  // each one looked at while it is still in the processor's cache, instead
+  // of in one buffer of the file's size: for readers that pass over a whole
+  // file once (Find). A file that turns out not to be UTF-8 restarts the
+  // reader and comes again, decoded, in one piece. The result holds no bytes.
+  ReadResult ReadInPieces(TextPieces& reader) const;
   // The joined text; empty for a missing or unreadable file.
   std::string Joined() const;
   // The character set of the file as last read: every change reads the file
@@ -46,8 +63,9 @@ class DataFile {
 
   // Atomic whole-file rewrite of the text in the file's character set. A
   // failure is shown to the user in a message box naming the file and the
-  // reason (also text the character set cannot hold), the old content
-  // stays, and the result is false.
+  // reason (also text the character set cannot hold, and a file that would
+  // be larger than kMaxReadBytes, which could not be read again), the old
+  // content stays, and the result is false.
   bool Rewrite(const std::string& text) const;
 
   // The text for an operation the user asked for: nullopt when the file

@@ -12,7 +12,7 @@ namespace {
 DeleteOutcome Remove(const DataFile& file, std::string& joined, const std::optional<TextSpan>& span) {
   if (!span) return DeleteOutcome::NotFound;
   joined.erase(span->begin, span->end - span->begin);
-  ToNormalForm(joined);
+  ToNormalForm(joined, file.Encoding());
   return file.Rewrite(joined) ? DeleteOutcome::Deleted : DeleteOutcome::WriteFailed;
 }
 

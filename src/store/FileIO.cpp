@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <random>
 #include <system_error>
@@ -64,12 +66,12 @@ std::string TooLarge() {
 
 ReadResult Failed(std::string reason) { return {ReadStatus::Failed, {}, std::move(reason)}; }
 
-}  // namespace
-
-ReadResult ReadWholeFile(const fs::path& path) {
+// Opens a file for reading as ReadWholeFile takes it; on failure `fd` stays
+// closed and the result says why.
+ReadResult OpenForReading(const fs::path& path, Fd& fd, std::size_t& size) {
   // Non-blocking, so that a FIFO does not wait for a writer here: its type
   // is checked on the open descriptor (no race with a swap) and it is refused.
-  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  fd.reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (fd.get() < 0) {
     const int error = errno;
     if (error == ENOENT || error == ENOTDIR) return {ReadStatus::Missing, {}, {}};
@@ -85,24 +87,34 @@ ReadResult ReadWholeFile(const fs::path& path) {
   if (::fstat(fd.get(), &info) != 0) return Failed(Reason(errno));
   if (!S_ISREG(info.st_mode)) return Failed(KindOf(info.st_mode));
   if (static_cast<std::uintmax_t>(info.st_size) > kMaxReadBytes) return Failed(TooLarge());
+  size = static_cast<std::size_t>(info.st_size);
+  return {};
+}
+
+ssize_t ReadSome(int fd, char* into, std::size_t room) {
+  for (;;) {
+    const ssize_t got = ::read(fd, into, room);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+}  // namespace
+
+ReadResult ReadWholeFile(const fs::path& path) {
+  Fd fd;
+  std::size_t hint = 0;
+  if (ReadResult opened = OpenForReading(path, fd, hint); opened.status != ReadStatus::Ok) return opened;
 
   ReadResult result;
   // A little room beyond the file: the operations that change it build the
   // new content where the old was read, and an added record or category
   // line then still fits. The size is only a hint; a file that grows
   // meanwhile is read on to its end, up to the limit.
-  const auto hint = static_cast<std::size_t>(info.st_size);
   result.bytes.reserve(hint + kRoomToGrow);
   result.bytes.resize(hint);
   std::size_t filled = 0;
-  auto readSome = [&](char* into, std::size_t room) -> ssize_t {
-    for (;;) {
-      const ssize_t got = ::read(fd.get(), into, room);
-      if (got >= 0 || errno != EINTR) return got;
-    }
-  };
   while (filled < hint) {
-    const ssize_t got = readSome(result.bytes.data() + filled, hint - filled);
+    const ssize_t got = ReadSome(fd.get(), result.bytes.data() + filled, hint - filled);
     if (got < 0) return Failed(Reason(errno));
     if (got == 0) break;
     filled += static_cast<std::size_t>(got);
@@ -112,7 +124,7 @@ ReadResult ReadWholeFile(const fs::path& path) {
   // first, without copying what is already read.
   char block[1 << 16];
   for (;;) {
-    const ssize_t got = readSome(block, sizeof block);
+    const ssize_t got = ReadSome(fd.get(), block, sizeof block);
     if (got < 0) return Failed(Reason(errno));
     if (got == 0) break;
     result.bytes.append(block, static_cast<std::size_t>(got));
@@ -120,6 +132,31 @@ ReadResult ReadWholeFile(const fs::path& path) {
     if (filled > kMaxReadBytes) return Failed(TooLarge());
   }
   return result;
+}
+
+ReadResult ReadFileInPieces(const fs::path& path, std::size_t piece,
+                            const std::function<bool(std::string_view piece)>& consume) {
+  Fd fd;
+  std::size_t hint = 0;
+  if (ReadResult opened = OpenForReading(path, fd, hint); opened.status != ReadStatus::Ok) return opened;
+  // A small file comes in one piece no larger than itself; the buffer is
+  // left uninitialised, as the read fills it.
+  const std::size_t capacity = std::clamp<std::size_t>(hint + 1, 4096, piece);
+  const auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+  std::uintmax_t total = 0;
+  for (;;) {
+    std::size_t filled = 0;
+    while (filled < capacity) {
+      const ssize_t got = ReadSome(fd.get(), buffer.get() + filled, capacity - filled);
+      if (got < 0) return Failed(Reason(errno));
+      if (got == 0) break;
+      filled += static_cast<std::size_t>(got);
+    }
+    total += filled;
+    if (total > kMaxReadBytes) return Failed(TooLarge());
+    if (filled > 0 && !consume(std::string_view(buffer.get(), filled))) return {};
+    if (filled < capacity) return {};
+  }
 }
 
 namespace {

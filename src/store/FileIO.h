@@ -2,21 +2,22 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "ports/ActionResult.h"
 
 // Whole-file reads and atomic whole-file rewrites. Every writer of the data
 // file and of the settings file goes through WriteFileAtomically, so a crash
 // or a full disk leaves either the old content or the new, never a mix.
 namespace linkshelf {
 
-struct FileResult {
-  bool ok = true;
-  std::string error;  // the reason, for the user, when !ok
-  // Set when the new content did reach the file although the write as a
-  // whole failed (the folder could not be synced afterwards).
+// A write's ActionResult, and whether the new content did reach the file
+// although the write as a whole failed (the folder could not be synced
+// afterwards).
+struct FileResult : ActionResult {
   bool replaced = false;
-  explicit operator bool() const { return ok; }
 };
 
 enum class ReadStatus { Ok, Missing, Failed };
@@ -37,6 +38,14 @@ inline constexpr const char* kMaxReadText = "64 MiB";
 // never blocks the program and /dev/zero never fills its memory; so is a file
 // larger than kMaxReadBytes. Missing only when nothing is there at all.
 ReadResult ReadWholeFile(const std::filesystem::path& path);
+// The same file, with the same refusals, handed to `consume` in pieces of
+// `piece` bytes as they are read (the last one shorter), instead of into one
+// buffer of the file's size: a reader that looks at each piece once does so
+// while it is still in the processor's cache. `consume` returns false to
+// read no further. The result holds no bytes; a failure part-way comes after
+// the pieces read so far.
+ReadResult ReadFileInPieces(const std::filesystem::path& path, std::size_t piece,
+                            const std::function<bool(std::string_view piece)>& consume);
 
 // Writes a private temporary file beside the target (unnamed where the file
 // system allows), gives it the target's mode before the first byte, syncs

@@ -34,13 +34,14 @@ class Pass {
   // True when the occurrence ending just before `end` gets a CR LF.
   // `lastForeignBreak` is the latest break of an earlier pass before `end`
   // (0: none).
-  // `size`: the length of the whole text, of which `text` may be the start.
-  bool BreaksAt(std::string_view text, std::size_t size, std::size_t end, std::size_t lastForeignBreak) {
+  // `twoFollow(end)`: whether two characters of the whole text follow `end`.
+  template <class TwoFollow>
+  bool BreaksAt(std::string_view text, const TwoFollow& twoFollow, std::size_t end, std::size_t lastForeignBreak) {
     if (state_ == State::Off || end < marker_.size()) return false;
     const std::size_t start = end - marker_.size();
     if (start < firstStart_ || start < lastEnd_ || lastForeignBreak > start) return false;
     if (!IEquals(text.substr(start, marker_.size()), marker_)) return false;
-    if (state_ == State::Undecided) state_ = size - end >= 2 ? State::On : State::Off;
+    if (state_ == State::Undecided) state_ = twoFollow(end) ? State::On : State::Off;
     if (state_ == State::Off) return false;
     lastEnd_ = end;
     return true;
@@ -113,8 +114,9 @@ void ForEachCandidate(std::string_view text, Candidate&& candidate) {
 // `following`: how many bytes the whole text has after `joined` (see
 // RebreakInPlaceAhead); the ">>>>" pass is returned as it stands at the end.
 template <class OnBreak>
-Pass::State WalkBreaks(std::string_view joined, OnBreak&& onBreak, std::size_t following = 0) {
-  const std::size_t size = joined.size() + following;
+Pass::State WalkBreaks(std::string_view joined, FileEncoding encoding, OnBreak&& onBreak, std::size_t following = 0) {
+  // What follows the text is records, each far longer than two characters.
+  const auto twoFollow = [&](std::size_t end) { return following > 0 || TwoCharactersFollow(joined, end, encoding); };
   Pass categories(kCategoryMark, 1);
   Pass records(kTerminator, 1);
   // An occurrence at the first character is never found by the pass rule,
@@ -129,12 +131,12 @@ Pass::State WalkBreaks(std::string_view joined, OnBreak&& onBreak, std::size_t f
     const std::size_t end = i + 1;
     if (joined[i] == '>') {
       const std::size_t before1 = lastBreak1;
-      if (categories.BreaksAt(joined, size, end, 0)) {
+      if (categories.BreaksAt(joined, twoFollow, end, 0)) {
         onBreak(end);
         lastBreak1 = end;
       }
-      if (records.BreaksAt(joined, size, end, before1)) onBreak(end);
-    } else if (dividers.BreaksAt(joined, size, end, 0)) {
+      if (records.BreaksAt(joined, twoFollow, end, before1)) onBreak(end);
+    } else if (dividers.BreaksAt(joined, twoFollow, end, 0)) {
       // Every break of the first two passes follows a ">", which "Links-"
       // does not hold, so none can fall inside an occurrence of it.
       onBreak(end);
@@ -145,18 +147,27 @@ Pass::State WalkBreaks(std::string_view joined, OnBreak&& onBreak, std::size_t f
 
 }  // namespace
 
-std::string Rebreak(std::string_view joined) {
+bool TwoCharactersFollow(std::string_view text, std::size_t end, FileEncoding encoding) {
+  if (encoding == FileEncoding::Utf8) return text.size() - end >= 2;
+  // A character of the file is one UTF-8 sequence here: count lead bytes.
+  int characters = 0;
+  for (std::size_t i = end; i < text.size() && characters < 2; ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++characters;
+  return characters >= 2;
+}
+
+std::string Rebreak(std::string_view joined, FileEncoding encoding) {
   std::string out;
-  AppendRebroken(out, joined);
+  AppendRebroken(out, joined, encoding);
   return out;
 }
 
-void AppendRebroken(std::string& out, std::string_view joined) {
+void AppendRebroken(std::string& out, std::string_view joined, FileEncoding encoding) {
   // A line end per average record: one allocation for files written by the
   // program.
   out.reserve(out.size() + joined.size() + joined.size() / 32 + 8);
   std::size_t copied = 0;
-  WalkBreaks(joined, [&](std::size_t end) {
+  WalkBreaks(joined, encoding, [&](std::size_t end) {
     out.append(joined.data() + copied, end - copied);
     out += kCrLf;
     copied = end;
@@ -164,19 +175,21 @@ void AppendRebroken(std::string& out, std::string_view joined) {
   out.append(joined.data() + copied, joined.size() - copied);
 }
 
-std::vector<std::size_t> RebreakPoints(std::string_view joined) {
+std::vector<std::size_t> RebreakPoints(std::string_view joined, FileEncoding encoding) {
   std::vector<std::size_t> points;
   points.reserve(joined.size() / 64 + 8);
-  WalkBreaks(joined, [&](std::size_t end) { points.push_back(end); });
+  WalkBreaks(joined, encoding, [&](std::size_t end) { points.push_back(end); });
   return points;
 }
 
-void RebreakInPlace(std::string& text, std::size_t from) { RebreakInPlaceAhead(text, from, 0); }
+void RebreakInPlace(std::string& text, std::size_t from, FileEncoding encoding) {
+  RebreakInPlaceAhead(text, from, 0, encoding);
+}
 
-TerminatorPass RebreakInPlaceAhead(std::string& text, std::size_t from, std::size_t following) {
+TerminatorPass RebreakInPlaceAhead(std::string& text, std::size_t from, std::size_t following, FileEncoding encoding) {
   std::vector<std::size_t> breaks;
   const Pass::State state = WalkBreaks(
-      std::string_view(text).substr(from), [&](std::size_t end) { breaks.push_back(from + end); }, following);
+      std::string_view(text).substr(from), encoding, [&](std::size_t end) { breaks.push_back(from + end); }, following);
   const TerminatorPass pass = state == Pass::State::On    ? TerminatorPass::On
                               : state == Pass::State::Off ? TerminatorPass::Off
                                                           : TerminatorPass::Undecided;
@@ -199,8 +212,8 @@ TerminatorPass RebreakInPlaceAhead(std::string& text, std::size_t from, std::siz
   return pass;
 }
 
-void ToNormalForm(std::string& joined) {
-  RebreakInPlace(joined);
+void ToNormalForm(std::string& joined, FileEncoding encoding) {
+  RebreakInPlace(joined, 0, encoding);
   joined += kCrLf;
 }
 
@@ -208,7 +221,7 @@ bool FormatData(const DataFile& file) {
   auto text = file.ReadForAction("The file was not normalised.");
   if (!text) return false;
   JoinLinesInPlace(*text);
-  ToNormalForm(*text);
+  ToNormalForm(*text, file.Encoding());
   return file.Rewrite(*text);
 }
 

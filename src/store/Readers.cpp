@@ -27,15 +27,8 @@ std::optional<TextSpan> FindRecord(std::string_view joined, std::string_view key
   if (key.empty()) return std::nullopt;
   for (std::size_t at = IFind(joined, key); at != npos; at = IFind(joined, key, at + 1)) {
     if (!StartsLine(joined, at)) continue;
-    const std::size_t visitSeparator = at + key.size();
-    if (visitSeparator >= joined.size() || joined[visitSeparator] != '>') continue;
-    // Walking the two date fields rather than taking the first ">>>>" keeps a
-    // record with empty dates (">>>>>>") from ending too early.
-    const std::size_t dateSeparator = joined.find('>', visitSeparator + 1);
-    if (dateSeparator == npos) continue;
-    const std::size_t terminator = joined.find('>', dateSeparator + 1);
-    if (terminator == npos || joined.substr(terminator, kTerminator.size()) != kTerminator) continue;
-    return TextSpan{at, terminator + kTerminator.size()};
+    const std::size_t end = RecordEndAfterKey(joined, at + key.size());
+    if (end != npos) return TextSpan{at, end};
   }
   return std::nullopt;
 }
@@ -76,7 +69,7 @@ std::vector<std::string> CategoryNames(std::string_view bytes) {
 }
 
 std::optional<Record> RecordOfCategory(std::string_view line, std::string_view caption) {
-  if (!IStartsWith(line, caption) || line.substr(caption.size(), 2) != ">>") return std::nullopt;
+  if (!StartsRecordOf(line, caption)) return std::nullopt;
   return ParseRecordLine(line);
 }
 
@@ -93,14 +86,8 @@ std::optional<std::string> RecordNameAt(std::string_view bytes, std::string_view
   return found;
 }
 
-std::size_t CountRecords(std::string_view bytes, std::string_view caption) {
-  std::size_t count = 0;
-  ForEachLine(bytes, [&](std::string_view line) { count += RecordOfCategory(line, caption) ? 1 : 0; });
-  return count;
-}
-
 std::optional<Record> FindShownRecord(std::string_view bytes, std::string_view category, std::string_view name) {
-  const std::string labelKey = std::string(category) + ">>" + std::string(name) + ">";
+  const std::string labelKey = RecordLabelKey(category, name);
   std::optional<Record> shown;
   ForEachLine(bytes, [&](std::string_view line) {
     if (!IStartsWith(line, labelKey)) return;
@@ -116,10 +103,6 @@ std::optional<Record> FindShownRecord(std::string_view bytes, std::string_view c
 
 namespace {
 
-bool BeginsWithCategoryPrefix(std::string_view line, std::string_view category) {
-  return IStartsWith(line, category) && line.substr(category.size(), 2) == ">>";
-}
-
 // The field of the category's record with this number, as `pick` takes it
 // from the parsed line.
 template <class Pick>
@@ -128,7 +111,7 @@ std::string FieldOfCategoryRecord(std::string_view bytes, std::string_view categ
   std::string found;
   std::size_t seen = 0;
   ForEachLine(bytes, [&](std::string_view line) {
-    if (!BeginsWithCategoryPrefix(line, category)) return true;
+    if (!StartsRecordOf(line, category)) return true;
     if (seen++ < index) return true;
     if (const auto record = ParseRecordView(line)) found = std::string(pick(*record));
     return false;
@@ -146,7 +129,7 @@ void ForEachLineAfterDivider(std::string_view bytes, Visit&& visit) {
       afterDivider = line == kDivider;
       return true;
     }
-    if (line.find(">>") == npos) return true;
+    if (!HoldsCategoryEnd(line)) return true;
     return visit(line);
   });
 }
@@ -156,7 +139,7 @@ void ForEachLineAfterDivider(std::string_view bytes, Visit&& visit) {
 std::size_t GetNumLinks(std::string_view bytes) {
   std::size_t count = 0;
   ForEachLine(bytes, [&](std::string_view line) {
-    if (line.find(">>") != npos && line.find(kCategoryMark) == npos) ++count;
+    if (HoldsCategoryEnd(line) && line.find(kCategoryMark) == npos) ++count;
   });
   return count;
 }
@@ -164,7 +147,7 @@ std::size_t GetNumLinks(std::string_view bytes) {
 std::size_t HowManyLinksInCat(std::string_view bytes, std::string_view category) {
   if (category.empty()) return 0;
   std::size_t count = 0;
-  ForEachLine(bytes, [&](std::string_view line) { count += BeginsWithCategoryPrefix(line, category) ? 1 : 0; });
+  ForEachLine(bytes, [&](std::string_view line) { count += StartsRecordOf(line, category) ? 1 : 0; });
   return count;
 }
 
@@ -197,7 +180,7 @@ std::vector<RecordView> RecordViewsAfterDivider(std::string_view bytes) {
       afterDivider = line == kDivider;
     } else if (const auto record = ParseRecordView(line)) {
       records.push_back(*record);
-    } else if (line.find(">>") != npos) {
+    } else if (HoldsCategoryEnd(line)) {
       records.emplace_back();
     }
   });

@@ -55,9 +55,6 @@ std::optional<Record> RecordOfCategory(std::string_view line, std::string_view c
 // file); none when the category has fewer records.
 std::optional<std::string> RecordNameAt(std::string_view bytes, std::string_view caption, std::size_t index);
 
-// How many records the category has.
-std::size_t CountRecords(std::string_view bytes, std::string_view caption);
-
 // The last record whose line begins with category ">>" name ">" (any letter
 // case): what a bookmark label shows.
 std::optional<Record> FindShownRecord(std::string_view bytes, std::string_view category, std::string_view name);

@@ -128,7 +128,11 @@ class GreaterThans {
 
 }  // namespace
 
-std::optional<RecordView> ParseRecordView(std::string_view line) {
+namespace {
+
+// ParseRecordView; `addressClosed` tells whether a ">" ended the address.
+std::optional<RecordView> ParseFields(std::string_view line, bool& addressClosed) {
+  addressClosed = false;
   GreaterThans marks(line);
   // The first ">>": two positions in a row.
   std::size_t categoryEnd = marks.Next();
@@ -150,9 +154,48 @@ std::optional<RecordView> ParseRecordView(std::string_view line) {
     if (from >= line.size()) break;
     const std::size_t end = marks.Next();
     *field = line.substr(from, end == npos ? npos : end - from);
+    if (field == &record.address) addressClosed = end != npos;
     from = end == npos ? line.size() : end + 1;
   }
   return record;
+}
+
+}  // namespace
+
+std::optional<RecordView> ParseRecordView(std::string_view line) {
+  bool addressClosed;
+  return ParseFields(line, addressClosed);
+}
+
+std::optional<RecordView> ParseRecordViewToAddressEnd(std::string_view line) {
+  bool addressClosed;
+  auto record = ParseFields(line, addressClosed);
+  if (!addressClosed) return std::nullopt;
+  return record;
+}
+
+bool StartsRecordOf(std::string_view line, std::string_view category) {
+  return IStartsWith(line, category) && line.substr(category.size(), 2) == ">>";
+}
+
+std::string RecordLabelKey(std::string_view category, std::string_view name) {
+  std::string key;
+  key.reserve(category.size() + name.size() + 3);
+  key.append(category).append(">>").append(name).append(">");
+  return key;
+}
+
+bool HoldsCategoryEnd(std::string_view line) { return line.find(">>") != npos; }
+
+std::size_t RecordEndAfterKey(std::string_view text, std::size_t keyEnd) {
+  if (keyEnd >= text.size() || text[keyEnd] != '>') return npos;
+  // Walking the two date fields rather than taking the first ">>>>" keeps a
+  // record with empty dates (">>>>>>") from ending too early.
+  const std::size_t dateSeparator = text.find('>', keyEnd + 1);
+  if (dateSeparator == npos) return npos;
+  const std::size_t terminator = text.find('>', dateSeparator + 1);
+  if (terminator == npos || text.substr(terminator, kTerminator.size()) != kTerminator) return npos;
+  return terminator + kTerminator.size();
 }
 
 std::optional<Record> ParseRecordLine(std::string_view line) {

@@ -34,6 +34,21 @@ struct RecordView {
   std::string_view category, name, address, description, lastVisit, addDate;
 };
 std::optional<RecordView> ParseRecordView(std::string_view line);
+// ParseRecordView for a line whose address is closed by its ">" (the
+// description and dates may still be missing); nullopt for any other line.
+std::optional<RecordView> ParseRecordViewToAddressEnd(std::string_view line);
+
+// Whether the line begins with category ">>" (the category in any letter
+// case): the lines that count as the category's records.
+bool StartsRecordOf(std::string_view line, std::string_view category);
+// Category ">>" Name ">": what every line of that bookmark begins with.
+std::string RecordLabelKey(std::string_view category, std::string_view name);
+// Whether the line holds the ">>" that ends a record's category.
+bool HoldsCategoryEnd(std::string_view line);
+// Where the record ends whose key (RecordKey) stands in `text` up to
+// `keyEnd`: after ">" LastVisit ">" AddDate ">>>>", or npos when the text
+// there does not go on so.
+std::size_t RecordEndAfterKey(std::string_view text, std::size_t keyEnd);
 
 // The views of a record's own fields, and a record of copies of the texts
 // a view shows.
@@ -55,7 +70,6 @@ std::string RecordKey(const Record& record);
 std::string FlattenLineBreaks(std::string_view text);
 // Every field of the record flattened.
 void FlattenRecord(Record& record);
-bool HasLineBreak(const Record& record);
 
 // ">" separates the fields, so no field may hold it; "?" may, except where
 // the record's line would then hold the category marker "?>>" (a field

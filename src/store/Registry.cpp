@@ -14,13 +14,13 @@ std::string Registry::GetAppSetting(const std::string& appName, const std::strin
   return GetAppSetting(appName, section, key, std::to_string(defaultValue));
 }
 
-SettingsResult Registry::SaveAppSetting(const std::string& appName, const std::string& section,
-                                       const std::string& key, const std::string& value) {
+ActionResult Registry::SaveAppSetting(const std::string& appName, const std::string& section, const std::string& key,
+                                      const std::string& value) {
   return SaveAppSettings(appName, section, {{key, value}});
 }
 
-SettingsResult Registry::SaveAppSettings(const std::string& appName, const std::string& section,
-                                         const SettingValues& values) {
+ActionResult Registry::SaveAppSettings(const std::string& appName, const std::string& section,
+                                       const SettingValues& values) {
   if (appName != kAppName) return {};
   const auto path = SplitKeyPath(kSettingsRoot + section);
   if (!path || path->root == 0) return {};
@@ -39,8 +39,8 @@ std::string Registry::ReadRegString(const std::string& keyPath, const std::strin
   return first == std::string::npos ? std::string() : value->substr(first);
 }
 
-SettingsResult Registry::WriteRegString(const std::string& keyPath, const std::string& valueName,
-                                       const std::string& value) {
+ActionResult Registry::WriteRegString(const std::string& keyPath, const std::string& valueName,
+                                      const std::string& value) {
   const auto path = SplitKeyPath(keyPath);
   if (!path || path->root == 0) return {};
   return backend_.SetValues(path->root, path->subkey, {{valueName, value}});

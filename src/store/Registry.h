@@ -51,15 +51,14 @@ class Registry {
   // Writes report failure in their result; a write the user asked for shows
   // its error. A refused name (another program, an unplaceable key) is a
   // successful no-op, as it always was.
-  SettingsResult SaveAppSetting(const std::string& appName, const std::string& section, const std::string& key,
-                                const std::string& value);
+  ActionResult SaveAppSetting(const std::string& appName, const std::string& section, const std::string& key,
+                              const std::string& value);
   // Several values of one section in one atomic replacement of the store:
   // values that only make sense together (Directory and BookmarkFile).
-  SettingsResult SaveAppSettings(const std::string& appName, const std::string& section,
-                                 const SettingValues& values);
+  ActionResult SaveAppSettings(const std::string& appName, const std::string& section, const SettingValues& values);
 
   std::string ReadRegString(const std::string& keyPath, const std::string& valueName);
-  SettingsResult WriteRegString(const std::string& keyPath, const std::string& valueName, const std::string& value);
+  ActionResult WriteRegString(const std::string& keyPath, const std::string& valueName, const std::string& value);
   void CreateRegKey(const std::string& keyPath);
 
   struct KeyPath {

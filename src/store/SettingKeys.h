@@ -22,21 +22,25 @@ inline constexpr SettingKey kDirectoryKey{kSettings, "Directory"};
 inline constexpr SettingKey kBookmarkFileKey{kSettings, "BookmarkFile"};
 inline constexpr SettingKey kTBIconKey{kSettings, "TBIcon"};
 
+inline constexpr const char* kSearchSection = "Search";
+
 // Search engines offered by Find; "1" offers one. UEngine holds the
 // user-defined address with "!SEARCH!" for the search text.
-inline constexpr SettingKey kAEngineKey{"Search", "AEngine"};
-inline constexpr SettingKey kEEngineKey{"Search", "EEngine"};
-inline constexpr SettingKey kHEngineKey{"Search", "HEngine"};
-inline constexpr SettingKey kIEngineKey{"Search", "IEngine"};
-inline constexpr SettingKey kLEngineKey{"Search", "LEngine"};
-inline constexpr SettingKey kYEngineKey{"Search", "YEngine"};
-inline constexpr SettingKey kUDEngineKey{"Search", "UDEngine"};
-inline constexpr SettingKey kUEngineKey{"Search", "UEngine"};
-inline constexpr SettingKey kUEngineNameKey{"Search", "UEngineName"};
-inline constexpr SettingKey kEngineKey{"Search", "Engine"};
+inline constexpr SettingKey kAEngineKey{kSearchSection, "AEngine"};
+inline constexpr SettingKey kEEngineKey{kSearchSection, "EEngine"};
+inline constexpr SettingKey kHEngineKey{kSearchSection, "HEngine"};
+inline constexpr SettingKey kIEngineKey{kSearchSection, "IEngine"};
+inline constexpr SettingKey kLEngineKey{kSearchSection, "LEngine"};
+inline constexpr SettingKey kYEngineKey{kSearchSection, "YEngine"};
+inline constexpr SettingKey kUDEngineKey{kSearchSection, "UDEngine"};
+inline constexpr SettingKey kUEngineKey{kSearchSection, "UEngine"};
+inline constexpr SettingKey kUEngineNameKey{kSearchSection, "UEngineName"};
+inline constexpr SettingKey kEngineKey{kSearchSection, "Engine"};
 
 // QuickLinks: key "1".."12" holds the address of F1..F12, "1A".."12A" its name.
 inline constexpr const char* kQuickLinksSection = "QuickLinks";
+inline std::string QuickLinkAddressKey(int n) { return std::to_string(n); }
+inline std::string QuickLinkNameKey(int n) { return std::to_string(n) + "A"; }
 
 // Defaults, by reader.
 // Directory, wherever the data file path is built and at the first-run test:
@@ -52,7 +56,7 @@ inline std::string ReadSetting(Registry& registry, const SettingKey& key, const 
   return registry.GetAppSetting(kAppName, key.section, key.key, defaultValue);
 }
 
-inline SettingsResult SaveSetting(Registry& registry, const SettingKey& key, const std::string& value) {
+inline ActionResult SaveSetting(Registry& registry, const SettingKey& key, const std::string& value) {
   return registry.SaveAppSetting(kAppName, key.section, key.key, value);
 }
 

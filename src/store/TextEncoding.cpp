@@ -88,6 +88,10 @@ FileEncoding DetectEncoding(std::string_view bytes) {
   return IsValidUtf8(bytes) ? FileEncoding::Utf8 : FileEncoding::Windows1252;
 }
 
+char32_t Windows1252CodePoint(unsigned char byte) {
+  return byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : static_cast<char32_t>(byte);
+}
+
 std::string DecodeWindows1252ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 8);

@@ -31,6 +31,8 @@ FileEncoding DetectEncoding(std::string_view bytes);
 // the same number, as Windows itself reads them, so that encoding the result
 // gives back every byte.
 std::string DecodeWindows1252ToUtf8(std::string_view bytes);
+// The character of one byte, as DecodeWindows1252ToUtf8 reads it.
+char32_t Windows1252CodePoint(unsigned char byte);
 
 // The reverse; nullopt when the text holds a character Windows-1252 cannot
 // hold, or is not valid UTF-8.

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QFrame>
 #include <QMouseEvent>
-#include <QStyle>
 
+#include "platform/linux/ProgramIcon.h"
 #include "ui/ViewSupport.h"
 
 namespace linkshelf {
@@ -37,12 +37,7 @@ AboutDialog::AboutDialog(frmAbout& model, QWidget* parent) : QDialog(parent), mo
   QPalette grey = picIcon_->palette();
   grey.setColor(QPalette::Window, QColor(192, 192, 192));
   picIcon_->setPalette(grey);
-  // The program's icon; without one, the theme's bookmark icon that the
-  // desktop entry names too.
-  const QIcon icon = QApplication::windowIcon().isNull()
-                         ? QIcon::fromTheme("bookmark-new", style()->standardIcon(QStyle::SP_FileDialogInfoView))
-                         : QApplication::windowIcon();
-  picIcon_->setPixmap(icon.pixmap(32, 32));
+  picIcon_->setPixmap(ProgramIcon().pixmap(32, 32));
 
   lblTitle_ = MakeLabel(this, model_.lblTitle);
   QFont title = FormFont();

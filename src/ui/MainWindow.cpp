@@ -89,7 +89,6 @@ void MainWindow::BuildControls() {
       model_.Cat_Click(n);
       AfterEvent();
     });
-    button->installEventFilter(this);
     button->setAcceptDrops(true);
     cats_[static_cast<std::size_t>(n - 1)] = button;
   }
@@ -448,7 +447,8 @@ bool MainWindow::FilterCategoryButton(QObject* watched, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* drag = static_cast<QDropEvent*>(event);
-      if (!model_.browser.Slot(n).caption.empty() && !DroppedItemsOf(*drag->mimeData()).links.empty()) {
+      // Files are taken too, to be told why they give no bookmark.
+      if (!model_.browser.Slot(n).caption.empty() && CarriesDroppedItems(*drag->mimeData())) {
         drag->setDropAction(Qt::CopyAction);
         drag->accept();
       } else {
@@ -463,8 +463,8 @@ bool MainWindow::FilterCategoryButton(QObject* watched, QEvent* event) {
       drop->accept();
       // Answered at once, added afterwards: a refusal's message is modal,
       // and the browser waits for the answer.
-      QTimer::singleShot(0, this, [this, n, links = items.links] {
-        model_.Cat_OLEDragDrop(n, links);
+      QTimer::singleShot(0, this, [this, n, items] {
+        model_.Cat_OLEDragDrop(n, items);
         AfterEvent();
       });
       return true;

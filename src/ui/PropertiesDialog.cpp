@@ -4,6 +4,7 @@
 #include <QCursor>
 
 #include "ui/ViewSupport.h"
+#include "ui/widgets/ClickableLabel.h"
 
 namespace linkshelf {
 
@@ -35,11 +36,13 @@ PropertiesDialog::PropertiesDialog(frmProp& model, QWidget* parent)
   TaskBarIcon_ = new QGroupBox(this);
   TaskBarIcon_->setObjectName(ToQt(model_.TaskBarIcon.name));
   chkIcon_ = MakeBox(TaskBarIcon_, model_.chkIcon, &frmProp::chkIcon_Click);
-  lblTBIcon_ = MakeLabel(TaskBarIcon_, model_.lblTBIcon);
+  lblTBIcon_ = MakeBoxLabel(TaskBarIcon_, model_.lblTBIcon, chkIcon_);
   chkShortcut_ = MakeBox(TaskBarIcon_, model_.chkShortcut, &frmProp::chkShortcut_Click);
-  lblShortcut_ = MakeLabel(TaskBarIcon_, model_.lblShortcut);
+  lblShortcut_ = MakeBoxLabel(TaskBarIcon_, model_.lblShortcut, chkShortcut_);
   chkStartUp_ = MakeBox(TaskBarIcon_, model_.chkStartUp, &frmProp::chkStartUp_Click);
-  lblStartUp_ = MakeLabel(TaskBarIcon_, model_.lblStartUp);
+  lblStartUp_ = MakeBoxLabel(TaskBarIcon_, model_.lblStartUp, chkStartUp_);
+  chkFileType_ = MakeBox(TaskBarIcon_, model_.chkFileType, &frmProp::chkFileType_Click);
+  lblFileType_ = MakeBoxLabel(TaskBarIcon_, model_.lblFileType, chkFileType_);
 
   cmdChangeDir_ = new QPushButton(this);
   cmdChangeDir_->setObjectName(ToQt(model_.cmdChangeDir.name));
@@ -60,7 +63,7 @@ PropertiesDialog::PropertiesDialog(frmProp& model, QWidget* parent)
       Sync();
     });
     engineBoxes_[static_cast<std::size_t>(i)] = box;
-    engineLabels_[static_cast<std::size_t>(i)] = MakeLabel(SearchEngines_, engine.label);
+    engineLabels_[static_cast<std::size_t>(i)] = MakeBoxLabel(SearchEngines_, engine.label, box);
   }
 
   // The busy pointer shows before the shortcut is written, as the work
@@ -92,6 +95,13 @@ QCheckBox* PropertiesDialog::MakeBox(QWidget* parent, CheckBox& box, void (frmPr
   return widget;
 }
 
+QLabel* PropertiesDialog::MakeBoxLabel(QWidget* parent, const Control& label, QCheckBox* box) {
+  auto* widget = new ClickableLabel(parent);
+  widget->setObjectName(ToQt(label.name));
+  connect(widget, &ClickableLabel::clicked, box, &QCheckBox::click);
+  return widget;
+}
+
 void PropertiesDialog::Sync() {
   syncing_ = true;
   const QString caption = ToQt(model_.Caption);
@@ -104,9 +114,11 @@ void PropertiesDialog::Sync() {
   MirrorBox(*chkIcon_, model_.chkIcon, scale_);
   MirrorBox(*chkShortcut_, model_.chkShortcut, scale_);
   MirrorBox(*chkStartUp_, model_.chkStartUp, scale_);
+  MirrorBox(*chkFileType_, model_.chkFileType, scale_);
   MirrorLabel(*lblTBIcon_, model_.lblTBIcon, scale_);
   MirrorLabel(*lblShortcut_, model_.lblShortcut, scale_);
   MirrorLabel(*lblStartUp_, model_.lblStartUp, scale_);
+  MirrorLabel(*lblFileType_, model_.lblFileType, scale_);
   MirrorButton(*cmdChangeDir_, model_.cmdChangeDir, scale_);
 
   SearchEngines_->setTitle(ToQt(model_.SearchEngines.caption));

@@ -28,6 +28,8 @@ class PropertiesDialog final : public QDialog {
 
  private:
   QCheckBox* MakeBox(QWidget* parent, CheckBox& box, void (frmProp::*click)());
+  // The box's label: a click on it clicks the box, as on a box's own text.
+  QLabel* MakeBoxLabel(QWidget* parent, const Control& label, QCheckBox* box);
 
   frmProp& model_;
   TwipsScale scale_;
@@ -39,9 +41,11 @@ class PropertiesDialog final : public QDialog {
   QLabel* lblTBIcon_;
   QLabel* lblShortcut_;
   QLabel* lblStartUp_;
+  QLabel* lblFileType_;
   QCheckBox* chkIcon_;
   QCheckBox* chkShortcut_;
   QCheckBox* chkStartUp_;
+  QCheckBox* chkFileType_;
   std::array<QCheckBox*, frmProp::kEngineCount> engineBoxes_{};
   std::array<QLabel*, frmProp::kEngineCount> engineLabels_{};
 };

@@ -24,10 +24,6 @@ namespace linkshelf {
 inline QString ToQt(const std::string& text) { return QString::fromStdString(text); }
 inline std::string ToStd(const QString& text) { return text.toStdString(); }
 
-// A caption that comes from the user's data: "&" is shown, not taken as an
-// access key.
-inline QString LiteralCaption(const std::string& text) { return ToQt(text).replace('&', "&&"); }
-
 // A caption from the user's data, cut at its end with "…" to what fits in
 // `width` pixels. Only as much of the text as could ever fit is converted
 // and measured, so a name of fifty million characters costs what a short one

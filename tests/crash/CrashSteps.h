@@ -7,13 +7,14 @@
 
 #include "fakes/FakeMainWindow.h"
 #include "fakes/FakePorts.h"
+#include "forms/dialogs/frmAddBookmark.h"
+#include "forms/main/DetailsPanel.h"
 #include "store/DataFile.h"
 #include "store/Deleting.h"
-#include "forms/main/DetailsPanel.h"
 #include "store/FormatData.h"
+#include "store/Record.h"
 #include "store/Registry.h"
 #include "store/Text.h"
-#include "forms/dialogs/frmAddBookmark.h"
 
 // One step of the crash test's work: an add, an edit, a delete or a
 // normalise of the data file in `dir`, chosen from the step number alone, so
@@ -28,11 +29,9 @@ struct RecordFields {
 inline std::vector<RecordFields> RecordsOf(const std::string& bytes) {
   std::vector<RecordFields> records;
   for (const auto& line : SplitLines(bytes)) {
-    if (line.size() < 4 || line.compare(line.size() - 4, 4, ">>>>") != 0) continue;
-    const auto split = line.find(">>");
-    const auto nameEnd = line.find('>', split + 2);
-    if (split == std::string::npos || nameEnd == std::string::npos) continue;
-    records.push_back({line.substr(0, split), line.substr(split + 2, nameEnd - split - 2)});
+    if (!line.ends_with(kTerminator)) continue;
+    if (const auto record = ParseRecordView(line))
+      records.push_back({std::string(record->category), std::string(record->name)});
   }
   return records;
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <optional>
 #include <string>
@@ -78,6 +82,19 @@ struct QuoteCase {
   std::string value;   // the Exec value of the menu entry
 };
 
+// GLib looks for the Exec line's first word before it reads "%%" as "%", so a
+// program whose path holds one is started by sh, with the path as an argument.
+const std::string kPercentLauncher = "/bin/sh -c \"exec \\\\\"\\\\$0\\\\\" \\\\\"\\\\$@\\\\\"\" ";
+const std::vector<std::string> kPercentArguments{"/bin/sh", "-c", "exec \"$0\" \"$@\""};
+
+std::vector<std::string> ExpectedArguments(const std::string& path, const std::string& argument) {
+  std::vector<std::string> args;
+  if (path.find('%') != std::string::npos) args = kPercentArguments;
+  args.push_back(path);
+  args.push_back(argument);
+  return args;
+}
+
 const std::vector<QuoteCase> kQuoteCases{
     {"/usr/bin/linkshelf", "/usr/bin/linkshelf", "/usr/bin/linkshelf %f"},
     {"/opt/My Apps/linkshelf", "\"/opt/My Apps/linkshelf\"", "\"/opt/My Apps/linkshelf\" %f"},
@@ -86,7 +103,9 @@ const std::vector<QuoteCase> kQuoteCases{
     {"/opt/$HOME/linkshelf", "\"/opt/\\$HOME/linkshelf\"", "\"/opt/\\\\$HOME/linkshelf\" %f"},
     {"/opt/`id`/linkshelf", "\"/opt/\\`id\\`/linkshelf\"", "\"/opt/\\\\`id\\\\`/linkshelf\" %f"},
     {"/opt/it's/linkshelf", "\"/opt/it's/linkshelf\"", "\"/opt/it's/linkshelf\" %f"},
-    {"/opt/100%/linkshelf", "/opt/100%%/linkshelf", "/opt/100%%/linkshelf %f"},
+    {"/opt/100%/linkshelf", "/opt/100%%/linkshelf", kPercentLauncher + "/opt/100%%/linkshelf %f"},
+    {"/opt/50% \"$x\"/linkshelf", "\"/opt/50%% \\\"\\$x\\\"/linkshelf\"",
+     kPercentLauncher + "\"/opt/50%% \\\\\"\\\\$x\\\\\"/linkshelf\" %f"},
     {"/opt/a;b&c|d/linkshelf", "\"/opt/a;b&c|d/linkshelf\"", "\"/opt/a;b&c|d/linkshelf\" %f"},
     {"/opt/Lesezeichen-\xC3\xBC/linkshelf", "/opt/Lesezeichen-\xC3\xBC/linkshelf",
      "/opt/Lesezeichen-\xC3\xBC/linkshelf %f"},
@@ -99,8 +118,8 @@ TEST(ExecLine, QuotesAndEscapesByTheDesktopEntryRules) {
     const EntryText entry = DesktopEntry(c.path, EntryKind::Menu);
     ASSERT_TRUE(entry.text) << entry.error;
     EXPECT_EQ(Value(*entry.text, "Exec"), c.value);
-    // What a launcher reads back is the program's own path and the file.
-    EXPECT_EQ(ParseExec(c.value), (std::vector<std::string>{c.path, "%f"}));
+    // What a launcher reads back starts the program's own path with the file.
+    EXPECT_EQ(ParseExec(c.value), ExpectedArguments(c.path, "%f"));
   }
   EXPECT_EQ(QuoteExecArgument(""), "\"\"");
 }
@@ -112,7 +131,7 @@ TEST(ExecLine, AutostartStartsTheProgramInTheTray) {
     ASSERT_TRUE(entry.text);
     const auto exec = Value(*entry.text, "Exec");
     ASSERT_TRUE(exec);
-    EXPECT_EQ(ParseExec(*exec), (std::vector<std::string>{c.path, "TB"}));
+    EXPECT_EQ(ParseExec(*exec), ExpectedArguments(c.path, "TB"));
     EXPECT_FALSE(Value(*entry.text, "MimeType")) << "the autostart entry opens no files";
   }
 }
@@ -125,7 +144,7 @@ TEST(DesktopEntryText, MenuEntryOpensBookmarkFiles) {
   EXPECT_EQ(Value(*entry.text, "Type"), "Application");
   EXPECT_EQ(Value(*entry.text, "MimeType"), "application/x-linkshelf-bookmarks;");
   EXPECT_TRUE(Value(*entry.text, "Categories"));
-  EXPECT_TRUE(Value(*entry.text, "Icon"));
+  EXPECT_EQ(Value(*entry.text, "Icon"), "linkshelf") << "the program's own icon, installed with the entries";
 }
 
 TEST(DesktopEntryText, PathsThatCannotStandInAnEntryAreRefused) {
@@ -153,6 +172,35 @@ TEST(DesktopEntryText, EntriesPassDesktopFileValidate) {
       EXPECT_EQ(result.exitCode, 0) << result.output;
       EXPECT_EQ(result.output, "") << "no error, warning or hint";
     }
+  }
+}
+
+// GLib's launcher (gio launch, what GNOME's file manager and menu use) starts
+// every entry, whatever the program's folder holds, with the program's own
+// path and the file as one argument.
+TEST(DesktopEntryText, GioLaunchStartsTheProgramFromAnyFolder) {
+  TempDir dir;
+  const fs::path fifo = dir.path() / "started";
+  const fs::path file = dir.path() / "My Links.bkm";
+  for (const auto& c : kQuoteCases) {
+    SCOPED_TRACE(c.path);
+    const fs::path program = dir.path().string() + c.path;
+    Write(program, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + fifo.string() + "'\n");
+    fs::permissions(program, fs::perms::owner_all);
+    const EntryText entry = DesktopEntry(program.string(), EntryKind::Menu);
+    ASSERT_TRUE(entry.text) << entry.error;
+    const fs::path desktop = dir.path() / kDesktopFileName;
+    Write(desktop, *entry.text);
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const auto launched = RunTool({"gio", "launch", desktop.string(), file.string()});
+    EXPECT_EQ(launched.exitCode, 0) << launched.output;
+    if (launched.exitCode == 0) {
+      EXPECT_EQ(fakes::ReadFifo(reader, 10000), program.string() + "\n" + file.string() + "\n");
+    }
+    ::close(reader);
   }
 }
 
@@ -215,8 +263,60 @@ TEST(DesktopPaths, FollowTheXdgBaseDirectoryRules) {
     EXPECT_EQ(p.mimeDatabase, fs::path(c.dataHome) / "mime");
     EXPECT_EQ(p.menuEntry, fs::path(c.dataHome) / "applications/linkshelf.desktop");
     EXPECT_EQ(p.autostartEntry, fs::path(c.configHome) / "autostart/linkshelf.desktop");
+    EXPECT_EQ(p.iconFile, fs::path(c.dataHome) / "icons/hicolor/scalable/apps/linkshelf.svg");
     EXPECT_EQ(p.desktopShortcut, fs::path(std::string(c.desktopShortcut) + "linkshelf.desktop"));
   }
+}
+
+TEST(DefaultApplications, ReadFromTheDefaultGroupOnly) {
+  const std::string list =
+      "[Added Associations]\n"
+      "application/x-linkshelf-bookmarks=added.desktop;\n"
+      "[Default Applications]\n"
+      "# a comment\n"
+      "text/plain=editor.desktop;\n"
+      " Application/X-Linkshelf-Bookmarks = first.desktop;second.desktop;;\r\n"
+      "[Removed Associations]\n"
+      "application/x-linkshelf-bookmarks=removed.desktop;\n";
+  EXPECT_EQ(DefaultApplications(list, kMimeType), (std::vector<std::string>{"first.desktop", "second.desktop"}));
+  EXPECT_EQ(DefaultApplications(list, "image/png"), std::vector<std::string>{});
+  EXPECT_EQ(DefaultApplications("application/x-linkshelf-bookmarks=x.desktop\n", kMimeType), std::vector<std::string>{})
+      << "outside any group";
+}
+
+TEST(DefaultApplications, DesktopIdsNameFilesInSubfolders) {
+  EXPECT_EQ(DesktopIdPaths("linkshelf.desktop"), std::vector<fs::path>{"linkshelf.desktop"});
+  EXPECT_EQ(DesktopIdPaths("kde-office-writer.desktop"),
+            (std::vector<fs::path>{"kde-office-writer.desktop", "kde/office-writer.desktop",
+                                   "kde-office/writer.desktop", "kde/office/writer.desktop"}));
+  for (const char* bad : {"", "..", "../x.desktop", "a/b.desktop"}) EXPECT_TRUE(DesktopIdPaths(bad).empty()) << bad;
+  EXPECT_EQ(DesktopIdPaths("a-b-c-d-e-f-g-h-i.desktop").size(), 64u) << "bounded for a name of many dashes";
+}
+
+TEST(DefaultApplications, LookedUpInTheOrderOfTheRules) {
+  const DesktopPaths paths = *DesktopPathsFor({"/home/u", "", "", ""}).paths;
+  const MimeappsSearch search = MimeappsSearchFor(paths, "/etc/xdg:relative", "", "ubuntu:GNOME");
+  const std::vector<fs::path> lists{
+      "/home/u/.config/ubuntu-mimeapps.list",
+      "/home/u/.config/gnome-mimeapps.list",
+      "/home/u/.config/mimeapps.list",
+      "/etc/xdg/ubuntu-mimeapps.list",
+      "/etc/xdg/gnome-mimeapps.list",
+      "/etc/xdg/mimeapps.list",
+      "/home/u/.local/share/applications/ubuntu-mimeapps.list",
+      "/home/u/.local/share/applications/gnome-mimeapps.list",
+      "/home/u/.local/share/applications/mimeapps.list",
+      "/usr/local/share/applications/ubuntu-mimeapps.list",
+      "/usr/local/share/applications/gnome-mimeapps.list",
+      "/usr/local/share/applications/mimeapps.list",
+      "/usr/share/applications/ubuntu-mimeapps.list",
+      "/usr/share/applications/gnome-mimeapps.list",
+      "/usr/share/applications/mimeapps.list",
+  };
+  EXPECT_EQ(search.lists, lists);
+  EXPECT_EQ(search.applications, (std::vector<fs::path>{"/home/u/.local/share/applications",
+                                                        "/usr/local/share/applications", "/usr/share/applications"}));
+  EXPECT_EQ(MimeappsSearchFor(paths, "", "/opt/share", "").lists.back(), "/opt/share/applications/mimeapps.list");
 }
 
 TEST(DesktopPaths, NoHomeNoPlace) {

@@ -36,7 +36,7 @@ TEST_F(PropFixture, FreshInstallationTicksNothingAndAsksNothing) {
   EXPECT_FALSE(form.chkIcon.ticked);
   EXPECT_FALSE(form.chkShortcut.ticked);
   EXPECT_FALSE(form.chkStartUp.ticked);
-  for (const auto& engine : form.engines) EXPECT_FALSE(engine.box.ticked) << engine.key;
+  for (const auto& engine : form.engines) EXPECT_FALSE(engine.box.ticked) << engine.key.key;
   EXPECT_EQ(tray.added, 0);
   EXPECT_TRUE(shortcuts.calls.empty());
   EXPECT_TRUE(dialogs.messages.empty());
@@ -112,14 +112,77 @@ TEST_F(PropFixture, UserDefinedEngineAsksForAddressAndName) {
   EXPECT_EQ(Search("UEngineName"), "");
 }
 
-TEST_F(PropFixture, OpeningWithTheUserDefinedEngineOnAsksAgain) {
+TEST_F(PropFixture, OpeningAsksForTheUserDefinedEngineOnlyWhenNoneIsStored) {
   settings.Set("Search", "UDEngine", "1");
   settings.Set("Search", "UEngine", "old!SEARCH!");
-  dialogs.inputAnswers = {std::nullopt};
+  settings.Set("Search", "UEngineName", "Old");
   form.Form_Load();
-  EXPECT_TRUE(dialogs.inputAnswers.empty()) << "the address prompt came up";
+  EXPECT_TRUE(dialogs.inputInitials.empty()) << "a stored engine is not asked for";
   EXPECT_TRUE(form.engines[frmProp::UserDefined].box.ticked);
   EXPECT_EQ(Search("UEngine"), "old!SEARCH!");
+  EXPECT_EQ(Search("UDEngine"), "1");
+
+  // Asked for by the user (clear and tick), the prompts start with it.
+  Tick(form.engines[frmProp::UserDefined].box, false);
+  form.chkUD_Click();
+  Tick(form.engines[frmProp::UserDefined].box, true);
+  dialogs.inputAnswers = {"new!SEARCH!", std::nullopt};
+  form.chkUD_Click();
+  EXPECT_EQ(dialogs.inputInitials, (std::vector<std::string>{"old!SEARCH!", "Old"}));
+  EXPECT_EQ(Search("UEngine"), "new!SEARCH!");
+  EXPECT_EQ(Search("UEngineName"), "") << "Cancel on the name prompt gives the empty name";
+}
+
+TEST_F(PropFixture, OpeningWithTheUserDefinedEngineOnButNoneStoredAsks) {
+  settings.Set("Search", "UDEngine", "1");
+  dialogs.inputAnswers = {"https://find.example/!SEARCH!", "Found"};
+  form.Form_Load();
+  EXPECT_EQ(dialogs.inputInitials.size(), 2u);
+  EXPECT_EQ(Search("UEngine"), "https://find.example/!SEARCH!");
+  EXPECT_EQ(Search("UEngineName"), "Found");
+}
+
+TEST_F(PropFixture, FileTypeBoxShowsAndMakesTheDefault) {
+  struct Case {
+    FileTypeDefault before;
+    bool ticked;
+  };
+  for (const Case c : {Case{FileTypeDefault::None, false}, Case{FileTypeDefault::Other, false},
+                       Case{FileTypeDefault::ThisProgram, true}}) {
+    FakeDesktopShortcuts files;
+    files.fileTypeDefault = c.before;
+    frmProp opened{{registry, dialogs, tray, files, {}}};
+    opened.Form_Load();
+    EXPECT_EQ(opened.chkFileType.ticked, c.ticked);
+    EXPECT_TRUE(files.calls.empty()) << "opening makes no default";
+  }
+
+  shortcuts.fileTypeDefault = FileTypeDefault::Other;
+  form.Form_Load();
+  Tick(form.chkFileType, true);
+  form.chkFileType_Click();
+  EXPECT_EQ(shortcuts.calls, (std::vector<std::string>{"create FileType", "make default"}));
+  EXPECT_EQ(shortcuts.fileTypeDefault, FileTypeDefault::ThisProgram);
+  EXPECT_TRUE(form.chkFileType.ticked);
+  EXPECT_TRUE(dialogs.messages.empty());
+
+  // Clearing cannot choose another program: it says where that is done.
+  Tick(form.chkFileType, false);
+  form.chkFileType_Click();
+  EXPECT_TRUE(form.chkFileType.ticked);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_NE(dialogs.messages[0].text.find("file manager"), std::string::npos);
+  EXPECT_EQ(shortcuts.calls.size(), 2u);
+}
+
+TEST_F(PropFixture, AFileTypeDefaultThatFailsIsReportedAndUnticked) {
+  shortcuts.failDefault = "xdg-mime failed (exit code 2).";
+  form.Form_Load();
+  Tick(form.chkFileType, true);
+  form.chkFileType_Click();
+  EXPECT_FALSE(form.chkFileType.ticked);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, "xdg-mime failed (exit code 2).");
 }
 
 TEST_F(PropFixture, TrayIconBox) {
@@ -223,13 +286,19 @@ TEST(DesktopStartup, RewritesOnlyWhatIsMissingOrStale) {
   struct Case {
     const char* what;
     bool menuPresent, menuCurrent, typePresent, typeCurrent;
+    FileTypeDefault before;
     std::vector<std::string> calls;
   };
+  using enum FileTypeDefault;
   const std::vector<Case> cases{
-      {"first start", false, false, false, false, {"create StartMenu", "create FileType"}},
-      {"both current", true, true, true, true, {}},
-      {"program moved", true, false, true, false, {"create StartMenu", "create FileType"}},
-      {"type removed", true, true, false, false, {"create FileType"}},
+      {"first start", false, false, false, false, None, {"create StartMenu", "create FileType", "make default"}},
+      {"both current", true, true, true, true, ThisProgram, {}},
+      {"program moved", true, false, true, false, ThisProgram, {"create StartMenu", "create FileType"}},
+      {"type removed", true, true, false, false, ThisProgram, {"create FileType"}},
+      // The user's choice of another program stays, whatever is rewritten.
+      {"another program chosen", true, true, true, true, Other, {}},
+      {"moved, another program chosen", true, false, true, false, Other, {"create StartMenu", "create FileType"}},
+      {"default gone, files current", true, true, true, true, None, {"make default"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -238,6 +307,7 @@ TEST(DesktopStartup, RewritesOnlyWhatIsMissingOrStale) {
     shortcuts.current[DesktopItem::StartMenu] = c.menuCurrent;
     shortcuts.present[DesktopItem::FileType] = c.typePresent;
     shortcuts.current[DesktopItem::FileType] = c.typeCurrent;
+    shortcuts.fileTypeDefault = c.before;
     EXPECT_TRUE(RefreshDesktopIntegration(shortcuts));
     EXPECT_EQ(shortcuts.calls, c.calls);
   }
@@ -250,6 +320,14 @@ TEST(DesktopStartup, JoinsBothFailures) {
   const ActionResult result = RefreshDesktopIntegration(shortcuts);
   EXPECT_FALSE(result);
   EXPECT_EQ(result.error, "menu failed\ntype failed");
+  EXPECT_EQ(shortcuts.calls, (std::vector<std::string>{"create StartMenu", "create FileType"}))
+      << "no default for a type that is not there";
+
+  FakeDesktopShortcuts current;
+  for (const DesktopItem item : {DesktopItem::StartMenu, DesktopItem::FileType})
+    current.present[item] = current.current[item] = true;
+  current.failDefault = "xdg-mime failed";
+  EXPECT_EQ(RefreshDesktopIntegration(current).error, "xdg-mime failed");
 }
 
 }  // namespace

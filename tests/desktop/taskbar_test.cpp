@@ -38,11 +38,14 @@ struct TrayFixture {
     icon.onPopup = [item](const std::vector<TrayMenuItem>&) { return item; };
     icon.Notify(TrayEvent::RightButton);
   }
-  // "caption" for each visible QuickLink item, with "(off)" when disabled.
+  // "name caption" for each visible QuickLink item, the key it shows after a
+  // tab, "(off)" when disabled.
   std::vector<std::string> VisibleQuickLinks() {
     std::vector<std::string> out;
     for (const auto& item : taskBar.FindItem("mnuMenuQuickLinks")->items)
-      if (item.visible) out.push_back(item.name + " " + item.caption + (item.enabled ? "" : " (off)"));
+      if (item.visible)
+        out.push_back(item.name + " " + item.caption + (item.shortcut.empty() ? "" : "\t" + item.shortcut) +
+                      (item.enabled ? "" : " (off)"));
     return out;
   }
 };
@@ -66,8 +69,8 @@ TEST_F(TaskBarTest, QuickLinksSubmenuFollowsTheSlots) {
   };
   const std::vector<Case> cases = {
       {"nothing bound", {}, {"mnuMenuQuickLink12 -None- (off)"}},
-      {"only slot 12", {{12, "News"}}, {"mnuMenuQuickLink12 News"}},
-      {"slots 3 and 7", {{3, "Mail"}, {7, "Maps"}}, {"mnuMenuQuickLink3 Mail", "mnuMenuQuickLink7 Maps"}},
+      {"only slot 12", {{12, "News"}}, {"mnuMenuQuickLink12 News\tF12"}},
+      {"slots 3 and 7", {{3, "Mail"}, {7, "Maps"}}, {"mnuMenuQuickLink3 Mail\tF3", "mnuMenuQuickLink7 Maps\tF7"}},
   };
   for (const auto& c : cases) {
     TrayFixture f;
@@ -82,7 +85,7 @@ TEST_F(TaskBarTest, SlotBoundAfterAPopupShowsAtTheNextOne) {
   EXPECT_EQ(VisibleQuickLinks(), (std::vector<std::string>{"mnuMenuQuickLink12 -None- (off)"}));
   BindSlot(2, "Weather", "http://weather.example/");
   icon.Notify(TrayEvent::RightButton);
-  EXPECT_EQ(VisibleQuickLinks(), (std::vector<std::string>{"mnuMenuQuickLink2 Weather"}));
+  EXPECT_EQ(VisibleQuickLinks(), (std::vector<std::string>{"mnuMenuQuickLink2 Weather\tF2"}));
   // The popup was given the filled menu.
   EXPECT_EQ(icon.popups, 2);
   EXPECT_TRUE(icon.lastMenu[2].items[1].visible);

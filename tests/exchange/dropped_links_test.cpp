@@ -92,6 +92,8 @@ TEST(ParseMozUrl, ReadsAddressAndTitlePairs) {
        Utf16Le(u"http://a/\nParty \U0001F680"),
        {{"http://a/", "Party \xF0\x9F\x9A\x80"}}},
       {"a tab in the title", Utf16Le(u"http://a/\nA\tB"), {{"http://a/", "A B"}}},
+      {"a C1 control in the title", Utf16Le(u"http://a/\nA\u0090B"), {{"http://a/", "A B"}}},
+      {"a C1 control in the address", Utf16Le(u"http://a/\u0085\nA"), {}},
       {"a lone surrogate",
        Utf16Le(std::u16string(u"http://a/\nA") + char16_t(0xD800)),
        {{"http://a/", "A\xEF\xBF\xBD"}}},
@@ -116,6 +118,10 @@ TEST(ParseDrop, TitlesFromTheMozillaFormatWinOverTheBareAddress) {
   // On X11 the title may come only in the Netscape format, UTF-8 or not.
   const DroppedItems netscape = ParseDrop("https://example.org/\r\n", {}, "https://example.org/\nCaf\xE9 menu");
   EXPECT_EQ(netscape.links, (std::vector<DroppedLink>{{"https://example.org/", "Caf\xC3\xA9 menu"}}));
+  // A byte Windows-1252 leaves undefined is a control character once read.
+  EXPECT_EQ(ParseDrop({}, {}, "https://example.org/\nCaf\xE9\x81menu").links,
+            (std::vector<DroppedLink>{{"https://example.org/", "Caf\xC3\xA9 menu"}}));
+  EXPECT_TRUE(ParseDrop("https://example.org/\x81\xE9\r\n", {}).links.empty());
   EXPECT_EQ(ParseDrop({}, Utf16Le(u"http://m/\nM"), "http://n/\nN").links,
             (std::vector<DroppedLink>{{"http://m/", "M"}}));
 }

@@ -68,16 +68,18 @@ TEST_F(CommandsTest, ASampleTreeDropImportsAsOneBatchWithOneSummary) {
     EXPECT_EQ(r.addDate, "05/06/26");
     EXPECT_EQ(r.description, "");
   }
-  EXPECT_EQ(report.imported, 9u);
+  EXPECT_EQ(report.imported(), 9u);
   ASSERT_EQ(dialogs.messages.size(), 1u);
   const fakes::Message& summary = dialogs.messages[0];
   EXPECT_EQ(summary.title, "Import Internet Explorer Favorites");
-  EXPECT_EQ(summary.text, "9 bookmarks were imported. 1 item could not be imported; the details say why.");
+  EXPECT_EQ(summary.text, "9 bookmarks were imported. 1 item was not added. The details list each with the reason.");
   EXPECT_EQ(summary.details.rfind((kFixtures / "favorites/Misc/No Address.url").string() + ": ", 0), 0u)
       << summary.details;
 }
 
-TEST_F(CommandsTest, RefusedBookmarksAndStrayEntriesAreListedInTheOneSummary) {
+// A shortcut's ">" is another program's text: stored with a stand-in, and
+// listed as changed beside what could not be added.
+TEST_F(CommandsTest, ChangedBookmarksAndStrayEntriesAreListedInTheOneSummary) {
   fakes::TempDir tree;
   const fs::path news = tree.path() / "News";
   fs::create_directories(news);
@@ -91,13 +93,16 @@ TEST_F(CommandsTest, RefusedBookmarksAndStrayEntriesAreListedInTheOneSummary) {
 
   EXPECT_EQ(LinksOf(RecordsOf(Content())),
             (std::vector<FavoriteLink>{{"Favorites", "From the browser", "https://web.example/"},
+                                       {"News", "Bad", "https://bad.example/a%3Eb"},
                                        {"News", "Good", "https://good.example/"}}));
   ASSERT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_EQ(dialogs.messages[0].text, "2 bookmarks were imported. 2 items could not be imported; the details say why.");
+  EXPECT_EQ(dialogs.messages[0].text, std::string("3 bookmarks were imported. 1 of them was ") + kChangedReason +
+                                          ". 1 item was not added. The details list each with the reason.");
   EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Exclamation);
   EXPECT_EQ(dialogs.messages[0].details,
-            "mailto:someone@example.org: it is neither a file of this computer nor a web address\n"
-            "News/Bad: Disallowed character: ?> in Bookmark");
+            std::string("mailto:someone@example.org: it is neither a file of this computer nor a web address\n"
+                        "Bad <https://bad.example/a%3Eb>: ") +
+                kChangedReason);
 }
 
 TEST_F(CommandsTest, AnEmptyDropSaysSoAndAFileThatCannotBeReadIsReportedOnce) {
@@ -112,7 +117,7 @@ TEST_F(CommandsTest, AnEmptyDropSaysSoAndAFileThatCannotBeReadIsReportedOnce) {
   drop.links = {{"https://web.example/", "Web"}};
   const ImportReport report = ImportDrop(file, drop, "Favorites", "05/06/26");
   ShowImportSummary(dialogs, report);
-  EXPECT_EQ(report.imported, 0u);
+  EXPECT_EQ(report.imported(), 0u);
   ASSERT_EQ(dialogs.messages.size(), 2u);
   EXPECT_NE(dialogs.messages[1].text.find("could not read the bookmark file " + path().string()), std::string::npos)
       << dialogs.messages[1].text;
@@ -137,7 +142,8 @@ TEST_F(CommandsTest, ExportThenImportGivesBackEveryCategoryNameAndAddress) {
   DroppedItems drop;
   for (const auto& entry : fs::directory_iterator(*folders.favorites)) drop.files.push_back(entry.path());
   const ImportReport report = ImportDrop(file, drop, "Favorites", "05/06/26");
-  EXPECT_TRUE(report.notImported.empty());
+  EXPECT_TRUE(report.earlier.empty());
+  EXPECT_TRUE(report.batch.notes.empty());
   EXPECT_EQ(LinksOf(RecordsOf(Content())), exported);
 }
 

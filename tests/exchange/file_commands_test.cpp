@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "exchange/Charset.h"
-#include "exchange/FileCommands.h"
+#include "forms/main/FileCommands.h"
 #include "exchange/NetscapeReader.h"
 #include "fakes/FakeProgramPorts.h"
 #include "forms/main/frmMain.h"
@@ -82,7 +82,7 @@ class FileCommandsTest : public ::testing::Test, protected FakeProgramPorts {
   TempDir dir;
   ScriptedProgress progress;
   frmMain main{Ports()};
-  std::unique_ptr<FileCommands> commands = InstallFileCommands(main, progress);
+  std::unique_ptr<FileCommands> commands = std::make_unique<FileCommands>(main, progress);
 
   // A message box never stands under the progress view.
   FileCommandsTest() {
@@ -111,6 +111,12 @@ class FileCommandsTest : public ::testing::Test, protected FakeProgramPorts {
     return captions;
   }
 };
+
+// `text` with each ">" replaced by `by`.
+std::string StandIn(std::string text, const std::string& by) {
+  for (std::size_t at; (at = text.find('>')) != std::string::npos;) text.replace(at, 1, by);
+  return text;
+}
 
 const std::string kTwoBookmarks =
     "News?>>\r\nSearch?>>\r\nLinks-\r\n"
@@ -276,7 +282,9 @@ TEST_F(FileCommandsTest, MergeAddsTheOtherFilesBookmarksInOneWrite) {
   EXPECT_NE(dialogs.messages[0].details.find("Bad <http://bad.example/>: The text \"Links-\" cannot be stored"),
             std::string::npos)
       << dialogs.messages[0].details;
-  EXPECT_EQ(dialogs.messages[0].details.find("noname"), std::string::npos) << "an incomplete record is no refusal";
+  EXPECT_NE(dialogs.messages[0].details.find(" <http://noname.example/>: it has no category, name or address"),
+            std::string::npos)
+      << "nothing is left out without a word";
 }
 
 TEST_F(FileCommandsTest, MergeWithItselfAddsOneCopyOfEach) {
@@ -338,9 +346,10 @@ void PrintTo(const Sample& s, std::ostream* os) { *os << s.file; }
 
 class ImportSample : public FileCommandsTest, public ::testing::WithParamInterface<Sample> {};
 
-// Every bookmark the sample holds is in the file with today's date, but for
-// those the format cannot hold and the Firefox queries; each of those is in
-// the summary's details with its reason.
+// Every bookmark the sample holds is in the file with today's date, a ">"
+// of a browser's text stored with its stand-in, but for those the format
+// cannot hold and the Firefox queries; each of those, and each changed one,
+// is in the summary's details with its reason.
 TEST_P(ImportSample, ImportsEveryBookmarkAndReportsEachOneLeftOut) {
   const Sample sample = GetParam();
   UseData("-Links-\r\n");
@@ -353,6 +362,7 @@ TEST_P(ImportSample, ImportsEveryBookmarkAndReportsEachOneLeftOut) {
   EXPECT_EQ(dialogs.picks[0].filter, kImportFilter);
 
   std::vector<Triple> added, left;
+  std::size_t changed = 0;
   std::istringstream table(Fixture("expected.tsv"));
   for (std::string line; std::getline(table, line);) {
     std::vector<std::string> cells;
@@ -363,8 +373,12 @@ TEST_P(ImportSample, ImportsEveryBookmarkAndReportsEachOneLeftOut) {
     if (cells[0] != "bookmark" || cells[1] != sample.file) continue;
     Triple t{cells[2].empty() ? sample.rootCategory : cells[2], cells[3], cells[4]};
     const bool query = t.address.starts_with("place:");
-    const bool refused = RecordRefusal({t.category, t.name, t.address, {}, {}, clock.date}).has_value();
-    (query || refused ? left : added).push_back(t);
+    const Triple stored =
+        query ? t
+              : Triple{StandIn(t.category, "\xE2\x80\xBA"), StandIn(t.name, "\xE2\x80\xBA"), StandIn(t.address, "%3E")};
+    const bool refused = RecordRefusal({stored.category, stored.name, stored.address, {}, {}, clock.date}).has_value();
+    if (!query && !refused && !(stored == t)) ++changed;
+    (query || refused ? left : added).push_back(stored);
   }
   ASSERT_FALSE(added.empty());
 
@@ -376,7 +390,9 @@ TEST_P(ImportSample, ImportsEveryBookmarkAndReportsEachOneLeftOut) {
   EXPECT_NE(summary.text.find(std::to_string(added.size()) + " bookmark"), std::string::npos) << summary.text;
   for (const Triple& t : left)
     EXPECT_NE(summary.details.find(t.name + " <" + t.address + ">: "), std::string::npos) << t.name;
-  EXPECT_EQ(static_cast<std::size_t>(std::count(summary.details.begin(), summary.details.end(), '\n')), left.size());
+  const std::size_t lines = left.size() + changed;
+  EXPECT_EQ(static_cast<std::size_t>(std::count(summary.details.begin(), summary.details.end(), '\n')),
+            lines == 0 ? 0 : lines - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, ImportSample,
@@ -393,17 +409,26 @@ INSTANTIATE_TEST_SUITE_P(Browsers, ImportSample,
                            return name;
                          });
 
-// One batch leaves the same bytes as the same bookmarks added one at a
-// time, into a new file and into one that already has categories.
-TEST_F(FileCommandsTest, ImportLeavesTheFileOfOneAddAfterAnother) {
+// The import is one batch of what the reader found, dated today, by the
+// rules for another program's text; its folders come first, in their own
+// order, into a new file and into one that already has categories.
+TEST_F(FileCommandsTest, ImportIsOneBatchInTheFoldersOrder) {
   for (const std::string& start : {std::string("-Links-\r\n"), kTwoBookmarks}) {
     UseData(start);
     WriteFile(dir.path() / "c.html", Fixture("chrome-like.html"));
     ASSERT_TRUE(Run("mnuImpNetBook", (dir.path() / "c.html").string()));
-    std::string oneByOne = start;
-    for (const ImportedBookmark& b : ReadNetscapeBookmarks(Fixture("chrome-like.html")).bookmarks)
-      AddBookmarksToText(oneByOne, std::vector<Record>{ToRecord({b.category, b.name, b.address, {}, {}, clock.date})});
-    EXPECT_EQ(ReadFile(Data()), oneByOne);
+    std::string batch = start;
+    std::vector<Record> records;
+    std::vector<std::string> folders;
+    for (const ImportedBookmark& b : ReadNetscapeBookmarks(Fixture("chrome-like.html")).bookmarks) {
+      records.push_back(ToRecord({b.category, b.name, b.address, {}, {}, clock.date}));
+      if (std::find(folders.begin(), folders.end(), b.category) == folders.end()) folders.emplace_back(b.category);
+    }
+    AddBookmarksToText(batch, records, {BatchSource::Outside, FileEncoding::Utf8});
+    EXPECT_EQ(ReadFile(Data()), batch);
+    std::vector<std::string> expected = folders;
+    for (const std::string& old : CategoryNames(start)) expected.push_back(old);
+    EXPECT_EQ(CategoryNames(ReadFile(Data())), expected);
     dialogs.messages.clear();
   }
 }
@@ -444,6 +469,7 @@ TEST_F(FileCommandsTest, ExportThenImportGivesBackEveryBookmark) {
 
   UseData("-Links-\r\n");
   ASSERT_TRUE(Run("mnuImpNetBook", html.string()));
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"News, Sports", "Tom & Jerry"})) << "in the order exported";
   EXPECT_EQ(TriplesOf(RecordsOf(ReadFile(Data()))),
             (std::vector<Triple>{{"News, Sports", "Scores < live & more?", "http://scores.example/?a=1&b=%222%22"},
                                  {"News, Sports", "Caf\xC3\xA9 \xE2\x82\xAC", "http://cafe.example/"},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
-#include <fstream>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -82,31 +83,16 @@ TEST(Find, TakesTheFieldsOfAFoundRecord) {
   EXPECT_EQ(FindBookmarks(kFile, "Finder", {}).at(0).lastVisit(), "");
 }
 
-TEST(Find, DamagedLinesGiveEmptyFieldsAndNeverReadPastTheirEnd) {
-  struct Case {
-    std::string line;
-    RecordFields fields;
+TEST(Find, TakesTheFieldsOfDamagedLinesAsTheRecordReaderDoesAndListsOtherLinesWhole) {
+  const std::pair<std::string, FindEntry> cases[] = {
+      {"Cat>>Name>addr", {"Name", "addr", "Cat", ""}},
+      {"Cat>>Name>addr>desc>visit", {"Name", "addr", "Cat", "visit"}},
+      {"Cat>>Name>>desc>>1/1/99>>>>", {"Name", "", "Cat", ""}},
+      {"Cat>>Name", {"", "", "Cat>>Name", ""}},
+      {"broken line", {"", "", "broken line", ""}},
   };
-  const Case cases[] = {
-      {"no separators at all", {"no separators at all", "", "", "", "", ""}},
-      {"Cat>>", {"Cat", "", "", "", "", ""}},
-      {"Cat>>Name", {"Cat", "Name", "", "", "", ""}},
-      {"Cat>>Name>addr", {"Cat", "Name", "addr", "", "", ""}},
-      {"Cat>>Name>addr>desc>visit", {"Cat", "Name", "addr", "desc", "visit", ""}},
-      {"Cat>>Name>>desc>>1/1/99>>>>", {"Cat", "Name", "", "desc", "", "1/1/99"}},
-      {">>", {"", "", "", "", "", ""}},
-  };
-  for (const auto& c : cases) {
-    const RecordFields f = SplitRecordFields(c.line);
-    EXPECT_EQ(f.category, c.fields.category) << c.line;
-    EXPECT_EQ(f.name, c.fields.name) << c.line;
-    EXPECT_EQ(f.address, c.fields.address) << c.line;
-    EXPECT_EQ(f.description, c.fields.description) << c.line;
-    EXPECT_EQ(f.lastVisit, c.fields.lastVisit) << c.line;
-    EXPECT_EQ(f.addDate, c.fields.addDate) << c.line;
-  }
-  const auto entries = FindBookmarks("Links-\r\nbroken line", "broken", {});
-  EXPECT_EQ(entries, (std::vector<FindEntry>{{"", "", "broken line", "", false}}));
+  for (const auto& [line, entry] : cases)
+    EXPECT_EQ(FindBookmarks("Links-\r\n" + line, "e", {}), std::vector<FindEntry>{entry}) << line;
 }
 
 TEST(Find, PercentEncodesTheSearchText) {
@@ -238,12 +224,12 @@ TEST(FindLongLines, OnlyLettersFoldAcrossCase) {
 namespace linkshelf {
 namespace {
 
-// The file read in pieces finds what the search over the whole bytes finds,
+// The file read in pieces finds what the search over the whole text finds,
 // wherever the pieces end: inside a line, between a CR and its LF, in a
-// line longer than a piece, in the head before the divider.
-TEST(FindInFile, FindsWhatTheWholeBytesSearchFinds) {
-  fakes::TempDir dir;
-  const auto path = dir.path() / "big.bkm";
+// line longer than a piece, in the head before the divider; and a
+// Windows-1252 byte found only in a late piece still has the whole file
+// searched in its decoded text.
+TEST(FindInFile, FindsWhatTheWholeTextSearchFinds) {
   std::string bytes;
   for (int i = 0; i < 3000; ++i) bytes += "Category " + std::to_string(i) + "?>>\r\n";
   bytes += std::string(300000, 'h') + "\r\n";  // a head line longer than a piece
@@ -252,28 +238,44 @@ TEST(FindInFile, FindsWhatTheWholeBytesSearchFinds) {
     bytes += "Cat" + std::to_string(i % 7) + ">>Name " + std::to_string(i) + ">http://x/" + std::string(i % 53, 'p') +
              ">>>1/1/99>>>>" + (i % 11 == 0 ? "\r" : "\r\n");  // lone CRs end lines too
     if (i == 777) bytes += "Cat>>Long>" + std::string(600000, 'q') + "needle>>>d>>>>\r\n";
+    if (i == 900) bytes += "Cat>>Caf\xC3\xA9>http://cafe/>>>1/1/99>>>>\r\n";
   }
-  bytes += "Cat>>Last>needle at the very end";
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
+  const std::string utf8 = bytes + "Cat>>Last>needle at the very end";
+  const std::string windows1252 = bytes + "Cat>>Caf\xE9 needle>http://late/>>>1/1/99>>>>";
+  for (const std::string* file : {&utf8, &windows1252}) {
+    fakes::DataFileFixture fx;
+    fx.Write(*file);
+    const std::string text = fx.file.Read().bytes;
+    for (const char* find : {"needle", "name 1999", ">", "cat3>>", "Links-", "hhh", "\nCat", "caf\xC3\xA9"}) {
+      const FileSearchResult read = FindBookmarksInFile(fx.file, find);
+      ASSERT_EQ(read.status, ReadStatus::Ok);
+      EXPECT_EQ(read.found, FindBookmarks(text, find, {})) << find;
+    }
+    EXPECT_EQ(FindBookmarksInFile(fx.file, "needle").found.size(), 2u);
   }
-  for (const char* text : {"needle", "name 1999", ">", "cat3>>", "Links-", "hhh", "\nCat"}) {
-    const FileSearchResult read = FindBookmarksInFile(path, text);
-    ASSERT_EQ(read.status, ReadStatus::Ok);
-    EXPECT_EQ(read.found, FindBookmarks(bytes, text, {})) << text;
-  }
-  EXPECT_EQ(FindBookmarksInFile(path, "needle").found.size(), 2u);
+  fakes::DataFileFixture fx;
+  fx.Write(windows1252);
+  const auto found = FindBookmarksInFile(fx.file, "caf\xC3\xA9 ").found;
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].name(), "Caf\xC3\xA9 needle");
 }
 
 TEST(FindInFile, AMissingFileFindsNothingAnUnreadableOneSaysWhy) {
-  fakes::TempDir dir;
-  const FileSearchResult missing = FindBookmarksInFile(dir.path() / "none.bkm", "x");
+  fakes::DataFileFixture fx;
+  const FileSearchResult missing = FindBookmarksInFile(fx.file, "x");
   EXPECT_EQ(missing.status, ReadStatus::Missing);
   EXPECT_TRUE(missing.found.empty());
-  const FileSearchResult folder = FindBookmarksInFile(dir.path(), "x");
+  std::filesystem::create_directory(fx.path());
+  const FileSearchResult folder = FindBookmarksInFile(fx.file, "x");
   EXPECT_EQ(folder.status, ReadStatus::Failed);
   EXPECT_EQ(folder.error, "it is a directory");
+  // The data file's input rules hold for Find too: a FIFO is refused, not
+  // waited on for a writer.
+  std::filesystem::remove(fx.path());
+  ASSERT_EQ(::mkfifo(fx.path().c_str(), 0600), 0);
+  const FileSearchResult fifo = FindBookmarksInFile(fx.file, "x");
+  EXPECT_EQ(fifo.status, ReadStatus::Failed);
+  EXPECT_NE(fifo.error.find("FIFO"), std::string::npos) << fifo.error;
 }
 
 }  // namespace

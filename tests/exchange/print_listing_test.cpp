@@ -67,7 +67,7 @@ TEST(PrintListing, SwitchesBoldOnlyForTheLabels) {
 TEST(PrintListing, ADocumentThatCannotBeginIsNotPrinted) {
   fakes::RecordingPrinter printer;
   printer.beginResult = {false, "the PDF file cannot be written"};
-  const PrintResult result = SendListing(Listing({}), printer, {"job", "/nowhere/x.pdf"});
+  const ActionResult result = SendListing(Listing({}), printer, {"job", "/nowhere/x.pdf"});
   EXPECT_FALSE(result);
   EXPECT_EQ(result.error, "the PDF file cannot be written");
   EXPECT_EQ(printer.calls, (std::vector<std::string>{"begin"}));
@@ -104,7 +104,7 @@ TEST_F(PrintCommand, WithoutAPrinterOffersAPdfFile) {
     const char* what;
     bool yes;
     std::optional<std::string> fileName;
-    PrintResult end;
+    ActionResult end;
     std::string pdfFile;  // the job's file; empty when nothing was sent
     std::string message;  // the start of the one message; empty for none
   };

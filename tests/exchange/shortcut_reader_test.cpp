@@ -84,6 +84,10 @@ TEST(ReadInternetShortcut, TakesTheUrlKeyOfItsOwnSectionOnly) {
       {"empty file", "", std::nullopt},
       {"a NUL in the address", std::string("[InternetShortcut]\r\nURL=https://a\0.example/\r\n", 45), std::nullopt},
       {"an escape character in the address", "[InternetShortcut]\r\nURL=https://a\x1B.example/\r\n", std::nullopt},
+      // The bytes Windows-1252 leaves undefined decode to C1 controls: no address.
+      {"an undefined Windows-1252 byte in the address", "[InternetShortcut]\r\nURL=http://caf\xE9.example/\x81\r\n",
+       std::nullopt},
+      {"a C1 control in a UTF-8 address", "[InternetShortcut]\r\nURL=https://a.example/\xC2\x9D\r\n", std::nullopt},
   };
   for (const auto& c : cases) {
     const ShortcutContent content = ReadInternetShortcut(c.bytes);
@@ -127,6 +131,10 @@ TEST(ReadDesktopLink, TakesTypeLinkEntriesOnly) {
       {"no type", "[Desktop Entry]\nURL=https://a.example/\n", "", ""},
       {"link without an address", "[Desktop Entry]\nType=Link\nName=Nothing\n", "", ""},
       {"URL outside the group", "URL=https://a.example/\n[Desktop Entry]\nType=Link\n", "", ""},
+      {"a Windows-1252 name's undefined bytes become blanks",
+       "[Desktop Entry]\nType=Link\nName=Caf\xE9\x8D\x90"
+       "Bar\x9D\nURL=https://c.example/\n",
+       "https://c.example/", "Caf\xC3\xA9  Bar"},
       {"a line break escaped into the address", "[Desktop Entry]\nType=Link\nURL=https://a.example/\\nExec=x\n", "",
        ""},
   };
@@ -170,7 +178,8 @@ TEST(DecodeShortcutText, FallsBackToWindows1252ForInvalidUtf8) {
       {"overlong form is not UTF-8", "\xC0\xAF", "\xC3\x80\xC2\xAF"},
       {"encoded surrogate is not UTF-8", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
       {"cut sequence at the end", "a\xC3", "a\xC3\x83"},
-      {"undefined cp1252 byte", "\x81", "\xEF\xBF\xBD"},
+      {"the five undefined cp1252 bytes are kept, as the data file keeps them", "\x81\x8D\x8F\x90\x9D",
+       "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},
       {"quotes and dashes of 0x80..0x9F", "\x93\x94\x96\x97\x8C",
        "\xE2\x80\x9C\xE2\x80\x9D\xE2\x80\x93\xE2\x80\x94\xC5\x92"},
       {"odd byte after UTF-16",

@@ -15,7 +15,9 @@ class FakeDesktopShortcuts final : public DesktopShortcuts {
   std::map<DesktopItem, bool> current;   // ... and starts the running program
   std::map<DesktopItem, std::string> failCreate;  // error text for Create
   std::map<DesktopItem, std::string> failRemove;  // error text for Remove
-  std::vector<std::string> calls;                 // "create Desktop", "remove StartUp", ...
+  std::vector<std::string> calls;                 // "create Desktop", "remove StartUp", "make default", ...
+  FileTypeDefault fileTypeDefault = FileTypeDefault::None;
+  std::string failDefault;  // error text for MakeDefaultForFileType
 
   static std::string Name(DesktopItem item) {
     switch (item) {
@@ -39,6 +41,13 @@ class FakeDesktopShortcuts final : public DesktopShortcuts {
     calls.push_back("remove " + Name(item));
     if (failRemove.count(item)) return ActionResult::Fail(failRemove[item]);
     present[item] = current[item] = false;
+    return ActionResult::Ok();
+  }
+  FileTypeDefault DefaultForFileType() override { return fileTypeDefault; }
+  ActionResult MakeDefaultForFileType() override {
+    calls.push_back("make default");
+    if (!failDefault.empty()) return ActionResult::Fail(failDefault);
+    fileTypeDefault = FileTypeDefault::ThisProgram;
     return ActionResult::Ok();
   }
 };

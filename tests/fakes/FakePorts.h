@@ -44,7 +44,7 @@ class MemorySettings final : public SettingsBackend {
   // Set to make every SetValues fail with this reason, as a full disk would.
   std::optional<std::string> failWrites;
   int setValuesCalls = 0;
-  SettingsResult SetValues(std::uint32_t root, const std::string& subkey, const SettingValues& values) override {
+  ActionResult SetValues(std::uint32_t root, const std::string& subkey, const SettingValues& values) override {
     ++setValuesCalls;
     if (failWrites) return {false, "Linkshelf could not save its settings to memory: " + *failWrites + "."};
     auto& key = keys[{root, subkey}];
@@ -73,6 +73,7 @@ class RecordingDialogs final : public Dialogs {
  public:
   std::vector<Message> messages;
   std::deque<std::optional<std::string>> inputAnswers;
+  std::vector<std::string> inputInitials;  // the text each prompt started with, in order
   // Answers of the file and folder pickers, in the order they are asked;
   // none left: cancelled.
   std::deque<std::optional<std::string>> pickAnswers;
@@ -86,6 +87,7 @@ class RecordingDialogs final : public Dialogs {
     if (onMessage) onMessage(messages.back());
   }
   std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string& initial) override {
+    inputInitials.push_back(initial);
     if (inputAnswers.empty()) return initial;
     auto answer = inputAnswers.front();
     inputAnswers.pop_front();

@@ -14,22 +14,22 @@ namespace linkshelf::fakes {
 class RecordingPrinter final : public Printer {
  public:
   bool hasPrinter = true;
-  PrintResult beginResult;  // what BeginDoc answers
-  PrintResult endResult;    // what EndDoc answers
+  ActionResult beginResult;  // what BeginDoc answers
+  ActionResult endResult;    // what EndDoc answers
   std::vector<PrintJob> jobs;
   // "B+" and "B-" for the bold switches, "|text" for a printed line, "end" for EndDoc.
   std::vector<std::string> calls;
   int pageSetups = 0;
 
   bool HasPrinter() override { return hasPrinter; }
-  PrintResult BeginDoc(const PrintJob& job) override {
+  ActionResult BeginDoc(const PrintJob& job) override {
     jobs.push_back(job);
     calls.push_back("begin");
     return beginResult;
   }
   void SetBold(bool bold) override { calls.push_back(bold ? "B+" : "B-"); }
   void PrintLine(std::string_view text) override { calls.push_back("|" + std::string(text)); }
-  PrintResult EndDoc() override {
+  ActionResult EndDoc() override {
     calls.push_back("end");
     return endResult;
   }

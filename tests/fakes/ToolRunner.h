@@ -1,14 +1,17 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,26 @@ inline ToolOutput RunTool(const std::vector<std::string>& argv) {
   out.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   std::filesystem::remove(name);
   return out;
+}
+
+// What a stand-in program wrote into a FIFO, read until it closed it;
+// nullopt when no program wrote within the time-out. `fd` is the FIFO opened
+// for reading (without blocking) before the program started: poll reports
+// nothing on it until a writer comes, and the end once the writer has gone.
+inline std::optional<std::string> ReadFifo(int fd, int timeoutMs) {
+  std::string text;
+  bool written = false;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) <= 0) break;
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EAGAIN) continue;
+    if (n <= 0) break;
+    written = true;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return written ? std::optional(text) : std::nullopt;
 }
 
 // Sets an environment variable for the test's lifetime and restores it after.

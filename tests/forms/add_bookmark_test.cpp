@@ -8,6 +8,7 @@
 #include "fakes/DataFileFixture.h"
 #include "fakes/FakeMainWindow.h"
 #include "forms/dialogs/frmAddBookmark.h"
+#include "store/BatchWriter.h"
 #include "store/Readers.h"
 
 namespace linkshelf {
@@ -65,6 +66,8 @@ TEST(AddBookmark, WritesTheRecordOrRefusesIt) {
       {"Links- in the name, any case", kNews, "News", "my LINKS-page", "B", "", false, kNews, {divider}},
       {"> and Links- together: the character message only", kNews, "News", "Links-", "B", "x>y", false, kNews,
        {disallowed}},
+      {"a Windows-1252 file refuses what it cannot hold", "Caf\xE9?>>\r\nLinks-\r\n", "News", "\xCE\xA9", "B", "",
+       false, "Caf\xE9?>>\r\nLinks-\r\n", {{kCodePageRefusal, "Error", MsgIcon::None}}},
       {"empty name: nothing, no message", kNews, "News", "", "B", "", false, kNews, {}},
       {"empty category: nothing, no message", kNews, "", "Q", "B", "", false, kNews, {}},
       {"empty address: nothing, no message", kNews, "News", "Q", "", "", false, kNews, {}},

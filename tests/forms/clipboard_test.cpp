@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/FavoritesCommands.h"
 #include "fakes/DataFileFixture.h"
 #include "fakes/FakeProgramPorts.h"
 #include "forms/main/frmMain.h"
@@ -245,21 +246,59 @@ TEST_F(ClipboardTest, ClearOfABookmarkGoneFromTheFileSaysSoAndRemovesNothing) {
   EXPECT_NE(dialogs.messages[0].text.find("no longer in the bookmark file"), std::string::npos);
 }
 
+// A drop on a button: web links go into its category dated today; only what
+// was not plain is told, and each such item is named.
 TEST_F(ClipboardTest, WebLinksDroppedOnAButtonGoIntoItsCategoryDatedToday) {
-  clock.date = "03/04/26";
-  main.Cat_OLEDragDrop(3, {{"https://dropped.example/a?b=c", "Dropped page"}});
-  EXPECT_EQ(Records().back(), (Record{"Tools", "Dropped page", "https://dropped.example/a?b=c", "", "", "03/04/26"}));
-  EXPECT_EQ(main.browser.Slot(3).caption, "Tools");
-  EXPECT_TRUE(dialogs.messages.empty());
+  struct Case {
+    const char* what;
+    DroppedItems drop;
+    std::vector<Record> added;
+    std::string message;  // empty: none
+    std::string details;
+  };
+  const std::string changed = "stored with \"\xE2\x80\xBA\" in place of \">\" (an address with \"%3E\")";
+  const std::vector<Case> cases = {
+      {"a plain link",
+       {{}, {{"https://dropped.example/a?b=c", "Dropped page"}}, {}},
+       {{"Tools", "Dropped page", "https://dropped.example/a?b=c", "", "", "03/04/26"}},
+       "",
+       ""},
+      {"a page title and an address holding \">\"",
+       {{}, {{"https://x.example/a>b", "Settings > Privacy"}}, {}},
+       {{"Tools", "Settings \xE2\x80\xBA Privacy", "https://x.example/a%3Eb", "", "", "03/04/26"}},
+       "1 bookmark was added to Tools. 1 of them was " + changed + ". The details list each with the reason.",
+       "Settings \xE2\x80\xBA Privacy <https://x.example/a%3Eb>: " + changed},
+      {"a link the format cannot hold is named",
+       {{}, {{"https://y.example/?", "Y"}, {"https://z.example/", "Z"}}, {}},
+       {{"Tools", "Z", "https://z.example/", "", "", "03/04/26"}},
+       "1 bookmark was added to Tools. 1 item was not added. The details list each with the reason.",
+       "Y <https://y.example/?>: Disallowed character: ?> in Bookmark"},
+      {"a file of this computer is told, not added",
+       {{"/home/me/report.pdf"}, {}, {}},
+       {},
+       "0 bookmarks were added to Tools. 1 item was not added. The details list each with the reason.",
+       std::string("/home/me/report.pdf: ") + kDroppedFileReason},
+  };
+  for (const Case& c : cases) {
+    Write(kData);
+    dialogs.messages.clear();
+    clock.date = "03/04/26";
+    main.Cat_OLEDragDrop(3, c.drop);
+    const std::vector<Record> records = Records();
+    EXPECT_EQ(std::vector<Record>(records.begin() + 5, records.end()), c.added) << c.what;
+    EXPECT_EQ(main.browser.Slot(3).caption, "Tools") << c.what;
+    if (c.message.empty()) {
+      EXPECT_TRUE(dialogs.messages.empty()) << c.what;
+      continue;
+    }
+    ASSERT_EQ(dialogs.messages.size(), 1u) << c.what;
+    EXPECT_EQ(dialogs.messages[0].text, c.message) << c.what;
+    EXPECT_EQ(dialogs.messages[0].details, c.details) << c.what;
+  }
 
-  const std::string before = Content();
-  main.Cat_OLEDragDrop(3, {{"https://x.example/", "a > b"}});
-  EXPECT_EQ(Content(), before);
-  ASSERT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_EQ(dialogs.messages[0].text, "Disallowed character: ?> in Bookmark");
-
-  main.Cat_OLEDragDrop(9, {{"https://y.example/", "no category here"}});
-  EXPECT_EQ(Content(), before);
+  Write(kData);
+  main.Cat_OLEDragDrop(9, {{}, {{"https://y.example/", "no category here"}}, {}});
+  EXPECT_EQ(Content(), kData);
 }
 
 }  // namespace

@@ -118,6 +118,21 @@ TEST_F(FindForm, AMissingFileListsOnlyTheWebSearchesAnUnreadableOneSaysSo) {
   EXPECT_NE(fx.dialogs.messages[0].text.find(fx.path().string()), std::string::npos);
 }
 
+// A file written in Windows-1252 is searched and listed as the program reads
+// it everywhere else: typed text finds its letters, and they show as letters.
+TEST_F(FindForm, SearchesAWindows1252FileInItsDecodedText) {
+  fx.Write(CrLf({"Essen?>>", "Links-", "Essen>>Men\xFC>http://menu.example/>>>1/1/99>>>>",
+                 "Essen>>Caf\xE9 Central>http://cafe.example/>Gr\xFC\xDF"
+                 "e>>1/2/99>>>>"}));
+  Search("Men\u00FC");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Men\u00FC"}));
+  Search("essen");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Men\u00FC", "Caf\u00E9 Central"}));
+  Search("gr\u00FC\u00DFe");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Caf\u00E9 Central"}));
+  EXPECT_TRUE(fx.dialogs.messages.empty());
+}
+
 TEST_F(FindForm, ResizingKeepsTheDesignAtDesignSizeAndScalesTheRest) {
   struct Case {
     int clientWidth, clientHeight;

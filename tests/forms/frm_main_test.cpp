@@ -108,7 +108,7 @@ TEST_F(MainWindowTest, DesktopIntegrationAndTrayAtStartUp) {
     f.main.Form_Load(c.args);
     EXPECT_EQ(f.tray.added, c.traysAdded) << c.tbIcon << (c.args.empty() ? "" : c.args[0]);
     EXPECT_EQ(f.main.Visible, c.visible) << c.tbIcon << (c.args.empty() ? "" : c.args[0]);
-    EXPECT_EQ(f.shortcuts.calls, (std::vector<std::string>{"create StartMenu", "create FileType"}));
+    EXPECT_EQ(f.shortcuts.calls, (std::vector<std::string>{"create StartMenu", "create FileType", "make default"}));
   }
 }
 
@@ -131,6 +131,7 @@ TEST_F(MainWindowTest, StartUpRewritesOnlyStaleDesktopFilesAndReportsFailures) {
     f.shortcuts.present = {{DesktopItem::StartMenu, true}, {DesktopItem::FileType, true}};
     f.shortcuts.current = {{DesktopItem::StartMenu, c.menuCurrent}, {DesktopItem::FileType, c.typeCurrent}};
     if (!c.typeError.empty()) f.shortcuts.failCreate[DesktopItem::FileType] = c.typeError;
+    f.shortcuts.fileTypeDefault = FileTypeDefault::ThisProgram;
     f.main.Form_Load({});
     EXPECT_EQ(f.shortcuts.calls, c.calls);
     std::vector<std::string> texts;
@@ -191,7 +192,7 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsAndShortcuts) {
   for (const auto& menu : main.menus.bar)
     if (menu.visible) visible.push_back(menu.name);
   EXPECT_EQ(visible, (std::vector<std::string>{"mnuFile", "mnuOptions", "mnuHelp"}));
-  for (const char* hidden : {"mnuPopMenu", "mnuBookmarks", "mnuCategories"}) {
+  for (const char* hidden : {"mnuBookmarks", "mnuCategories"}) {
     ASSERT_NE(main.FindMenu(hidden), nullptr);
     EXPECT_FALSE(main.FindMenu(hidden)->visible);
   }

@@ -36,12 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   JoinLinesInPlace(joined);
   // A lone LF is an ordinary character of a line; CR ends one.
   fuzz::Check(joined.find('\r') == std::string::npos, "joined text keeps a line end");
+  // The file's own bytes, one a character in either encoding.
   std::string normal = joined;
-  ToNormalForm(normal);
+  ToNormalForm(normal, FileEncoding::Utf8);
   std::string again = normal;
   JoinLinesInPlace(again);
   fuzz::Check(again == joined, "normal form does not join back to the same text");
-  ToNormalForm(again);
+  ToNormalForm(again, FileEncoding::Utf8);
   fuzz::Check(again == normal, "normal form is not stable");
   std::string rebroken = Rebreak(joined);
   std::string inPlace = joined;
@@ -68,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Check(FormatData(dataFile), "FormatData failed on a plain file");
   const auto formatted = ReadWholeFile(path);
   std::string expected = joined;
-  ToNormalForm(expected);
+  ToNormalForm(expected, FileEncoding::Utf8);
   fuzz::Check(formatted.bytes == expected, "FormatData wrote something else than the normal form");
   dialogs.messages.clear();
   return 0;

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   main.Active = true;
   std::string normal = content;
   JoinLinesInPlace(normal);
-  ToNormalForm(normal);
+  ToNormalForm(normal, FileEncoding::Utf8);
   const bool checkColumn = normal == content;
 
   auto check = [&](const char* event) {

@@ -1,15 +1,19 @@
 #include "platform/linux/FreedesktopShortcuts.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "desktop/DesktopStartup.h"
 #include "fakes/FakePorts.h"
 #include "fakes/ToolRunner.h"
 #include "platform/linux/IniSettings.h"
+#include "platform/linux/ProgramIcon.h"
 #include "store/Registry.h"
 
 namespace linkshelf {
@@ -18,6 +22,16 @@ namespace {
 namespace fs = std::filesystem;
 using fakes::RunTool;
 using fakes::ScopedEnv;
+
+const char* ItemName(DesktopItem item) {
+  switch (item) {
+    case DesktopItem::FileType: return "file type";
+    case DesktopItem::StartMenu: return "menu";
+    case DesktopItem::Desktop: return "desktop";
+    case DesktopItem::StartUp: return "autostart";
+  }
+  return "?";
+}
 
 std::string Read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -61,13 +75,23 @@ TEST_F(PrivateHome, FileTypeMakesTheDesktopOpenBkmFilesWithTheProgram) {
   ASSERT_TRUE(created) << created.error;
   EXPECT_TRUE(shortcuts.UpToDate(DesktopItem::FileType));
   EXPECT_TRUE(shortcuts.UpToDate(DesktopItem::StartMenu)) << "the type's handler is the menu entry";
+  EXPECT_EQ(shortcuts.DefaultForFileType(), FileTypeDefault::None) << "writing the type chooses no default";
+  ASSERT_TRUE(shortcuts.MakeDefaultForFileType());
+  EXPECT_EQ(shortcuts.DefaultForFileType(), FileTypeDefault::ThisProgram);
 
   std::ofstream(home / "My Links.bkm") << "Links-\r\n";
-  // The desktop opens the file with the program, the path as one argument.
+  // The desktop opens the file with the program, the path as one argument;
+  // the stand-in writes its arguments into a FIFO, read as they come.
+  const fs::path fifo = home / "started.tmp";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
   const auto opened = RunTool({"gio", "open", (home / "My Links.bkm").string()});
   EXPECT_EQ(opened.exitCode, 0) << opened.output;
-  for (int i = 0; i < 100 && !fs::exists(home / "started"); ++i) ::usleep(50000);
-  EXPECT_EQ(Read(home / "started"), (home / "My Links.bkm").string() + "\n");
+  if (opened.exitCode == 0) {
+    EXPECT_EQ(fakes::ReadFifo(reader, 10000), (home / "My Links.bkm").string() + "\n");
+  }
+  ::close(reader);
 
   const auto type = RunTool({"xdg-mime", "query", "filetype", (home / "My Links.bkm").string()});
   EXPECT_EQ(type.output, std::string(kMimeType) + "\n");
@@ -82,6 +106,43 @@ TEST_F(PrivateHome, FileTypeMakesTheDesktopOpenBkmFilesWithTheProgram) {
   EXPECT_FALSE(shortcuts.Exists(DesktopItem::FileType));
   EXPECT_NE(RunTool({"xdg-mime", "query", "filetype", (home / "My Links.bkm").string()}).output,
             std::string(kMimeType) + "\n");
+}
+
+// The user picks another program for ".bkm" files, as a file manager's "Open
+// With" does: later starts, also of a moved program, leave that choice.
+TEST_F(PrivateHome, TheUsersChoiceOfDefaultSurvivesEveryStart) {
+  ASSERT_TRUE(RefreshDesktopIntegration(shortcuts));
+  EXPECT_EQ(shortcuts.DefaultForFileType(), FileTypeDefault::ThisProgram) << "the first start sets the default";
+
+  std::ofstream(home / "data/applications/other-viewer.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Other\nExec=true %f\nMimeType=" << kMimeType << ";\n";
+  const auto chosen = RunTool({"xdg-mime", "default", "other-viewer.desktop", kMimeType});
+  ASSERT_EQ(chosen.exitCode, 0) << chosen.output;
+  ASSERT_EQ(shortcuts.DefaultForFileType(), FileTypeDefault::Other);
+
+  // Starts with nothing to do, after the program moved, and with the type's
+  // package gone, so that the type is written again.
+  FreedesktopShortcuts moved{env, {"/usr/local/bin/linkshelf", {}}};
+  for (int start = 0; start < 3; ++start) {
+    SCOPED_TRACE(start);
+    if (start == 2) fs::remove(Paths().mimePackage);
+    FreedesktopShortcuts& program = start == 0 ? shortcuts : moved;
+    const ActionResult refreshed = RefreshDesktopIntegration(program);
+    ASSERT_TRUE(refreshed) << refreshed.error;
+    EXPECT_TRUE(program.UpToDate(DesktopItem::FileType)) << "the files were still brought up to date";
+    EXPECT_EQ(program.DefaultForFileType(), FileTypeDefault::Other);
+  }
+
+  // The ID names an entry in a subfolder just as well.
+  fs::create_directories(home / "data/applications/other");
+  fs::rename(home / "data/applications/other-viewer.desktop", home / "data/applications/other/viewer.desktop");
+  EXPECT_EQ(moved.DefaultForFileType(), FileTypeDefault::Other);
+
+  // A default whose program is gone is none, and the next start takes it up.
+  fs::remove(home / "data/applications/other/viewer.desktop");
+  EXPECT_EQ(moved.DefaultForFileType(), FileTypeDefault::None);
+  ASSERT_TRUE(RefreshDesktopIntegration(moved));
+  EXPECT_EQ(moved.DefaultForFileType(), FileTypeDefault::ThisProgram);
 }
 
 TEST_F(PrivateHome, EachShortcutIsWrittenWhereTheDesktopLooksAndRemoved) {
@@ -109,6 +170,23 @@ TEST_F(PrivateHome, EachShortcutIsWrittenWhereTheDesktopLooksAndRemoved) {
     ASSERT_TRUE(shortcuts.Remove(c.item));
     EXPECT_FALSE(fs::exists(c.file));
     EXPECT_TRUE(shortcuts.Remove(c.item)) << "removing what is not there succeeds";
+  }
+}
+
+// Every entry names the icon "linkshelf"; it goes into the hicolor theme of
+// the data folder, where every icon theme looks last.
+TEST_F(PrivateHome, TheEntriesBringTheProgramsIcon) {
+  const fs::path icon = home / "data/icons/hicolor/scalable/apps/linkshelf.svg";
+  const std::string svg = ProgramIconSvg();
+  ASSERT_NE(svg.find("<svg"), std::string::npos) << "the icon is compiled in";
+  for (const DesktopItem item : {DesktopItem::StartMenu, DesktopItem::Desktop, DesktopItem::StartUp}) {
+    SCOPED_TRACE(ItemName(item));
+    fs::remove(icon);
+    ASSERT_TRUE(shortcuts.Create(item));
+    EXPECT_EQ(Read(icon), svg);
+    EXPECT_TRUE(shortcuts.UpToDate(item));
+    fs::remove(icon);
+    EXPECT_FALSE(shortcuts.UpToDate(item)) << "an entry without its icon is written again";
   }
 }
 

@@ -7,19 +7,57 @@
 
 #include "fakes/DataFileFixture.h"
 #include "store/BatchWriter.h"
+#include "store/FileIO.h"
+#include "store/Readers.h"
+#include "store/Text.h"
 
 namespace linkshelf {
 namespace {
 
 using fakes::CrLf;
 
-// The reference: the same bookmarks added one at a time, each a batch of one.
-std::string OneByOne(std::string bytes, const std::vector<Record>& bookmarks, std::vector<AddOutcome>& outcomes) {
-  for (const Record& bookmark : bookmarks) {
-    const BatchResult one = AddBookmarksToText(bytes, {bookmark});
-    outcomes.push_back(one.outcomes.front());
+std::vector<std::string> Lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < bytes.size();) {
+    std::size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) end = bytes.size();
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
   }
-  return bytes;
+  return lines;
+}
+
+// The reference: the same bookmarks added one at a time, each a batch of one,
+// then the new categories' lines, which one by one come last first at the
+// top of the file, put in the order the batch made them.
+std::string OneByOne(std::string bytes, const std::vector<Record>& bookmarks, std::vector<AddOutcome>& outcomes,
+                     const BatchRules& rules = {}) {
+  // A category is made when no line is the category and "?>>" in any case.
+  const auto hasLine = [](const std::string& text, const std::string& category) {
+    bool found = false;
+    ForEachLine(text, [&](std::string_view line) { found = found || IEquals(line, category + "?>>"); });
+    return found;
+  };
+  std::vector<std::string> created;
+  for (const Record& bookmark : bookmarks) {
+    // The category as stored: flattened, another program's ">" replaced.
+    std::string category = FlattenLineBreaks(bookmark.category);
+    for (std::size_t at; (at = category.find('>')) != std::string::npos;) category.replace(at, 1, "\xE2\x80\xBA");
+    const bool existed = hasLine(bytes, category);
+    const BatchResult one = AddBookmarksToText(bytes, {bookmark}, rules);
+    outcomes.push_back(one.outcomes.front());
+    if (one.Written() && !existed) created.push_back(category + "?>>");
+  }
+  if (created.size() < 2) return bytes;
+  std::vector<std::string> lines = Lines(bytes);
+  if (lines.size() <= created.size() || !lines[0].empty() ||
+      !std::equal(created.rbegin(), created.rend(), lines.begin() + 1))
+    return bytes;
+  std::copy(created.begin(), created.end(), lines.begin() + 1);
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
+  if (!bytes.ends_with("\r\n")) out.resize(out.size() - 2);
+  return out;
 }
 
 Record Bookmark(std::string category, std::string name, std::string address = "http://a.example/",
@@ -31,10 +69,9 @@ Record Bookmark(std::string category, std::string name, std::string address = "h
 // random files made of them hit every branch of the re-break rules.
 std::string RandomText(std::mt19937& rng, std::size_t pieces) {
   static const std::vector<std::string> kPieces = {
-      "?>>",          ">>>>", ">",           ">>", "?",   "Links-", "-Links-",
-      "links-",       "\r\n", "\r\n",        "\r", "\n",  "News",   "news",
-      "Search",       "a",    "Sports News", "-",  "ks-", "-Lin",   "N>>P>A>>>1>>>>",
-      "Search?>>\r\n"};
+      "?>>",         ">>>>", ">",   ">>",   "?",        "Links-",       "-Links-",        "links-",
+      "\r\n",        "\r\n", "\r",  "\n",   "News",     "news",         "Search",         "a",
+      "Sports News", "-",    "ks-", "-Lin", "\xC3\xA9", "\xE2\x82\xAC", "N>>P>A>>>1>>>>", "Search?>>\r\n"};
   std::uniform_int_distribution<std::size_t> pick(0, kPieces.size() - 1);
   std::string out;
   for (std::size_t i = 0; i < pieces; ++i) out += kPieces[pick(rng)];
@@ -45,7 +82,8 @@ std::vector<Record> RandomBookmarks(std::mt19937& rng, std::size_t count) {
   static const std::vector<std::string> kCategories = {
       "News", "NEWS", "news", "Search", "Travel", "travel", "Sports News", "ks-x", "Why?Not", "Why?",
       "",     "a>b",  "Lin",  "Foo",    "New1",   "New2",   "New3",        "New4", "N"};
-  static const std::vector<std::string> kNames = {"P", "Paper", "", "What?", "x\r\ny", "my links-page", "Q"};
+  static const std::vector<std::string> kNames = {
+      "P", "Paper", "", "What?", "x\r\ny", "my links-page", "Q", "a>b", "Caf\xC3\xA9", "\xCE\xA9", "x\xC3\xA9"};
   static const std::vector<std::string> kAddresses = {"http://a/", "http://x/?q=1", "http://x/?", "", "A"};
   static const std::vector<std::string> kDescriptions = {"", "d", "Really?", "a\nb", "ks-"};
   // Empty trailing fields make the runs of ">" that a record's terminator
@@ -81,37 +119,40 @@ const std::vector<Start> kStarts = {
     {"blank lines and lone CRs", "\r\n\r\nNews?>>\r\rLinks-\r\n\r\n"},
 };
 
+// Also by the rules for another program's text into a Windows-1252 file,
+// whose re-breaks count characters, not bytes.
 TEST(BatchWriter, ABatchLeavesExactlyWhatItsAddsOneByOneLeave) {
   std::mt19937 rng(20261222);
   std::vector<Start> starts = kStarts;
   for (int i = 0; i < 60; ++i) starts.push_back({"random text", RandomText(rng, 1 + static_cast<std::size_t>(i))});
-  for (const Start& start : starts) {
-    for (std::size_t count : {1u, 2u, 3u, 5u, 12u, 40u}) {
-      const std::vector<Record> mixed = RandomBookmarks(rng, count);
-      // Also in runs of one category, as an import lists a folder's
-      // bookmarks: a bookmark after one of the same category is not looked up.
-      std::vector<Record> runs;
-      for (const Record& r : mixed) runs.insert(runs.end(), 1 + rng() % 3, r);
-      for (const std::vector<Record>* bookmarks : std::initializer_list<const std::vector<Record>*>{&mixed, &runs}) {
-        std::vector<AddOutcome> expectedOutcomes;
-        const std::string expected = OneByOne(start.bytes, *bookmarks, expectedOutcomes);
-        std::string bytes = start.bytes;
-        const BatchResult batch = AddBookmarksToText(bytes, *bookmarks);
-        ASSERT_EQ(bytes, expected) << start.what << " " << ::testing::PrintToString(start.bytes) << ", "
-                                   << bookmarks->size();
-        EXPECT_EQ(batch.outcomes, expectedOutcomes) << start.what;
-        // The same bookmarks as views (an import's), flattened on the side:
-        // the same file, and the views given are left as they were.
-        std::vector<RecordView> views;
-        for (const Record& r : *bookmarks) views.push_back(ViewOf(r));
-        std::string fromViews = start.bytes;
-        const BatchResult viewBatch = AddBookmarksToText(fromViews, views);
-        ASSERT_EQ(fromViews, expected) << start.what << ", as views";
-        EXPECT_EQ(viewBatch.outcomes, expectedOutcomes) << start.what << ", as views";
-        for (std::size_t i = 0; i < views.size(); ++i) EXPECT_EQ(ToRecord(views[i]), (*bookmarks)[i]);
+  for (const BatchRules& rules : {BatchRules{}, BatchRules{BatchSource::Outside, FileEncoding::Windows1252}})
+    for (const Start& start : starts) {
+      for (std::size_t count : {1u, 2u, 3u, 5u, 12u, 40u}) {
+        const std::vector<Record> mixed = RandomBookmarks(rng, count);
+        // Also in runs of one category, as an import lists a folder's
+        // bookmarks: a bookmark after one of the same category is not looked up.
+        std::vector<Record> runs;
+        for (const Record& r : mixed) runs.insert(runs.end(), 1 + rng() % 3, r);
+        for (const std::vector<Record>* bookmarks : std::initializer_list<const std::vector<Record>*>{&mixed, &runs}) {
+          std::vector<AddOutcome> expectedOutcomes;
+          const std::string expected = OneByOne(start.bytes, *bookmarks, expectedOutcomes, rules);
+          std::string bytes = start.bytes;
+          const BatchResult batch = AddBookmarksToText(bytes, *bookmarks, rules);
+          ASSERT_EQ(bytes, expected) << start.what << " " << ::testing::PrintToString(start.bytes) << ", "
+                                     << bookmarks->size();
+          EXPECT_EQ(batch.outcomes, expectedOutcomes) << start.what;
+          // The same bookmarks as views (an import's), flattened on the side:
+          // the same file, and the views given are left as they were.
+          std::vector<RecordView> views;
+          for (const Record& r : *bookmarks) views.push_back(ViewOf(r));
+          std::string fromViews = start.bytes;
+          const BatchResult viewBatch = AddBookmarksToText(fromViews, views, rules);
+          ASSERT_EQ(fromViews, expected) << start.what << ", as views";
+          EXPECT_EQ(viewBatch.outcomes, expectedOutcomes) << start.what << ", as views";
+          for (std::size_t i = 0; i < views.size(); ++i) EXPECT_EQ(ToRecord(views[i]), (*bookmarks)[i]);
+        }
       }
     }
-  }
 }
 
 // Files where the category "Foo" has no line of its own until a later new
@@ -141,7 +182,7 @@ TEST(BatchWriter, FindsACategoryThatOnlyALaterRebreakMakesALine) {
   }
 }
 
-TEST(BatchWriter, ReportsEachBookmarkAndTheNewCategoriesComeFirst) {
+TEST(BatchWriter, ReportsEachBookmarkAndTheNewCategoriesComeFirstInItsOrder) {
   std::string bytes = CrLf({"News?>>", "Links-", "News>>P>A>>>1/1/99>>>>"});
   const BatchResult result = AddBookmarksToText(
       bytes, {Bookmark("Travel", "Rail"), Bookmark("news", "Q"), Bookmark("News", "", "B"), Bookmark("a>b", "x"),
@@ -154,7 +195,9 @@ TEST(BatchWriter, ReportsEachBookmarkAndTheNewCategoriesComeFirst) {
                                                       {AddStatus::Refused, kDisallowedCharacterMessage},
                                                       {AddStatus::Added, {}},
                                                       {AddStatus::Added, {}}}));
-  EXPECT_EQ(bytes, CrLf({"", "Search?>>", "Travel?>>", "News?>>", "Links-", "News>>P>A>>>1/1/99>>>>",
+  EXPECT_EQ(result.notes, (std::vector<BatchNote>{{" <B>", kIncompleteReason},
+                                                  {"x <http://a.example/>", kDisallowedCharacterMessage}}));
+  EXPECT_EQ(bytes, CrLf({"", "Travel?>>", "Search?>>", "News?>>", "Links-", "News>>P>A>>>1/1/99>>>>",
                          "Travel>>Rail>http://a.example/>>>12/24/98>>>>", "news>>Q>http://a.example/>>>12/24/98>>>>",
                          "Travel>>Air>http://a.example/>>>12/24/98>>>>", "", "", "",
                          "Search>>Finder>http://s.example/?q=1>>>12/24/98>>>>", ""}));
@@ -199,6 +242,192 @@ TEST(BatchWriter, ReadsAndWritesTheFileOnceOrLeavesItAlone) {
     EXPECT_EQ(AddBookmarks(f.file, {Bookmark("News", "Q")}).status, BatchStatus::WriteFailed);
     EXPECT_EQ(f.Content(), CrLf({"News?>>", "Links-"}));
     EXPECT_EQ(f.dialogs.messages.size(), 1u);
+  }
+}
+
+// The rules of one bookmark, by where it comes from and the file's code page.
+TEST(BatchWriter, EachBookmarkIsCheckedByTheRulesOfItsSource) {
+  const BatchRules own{BatchSource::Own, FileEncoding::Utf8};
+  const BatchRules outside{BatchSource::Outside, FileEncoding::Utf8};
+  const BatchRules ownCodePage{BatchSource::Own, FileEncoding::Windows1252};
+  const BatchRules outsideCodePage{BatchSource::Outside, FileEncoding::Windows1252};
+  const std::string gt = "\xE2\x80\xBA";
+  struct Case {
+    const char* what;
+    BatchRules rules;
+    Record bookmark;
+    AddOutcome outcome;
+    Record stored;  // the record line written, when added
+  };
+  const std::vector<Case> cases = {
+      {"typed text keeps its refusal",
+       own,
+       Bookmark("News", "Settings > Privacy"),
+       {AddStatus::Refused, kDisallowedCharacterMessage},
+       {}},
+      {"another program's \">\" gets its stand-ins",
+       outside,
+       Bookmark("A > B", "Settings > Privacy", "http://a.example/?x>y", "1 > 0"),
+       {AddStatus::Added, {}, true},
+       Bookmark("A " + gt + " B", "Settings " + gt + " Privacy", "http://a.example/?x%3Ey", "1 " + gt + " 0")},
+      {"a stand-in does not mend a \"?>>\"",
+       outside,
+       Bookmark("News", "a>b", "http://a.example/?"),
+       {AddStatus::Refused, kDisallowedCharacterMessage},
+       {}},
+      {"the dates are not another program's",
+       outside,
+       {"News", "N", "http://a.example/", "", "", "1>2"},
+       {AddStatus::Refused, kDisallowedCharacterMessage},
+       {}},
+      {"the divider text stays refused",
+       outside,
+       Bookmark("News", "my links-page"),
+       {AddStatus::Refused, kDividerTextMessage},
+       {}},
+      {"the code page holds it",
+       ownCodePage,
+       Bookmark("Caf\xC3\xA9", "\xE2\x82\xAC 5"),
+       {AddStatus::Added, {}},
+       Bookmark("Caf\xC3\xA9", "\xE2\x82\xAC 5")},
+      {"the code page cannot hold it",
+       ownCodePage,
+       Bookmark("News", "\xCE\xA9mega"),
+       {AddStatus::Refused, kCodePageRefusal},
+       {}},
+      {"the code page cannot hold the address",
+       outsideCodePage,
+       Bookmark("News", "N", "http://\xCE\xB1.example/"),
+       {AddStatus::Refused, kCodePageRefusal},
+       {}},
+      {"the stand-in is in the code page",
+       outsideCodePage,
+       Bookmark("News", "a>b"),
+       {AddStatus::Added, {}, true},
+       Bookmark("News", "a" + gt + "b")},
+      {"UTF-8 holds everything",
+       own,
+       Bookmark("News", "\xCE\xA9mega"),
+       {AddStatus::Added, {}},
+       Bookmark("News", "\xCE\xA9mega")},
+  };
+  const std::string start = CrLf({"News?>>", "Links-"});
+  for (const Case& c : cases) {
+    std::string bytes = start;
+    const BatchResult result = AddBookmarksToText(bytes, {c.bookmark}, c.rules);
+    EXPECT_EQ(result.outcomes, std::vector<AddOutcome>{c.outcome}) << c.what;
+    std::string fromView = start;
+    const BatchResult viewResult = AddBookmarksToText(fromView, std::vector<RecordView>{ViewOf(c.bookmark)}, c.rules);
+    EXPECT_EQ(viewResult.outcomes, std::vector<AddOutcome>{c.outcome}) << c.what << ", as a view";
+    EXPECT_EQ(fromView, bytes) << c.what << ", as a view";
+    if (c.outcome.status != AddStatus::Added) {
+      EXPECT_EQ(bytes, start) << c.what;
+      ASSERT_EQ(result.notes.size(), 1u) << c.what;
+      EXPECT_EQ(result.notes[0].reason, c.outcome.reason) << c.what;
+      continue;
+    }
+    EXPECT_NE(bytes.find(FormatRecordLine(c.stored)), std::string::npos) << c.what << ": " << bytes;
+    EXPECT_EQ(result.changed, c.outcome.changed ? 1u : 0u) << c.what;
+    if (c.outcome.changed) {
+      EXPECT_EQ(result.notes, (std::vector<BatchNote>{{c.stored.name + " <" + c.stored.address + ">", kChangedReason}}))
+          << c.what;
+    }
+  }
+}
+
+// A batch's new categories keep the order it brings them in, in front of
+// the older ones: a file exported and imported again keeps its order. A
+// single add of a new category still puts it first.
+TEST(BatchWriter, NewCategoriesKeepTheBatchsOrder) {
+  const std::vector<Record> batch = {Bookmark("Alpha", "1"), Bookmark("Old", "2"),   Bookmark("Beta", "3"),
+                                     Bookmark("alpha", "4"), Bookmark("Gamma", "5"), Bookmark("Beta", "6")};
+  const struct {
+    const char* what;
+    std::string start;
+    std::vector<std::string> categories;
+  } cases[] = {
+      {"a new file", CrLf({"-Links-"}), {"Alpha", "Old", "Beta", "Gamma"}},
+      {"a zero-byte file", "", {"Alpha", "Old", "Beta", "Gamma"}},
+      {"a file with categories",
+       CrLf({"Old?>>", "Zulu?>>", "Links-", "Old>>P>A>>>1/1/99>>>>"}),
+       {"Alpha", "Beta", "Gamma", "Old", "Zulu"}},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = c.start;
+    AddBookmarksToText(bytes, batch);
+    EXPECT_EQ(CategoryNames(bytes), c.categories) << c.what;
+    std::vector<RecordView> views;
+    for (const Record& r : batch) views.push_back(ViewOf(r));
+    std::string fromViews = c.start;
+    AddBookmarksToText(fromViews, views);
+    EXPECT_EQ(fromViews, bytes) << c.what;
+  }
+  std::string bytes = CrLf({"Old?>>", "Links-"});
+  AddBookmarksToText(bytes, {Bookmark("Alpha", "1")});
+  AddBookmarksToText(bytes, {Bookmark("Beta", "2")});
+  EXPECT_EQ(CategoryNames(bytes), (std::vector<std::string>{"Beta", "Alpha", "Old"}));
+}
+
+// One bookmark a Windows-1252 file cannot hold is refused on its own and
+// named; the others are written, in the file's code page.
+TEST(BatchWriter, ACodePageFileRefusesOnlyWhatItCannotHold) {
+  fakes::DataFileFixture f;
+  const std::string file = CrLf({"Caf\xE9?>>", "Links-"});
+  f.Write(file);
+  const BatchResult result = AddBookmarks(f.file,
+                                          {Bookmark("Caf\xC3\xA9", "Cr\xC3\xA8me", "http://c.example/"),
+                                           Bookmark("Caf\xC3\xA9", "\xCE\xA9mega", "http://o.example/"),
+                                           Bookmark("Caf\xC3\xA9", "Tea > Coffee", "http://t.example/")},
+                                          BatchSource::Outside);
+  EXPECT_EQ(result.status, BatchStatus::Written);
+  EXPECT_EQ(f.Content(), file + CrLf({"Caf\xE9>>Cr\xE8me>http://c.example/>>>12/24/98>>>>",
+                                      "Caf\xE9>>Tea \x9B Coffee>http://t.example/>>>12/24/98>>>>"}));
+  EXPECT_TRUE(f.dialogs.messages.empty());
+  ShowBatchSummary(f.dialogs, result, {"Linkshelf", "added"});
+  ASSERT_EQ(f.dialogs.messages.size(), 1u);
+  EXPECT_EQ(f.dialogs.messages[0].text, std::string("2 bookmarks were added. 1 of them was ") + kChangedReason +
+                                            ". 1 item was not added. The details list each with the reason.");
+  EXPECT_EQ(f.dialogs.messages[0].details, std::string("\xCE\xA9mega <http://o.example/>: ") + kCodePageRefusal +
+                                               "\nTea \xE2\x80\xBA Coffee <http://t.example/>: " + kChangedReason);
+}
+
+// A file the reader would refuse is never written: the write is refused,
+// said so, and the file keeps what it held. The limit is on the file's own
+// bytes, so a Windows-1252 file may hold more text than its size.
+TEST(BatchWriter, NeverWritesAFileLargerThanTheReaderTakes) {
+  const std::string head = CrLf({"News?>>", "Links-"});
+  const Record add = Bookmark("News", "Q", "http://q.example/");
+  const std::size_t addition = FormatRecordLine(add).size() + 2;
+  const struct {
+    const char* what;
+    std::string filler;  // one character, repeated to fill the file
+    std::size_t size;    // of the file before the add
+    BatchStatus status;
+  } cases[] = {
+      {"just fits", "d", kMaxReadBytes - addition, BatchStatus::Written},
+      {"one byte too many", "d", kMaxReadBytes - addition + 1, BatchStatus::WriteFailed},
+      {"a code page file counts its own bytes", "\xE9", kMaxReadBytes - addition, BatchStatus::Written},
+  };
+  for (const auto& c : cases) {
+    fakes::DataFileFixture f;
+    const std::string record = "News>>P>http://p.example/>";
+    const std::string tail = ">>1/1/99>>>>\r\n";
+    std::string bytes = head + record;
+    bytes.append(c.size - bytes.size() - tail.size(), c.filler[0]);
+    bytes += tail;
+    f.Write(bytes);
+    const BatchResult result = AddBookmarks(f.file, {add});
+    EXPECT_EQ(result.status, c.status) << c.what;
+    if (c.status == BatchStatus::Written) {
+      EXPECT_EQ(std::filesystem::file_size(f.path()), kMaxReadBytes) << c.what;
+      EXPECT_EQ(ReadWholeFile(f.path()).status, ReadStatus::Ok) << c.what;
+      continue;
+    }
+    EXPECT_EQ(std::filesystem::file_size(f.path()), c.size) << c.what;
+    ASSERT_EQ(f.dialogs.messages.size(), 1u) << c.what;
+    EXPECT_NE(f.dialogs.messages[0].text.find(std::string("larger than ") + kMaxReadText), std::string::npos)
+        << f.dialogs.messages[0].text;
+    EXPECT_NE(f.dialogs.messages[0].text.find(f.path().string()), std::string::npos) << c.what;
   }
 }
 

@@ -189,7 +189,7 @@ TEST(RebreakInPlace, LeavesWhatRebreakGivesAndKeepsTheTextInFront) {
       ASSERT_EQ(Visible(inPlace), Visible(prefix + rebroken)) << "input: " << Visible(prefix + text);
     }
     std::string normal = text;
-    ToNormalForm(normal);
+    ToNormalForm(normal, FileEncoding::Utf8);
     ASSERT_EQ(Visible(normal), Visible(rebroken + "\r\n")) << "input: " << Visible(text);
   }
 }
@@ -217,6 +217,12 @@ TEST(FormatData, RewritesTheFileInNormalForm) {
        CrLf({"Links-C>>N>A>>>1>>>>", "C>>M>B>>>2>>>>", ""}),
        CrLf({"Links-", "C>>N>A>>>1>>>>", "C>>M>B>>>2>>>>", ""})},
       {"zero-byte file", "", CrLf({""})},
+      // A Windows-1252 file: what follows a marker is counted in the file's
+      // characters, not in the bytes they take once decoded.
+      {"code page: one character after the first category marker", "A?>>\xE9", "A?>>\xE9\r\n"},
+      {"code page: two characters after it", "A?>>\xE9\xE8", CrLf({"A?>>", "\xE9\xE8"})},
+      {"code page: one character after the first terminator", CrLf({"C?>>", "Links-", "C>>N>A>>>1>>>>\x80"}),
+       CrLf({"C?>>", "Links-", "C>>N>A>>>1>>>>\x80"})},
   };
   // clang-format on
   for (const auto& c : cases) {

@@ -33,7 +33,7 @@ class CountingSettings final : public SettingsBackend {
     return store.SetValue(root, subkey, name, value);
   }
   void CreateKey(std::uint32_t root, const std::string& subkey) override { store.CreateKey(root, subkey); }
-  SettingsResult SetValues(std::uint32_t root, const std::string& subkey, const SettingValues& values) override {
+  ActionResult SetValues(std::uint32_t root, const std::string& subkey, const SettingValues& values) override {
     writes.push_back(values);
     return store.SetValues(root, subkey, values);
   }

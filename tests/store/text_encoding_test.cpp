@@ -68,10 +68,17 @@ TEST(TextEncoding, AWindows1252FileStaysWindows1252) {
   EXPECT_EQ(AddBookmarks(f.file, {record}).status, BatchStatus::Written);
   EXPECT_EQ(f.Content(), file + "Caf\xE9>>Th\xE9>B>>>12/24/98>>>>\r\n");
 
-  // Text the code page cannot hold is refused with a message naming the file.
+  // A bookmark the code page cannot hold is refused on its own (the batch's
+  // summary tells it); the file is not touched.
   const std::string before = f.Content();
   record.name = "\xCE\xA9mega";
-  EXPECT_EQ(AddBookmarks(f.file, {record}).status, BatchStatus::WriteFailed);
+  const BatchResult refused = AddBookmarks(f.file, {record});
+  EXPECT_EQ(refused.status, BatchStatus::NothingToWrite);
+  EXPECT_EQ(refused.outcomes, (std::vector<AddOutcome>{{AddStatus::Refused, kCodePageRefusal}}));
+  EXPECT_EQ(f.Content(), before);
+  EXPECT_TRUE(f.dialogs.messages.empty());
+  // Written some other way, such text is still refused, naming the file.
+  ASSERT_FALSE(f.file.Rewrite(f.file.Read().bytes + "\xCE\xA9"));
   EXPECT_EQ(f.Content(), before);
   ASSERT_EQ(f.dialogs.messages.size(), 1u);
   EXPECT_NE(f.dialogs.messages[0].text.find("Windows-1252"), std::string::npos);

@@ -13,8 +13,15 @@
 #include <algorithm>
 #include <map>
 
+#include "UiHarness.h"
 #include "fakes/FakePorts.h"
 #include "forms/dialogs/frmAbout.h"
+#include "forms/dialogs/frmChngDirectory.h"
+#include "forms/dialogs/frmProp.h"
+#include "forms/dialogs/frmQuickLink.h"
+#include "forms/main/MenuTable.h"
+#include "platform/linux/ProgramIcon.h"
+#include "platform/linux/QtTrayIcon.h"
 #include "ui/AboutDialog.h"
 #include "ui/HelpWindow.h"
 
@@ -27,6 +34,21 @@ class NoPrograms final : public Programs {
   std::optional<std::string> Find(const std::string&) override { return std::nullopt; }
   ActionResult Start(const std::vector<std::string>&) override { return ActionResult::Fail("none"); }
 };
+
+// What the user reads on a menu item: without the access key's "&" and
+// the dots that say a window follows.
+QString Shown(const std::string& caption) {
+  QString text = QString::fromStdString(caption).remove('&');
+  if (text.endsWith("...")) text.chop(3);
+  return text;
+}
+
+void CollectCaptions(const std::vector<MenuItem>& items, QStringList& out) {
+  for (const auto& item : items) {
+    if (!item.caption.empty()) out << Shown(item.caption);
+    CollectCaptions(item.items, out);
+  }
+}
 
 QStringList Titles(const QListWidget& list) {
   QStringList titles;
@@ -41,10 +63,12 @@ class AboutHelpTest : public QObject {
  private slots:
   void aboutShowsVersionAndOpensTheSite();
   void escClosesTheAboutBox();
+  void theWindowsTrayAndAboutShowTheProgramsOneIcon();
   void everyHelpLinkLeadsToAPage();
   void contentsListsEveryPage();
   void everyPageFitsTheWindowsWidth();
   void searchFindsPagesByTheirWords();
+  void everyCommandAndWindowIsInTheHelp();
 };
 
 void AboutHelpTest::aboutShowsVersionAndOpensTheSite() {
@@ -67,6 +91,30 @@ void AboutHelpTest::aboutShowsVersionAndOpensTheSite() {
   QTest::mouseClick(view.findChild<QPushButton*>("cmdSysInfo"), Qt::LeftButton);
   QCOMPARE(dialogs.messages.size(), std::size_t{1});
   QCOMPARE(dialogs.messages[0].text, std::string("System Information Is Unavailable At This Time"));
+}
+
+void AboutHelpTest::theWindowsTrayAndAboutShowTheProgramsOneIcon() {
+  const QImage expected = ProgramIcon().pixmap(32, 32).toImage();
+  QVERIFY(!expected.isNull());
+  // Drawn from the SVG: opaque where the shelf is, clear in the corners.
+  QCOMPARE(expected.pixelColor(expected.width() / 2, expected.height() * 53 / 64).alpha(), 255);
+  QCOMPARE(expected.pixelColor(0, 0).alpha(), 0);
+
+  uitest::App app;
+  QCOMPARE(QApplication::windowIcon().pixmap(32, 32).toImage(), expected);
+
+  fakes::RecordingShell shell;
+  fakes::RecordingDialogs dialogs;
+  NoPrograms programs;
+  frmAbout model(shell, dialogs, programs);
+  model.Form_Load();
+  AboutDialog view(model);
+  QCOMPARE(view.findChild<QLabel*>("picIcon")->pixmap().toImage(), expected);
+
+  QtTrayIcon tray;
+  tray.ShowIcon("Linkshelf");
+  QVERIFY(tray.Icon() != nullptr);
+  QCOMPARE(tray.Icon()->icon().pixmap(32, 32).toImage(), expected);
 }
 
 void AboutHelpTest::escClosesTheAboutBox() {
@@ -153,6 +201,15 @@ void AboutHelpTest::searchFindsPagesByTheirWords() {
       {"f12 key", "QuickLinks"},
       {"Netscape folder", "Importing and exporting"},
       {"hardinfo", "About Linkshelf"},
+      {"drop link category button", "Adding bookmarks"},
+      {"drop link", "Importing and exporting"},
+      {"Firefox address", "Adding the page your browser shows"},
+      {"Chromium", "Adding the page your browser shows"},
+      {"PDF", "Printing"},
+      {".local/share/linkshelf/Favorites", "Importing and exporting"},
+      {"file manager favorites", "Importing and exporting"},
+      {"F5 QuickLinks menu", "The Task Bar Icon"},
+      {"default .bkm", "Preferences"},
   };
   for (const auto& [query, page] : cases) {
     window->searchField()->setText(query);
@@ -166,6 +223,43 @@ void AboutHelpTest::searchFindsPagesByTheirWords() {
   QVERIFY(window->browser()->toPlainText().contains("Task Bar Icon", Qt::CaseInsensitive));
   window->searchField()->clear();
   QCOMPARE(window->list()->count(), static_cast<int>(HelpWindow::LoadPages().size()));
+}
+
+// The help's search finds every menu command and every window by the words
+// the user sees on it, on a page that holds them as one phrase.
+void AboutHelpTest::everyCommandAndWindowIsInTheHelp() {
+  QStringList captions;
+  CollectCaptions(MenuTable::MainMenus().bar, captions);
+  uitest::App app;
+  // The tray's own menu as its model lists it; the QuickLink entries within are the user's.
+  for (const TrayMenuItem& item : app.program.taskBar.mnuPopMenu)
+    if (!item.caption.empty()) captions << QString::fromStdString(item.caption);
+  QVERIFY(captions.contains("Set as QuickLink") && captions.contains("Return to Linkshelf"));
+
+  fakes::RecordingShell shell;
+  fakes::RecordingDialogs dialogs;
+  NoPrograms programs;
+  fakes::FakeTray tray;
+  captions << QString::fromStdString(app.model.Caption) << QString::fromStdString(app.model.AddBookmarkForm().Caption)
+           << QString::fromStdString(app.program.findPrint.find.Caption)
+           << QString::fromStdString(app.program.favorites.ImportForm().Caption)
+           << QString::fromStdString(frmAbout(shell, dialogs, programs).Caption)
+           << QString::fromStdString(frmChngDirectory(app.registry, dialogs, app.volumes).Caption)
+           << QString::fromStdString(frmQuickLink(app.program.quickLinks, dialogs, "", "").Caption) << "Linkshelf Help";
+  frmProp properties({app.registry, dialogs, tray, app.shortcuts, {}});
+  captions << QString::fromStdString(properties.Caption);
+  for (const auto* control : {&properties.lblTBIcon, &properties.lblShortcut, &properties.lblStartUp,
+                              &properties.lblFileType, &properties.cmdChangeDir})
+    captions << QString::fromStdString(control->caption);
+
+  const auto pages = HelpWindow::LoadPages();
+  for (const QString& caption : captions) {
+    const auto found = HelpWindow::Search(pages, caption);
+    const bool asPhrase = std::any_of(found.begin(), found.end(), [&](const HelpWindow::Page* page) {
+      return page->text.simplified().contains(caption, Qt::CaseInsensitive);
+    });
+    QVERIFY2(asPhrase, qPrintable(caption));
+  }
 }
 
 QTEST_MAIN(AboutHelpTest)

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QUrl>
 
@@ -108,9 +109,19 @@ void FavoritesDropTest::droppedFilesImportInOneBatchWithOneSummary() {
   WhenShown<ImportFavoritesDialog>(app.host, [&](ImportFavoritesDialog& view) {
     shown = &view;
     QCOMPARE(view.windowTitle(), QString("Import Internet Explorer Favorites"));
-    QCOMPARE(view.size(), QSize(312, 140));  // 4680 by 2100 twips at 96 dpi
+    QCOMPARE(view.size(), QSize(432, 140));  // 6480 by 2100 twips at 96 dpi
+    // A title bar holds the caption, in bold, beside an icon and three
+    // buttons about as wide as the bar is high.
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const int titleBar = view.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    QVERIFY(QFontMetrics(bold).horizontalAdvance(view.windowTitle()) + 4 * titleBar <= view.width());
     auto* text = view.findChild<QLabel*>("frmInstructions");
     QVERIFY(text);
+    QVERIFY2(text->text().startsWith("To import Internet Explorer Favorites, open your favorites folder in your file "
+                                     "manager, or click"),
+             qPrintable(text->text()));
+    QVERIFY(!text->text().contains("Windows"));
     QVERIFY(text->text().endsWith(
         "on the button labeled 'Open Favorites'.  Drag-and-drop the favorites onto this screen."));
     auto* open = view.findChild<QPushButton*>("cmdOpenFavorites");
@@ -129,8 +140,8 @@ void FavoritesDropTest::droppedFilesImportInOneBatchWithOneSummary() {
   QVERIFY(shown);
 
   QCOMPARE(LinksIn(app.Data()), SortedLinks(testing::ReadExpectedFavorites(kFixtures / "favorites-expected.json")));
-  QCOMPARE(summaries, QStringList{"Import Internet Explorer Favorites: 9 bookmarks were imported. 1 item could not be "
-                                  "imported; the details say why."});
+  QCOMPARE(summaries, QStringList{"Import Internet Explorer Favorites: 9 bookmarks were imported. 1 item was not "
+                                  "added. The details list each with the reason."});
   QVERIFY2(details.startsWith(QString::fromStdString((tree / "Misc/No Address.url").string()) + ": "),
            qPrintable(details));
 
@@ -179,6 +190,19 @@ void FavoritesDropTest::linkFromABrowserDroppedOnACategoryButton() {
   bare.setUrls({QUrl("https://plain.example/")});
   QVERIFY(DragAndDrop(*app.Find<QPushButton>("Cat1"), bare));
   QVERIFY(app.Data().ends_with("News>>https://plain.example/>https://plain.example/>>>09/10/26>>>>\r\n"));
+
+  // A file of this computer is taken, to be told why it gives no bookmark.
+  QString told;
+  app.dialogs.AnswerNext([&](const QtDialogs::Question& question) {
+    told = QString::fromStdString(question.details);
+    return std::optional<std::string>();
+  });
+  QMimeData file;
+  file.setUrls({QUrl::fromLocalFile("/home/me/report.pdf")});
+  const std::string before = app.Data();
+  QVERIFY(DragAndDrop(*tools, file));
+  QCOMPARE(app.Data(), before);
+  QVERIFY2(told.startsWith("/home/me/report.pdf: a file of this computer"), qPrintable(told));
   QVERIFY(app.Unexpected().empty());
 }
 

@@ -71,7 +71,7 @@ void PrintPdfTest::printsTheListingIntoAPdfFile() {
       "Search>>Köln Finder>http://finder.example/>>>12/24/98>>>>\r\n";
   const QString pdf = QString::fromStdString((dir_.path() / "listing.pdf").string());
   QtPrinter printer;
-  const PrintResult result = SendListing(BuildListing(file), printer, {"Linkshelf bookmarks", pdf.toStdString()});
+  const ActionResult result = SendListing(BuildListing(file), printer, {"Linkshelf bookmarks", pdf.toStdString()});
   QVERIFY2(result.ok, result.error.c_str());
   QVERIFY(QFileInfo(pdf).size() > 0);
 
@@ -111,7 +111,7 @@ void PrintPdfTest::runsOnFromPageToPageWithoutLosingALine() {
 void PrintPdfTest::aPdfFileThatCannotBeCreatedIsAFailure() {
   QtPrinter printer;
   const std::string pdf = (dir_.path() / "no-such-folder" / "x.pdf").string();
-  const PrintResult begun = printer.BeginDoc({"Linkshelf bookmarks", pdf});
+  const ActionResult begun = printer.BeginDoc({"Linkshelf bookmarks", pdf});
   if (begun.ok) {
     printer.PrintLine("x");
     QVERIFY(!printer.EndDoc().ok);

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "fakes/FakeDesktopShortcuts.h"
 #include "fakes/FakePorts.h"
@@ -62,6 +63,7 @@ class PropertiesDialogTest : public QObject {
   void everyBoxShowsItsWholeIndicator();
   void boxesActAtOnce();
   void aShortcutThatFailsIsUntickedAndReported();
+  void clickingALabelClicksItsBox();
   void realShortcutsUnderAPrivateHome();
 };
 
@@ -72,10 +74,14 @@ void PropertiesDialogTest::showsTheGeneralPageAtItsGeometry() {
   p.Open();
   const TwipsScale scale(*p.view);
   QCOMPARE(p.view->windowTitle(), QString("Properties"));
-  QCOMPARE(p.view->size(), scale.Size(4680, 3195));
+  // One row taller than designed, for the file-type box.
+  QCOMPARE(p.view->size(), scale.Size(4680, 3555));
   QCOMPARE(p.Find<QGroupBox>("TaskBarIcon")->title(), QString("Task Bar Icon"));
-  QCOMPARE(p.Find<QGroupBox>("TaskBarIcon")->geometry(), scale.Rect({240, 600, 4095, 1455}));
+  QCOMPARE(p.Find<QGroupBox>("TaskBarIcon")->geometry(), scale.Rect({240, 600, 4095, 1815}));
   QCOMPARE(p.Find<QLabel>("lblStartUp")->text(), QString("Enable Task Bar Icon on StartUp"));
+  QCOMPARE(p.Find<QLabel>("lblFileType")->text(), QString("Open .bkm Files with Linkshelf"));
+  QCOMPARE(p.Find<QWidget>("cmdChangeDir")->geometry(), scale.Rect({1200, 2520, 2175, 495}));
+  QVERIFY2(!p.Find<QCheckBox>("chkFileType")->isChecked(), "the program is not the default");
   QVERIFY(p.Find<QGroupBox>("TaskBarIcon")->isVisible());
   QVERIFY(!p.Find<QGroupBox>("SearchEngines")->isVisible());
   QVERIFY(!p.Find<QCheckBox>("chkShortcut")->isChecked());
@@ -152,6 +158,45 @@ void PropertiesDialogTest::aShortcutThatFailsIsUntickedAndReported() {
   QVERIFY(!p.Find<QCheckBox>("chkStartUp")->isChecked());
   QCOMPARE(p.dialogs.messages.size(), std::size_t{1});
   QCOMPARE(p.dialogs.messages[0].text, shortcuts.failCreate[DesktopItem::StartUp]);
+}
+
+// Each box has no text of its own; its label stands for it, as a box's text
+// does: a click on the label clicks the box, and its action runs.
+void PropertiesDialogTest::clickingALabelClicksItsBox() {
+  fakes::FakeDesktopShortcuts shortcuts;
+  Props p(shortcuts);
+  p.Open();
+  struct Pair {
+    int tab;
+    const char* label;
+    const char* box;
+  };
+  const std::vector<Pair> pairs{
+      {0, "lblTBIcon", "chkIcon"},     {0, "lblShortcut", "chkShortcut"},
+      {0, "lblStartUp", "chkStartUp"}, {0, "lblFileType", "chkFileType"},
+      {1, "Label1", "chkAltaVista"},   {1, "Label2", "chkExcite"},
+      {1, "Label3", "chkHotBot"},      {1, "Label4", "chkInfoseek"},
+      {1, "Label5", "chkLycos"},       {1, "Label6", "chkYahoo"},
+      {1, "Label7", "chkUD"},
+  };
+  for (const auto& pair : pairs) {
+    p.model.TabStrip1_Click(pair.tab);
+    p.view->Sync();
+    auto* label = p.Find<QLabel>(pair.label);
+    auto* box = p.Find<QCheckBox>(pair.box);
+    QVERIFY2(label && box && label->isVisible(), pair.label);
+    QVERIFY2(!box->isChecked(), pair.box);
+    QTest::mouseClick(label, Qt::LeftButton, {}, label->rect().center());
+    QVERIFY2(box->isChecked(), pair.label);
+  }
+  QCOMPARE(p.settings.Get("Settings", "TBIcon"), std::optional<std::string>("1"));
+  QVERIFY(shortcuts.present[DesktopItem::StartUp]);
+  QCOMPARE(shortcuts.fileTypeDefault, FileTypeDefault::ThisProgram);
+  QCOMPARE(p.settings.Get("Search", "YEngine"), std::optional<std::string>("1"));
+  QCOMPARE(p.settings.Get("Search", "UDEngine"), std::optional<std::string>("1"));
+  QTest::mouseClick(p.Find<QLabel>("Label6"), Qt::LeftButton);
+  QVERIFY(!p.Find<QCheckBox>("chkYahoo")->isChecked());
+  QCOMPARE(p.settings.Get("Search", "YEngine"), std::optional<std::string>("0"));
 }
 
 void PropertiesDialogTest::realShortcutsUnderAPrivateHome() {

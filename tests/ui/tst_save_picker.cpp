@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "exchange/FileCommands.h"
+#include "forms/main/FileCommands.h"
 #include "fakes/FakePorts.h"
 #include "platform/linux/QtDialogs.h"
 

@@ -162,7 +162,7 @@ TEST(QtTrayIcon, ShowsOneIconInTheTrayWithTheMenuAndExitRemovesIt) {
   EXPECT_TRUE(WaitFor([&] { return exitClicked && !taskBar.Busy() && !calls.empty(); })) << "no menu or no exit";
   watcher.stop();
 
-  EXPECT_EQ(seen, (std::vector<std::string>{"Return to Linkshelf", "-", "QuickLinks [Docs && more;]", "-",
+  EXPECT_EQ(seen, (std::vector<std::string>{"Return to Linkshelf", "-", "QuickLinks [Docs && more\tF4;]", "-",
                                             "Search... (off)", "Add Bookmark", "-", "Exit"}));
   EXPECT_EQ(mostPopups, 1);
   EXPECT_EQ(calls, (std::vector<std::string>{"end"}));  // the main window was hidden

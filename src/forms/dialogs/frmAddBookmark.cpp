@@ -86,9 +86,9 @@ bool frmAddBookmark::btnAdd_Click() {
   record.address = txtAddress.caption;
   record.description = txtDescription.caption;
   record.addDate = txtAdditionDate.caption;
-  const BatchResult result = AddBookmarks(file_, {record});
-  const AddOutcome& outcome = result.outcomes.front();
-  if (outcome.status == AddStatus::Refused) dialogs_.MsgBox(outcome.reason, "Error");
+  // Typed text: a ">" is the user's to mend, so it is refused, not changed.
+  const BatchResult result = AddBookmarks(file_, {record}, BatchSource::Own);
+  ShowBatchSummary(dialogs_, result, {"Linkshelf", "added", true});
   if (!result.Written()) return false;
 
   main_.ResetCategories();

@@ -26,12 +26,11 @@ void frmFindBookmark::Form_Load() {
 void frmFindBookmark::cmdSearch_Click() {
   const std::string text = txtSrchString.caption;
   if (text.empty()) return;
-  const auto path = file_.Path();
   // No data directory yet, or a missing file: no bookmarks to find.
-  FileSearchResult search = path ? FindBookmarksInFile(*path, text) : FileSearchResult{ReadStatus::Missing, {}, {}};
+  FileSearchResult search = FindBookmarksInFile(file_, text);
   if (search.status == ReadStatus::Failed) {
     // The web searches still work, so they are listed below the message.
-    dialogs_.MsgBox("Linkshelf could not read the bookmark file " + path->string() + ": " + search.error +
+    dialogs_.MsgBox("Linkshelf could not read the bookmark file " + file_.Path()->string() + ": " + search.error +
                         ". Only the web searches are listed.",
                     "Error", MsgIcon::Exclamation);
   }

@@ -10,11 +10,11 @@ namespace linkshelf {
 frmImportIEFav::frmImportIEFav(DataFile& file, Dialogs& dialogs, Clock& clock, Shell& shell, SpecialFolders& folders,
                                CategoryBrowser& browser)
     : file_(file), dialogs_(dialogs), clock_(clock), shell_(shell), folders_(folders), browser_(browser) {
-  frmInstructions = MakeControl("frmInstructions", {360, 120, 3855, 855},
-                                "To import Internet Explorer Favorites, open your favorites folder in Windows "
-                                "Explorer, or click on the button labeled 'Open Favorites'.  Drag-and-drop the "
+  frmInstructions = MakeControl("frmInstructions", {360, 120, 5760, 855},
+                                "To import Internet Explorer Favorites, open your favorites folder in your file "
+                                "manager, or click on the button labeled 'Open Favorites'.  Drag-and-drop the "
                                 "favorites onto this screen.");
-  cmdOpenFavorites = MakeControl("cmdOpenFavorites", {1440, 1320, 1575, 375}, "Open Favorites");
+  cmdOpenFavorites = MakeControl("cmdOpenFavorites", {2460, 1320, 1575, 375}, "Open Favorites");
 }
 
 void frmImportIEFav::Form_Load() { loaded = true; }
@@ -47,7 +47,7 @@ std::string frmImportIEFav::LinkCategory() const {
 void frmImportIEFav::Form_OLEDragDrop(const DroppedItems& drop) {
   const ImportReport report = ImportDrop(file_, drop, LinkCategory(), clock_.ShortDate());
   // The new categories show at once, not only when the window closes.
-  if (report.imported > 0) browser_.ResetCategories();
+  if (report.imported() > 0) browser_.ResetCategories();
   ShowImportSummary(dialogs_, report);
 }
 

@@ -26,7 +26,8 @@ class frmImportIEFav final : public FormModel {
   std::string_view FormName() const override { return "frmImportIEFav"; }
 
   std::string Caption = "Import Internet Explorer Favorites";
-  Twips size{0, 0, 4680, 2100};
+  // Wider than designed, so that a title bar shows the whole caption.
+  Twips size{0, 0, 6480, 2100};
   Control frmInstructions, cmdOpenFavorites;
   bool loaded = false;
 

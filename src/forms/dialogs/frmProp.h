@@ -6,18 +6,17 @@
 #include <string_view>
 #include <vector>
 
-#include "ports/Ports.h"
-#include "ports/FormHost.h"
-#include "ports/DesktopShortcuts.h"
 #include "forms/FormControls.h"
+#include "ports/DesktopShortcuts.h"
+#include "ports/FormHost.h"
+#include "ports/Ports.h"
 #include "store/Registry.h"
+#include "store/SettingKeys.h"
 
 // The "Properties" dialog: the tray icon on open, the desktop and start-up
 // shortcuts, the data directory, and the web-search engines Find offers.
 // Every box acts the moment it changes; there is no OK or Cancel.
 namespace linkshelf {
-
-inline constexpr const char* kSearch = "Search";
 
 // A check box without visible text; its label is a separate control.
 struct CheckBox {
@@ -43,22 +42,24 @@ class frmProp final : public FormModel {
   struct EngineBox {
     CheckBox box;
     Control label;
-    std::string key;  // its switch in the "Search" settings
+    SettingKey key;  // its switch
   };
 
   explicit frmProp(Services services);
 
   std::string Caption = "Properties";
-  Twips size{0, 0, 4680, 3195};
+  // One row taller than the design, for the file-type box.
+  Twips size{0, 0, 4680, 3555};
 
   Control TabStrip1;
   std::vector<std::string> tabs{"General", "Search Engines"};
   int selectedTab = 0;
 
   // "General": the frame TaskBarIcon and cmdChangeDir. The boxes and labels
-  // in a frame are placed relative to it.
-  Control TaskBarIcon, lblTBIcon, lblShortcut, lblStartUp, cmdChangeDir;
-  CheckBox chkIcon, chkShortcut, chkStartUp;
+  // in a frame are placed relative to it. chkFileType: the program is the one
+  // the desktop opens ".bkm" files with.
+  Control TaskBarIcon, lblTBIcon, lblShortcut, lblStartUp, lblFileType, cmdChangeDir;
+  CheckBox chkIcon, chkShortcut, chkStartUp, chkFileType;
 
   // "Search Engines": the frame and one box and label per engine, in the
   // order of the Engine enum.
@@ -71,7 +72,9 @@ class frmProp final : public FormModel {
 
   // Sets every box from the settings and the files, running each ticked
   // box's action as a click would (which re-creates existing shortcuts for
-  // the running program and asks for the user-defined engine again).
+  // the running program), except two: the file-type box only shows whether
+  // the program is the default, and the user-defined engine is asked for only
+  // when none is stored.
   void Form_Load();
   void TabStrip1_Click(int index);
 
@@ -80,6 +83,10 @@ class frmProp final : public FormModel {
   void chkIcon_Click();
   void chkShortcut_Click();
   void chkStartUp_Click();
+  // Ticked: makes the program the default for ".bkm" files. The default
+  // cannot be handed back from here, only to the program the user chooses in
+  // the file manager: clearing says so, and the box stays ticked.
+  void chkFileType_Click();
   void cmdChangeDir_Click();
 
   void chkAltaVista_Click() { EngineClick(AltaVista); }
@@ -93,9 +100,8 @@ class frmProp final : public FormModel {
 
  private:
   void ShortcutClick(CheckBox& box, DesktopItem item);
-  void UserDefinedClick();
-  std::string Get(const char* section, const std::string& key);
-  void Save(const char* section, const std::string& key, const std::string& value);
+  void UserDefinedClick(bool ask);
+  void Save(const SettingKey& key, const std::string& value);
 
   Services services_;
 };

@@ -28,12 +28,9 @@ PasteOutcome BookmarkClipboard::Paste(const DataFile& file, Dialogs& dialogs, co
   const bool sourceThere =
       cut && sourceFile_ && file.Path() == sourceFile_ && FindRecord(file.Joined(), RecordKey(bookmark_)).has_value();
 
-  const BatchResult result = AddBookmarks(file, {pasted});
-  const AddOutcome& outcome = result.outcomes.front();
-  if (outcome.status == AddStatus::Refused) {
-    dialogs.MsgBox(outcome.reason, "Error");
-    return PasteOutcome::Refused;
-  }
+  const BatchResult result = AddBookmarks(file, {pasted}, BatchSource::Own);
+  ShowBatchSummary(dialogs, result, {"Linkshelf", "pasted into " + category, true});
+  if (result.outcomes.front().status == AddStatus::Refused) return PasteOutcome::Refused;
   if (!result.Written()) return PasteOutcome::NotAdded;
 
   if (cut) {

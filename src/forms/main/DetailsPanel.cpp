@@ -26,6 +26,7 @@ constexpr const char* kGoChangedElsewhere = "This bookmark was changed outside L
 struct Located {
   std::string joined;
   std::optional<TextSpan> record;
+  FileEncoding encoding = FileEncoding::Utf8;  // the file's, which the normal form counts in
 };
 
 std::optional<Located> Locate(const DataFile& file, const std::string& key, const char* consequence) {
@@ -36,6 +37,7 @@ std::optional<Located> Locate(const DataFile& file, const std::string& key, cons
   }
   Located found;
   found.joined = std::move(read.bytes);
+  found.encoding = file.Encoding();
   JoinLinesInPlace(found.joined);
   found.record = FindRecord(found.joined, key);
   return found;
@@ -50,7 +52,7 @@ std::string Rewritten(Located& found, Record record) {
   const TextSpan& span = *found.record;
   record.category = found.joined.substr(span.begin, record.category.size());
   found.joined.replace(span.begin, span.end - span.begin, JoinedText(FormatRecordLine(record)));
-  ToNormalForm(found.joined);
+  ToNormalForm(found.joined, found.encoding);
   return std::move(found.joined);
 }
 }  // namespace

@@ -149,6 +149,8 @@ void frmMain::CommitPendingEdit() {
 
 void frmMain::AfterEdit(EditOutcome outcome) {
   if (outcome == EditOutcome::NotFound) ResetCategories();
+  // An edit in place keeps the column as it is, but the file has changed.
+  if (outcome == EditOutcome::Written) NotifyFileChanged();
 }
 
 // A category step may close the open category and with it the panel, so a
@@ -224,7 +226,25 @@ void frmMain::mnuDeleteCategory_Click() {
 
 void frmMain::mnuFileExit_Click() { Form_Unload(); }
 
-void frmMain::ResetCategories() { browser.ResetCategories(); }
+void frmMain::ResetCategories() {
+  browser.ResetCategories();
+  NotifyFileChanged();
+}
+
+void frmMain::ResetCategoriesFrom(std::string_view text) {
+  browser.ResetCategoriesFrom(text);
+  NotifyFileChanged();
+}
+
+bool frmMain::BindMenu(const std::string& item, std::function<void()> command) {
+  return menus.Bind(item, std::move(command));
+}
+
+void frmMain::OnFileChanged(std::function<void()> observer) { fileObservers_.push_back(std::move(observer)); }
+
+void frmMain::NotifyFileChanged() const {
+  for (const auto& observer : fileObservers_) observer();
+}
 
 std::optional<std::string> frmMain::FocusedCategoryButton() const {
   if (!Active || !Visible) return std::nullopt;
@@ -259,6 +279,7 @@ void frmMain::Cat_MouseDown(int n, int button) {
 
 Record frmMain::ShownBookmark() const {
   Record record;
+  if (!details.HasBookmark()) return record;
   record.category = details.txtName.tag;
   record.name = details.txtName.caption;
   record.address = details.txtAddress.caption;
@@ -301,11 +322,11 @@ void frmMain::mnuCategoriesPaste_Click() {
   if (clipboard.Paste(dataFile, ports_.dialogs, pasteTarget_) == PasteOutcome::Pasted) ResetCategories();
 }
 
-void frmMain::Cat_OLEDragDrop(int n, const std::vector<DroppedLink>& links) {
-  if (n < 1 || n > kSlots || links.empty()) return;
+void frmMain::Cat_OLEDragDrop(int n, const DroppedItems& drop) {
+  if (n < 1 || n > kSlots || (drop.empty() && drop.ignored.empty())) return;
   const std::string category = browser.Slot(n).caption;
   if (category.empty()) return;
-  if (AddDroppedLinks(dataFile, ports_.dialogs, links, category, ports_.clock.ShortDate()).Written()) ResetCategories();
+  if (AddDroppedLinks(dataFile, ports_.dialogs, drop, category, ports_.clock.ShortDate()).Written()) ResetCategories();
 }
 
 }  // namespace linkshelf

@@ -1,5 +1,6 @@
 #include "platform/linux/FreedesktopShortcuts.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <system_error>
 #include <utility>
@@ -11,6 +12,7 @@
 #include <QStringList>
 
 #include "desktop/LegacyFileTypeKeys.h"
+#include "platform/linux/ProgramIcon.h"
 #include "store/FileIO.h"
 
 namespace linkshelf {
@@ -113,7 +115,7 @@ bool FreedesktopShortcuts::UpToDate(DesktopItem item) {
   if (!paths_) return false;
   const auto text = ExpectedText(item);
   if (!text || !Matches(FileOf(item), *text)) return false;
-  if (item != DesktopItem::FileType) return true;
+  if (item != DesktopItem::FileType) return Matches(paths_->iconFile, ProgramIconSvg());
   // The type also needs the entry that opens it and a database that knows it.
   if (!UpToDate(DesktopItem::StartMenu)) return false;
   const ReadResult types = ReadWholeFile(paths_->mimeDatabase / "types");
@@ -132,6 +134,9 @@ ActionResult FreedesktopShortcuts::WriteEntry(DesktopItem item) {
   const EntryText entry =
       DesktopEntry(*program_.path, item == DesktopItem::StartUp ? EntryKind::Autostart : EntryKind::Menu);
   if (!entry.text) return ActionResult::Fail(entry.error + " No shortcut was made.");
+  // The icon the entry names, in the theme the desktop looks in.
+  if (!Matches(paths_->iconFile, ProgramIconSvg()))
+    if (ActionResult icon = WriteChecked(paths_->iconFile, ProgramIconSvg()); !icon) return icon;
   const fs::path file = FileOf(item);
   if (ActionResult written = WriteChecked(file, *entry.text); !written) return written;
   if (item != DesktopItem::Desktop) return ActionResult::Ok();
@@ -154,7 +159,34 @@ ActionResult FreedesktopShortcuts::WriteFileType() {
   // The type's handler is the menu entry; its Exec line is the association's command.
   if (!UpToDate(DesktopItem::StartMenu))
     if (ActionResult entry = WriteEntry(DesktopItem::StartMenu); !entry) return entry;
-  if (ActionResult updated = Run("update-mime-database", {paths_->mimeDatabase.string()}); !updated) return updated;
+  return Run("update-mime-database", {paths_->mimeDatabase.string()});
+}
+
+FileTypeDefault FreedesktopShortcuts::DefaultForFileType() {
+  if (!paths_) return FileTypeDefault::None;
+  const MimeappsSearch search =
+      MimeappsSearchFor(*paths_, Env("XDG_CONFIG_DIRS"), Env("XDG_DATA_DIRS"), Env("XDG_CURRENT_DESKTOP"));
+  for (const auto& list : search.lists) {
+    const ReadResult read = ReadWholeFile(list);
+    if (read.status != ReadStatus::Ok) continue;
+    for (const auto& id : DefaultApplications(read.bytes, kMimeType)) {
+      // A default whose program was removed is no default.
+      const auto places = DesktopIdPaths(id);
+      const bool installed =
+          std::any_of(search.applications.begin(), search.applications.end(), [&](const fs::path& dir) {
+            return std::any_of(places.begin(), places.end(), [&](const fs::path& place) {
+              std::error_code ec;
+              return fs::is_regular_file(dir / place, ec);
+            });
+          });
+      if (installed) return id == kDesktopFileName ? FileTypeDefault::ThisProgram : FileTypeDefault::Other;
+    }
+  }
+  return FileTypeDefault::None;
+}
+
+ActionResult FreedesktopShortcuts::MakeDefaultForFileType() {
+  if (!paths_) return ActionResult::Fail(pathsError_);
   return Run("xdg-mime", {"default", kDesktopFileName, kMimeType});
 }
 

@@ -13,7 +13,7 @@ namespace linkshelf {
 // The shortcuts and the file type the freedesktop.org way: desktop entries in
 // the XDG folders, a shared-mime-info package with the MIME database rebuilt
 // by update-mime-database, and xdg-mime making the program the type's default
-// handler. Every file is written atomically. Helper programs are started with
+// handler when asked. Every file is written atomically. Helper programs are started with
 // an argument list, never through a shell, with HOME and the XDG folders set
 // to the ones the files went to.
 class FreedesktopShortcuts final : public DesktopShortcuts {
@@ -38,6 +38,11 @@ class FreedesktopShortcuts final : public DesktopShortcuts {
   bool UpToDate(DesktopItem item) override;
   ActionResult Create(DesktopItem item) override;
   ActionResult Remove(DesktopItem item) override;
+  // Read from the mimeapps.list files themselves ($XDG_CONFIG_DIRS,
+  // $XDG_DATA_DIRS and $XDG_CURRENT_DESKTOP as the process has them); set
+  // with xdg-mime, which writes the user's own mimeapps.list.
+  FileTypeDefault DefaultForFileType() override;
+  ActionResult MakeDefaultForFileType() override;
 
   // Where the files go; nullopt when no home folder is known.
   const std::optional<DesktopPaths>& Paths() const { return paths_; }

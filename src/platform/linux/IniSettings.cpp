@@ -411,7 +411,7 @@ FileResult Store(const fs::path& file, const Document& doc) {
   return WriteFileAtomically(file, Render(doc));
 }
 
-SettingsResult Failure(const fs::path& file, const std::string& reason) {
+ActionResult Failure(const fs::path& file, const std::string& reason) {
   return {false, "Linkshelf could not save its settings" + (file.empty() ? std::string() : " to " + file.string()) +
                      ": " + reason + "."};
 }
@@ -445,7 +445,7 @@ bool IniSettings::SetValue(std::uint32_t root, const std::string& subkey, const 
   return Store(file_, *doc).ok;
 }
 
-SettingsResult IniSettings::SetValues(std::uint32_t root, const std::string& subkey, const SettingValues& values) {
+ActionResult IniSettings::SetValues(std::uint32_t root, const std::string& subkey, const SettingValues& values) {
   std::string error;
   auto doc = Load(file_, &error);
   if (!doc) return Failure(file_, error);

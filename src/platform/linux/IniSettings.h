@@ -36,7 +36,7 @@ class IniSettings final : public SettingsBackend {
   void CreateKey(std::uint32_t root, const std::string& subkey) override;
   // A failure names the file and the reason: unreadable (then it is never
   // replaced), folder not creatable, disk full, read-only.
-  SettingsResult SetValues(std::uint32_t root, const std::string& subkey, const SettingValues& values) override;
+  ActionResult SetValues(std::uint32_t root, const std::string& subkey, const SettingValues& values) override;
 
  private:
   std::filesystem::path file_;

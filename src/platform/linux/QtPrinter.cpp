@@ -21,7 +21,7 @@ QWidget* ActiveParent() {
   return QApplication::activeWindow();
 }
 
-PrintResult Failure(const std::string& why) { return {false, why}; }
+ActionResult Failure(const std::string& why) { return {false, why}; }
 
 }  // namespace
 
@@ -41,7 +41,7 @@ QPrinter& QtPrinter::Settings() {
 
 bool QtPrinter::HasPrinter() { return !QPrinterInfo::defaultPrinter().isNull(); }
 
-PrintResult QtPrinter::BeginDoc(const PrintJob& job) {
+ActionResult QtPrinter::BeginDoc(const PrintJob& job) {
   if (painter_ && painter_->isActive()) return Failure("another document is being printed");
   QPrinter& settings = Settings();
   if (job.pdfFile.empty()) {
@@ -114,7 +114,7 @@ void QtPrinter::PrintLine(std::string_view text) {
   }
 }
 
-PrintResult QtPrinter::EndDoc() {
+ActionResult QtPrinter::EndDoc() {
   if (!painter_) return Failure("no document was begun");
   const bool ended = painter_->end();
   painter_.reset();

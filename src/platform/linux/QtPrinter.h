@@ -21,10 +21,10 @@ class QtPrinter final : public Printer {
   ~QtPrinter() override;
 
   bool HasPrinter() override;
-  PrintResult BeginDoc(const PrintJob& job) override;
+  ActionResult BeginDoc(const PrintJob& job) override;
   void SetBold(bool bold) override;
   void PrintLine(std::string_view text) override;
-  PrintResult EndDoc() override;
+  ActionResult EndDoc() override;
   void PageSetup() override;
 
  private:

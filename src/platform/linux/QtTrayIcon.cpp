@@ -3,8 +3,8 @@
 #include <QAction>
 #include <QCursor>
 #include <QMenu>
-#include <QPainter>
-#include <QPixmap>
+
+#include "platform/linux/ProgramIcon.h"
 
 namespace linkshelf {
 
@@ -27,7 +27,9 @@ void AddItems(QMenu& menu, const std::vector<TrayMenuItem>& items) {
       AddItems(*sub, item.items);
       continue;
     }
-    QAction* action = menu.addAction(Literal(item.caption));
+    // Text after a tab is the menu's shortcut column.
+    QAction* action = menu.addAction(Literal(item.caption) +
+                                     (item.shortcut.empty() ? "" : "\t" + QString::fromStdString(item.shortcut)));
     action->setObjectName(QString::fromStdString(item.name));
     action->setData(QString::fromStdString(item.name));
     action->setEnabled(item.enabled);
@@ -43,35 +45,11 @@ QtTrayIcon::~QtTrayIcon() {
   delete icon_;
 }
 
-QIcon QtTrayIcon::DrawIcon() {
-  QIcon icon;
-  for (const int size : {16, 22, 24, 32, 48, 64}) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal u = size / 16.0;
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x8B, 0x5A, 0x2B));
-    p.drawRect(QRectF(1 * u, 13 * u, 14 * u, 2 * u));
-    const QColor spines[] = {QColor(0xC0, 0x39, 0x2B), QColor(0x29, 0x80, 0xB9), QColor(0x27, 0xAE, 0x60)};
-    const qreal lefts[] = {2.5, 6.5, 10.5};
-    const qreal tops[] = {3, 1.5, 4};
-    for (int i = 0; i < 3; ++i) {
-      p.setBrush(spines[i]);
-      p.drawRect(QRectF(lefts[i] * u, tops[i] * u, 3 * u, (13 - tops[i]) * u));
-    }
-    p.end();
-    icon.addPixmap(pixmap);
-  }
-  return icon;
-}
-
 bool QtTrayIcon::DesktopHasTray() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 void QtTrayIcon::ShowIcon(const std::string& tip) {
   if (icon_ == nullptr) {
-    icon_ = new QSystemTrayIcon(DrawIcon(), this);
+    icon_ = new QSystemTrayIcon(ProgramIcon(), this);
     // Queued: Qt emits activated from inside the icon widget's mouse handler,
     // and removing the icon (tray "Exit") deletes that widget. Handled from
     // the event loop instead, the popup and its choice run after the handler

@@ -26,12 +26,7 @@ class QtTrayIcon final : public QObject, public TrayIcon {
   void SetListener(TrayIconListener* listener) override;
   std::string PopupMenu(const std::vector<TrayMenuItem>& items) override;
 
-  // The popup while it is open (for tests that look at or act in it).
-  QMenu* OpenPopup() const { return popup_; }
   QSystemTrayIcon* Icon() const { return icon_; }
-
-  // The program's icon, drawn rather than shipped: a shelf with three spines.
-  static QIcon DrawIcon();
 
  private:
   void Activated(QSystemTrayIcon::ActivationReason reason);

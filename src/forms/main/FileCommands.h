@@ -1,11 +1,10 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "forms/main/frmMain.h"
+#include "forms/main/FeatureHost.h"
 #include "ports/Progress.h"
 #include "store/Record.h"
 
@@ -24,7 +23,7 @@ inline constexpr const char* kNewTitle = "New Bookmarks File";
 inline constexpr const char* kOpenTitle = "Open Bookmarks File";
 inline constexpr const char* kMergeTitle = "Merge with...";
 inline constexpr const char* kImportNetscapeTitle = "Import Netscape Bookmarks";
-inline constexpr const char* kExportTitle = "Export Netscape Bookmarks";
+inline constexpr const char* kNetscapeExportTitle = "Export Netscape Bookmarks";
 inline constexpr const char* kBookmarksFilter = "Bookmarks (*.bkm)";
 inline constexpr const char* kOpenFilter = "Bookmarks (*.bkm);;Backup Files (*.bak)";
 // Browsers on Linux write bookmarks.html, older ones Bookmark.htm; the
@@ -34,8 +33,6 @@ inline constexpr const char* kImportFilter =
 inline constexpr const char* kExportFilter = "Netscape Bookmarks (*.html *.htm)";
 inline constexpr const char* kExportName = "bookmarks.html";
 inline constexpr const char* kEmptyBookmarkFile = "-Links-\r\n";
-inline constexpr const char* kCodePageRefusal =
-    "The bookmark file is in the Windows-1252 code page, which cannot hold every character of this bookmark.";
 
 // A chosen file's two parts as New and Open store them: "/data/Work.bkm"
 // gives the folder "/data/" and the name "/Work.bkm", which join back to the
@@ -55,7 +52,10 @@ struct NotAdded {
 
 class FileCommands final {
  public:
-  FileCommands(frmMain& main, Progress& progress);
+  // Binds New, Open, Merge and the Netscape import and export.
+  FileCommands(FeatureHost& main, Progress& progress);
+  FileCommands(const FileCommands&) = delete;
+  FileCommands& operator=(const FileCommands&) = delete;
 
   void mnuFileNew_Click();
   void mnuFileOpen_Click();
@@ -91,12 +91,8 @@ class FileCommands final {
   // naming a file nobody chose; a failure is shown and the result is false.
   bool StoreLocation(const FileLocation& location);
 
-  frmMain& main_;
+  FeatureHost& main_;
   Progress& progress_;
 };
-
-// Builds the commands and binds them into the main window's File menu. The
-// caller keeps the result alive as long as the window.
-std::unique_ptr<FileCommands> InstallFileCommands(frmMain& main, Progress& progress);
 
 }  // namespace linkshelf

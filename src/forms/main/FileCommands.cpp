@@ -1,4 +1,4 @@
-#include "exchange/FileCommands.h"
+#include "forms/main/FileCommands.h"
 
 #include "store/TextEncoding.h"
 
@@ -22,10 +22,6 @@ constexpr const char* kErrorTitle = "Error";
 constexpr const char* kSummaryTitle = "Linkshelf";
 
 std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
-
-std::string Count(std::size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 
 }  // namespace
 
@@ -52,13 +48,6 @@ namespace {
 
 constexpr int kSteps = 3;
 
-// Whether the code page can hold every text field.
-bool FitsWindows1252(const RecordView& r) {
-  for (const std::string_view field : {r.category, r.name, r.address, r.description, r.lastVisit, r.addDate})
-    if (!charset::FitsWindows1252(field)) return false;
-  return true;
-}
-
 // Why a file the user chose could not be read, in words for the message.
 std::string WhyUnreadable(const ReadResult& read) {
   return read.status == ReadStatus::Missing ? "there is no such file" : read.error;
@@ -80,12 +69,18 @@ FileLocation SplitLocation(const std::string& path) {
   return {full.substr(0, slash + 1), full.substr(slash)};
 }
 
-FileCommands::FileCommands(frmMain& main, Progress& progress) : main_(main), progress_(progress) {}
+FileCommands::FileCommands(FeatureHost& main, Progress& progress) : main_(main), progress_(progress) {
+  main_.BindMenu("mnuFileNew", [this] { mnuFileNew_Click(); });
+  main_.BindMenu("mnuFileOpen", [this] { mnuFileOpen_Click(); });
+  main_.BindMenu("mnuFileMerge", [this] { mnuFileMerge_Click(); });
+  main_.BindMenu("mnuImpNetBook", [this] { mnuImpNetBook_Click(); });
+  main_.BindMenu("mnuNetBookmark", [this] { mnuNetBookmark_Click(); });
+}
 
-std::string FileCommands::InitialDir() { return ReadSetting(main_.registry, kDirectoryKey); }
+std::string FileCommands::InitialDir() { return ReadSetting(main_.Settings(), kDirectoryKey); }
 
 std::string FileCommands::ExchangeDir() {
-  const std::string directory = ReadSetting(main_.registry, kDirectoryKey, kNoDirectory);
+  const std::string directory = ReadSetting(main_.Settings(), kDirectoryKey, kNoDirectory);
   if (directory == kNoDirectory || directory.empty()) return {};
   // One separator whichever style the setting was stored in; a folder that
   // is not there (yet) leaves the picker in the data folder itself.
@@ -122,12 +117,12 @@ void FileCommands::NewFile(const std::string& path) {
     return;
   }
   if (!StoreLocation(location)) return;
-  main_.Caption = "Linkshelf - " + location.name;
+  main_.SetWindowCaption("Linkshelf - " + location.name);
   main_.ResetCategories();
 }
 
 bool FileCommands::StoreLocation(const FileLocation& location) {
-  const SettingsResult saved = main_.registry.SaveAppSettings(
+  const ActionResult saved = main_.Settings().SaveAppSettings(
       kAppName, kSettings, {{kDirectoryKey.key, location.folder}, {kBookmarkFileKey.key, location.name}});
   if (!saved) main_.Ports().dialogs.MsgBox(saved.error, kErrorTitle, MsgIcon::Critical);
   return static_cast<bool>(saved);
@@ -151,7 +146,7 @@ void FileCommands::OpenFile(const std::string& path) {
   }
   if (!StoreLocation(location)) return;
   main_.ResetCategories();
-  main_.Caption = "Linkshelf - " + ReadSetting(main_.registry, kBookmarkFileKey);
+  main_.SetWindowCaption("Linkshelf - " + ReadSetting(main_.Settings(), kBookmarkFileKey));
 }
 
 // ---------------------------------------------------------------------------
@@ -214,61 +209,31 @@ void FileCommands::ImportNetscapeBookmark(const std::string& path) {
 
 void FileCommands::AddBatch(ProgressScope& progress, std::vector<RecordView> bookmarks, std::vector<NotAdded> notAdded,
                             const std::string& source, const char* done) {
-  ReadResult data = main_.dataFile.Read();
-  if (data.status == ReadStatus::Failed) {
-    progress.Close();
-    main_.dataFile.ReportReadFailure(data.error, "Nothing was added.");
-    return;
-  }
-  // The data file reads as UTF-8 and is written back in its own encoding. A
-  // Windows-1252 file (the program's older versions wrote those) cannot hold
-  // every character: such a bookmark is refused on its own, never altered,
-  // so it cannot make the whole write fail.
-  if (main_.dataFile.Encoding() == FileEncoding::Windows1252) {
-    std::erase_if(bookmarks, [&](const RecordView& record) {
-      if (FitsWindows1252(record)) return false;
-      notAdded.push_back({std::string(record.name), std::string(record.address), kCodePageRefusal});
-      return true;
-    });
-  }
-  const BatchResult result = AddBookmarksToText(data.bytes, bookmarks);
-  for (std::size_t i = 0; i < bookmarks.size(); ++i)
-    if (result.outcomes[i].status == AddStatus::Refused)
-      notAdded.push_back(
-          {std::string(bookmarks[i].name), std::string(bookmarks[i].address), result.outcomes[i].reason});
-  // The last chance to cancel: the write is one atomic rename, so up to
-  // here the file is as it was.
-  if (!progress.Continue(3, kSteps)) return;
-  progress.Close();
-  if (result.Written()) {
-    if (!main_.dataFile.Rewrite(data.bytes)) return;
-    main_.ResetCategoriesFrom(data.bytes);
-  }
-
-  std::string text = Count(result.added, "bookmark was ", "bookmarks were ") + done + " from " + source + ".";
-  std::string details;
-  if (!notAdded.empty()) {
-    text += " " + Count(notAdded.size(), "bookmark was", "bookmarks were") +
-            " not added; the details list each with the reason.";
-    for (const NotAdded& n : notAdded) details += n.name + " <" + n.address + ">: " + n.reason + "\n";
-  }
-  main_.Ports().dialogs.MsgBox(text, kSummaryTitle, notAdded.empty() ? MsgIcon::Information : MsgIcon::Exclamation,
-                               details);
+  // Both bring another file's texts. A merged record cannot hold a ">" (it
+  // would have split the fields), so only an import's are ever changed.
+  const BatchResult result = AddBookmarks(main_.File(), bookmarks, BatchSource::Outside,
+                                          {[&] { return progress.Continue(3, kSteps); }, [&] { progress.Close(); }});
+  if (result.Written()) main_.ResetCategoriesFrom(result.text);
+  std::vector<BatchNote> earlier;
+  earlier.reserve(notAdded.size());
+  for (NotAdded& n : notAdded) earlier.push_back({n.name + " <" + n.address + ">", std::move(n.reason)});
+  ShowBatchSummary(main_.Ports().dialogs, result, {kSummaryTitle, std::string(done) + " from " + source}, earlier);
 }
 
 // ---------------------------------------------------------------------------
 // Export
 
 void FileCommands::mnuNetBookmark_Click() {
-  const auto chosen = main_.Ports().dialogs.SaveFileName({kExportTitle, kExportFilter, ExchangeDir(), kExportName});
+  const auto chosen =
+      main_.Ports().dialogs.SaveFileName({kNetscapeExportTitle, kExportFilter, ExchangeDir(), kExportName});
   if (!chosen || chosen->empty()) return;
   ExportNetscapeBookmarks(*chosen);
 }
 
 void FileCommands::ExportNetscapeBookmarks(const std::string& path) {
-  const ReadResult data = main_.dataFile.Read();
+  const ReadResult data = main_.File().Read();
   if (data.status == ReadStatus::Failed) {
-    main_.dataFile.ReportReadFailure(data.error, "Nothing was exported.");
+    main_.File().ReportReadFailure(data.error, "Nothing was exported.");
     return;
   }
   // One pass: the category lines (CategoryLineNames) and the records.
@@ -290,17 +255,6 @@ void FileCommands::ExportNetscapeBookmarks(const std::string& path) {
         "Linkshelf could not write the file " + path + ": " + written.error + ". Nothing was exported.", kErrorTitle,
         MsgIcon::Critical);
   }
-}
-
-std::unique_ptr<FileCommands> InstallFileCommands(frmMain& main, Progress& progress) {
-  auto commands = std::make_unique<FileCommands>(main, progress);
-  FileCommands* c = commands.get();
-  main.menus.Bind("mnuFileNew", [c] { c->mnuFileNew_Click(); });
-  main.menus.Bind("mnuFileOpen", [c] { c->mnuFileOpen_Click(); });
-  main.menus.Bind("mnuFileMerge", [c] { c->mnuFileMerge_Click(); });
-  main.menus.Bind("mnuImpNetBook", [c] { c->mnuImpNetBook_Click(); });
-  main.menus.Bind("mnuNetBookmark", [c] { c->mnuNetBookmark_Click(); });
-  return commands;
 }
 
 }  // namespace linkshelf
