@@ -46,6 +46,7 @@ Environment::Environment(std::size_t bookmarks, SettingsStore store)
       target(PickTarget(collection)) {
   SaveSetting(registry, kDirectoryKey, dir.path().string());
   SaveSetting(registry, kBookmarkFileKey, kDefaultBookmarkFile);
+  file.SetPath(DataPathFromSettings(registry));
   if (!file.Path()) throw std::runtime_error("the settings did not keep the data directory");
   path = *file.Path();
   if (!Restore()) throw std::runtime_error(std::string("cannot write the data file ").append(path.string()));

@@ -63,7 +63,7 @@ struct Environment {
   fakes::RecordingDialogs dialogs;
   fakes::FixedClock clock;
   CountingShell shell;
-  DataFile file{registry, dialogs};
+  DataFile file{dialogs};
   DetailsPanel details{file, dialogs, clock, shell};
   CategoryBrowser browser{file, details};
   ColumnLink link{browser};

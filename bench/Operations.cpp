@@ -18,6 +18,7 @@
 #include "store/BatchWriter.h"
 #include "store/Deleting.h"
 #include "store/FileIO.h"
+#include "store/FileLock.h"
 #include "store/FormatData.h"
 #include "store/Readers.h"
 #include "store/Text.h"
@@ -58,6 +59,22 @@ void Floor(benchmark::State& state) {
     const ReadResult read = ReadWholeFile(path);
     const FileResult written = WriteFileAtomically(path, read.bytes);
     if (!Check(state, read.status == ReadStatus::Ok && written.ok, env, "read or rewrite failed")) break;
+  }
+  Finish(state, env);
+}
+
+// The floor with the lock every read-change-write holds from its read to
+// its rename: held to the floor itself, it shows what the lock adds to an
+// add, an edit or a delete.
+void LockedFloor(benchmark::State& state) {
+  Environment env(Size(state));
+  for (auto _ : state) {
+    const auto path = *env.file.Path();
+    const FileLock lock(path);
+    const ReadResult read = ReadWholeFile(path);
+    const FileResult written = WriteFileAtomically(path, read.bytes);
+    if (!Check(state, lock.Held() && read.status == ReadStatus::Ok && written.ok, env, "lock, read or rewrite failed"))
+      break;
   }
   Finish(state, env);
 }
@@ -287,6 +304,15 @@ void WritePart(benchmark::State& state) {
   Finish(state, env);
 }
 
+void LockPart(benchmark::State& state) {
+  Environment env(Size(state));
+  for (auto _ : state) {
+    const FileLock lock(env.path);
+    if (!Check(state, lock.Held(), env, "the lock was not taken")) break;
+  }
+  Finish(state, env);
+}
+
 void JoinedTextPart(benchmark::State& state) {
   Environment env(Size(state));
   for (auto _ : state) benchmark::DoNotOptimize(JoinedText(env.collection.bytes));
@@ -315,6 +341,7 @@ void RebreakPart(benchmark::State& state) {
 
 constexpr RatioCase kCases[] = {
     {"Floor", Floor, "floor: ReadWholeFile + WriteFileAtomically"},
+    {"LockedFloor", LockedFloor, "the floor under the data file's lock (FileLock + the floor)"},
     {"LoadCategory", LoadCategoryCase, "LoadCategory"},
     {"Cat_Click", OpenCategory, "open a category (Cat_Click, slot 1)"},
     {"ShowBookmark", LabelClick, "label click (ShowBookmark)"},
@@ -330,6 +357,7 @@ constexpr RatioCase kCases[] = {
     {"ScrollUp", ScrollUp, "one scroll step up (SetScrollValue)"},
     {"Part_ReadWholeFile", ReadPart, "part: ReadWholeFile", true},
     {"Part_WriteFileAtomically", WritePart, "part: WriteFileAtomically", true},
+    {"Part_FileLock", LockPart, "part: FileLock taken and let go", true},
     {"Part_JoinedText", JoinedTextPart, "part: JoinedText (in memory)", true},
     {"Part_FindRecord", FindRecordPart, "part: FindRecord of the middle record (in memory)", true},
     {"Part_Rebreak", RebreakPart, "part: Rebreak of the joined text (in memory)", true},

@@ -173,10 +173,11 @@ struct DropTarget {
   fakes::MemorySettings settings;
   Registry registry{settings};
   fakes::RecordingDialogs dialogs;
-  DataFile file{registry, dialogs};
+  DataFile file{dialogs};
   DropTarget() {
     settings.Set("Settings", "Directory", dir.path().string());
     settings.Set("Settings", "BookmarkFile", "\\Bookmarks.bkm");
+    file.SetPath(Path());
   }
   fs::path Path() const { return dir.path() / "Bookmarks.bkm"; }
   bool Reset() const { return WriteFileAtomically(Path(), "-Links-\r\n").ok; }

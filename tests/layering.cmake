@@ -9,6 +9,7 @@ set(ALLOWED_desktop "ports;store;desktop")
 set(ALLOWED_forms "ports;store;exchange;desktop;forms")
 set(ALLOWED_platform "ports;store;exchange;desktop;platform")
 set(ALLOWED_ui "ports;store;exchange;desktop;forms;platform;ui")
+set(ALLOWED_cli "ports;store;exchange;desktop;forms;platform;cli")
 set(ALLOWED_app "ports;store;exchange;desktop;forms;platform;ui;app")
 
 cmake_minimum_required(VERSION 3.25)

@@ -1,5 +1,6 @@
 #include "desktop/FirefoxSession.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -27,15 +28,6 @@ std::string Join(const std::string& dir, const std::string& path, bool relative)
   if (!relative || path.starts_with('/')) return path;
   if (dir.empty() || dir.ends_with('/')) return dir + path;
   return dir + "/" + path;
-}
-
-// A member counting from 1: `absent` when it is missing, nullopt when it is
-// there but no whole number from 1 up (nothing sensible to pick then).
-std::optional<long long> Position(const json::Value& object, std::string_view key, long long absent) {
-  if (object.Find(key) == nullptr) return absent;
-  const long long n = object.IntegerOr(key, 0, 1, std::numeric_limits<int>::max());
-  if (n == 0) return std::nullopt;
-  return n;
 }
 
 }  // namespace
@@ -94,43 +86,287 @@ std::optional<MozLz4Block> SplitMozLz4(std::string_view file, std::string& error
   for (int i = 3; i >= 0; --i)
     block.decompressedSize = (block.decompressedSize << 8) |
                              static_cast<unsigned char>(file[kMozLz4Magic.size() + static_cast<std::size_t>(i)]);
-  if (block.decompressedSize > kMaxSessionBytes) {
-    error = "the session claims " + std::to_string(block.decompressedSize) + " bytes, more than is believable";
+  block.compressed = file.substr(kMozLz4Magic.size() + 4);
+  const std::uint64_t claimed = block.decompressedSize;
+  if (claimed > kMaxSessionBytes || claimed > (block.compressed.size() + 1) * kMaxLz4Ratio) {
+    error = "the session claims " + std::to_string(claimed) + " bytes, more than is believable";
     return std::nullopt;
   }
-  block.compressed = file.substr(kMozLz4Magic.size() + 4);
   return block;
 }
 
-OpenPagesResult SelectedTabs(std::string_view sessionJson) {
+namespace {
+
+// What the walk keeps of one window between its passes.
+struct WindowFacts {
+  std::size_t number = 0;  // its place in `windows`, from 0
+  long long selected = 1;  // the selected tab, from 1
+  std::optional<long long> zIndex;
+  long long entry = 0;  // the shown entry of the selected tab, from 1; 0: none
+  std::optional<std::string> url;
+  std::string title;
+};
+
+// One walk over the session's events. Pass 1 finds each window's selected
+// tab, pass 2 that tab's shown entry, pass 3 the entry's address and title;
+// each keeps only those few facts per window. Only the first member of a
+// name counts, as in every reader of these files.
+class SessionWalk final : public json::Events {
+ public:
+  enum class Pass { Windows, Tabs, Entries };
+  SessionWalk(Pass pass, std::vector<WindowFacts>& windows) : pass_(pass), windows_(windows) {}
+
+  std::optional<long long> selectedWindow;
+
+  bool null() override { return Value(std::nullopt); }
+  bool boolean(bool) override { return Value(std::nullopt); }
+  bool number_integer(number_integer_t v) override { return Value(static_cast<long long>(v)); }
+  bool number_unsigned(number_unsigned_t v) override {
+    return Value(v <= static_cast<number_unsigned_t>(std::numeric_limits<long long>::max())
+                     ? std::optional<long long>(static_cast<long long>(v))
+                     : std::nullopt);
+  }
+  bool number_float(number_float_t, const string_t&) override { return Value(std::nullopt); }
+  bool binary(binary_t&) override { return Value(std::nullopt); }
+  bool string(string_t& text) override {
+    const Key key = TakeKey();
+    if (pass_ == Pass::Entries && Top() == Role::Entry && current_ != nullptr && InShownEntry()) {
+      if (key == Key::Url)
+        current_->url = std::move(text);
+      else if (key == Key::Title)
+        current_->title = std::move(text);
+    }
+    if (key != Key::None) Number(key, std::nullopt);
+    return true;
+  }
+  bool key(string_t& name) override {
+    Frame& top = frames_.back();
+    const Key key = KeyOf(top.role, name);
+    const unsigned bit = 1u << static_cast<unsigned>(key);
+    pending_ = key != Key::None && (top.seen & bit) == 0 ? key : Key::None;
+    top.seen |= bit;
+    return true;
+  }
+  bool start_object(std::size_t) override { return Open(true); }
+  bool start_array(std::size_t) override { return Open(false); }
+  bool end_object() override { return Close(); }
+  bool end_array() override { return Close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception&) override { return false; }
+
+ private:
+  enum class Role { Other, Root, Windows, Window, Tabs, Tab, Entries, Entry };
+  enum class Key { None, Windows, SelectedWindow, Tabs, Selected, ZIndex, Entries, Index, Url, Title };
+  struct Frame {
+    Role role = Role::Other;
+    std::size_t elements = 0;  // of an array: how many began so far
+    unsigned seen = 0;         // of an object: the keys met, as bits
+  };
+
+  static Key KeyOf(Role role, std::string_view name) {
+    switch (role) {
+      case Role::Root:
+        if (name == "windows") return Key::Windows;
+        if (name == "selectedWindow") return Key::SelectedWindow;
+        return Key::None;
+      case Role::Window:
+        if (name == "tabs") return Key::Tabs;
+        if (name == "selected") return Key::Selected;
+        if (name == "zIndex") return Key::ZIndex;
+        return Key::None;
+      case Role::Tab:
+        if (name == "entries") return Key::Entries;
+        if (name == "index") return Key::Index;
+        return Key::None;
+      case Role::Entry:
+        if (name == "url") return Key::Url;
+        if (name == "title") return Key::Title;
+        return Key::None;
+      default: return Key::None;
+    }
+  }
+
+  Role Top() const { return frames_.empty() ? Role::Other : frames_.back().role; }
+
+  // The member name a value belongs to; an array's element counts itself.
+  Key TakeKey() {
+    if (frames_.empty()) return Key::None;
+    Frame& top = frames_.back();
+    if (top.role == Role::Windows || top.role == Role::Tabs || top.role == Role::Entries || top.role == Role::Other) {
+      ++top.elements;
+      pending_ = Key::None;
+      return Key::None;
+    }
+    const Key key = pending_;
+    pending_ = Key::None;
+    return key;
+  }
+
+  // The element number of the value just begun in an array frame.
+  std::size_t ElementNumber() const { return frames_.back().elements - 1; }
+
+  bool InSelectedTab() const { return current_ != nullptr && tab_ + 1 == static_cast<std::size_t>(current_->selected); }
+  bool InShownEntry() const {
+    return InSelectedTab() && current_->entry > 0 && entry_ + 1 == static_cast<std::size_t>(current_->entry);
+  }
+
+  // A scalar, or a container, that is the value of `key`: a position counts
+  // only as a whole number from 1 up; anything else there spoils it.
+  void Number(Key key, std::optional<long long> n) {
+    const bool position = n && *n >= 1 && *n <= std::numeric_limits<int>::max();
+    const Role top = Top();
+    if (key == Key::SelectedWindow && top == Role::Root && pass_ == Pass::Windows) {
+      if (position) selectedWindow = *n;
+    } else if (key == Key::Selected && top == Role::Window && pass_ == Pass::Windows) {
+      window_.selected = position ? *n : 0;
+    } else if (key == Key::ZIndex && top == Role::Window && pass_ == Pass::Windows) {
+      if (n) window_.zIndex = *n;
+    } else if (key == Key::Index && top == Role::Tab && pass_ == Pass::Tabs && InSelectedTab()) {
+      index_ = position ? *n : 0;
+      indexGiven_ = true;
+    }
+  }
+
+  bool Value(std::optional<long long> n) {
+    const Key key = TakeKey();
+    if (key != Key::None) Number(key, n);
+    return true;
+  }
+
+  bool Open(bool object) {
+    const Role parent = Top();
+    const Key key = TakeKey();
+    if (key != Key::None) Number(key, std::nullopt);
+    Frame frame;
+    if (frames_.empty()) {
+      if (object) frame.role = Role::Root;
+    } else if (parent == Role::Root && key == Key::Windows && !object) {
+      frame.role = Role::Windows;
+    } else if (parent == Role::Windows && object) {
+      frame.role = Role::Window;
+      OpenWindow(ElementNumber());
+    } else if (parent == Role::Window && key == Key::Tabs && !object) {
+      frame.role = Role::Tabs;
+      tabs_ = 0;
+    } else if (parent == Role::Tabs && object) {
+      frame.role = Role::Tab;
+      tab_ = ElementNumber();
+      if (pass_ == Pass::Tabs && InSelectedTab()) {
+        entries_ = 0;
+        entriesGiven_ = false;
+        index_ = 0;
+        indexGiven_ = false;
+      }
+    } else if (parent == Role::Tab && key == Key::Entries && !object) {
+      frame.role = Role::Entries;
+      if (pass_ == Pass::Tabs && InSelectedTab()) entriesGiven_ = true;
+    } else if (parent == Role::Entries && object) {
+      frame.role = Role::Entry;
+      entry_ = ElementNumber();
+    }
+    frames_.push_back(frame);
+    return true;
+  }
+
+  bool Close() {
+    const Frame frame = frames_.back();
+    frames_.pop_back();
+    switch (frame.role) {
+      case Role::Window: CloseWindow(); break;
+      case Role::Tabs:
+        tabs_ = frame.elements;
+        tabsGiven_ = true;
+        break;
+      case Role::Tab:
+        if (pass_ == Pass::Tabs && InSelectedTab()) {
+          const long long count = static_cast<long long>(entries_);
+          // A tab's index counts from 1; without one its latest entry is shown.
+          const long long shown = indexGiven_ ? index_ : count;
+          current_->entry = entriesGiven_ && count > 0 && shown >= 1 && shown <= count ? shown : 0;
+          if (IsLastWindow()) return false;
+        }
+        break;
+      case Role::Entries:
+        if (pass_ == Pass::Tabs && InSelectedTab()) entries_ = frame.elements;
+        break;
+      case Role::Entry:
+        if (pass_ == Pass::Entries && InShownEntry() && IsLastWindow()) return false;
+        break;
+      default: break;
+    }
+    return true;
+  }
+
+  // Passes 2 and 3 are done with the last window they look for: what
+  // follows (closed windows, often the larger part) need not be read again.
+  bool IsLastWindow() const { return current_ == &windows_.back(); }
+
+  void OpenWindow(std::size_t number) {
+    window_ = WindowFacts{};
+    window_.number = number;
+    tabs_ = 0;
+    tabsGiven_ = false;
+    tab_ = std::numeric_limits<std::size_t>::max();
+    current_ = nullptr;
+    if (pass_ == Pass::Windows) return;
+    // Windows come in the file's order, and so do their facts.
+    while (cursor_ < windows_.size() && windows_[cursor_].number < number) ++cursor_;
+    if (cursor_ < windows_.size() && windows_[cursor_].number == number) current_ = &windows_[cursor_];
+  }
+
+  void CloseWindow() {
+    if (pass_ == Pass::Windows && tabsGiven_ && window_.selected >= 1 &&
+        static_cast<std::size_t>(window_.selected) <= tabs_)
+      windows_.push_back(std::move(window_));
+    current_ = nullptr;
+  }
+
+  Pass pass_;
+  std::vector<WindowFacts>& windows_;
+  std::vector<Frame> frames_;
+  Key pending_ = Key::None;
+  // The window, tab and entry being read.
+  WindowFacts window_;
+  WindowFacts* current_ = nullptr;
+  std::size_t cursor_ = 0;
+  std::size_t tabs_ = 0;
+  bool tabsGiven_ = false;
+  std::size_t tab_ = 0;
+  std::size_t entry_ = 0;
+  std::size_t entries_ = 0;
+  bool entriesGiven_ = false;
+  long long index_ = 0;
+  bool indexGiven_ = false;
+};
+
+}  // namespace
+
+OpenPagesResult SelectedTabs(std::string sessionJson) {
   OpenPagesResult result;
-  json::ParseResult parsed = json::Parse(sessionJson);
-  if (!parsed.ok()) {
-    result.error = "the session is not valid JSON: " + parsed.error;
+  std::vector<WindowFacts> windows;
+  SessionWalk first(SessionWalk::Pass::Windows, windows);
+  if (const std::string error = json::Read(sessionJson, first); !error.empty()) {
+    result.error = "the session is not valid JSON: " + error;
     return result;
   }
-  const json::Value* windows = parsed.value.Find("windows");
-  if (windows == nullptr || !windows->IsArray()) return result;
-  for (const json::Value& window : windows->Elements()) {
-    const json::Value* tabs = window.Find("tabs");
-    if (tabs == nullptr || !tabs->IsArray() || tabs->Elements().empty()) continue;
-    const auto selected = Position(window, "selected", 1);
-    if (!selected || *selected > static_cast<long long>(tabs->Elements().size())) continue;
-    const json::Value& tab = tabs->Elements()[static_cast<std::size_t>(*selected - 1)];
-    const json::Value* entries = tab.Find("entries");
-    if (entries == nullptr || !entries->IsArray() || entries->Elements().empty()) continue;
-    // A tab's index counts from 1; without one its latest entry is shown.
-    const long long count = static_cast<long long>(entries->Elements().size());
-    const auto index = Position(tab, "index", count);
-    if (!index || *index > count) continue;
-    const json::Value& entry = entries->Elements()[static_cast<std::size_t>(*index - 1)];
-    const json::Value* url = entry.Find("url");
-    if (url == nullptr || !url->IsString()) continue;
-    const json::Value* title = entry.Find("title");
+  for (const auto pass : {SessionWalk::Pass::Tabs, SessionWalk::Pass::Entries}) {
+    if (windows.empty()) break;
+    SessionWalk walk(pass, windows);
+    json::Read(sessionJson, walk);
+  }
+  const std::size_t front = first.selectedWindow ? static_cast<std::size_t>(*first.selectedWindow - 1)
+                                                 : std::numeric_limits<std::size_t>::max();
+  // Front to back; a window without a zIndex goes behind those with one.
+  std::stable_sort(windows.begin(), windows.end(), [front](const WindowFacts& a, const WindowFacts& b) {
+    if ((a.number == front) != (b.number == front)) return a.number == front;
+    const long long za = a.zIndex.value_or(std::numeric_limits<long long>::max());
+    const long long zb = b.zIndex.value_or(std::numeric_limits<long long>::max());
+    return za < zb;
+  });
+  for (auto& window : windows) {
+    if (!window.url) continue;
     OpenPage page;
-    page.url = url->AsString();
-    // An untitled page shows its address as the window title.
-    page.title = title != nullptr && title->IsString() && !title->AsString().empty() ? title->AsString() : page.url;
+    page.url = std::move(*window.url);
+    page.title = std::move(window.title);
     result.pages.push_back(std::move(page));
   }
   return result;

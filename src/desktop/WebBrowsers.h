@@ -52,6 +52,31 @@ inline constexpr std::array<BrowserSuffix, 19> kBrowserSuffixes{{
 // The longest suffix that ends `title`, or nullptr when it is no browser's.
 const BrowserSuffix* MatchBrowserTitle(std::string_view title);
 
+// A browser's main windows by their window class, for the titles that carry
+// no page: a page without a title, about:blank or a new private window is
+// titled with the browser's name alone ("Mozilla Firefox"). The instance is
+// compared whole (up to a " (" with a profile folder, as Chromium started with
+// its own folder writes) and the class by its start, both ignoring case, so that
+// "firefox", "firefox-esr" and the snap's "firefox_firefox" all count; a
+// browser's other windows (Firefox's Library is "Places") do not.
+struct BrowserClass {
+  std::string_view browser;
+  std::string_view instance;
+  std::string_view classStart;
+  PageSource pages;
+};
+inline constexpr std::array<BrowserClass, 7> kBrowserClasses{{
+    {"Firefox", "navigator", "firefox", PageSource::FirefoxSession},
+    {"Chromium", "chromium", "chromium", PageSource::None},
+    {"Chromium", "chromium-browser", "chromium", PageSource::None},
+    {"Google Chrome", "google-chrome", "google-chrome", PageSource::None},
+    {"Brave", "brave-browser", "brave", PageSource::None},
+    {"Vivaldi", "vivaldi-stable", "vivaldi", PageSource::None},
+    {"Opera", "opera", "opera", PageSource::None},
+}};
+
+const BrowserClass* MatchBrowserClass(const TopLevelWindow& window);
+
 struct BrowserCapture {
   bool found = false;    // a browser window was found
   std::string browser;   // which one
@@ -62,9 +87,12 @@ struct BrowserCapture {
   std::string error;
 };
 
-// The first window, front to back, that is on screen and whose title ends
-// with a browser suffix. Private windows have no readable pages; Firefox's
-// pages are matched to the window by the selected tab's title.
+// The first window, front to back, that is on screen and is a browser's by
+// its title's suffix or its window class; a browser window is never passed
+// over for one behind it. Private windows have no readable pages; Firefox's
+// pages (front window first) are matched to the window by the selected tab's
+// title, and a window titled with the browser's name alone to the front
+// window's untitled page, whose address then serves as its name too.
 BrowserCapture CaptureBrowserPage(const std::vector<TopLevelWindow>& windows, OpenPages& firefoxPages);
 
 }  // namespace linkshelf

@@ -87,8 +87,14 @@ void ExportFavoritesCommand(const DataFile& file, SpecialFolders& folders, Dialo
                    MsgIcon::Information);
     return;
   }
+  // A data file that has gone is not an empty collection to export.
+  if (read.status == ReadStatus::Missing) {
+    file.ReportReadFailure("it does not exist", "Nothing was exported.");
+    return;
+  }
   const std::vector<FavoriteLink> links = FavoritesFromDataFile(read.bytes);
-  const ExportReport report = ExportFavorites(*favorites, links);
+  const auto source = file.Path();
+  const ExportReport report = ExportFavorites(*favorites, links, source ? ModeCeiling(*source) : 07777);
   const std::string folder = BytesToUtf8(favorites->string());
   if (!report.folderError.empty()) {
     dialogs.MsgBox(

@@ -1,7 +1,16 @@
 #include "exchange/FavoritesExport.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <system_error>
 #include <unordered_map>
@@ -11,6 +20,7 @@
 #include "exchange/InternetShortcut.h"
 #include "store/DataFile.h"
 #include "store/Record.h"
+#include "store/FileIO.h"
 #include "store/Text.h"
 
 namespace linkshelf {
@@ -79,34 +89,104 @@ std::string Fit(std::string stem, std::string_view tail) {
   return stem;
 }
 
+constexpr std::string_view kTempPrefix = ".linkshelf-";
+constexpr std::string_view kTempSuffix = ".tmp";
+constexpr std::size_t kTempRandomLength = 10;
+// Earlier builds named theirs ".linkshelf-" twelve letters or digits ".tmp".
+constexpr std::size_t kOldTempRandomLength = 12;
+// The export writes two short lines into a temporary: one that has not been
+// touched for this long was left by a writer that was stopped.
+constexpr auto kOldTempAge = std::chrono::minutes(1);
+
+bool IsLowerAlnum(std::string_view text) {
+  for (const char c : text)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
+  return !text.empty();
+}
+
+// ".linkshelf-" PID "-" ten letters or digits ".tmp": the writer's process
+// id tells a later export whether its writer still runs.
 std::string TempName() {
   static std::mt19937_64 rng{std::random_device{}()};
   static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::string name = ".linkshelf-";
-  for (int i = 0; i < 12; ++i) name += kDigits[rng() % 36];
-  name += ".tmp";
+  std::string name = std::string(kTempPrefix) + std::to_string(::getpid()) + "-";
+  for (std::size_t i = 0; i < kTempRandomLength; ++i) name += kDigits[rng() % 36];
+  name += kTempSuffix;
   return name;
 }
 
-// The temporary file is made exclusively ("x"), so it is never a link planted
-// in its place; the rename then replaces the entry of the target itself, a
-// link included, and never writes through one.
-std::string WriteIntoFolder(const fs::path& folder, const fs::path& target, std::string_view bytes) {
-  fs::path temp;
-  std::FILE* file = nullptr;
-  for (int attempt = 0; attempt < 8 && !file; ++attempt) {
-    temp = folder / TempName();
-    file = std::fopen(temp.c_str(), "wbx");
+// The writer's process id in the name of one of the export's temporaries; 0
+// for the name an earlier build gave, which has none; nullopt for any name
+// that is not one of ours.
+std::optional<long> TemporaryOwner(std::string_view name) {
+  if (!name.starts_with(kTempPrefix) || !name.ends_with(kTempSuffix)) return std::nullopt;
+  name = name.substr(kTempPrefix.size(), name.size() - kTempPrefix.size() - kTempSuffix.size());
+  if (name.size() == kOldTempRandomLength && IsLowerAlnum(name)) return 0;
+  const std::size_t dash = name.find('-');
+  if (dash == npos || dash == 0 || dash > 9 || name.size() - dash - 1 != kTempRandomLength ||
+      !IsLowerAlnum(name.substr(dash + 1)))
+    return std::nullopt;
+  long pid = 0;
+  for (const char c : name.substr(0, dash)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    pid = pid * 10 + (c - '0');
   }
-  if (!file) return "the file cannot be created";
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
-  const bool closed = std::fclose(file) == 0;
+  return pid > 0 ? std::optional<long>(pid) : std::nullopt;
+}
+
+bool IsRunning(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
+
+// What exports that were killed left in `folder`: only the export's own
+// temporaries, and only those whose writer has ended (its process is gone
+// and it holds no lock); an earlier build's, which name no writer, once
+// they have not been touched for a while.
+void RemoveLeftovers(const fs::path& folder) {
+  DIR* listing = ::opendir(folder.c_str());
+  if (!listing) return;
+  const auto now = std::chrono::system_clock::now();
+  while (const dirent* entry = ::readdir(listing)) {
+    const auto owner = TemporaryOwner(entry->d_name);
+    if (!owner || (*owner != 0 && IsRunning(*owner))) continue;
+    if (*owner == 0) {
+      struct stat info {};
+      if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (now - std::chrono::system_clock::from_time_t(info.st_mtime) < kOldTempAge) continue;
+    }
+    RemoveUnlockedTemporary(::dirfd(listing), entry->d_name);
+  }
+  ::closedir(listing);
+}
+
+// The temporary file is made exclusively and without following a link, so
+// it is never a link planted in its place; the rename then replaces the
+// entry of the target itself, a link included, and never writes through
+// one. It is locked while it is written and gets at most `mode`.
+std::string WriteIntoFolder(const fs::path& folder, const fs::path& target, std::string_view bytes, unsigned mode) {
+  fs::path temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+    temp = folder / TempName();
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(mode & 0666));
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return "the file cannot be created";
+  LockTemporary(fd);
+  bool written = true;
+  for (std::string_view rest = bytes; written && !rest.empty();) {
+    const ssize_t put = ::write(fd, rest.data(), rest.size());
+    if (put < 0 && errno == EINTR) continue;
+    written = put > 0;
+    if (written) rest.remove_prefix(static_cast<std::size_t>(put));
+  }
   std::error_code ec;
-  if (!written || !closed) {
+  if (!written) {
+    const int error = errno;
     fs::remove(temp, ec);
-    return "the file cannot be written";
+    ::close(fd);
+    return std::string("the file cannot be written: ") + std::strerror(error);
   }
   fs::rename(temp, target, ec);
+  ::close(fd);
   if (ec) {
     std::error_code ignored;
     fs::remove(temp, ignored);
@@ -128,7 +208,7 @@ CategoryFolder PrepareFolder(const fs::path& path) {
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(path, ec);
   switch (status.type()) {
-    case fs::file_type::directory: break;
+    case fs::file_type::directory: RemoveLeftovers(path); break;
     case fs::file_type::not_found:
       if (!fs::create_directory(path, ec) && ec)
         folder.error = "the folder " + path.string() + " cannot be made: " + ec.message();
@@ -175,7 +255,7 @@ std::vector<FavoriteLink> FavoritesFromDataFile(std::string_view bytes) {
   return links;
 }
 
-ExportReport ExportFavorites(const fs::path& favorites, std::span<const FavoriteLink> links) {
+ExportReport ExportFavorites(const fs::path& favorites, std::span<const FavoriteLink> links, unsigned modeCeiling) {
   ExportReport report;
   std::error_code ec;
   if (favorites.empty()) {
@@ -206,7 +286,7 @@ ExportReport ExportFavorites(const fs::path& favorites, std::span<const Favorite
            link.address.empty() ? "the bookmark has no address" : "its address holds control characters"});
       continue;
     }
-    std::string error = WriteIntoFolder(folder.path, target, *content);
+    std::string error = WriteIntoFolder(folder.path, target, *content, modeCeiling);
     if (!error.empty()) {
       report.failures.push_back({link, target, std::move(error)});
       continue;

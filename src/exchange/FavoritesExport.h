@@ -55,10 +55,14 @@ struct ExportReport {
 // and so on before the extension. A file left by an earlier export is
 // replaced; other files are left alone. Each file is written to a temporary
 // file in its folder and renamed into place, so a failure leaves the old
-// file or none. A category folder that is a symbolic link, or anything but a
-// folder, is not written into; a failure is collected and the export goes
-// on with the next link.
-ExportReport ExportFavorites(const std::filesystem::path& favorites, std::span<const FavoriteLink> links);
+// file or none; the temporaries that killed exports left in a category
+// folder go first (only the export's own, and only once their writer has
+// ended). The files get no permission bit beyond `modeCeiling` (the data
+// file's, see ModeCeiling) nor beyond the umask. A category folder that is a
+// symbolic link, or anything but a folder, is not written into; a failure is
+// collected and the export goes on with the next link.
+ExportReport ExportFavorites(const std::filesystem::path& favorites, std::span<const FavoriteLink> links,
+                             unsigned modeCeiling = 07777);
 
 // The environment values the Favorites folder is found from.
 struct FavoritesEnvironment {

@@ -51,24 +51,21 @@ inline void Prefetch(const ExportRecord& record) {
   PrefetchAddress(record.name.data());
 }
 
+// The frame browsers write around their own exports, so that every reader
+// of the format (browsers, and the managers that only know the browsers'
+// shape) finds the folders: a declared charset, "<DT><H3>" headings and
+// "<DL><p>" lists, indented by four blanks a level.
 constexpr std::string_view kHeader =
-    "<HTML>\r\n"
-    "<HEAD>\r\n"
+    "<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n"
+    "<!-- This is an automatically generated file.\r\n"
+    "     It will be read and overwritten.\r\n"
+    "     DO NOT EDIT! -->\r\n"
+    "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\r\n"
     "<TITLE>Bookmarks</TITLE>\r\n"
-    "<!-- This is an automatically generated file.  It will be read and overwritten.  Do Not Edit! -->\r\n"
-    "</HEAD>\r\n"
-    "\r\n"
-    "<BODY>\r\n"
-    "\r\n"
     "<H1>Bookmarks</H1>\r\n"
-    "\r\n"
-    "<DL>\r\n"
-    "\r\n";
+    "<DL><p>\r\n";
 
-constexpr std::string_view kFooter =
-    "</DL>\r\n"
-    "</BODY>\r\n"
-    "</HTML>\r\n";
+constexpr std::string_view kFooter = "</DL><p>\r\n";
 
 }  // namespace
 
@@ -86,20 +83,20 @@ std::string WriteNetscapeBookmarks(std::span<const std::string> categories, std:
     const auto it = folderOf.find(records[i].category);
     if (it == folderOf.end()) continue;
     members[it->second].push_back(i);
-    // The tags of a bookmark line are 26 bytes; the rest is room for escapes,
+    // The tags of a bookmark line are 29 bytes; the rest is room for escapes,
     // so the output is not copied to a bigger buffer half-way through.
     const std::size_t text = records[i].name.size() + records[i].address.size();
     bytes += text + text / 4 + 40;
   }
 
   std::string out;
-  out.reserve(bytes + folderNames.size() * 40);
+  out.reserve(bytes + folderNames.size() * 64);
   out.append(kHeader);
   for (std::size_t f = 0; f < folderNames.size(); ++f) {
-    out.append("<H3 FOLDED>");
+    out.append("    <DT><H3>");
     AppendEscapedHtmlText(out, folderNames[f]);
     out.append("</H3>\r\n");
-    out.append("<DL>\r\n");
+    out.append("    <DL><p>\r\n");
     const std::vector<std::size_t>& list = members[f];
     for (std::size_t k = 0; k < list.size(); ++k) {
       // A category's records lie scattered over a large data file: ask for
@@ -107,13 +104,13 @@ std::string WriteNetscapeBookmarks(std::span<const std::string> categories, std:
       if (k + 2 * kLookAhead < list.size()) PrefetchAddress(&records[list[k + 2 * kLookAhead]]);
       if (k + kLookAhead < list.size()) Prefetch(records[list[k + kLookAhead]]);
       const std::size_t i = list[k];
-      out.append("<DT><A HREF=\"");
+      out.append("        <DT><A HREF=\"");
       AppendEscapedHtmlAddress(out, records[i].address);
       out.append("\">");
       AppendEscapedHtmlText(out, records[i].name);
-      out.append("</A></DT>\r\n");
+      out.append("</A>\r\n");
     }
-    out.append("</DL>\r\n");
+    out.append("    </DL><p>\r\n");
   }
   out.append(kFooter);
   return out;

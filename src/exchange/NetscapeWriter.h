@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-// Writes a collection as an HTML bookmark file that browsers import: one
-// folder per category, in the order of the data file's category lines, each
-// holding the names and addresses of its bookmarks in data-file order.
-// Descriptions and dates are not exported.
+// Writes a collection as an HTML bookmark file in the shape browsers write
+// theirs (Firefox, Chromium): one folder per category, in the order of the
+// data file's category lines, each holding the names and addresses of its
+// bookmarks in data-file order. Descriptions and dates are not exported.
 namespace linkshelf {
 
 // One bookmark as the export needs it; views the caller keeps alive for the call.

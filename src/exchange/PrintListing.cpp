@@ -44,21 +44,76 @@ std::vector<PrintRun> BuildListing(std::string_view fileBytes) {
   return listing;
 }
 
-ActionResult SendListing(const std::vector<PrintRun>& listing, Printer& printer, const PrintJob& job) {
+namespace {
+
+class NoProgress final : public Progress {
+ public:
+  void Begin(const std::string&) override {}
+  bool Continue(int, int) override { return true; }
+  void End() override {}
+};
+
+// Lines between two looks at the progress: often enough that Cancel answers
+// at once, seldom enough that the window's events cost nothing.
+constexpr std::size_t kLinesPerStep = 32;
+
+// "Printing page 12 of about 134..." ("Writing" into a PDF file): the pages
+// ahead are estimated from the lines the finished pages held.
+std::string PageText(const PrintJob& job, int page, std::size_t linesBeforePage, std::size_t lines) {
+  std::string text = (job.pdfFile.empty() ? "Printing page " : "Writing page ") + std::to_string(page);
+  if (page > 1 && linesBeforePage > 0) {
+    const double perPage = static_cast<double>(linesBeforePage) / (page - 1);
+    const int pages = std::max(page, static_cast<int>(static_cast<double>(lines) / perPage + 0.999));
+    text += " of about " + std::to_string(pages);
+  }
+  return text + "...";
+}
+
+}  // namespace
+
+PrintResult SendListing(const std::vector<PrintRun>& listing, Printer& printer, const PrintJob& job) {
+  NoProgress none;
+  return SendListing(listing, printer, job, none);
+}
+
+PrintResult SendListing(const std::vector<PrintRun>& listing, Printer& printer, const PrintJob& job,
+                        Progress& progress) {
   if (auto begun = printer.BeginDoc(job); !begun) return begun;
+  progress.Begin(job.pdfFile.empty() ? "Printing the listing of your bookmarks..."
+                                     : "Saving the listing of your bookmarks as " + job.pdfFile + "...");
+  const int steps = static_cast<int>(listing.size());
+  int page = 0;
+  std::size_t linesBeforePage = 0;
   bool bold = false;
-  for (const PrintRun& run : listing) {
+  for (std::size_t i = 0; i < listing.size(); ++i) {
+    const PrintRun& run = listing[i];
     if (run.bold != bold) {
       bold = run.bold;
       printer.SetBold(bold);
     }
     printer.PrintLine(run.text);
+    if (printer.PageNumber() != page) {
+      page = printer.PageNumber();
+      linesBeforePage = i;
+      progress.Describe(PageText(job, page, linesBeforePage, listing.size()));
+    }
+    if ((i + 1) % kLinesPerStep == 0 && !progress.Continue(static_cast<int>(i + 1), steps)) {
+      printer.AbortDoc();
+      progress.End();
+      PrintResult cancelled{false, "printing was cancelled"};
+      cancelled.cancelled = true;
+      return cancelled;
+    }
   }
   if (bold) printer.SetBold(false);
-  return printer.EndDoc();
+  progress.Continue(steps, steps);
+  PrintResult ended = printer.EndDoc();
+  progress.End();
+  return ended;
 }
 
-void PrintBookmarks(const DataFile& file, Dialogs& dialogs, Printer& printer, PrintPrompts& prompts) {
+void PrintBookmarks(const DataFile& file, Dialogs& dialogs, Printer& printer, PrintPrompts& prompts,
+                    Progress& progress) {
   const auto path = file.Path();
   if (!path) {
     dialogs.MsgBox("Linkshelf has no data directory yet, so there is no bookmark file to print. Nothing was printed.",
@@ -80,12 +135,33 @@ void PrintBookmarks(const DataFile& file, Dialogs& dialogs, Printer& printer, Pr
   const std::vector<PrintRun> listing = BuildListing(read.bytes);
 
   if (printer.HasPrinter()) {
-    const ActionResult printed = SendListing(listing, printer, {"Linkshelf bookmarks", {}});
-    if (printed) dialogs.MsgBox(kPrintedMessage, kAppName);
-    else
+    // The printing system's own print call may take a job for a queue that
+    // refuses it and lose it without a word: ask the queue first.
+    const PrintQueue queue = printer.DefaultQueue();
+    const std::string reason = queue.reason.empty() ? std::string() : " (it reports: " + queue.reason + ")";
+    if (queue.known && !queue.accepting) {
+      dialogs.MsgBox("The printer " + queue.name + " does not accept print jobs at present" + reason +
+                         ". Nothing was printed. Enable the printer, or choose another one as the default, "
+                         "and print again.",
+                     "Error", MsgIcon::Exclamation);
+      return;
+    }
+    const PrintResult printed = SendListing(listing, printer, {"Linkshelf bookmarks", {}}, progress);
+    if (printed.cancelled) {
+      dialogs.MsgBox("Printing was cancelled. Nothing was printed.", kAppName);
+    } else if (!printed) {
       dialogs.MsgBox("The printing system did not accept the listing of your bookmarks: " + printed.error +
                          ". Nothing was printed.",
                      "Error", MsgIcon::Critical);
+    } else if (printed.waiting || (queue.known && queue.paused)) {
+      dialogs.MsgBox("The printer " + (queue.name.empty() ? std::string("in use") : queue.name) + " is paused" +
+                         reason +
+                         ", so the listing of your bookmarks waits in its queue. It prints when the printer is "
+                         "resumed.",
+                     kAppName, MsgIcon::Information);
+    } else {
+      dialogs.MsgBox(kPrintedMessage, kAppName);
+    }
     return;
   }
 
@@ -96,11 +172,15 @@ void PrintBookmarks(const DataFile& file, Dialogs& dialogs, Printer& printer, Pr
   auto name = prompts.SaveFileName("Save Bookmarks as PDF", "Bookmarks.pdf", "PDF files (*.pdf)");
   if (!name || name->empty()) return;
   if (!EndsWithPdf(*name)) *name += ".pdf";
-  const ActionResult saved = SendListing(listing, printer, {"Linkshelf bookmarks", *name});
-  if (saved) dialogs.MsgBox("The listing of your bookmarks was saved as " + *name + ".", kAppName);
-  else
+  const PrintResult saved = SendListing(listing, printer, {"Linkshelf bookmarks", *name, ModeCeiling(*path)}, progress);
+  if (saved.cancelled) {
+    dialogs.MsgBox("Saving was cancelled. No PDF file was written.", kAppName);
+  } else if (saved) {
+    dialogs.MsgBox("The listing of your bookmarks was saved as " + *name + ".", kAppName);
+  } else {
     dialogs.MsgBox("Linkshelf could not write the PDF file " + *name + ": " + saved.error + ".", "Error",
                    MsgIcon::Critical);
+  }
 }
 
 }  // namespace linkshelf

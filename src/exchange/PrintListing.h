@@ -6,6 +6,7 @@
 
 #include "ports/Ports.h"
 #include "ports/Printer.h"
+#include "ports/Progress.h"
 #include "store/DataFile.h"
 
 // The printed listing of the collection: every bookmark's category, name,
@@ -32,14 +33,22 @@ inline constexpr const char* kPrintedMessage = "You printer should now be printi
 std::vector<PrintRun> BuildListing(std::string_view fileBytes);
 
 // Hands the listing to the printer as one document, switching bold on and
-// off only where the weight changes.
-ActionResult SendListing(const std::vector<PrintRun>& listing, Printer& printer, const PrintJob& job);
+// off only where the weight changes. `progress` shows the page being
+// printed and how many there will be; a cancel there drops the document
+// (the result is then `cancelled`) and nothing is printed.
+PrintResult SendListing(const std::vector<PrintRun>& listing, Printer& printer, const PrintJob& job,
+                        Progress& progress);
+PrintResult SendListing(const std::vector<PrintRun>& listing, Printer& printer, const PrintJob& job);
 
 // File > Print...: prints the listing of the current data file on the
 // default printer and says that printing has started once the printing
-// system took the job. Without a printer it says so and offers to save the
-// listing as a PDF file; a refused job, an unwritable PDF file and an
-// unreadable data file are each reported with the file and the reason.
-void PrintBookmarks(const DataFile& file, Dialogs& dialogs, Printer& printer, PrintPrompts& prompts);
+// system took the job. A queue that does not accept jobs is told before
+// anything is sent; a paused one takes the job, which waits, and the user is
+// told so. Without a printer it says so and offers to save the listing as a
+// PDF file, never more open than the data file; a refused job, an
+// unwritable PDF file and an unreadable data file are each reported with
+// the file and the reason.
+void PrintBookmarks(const DataFile& file, Dialogs& dialogs, Printer& printer, PrintPrompts& prompts,
+                    Progress& progress);
 
 }  // namespace linkshelf

@@ -15,6 +15,9 @@ class Progress {
   // Between phases: `step` of `steps` done. False once the user has asked to
   // cancel.
   virtual bool Continue(int step, int steps) = 0;
+  // What the work is at, when that tells more than how far it is ("page 12
+  // of about 134"). Shown from then on; work that does not say keeps `what`.
+  virtual void Describe(const std::string& now) { (void)now; }
   // The work has ended, done or cancelled.
   virtual void End() = 0;
 };

@@ -10,6 +10,10 @@ namespace linkshelf {
 struct TopLevelWindow {
   std::string title;    // UTF-8
   bool hidden = false;  // unmapped, minimised or otherwise not on screen
+  // What kind of window the program says it is (X11's WM_CLASS: the
+  // instance and the class name), empty where the window system tells none.
+  std::string instance{};
+  std::string windowClass{};
 };
 
 class WindowList {

@@ -547,36 +547,48 @@ namespace {
 template <class Bookmarks>
 BatchResult AddToFile(const DataFile& file, const Bookmarks& bookmarks, BatchSource source,
                       const BatchProgress& progress) {
+  bool closed = false;
   const auto close = [&] {
-    if (progress.close) progress.close();
+    if (progress.close && !closed) progress.close();
+    closed = true;
   };
-  ReadResult read = file.Read();
-  const BatchRules rules{source, file.Encoding()};
-  if (read.status == ReadStatus::Failed) {
-    // Never rebuild a file from nothing because it could not be read.
-    BatchResult result = AddBookmarksToText(read.bytes, bookmarks, rules);
-    if (result.added > 0) {
-      close();
-      file.ReportReadFailure(read.error, "Nothing was added.");
-      result.status = BatchStatus::ReadFailed;
-    }
-    return result;
-  }
-  BatchResult result = AddBookmarksToText(read.bytes, bookmarks, rules);
-  // The last chance to cancel: the write is one atomic rename, so up to
-  // here the file is as it was.
-  if (progress.goOn && !progress.goOn()) {
-    close();
-    result.status = BatchStatus::Cancelled;
-    return result;
-  }
+  BatchResult result;
+  std::string readError;
+  std::string written;
+  bool cancelled = false;
+  // Under the file's lock, on the text as it is now: a change another copy
+  // made meanwhile stays.
+  const UpdateStatus status = file.Update(
+      [&](ReadResult& read) {
+        // The rules take the file's own encoding, known once it is read.
+        result = AddBookmarksToText(read.bytes, bookmarks, BatchRules{source, file.Encoding()});
+        if (read.status == ReadStatus::Failed) {
+          readError = read.error;
+          return false;
+        }
+        // The last chance to cancel: the write is one atomic rename, so up
+        // to here the file is as it was.
+        if (progress.goOn && !progress.goOn()) cancelled = true;
+        close();
+        return !cancelled && result.Written();
+      },
+      &written);
   close();
-  if (!result.Written()) return result;
-  if (!file.Rewrite(read.bytes)) {
+  if (status == UpdateStatus::ReadFailed) {
+    // Never rebuild a file from nothing because it could not be read.
+    if (result.added > 0) {
+      file.ReportReadFailure(readError, "Nothing was added.");
+      result.status = BatchStatus::ReadFailed;
+    } else {
+      result.status = BatchStatus::NothingToWrite;
+    }
+  } else if (status == UpdateStatus::WriteFailed) {
     result.status = BatchStatus::WriteFailed;
-    return result;
+  } else if (cancelled) {
+    result.status = BatchStatus::Cancelled;
+  } else if (status == UpdateStatus::Written) {
+    result.text = std::move(written);
   }
-  result.text = std::move(read.bytes);
   return result;
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "store/DataFile.h"
 #include "store/Text.h"
 
 namespace linkshelf {
@@ -15,7 +16,7 @@ std::optional<std::string> GetLongName(const std::string& path) {
   return canonical.string();
 }
 
-StartupRequest ParseCommandLine(const std::vector<std::string>& args) {
+StartupRequest ParseCommandLine(const std::vector<std::string>& args, const std::string& workingDirectory) {
   StartupRequest request;
   std::string asArrived;
   for (const auto& arg : args) asArrived += (asArrived.empty() ? "" : " ") + arg;
@@ -29,6 +30,7 @@ StartupRequest ParseCommandLine(const std::vector<std::string>& args) {
   if (c.size() >= 2 && c.front() == '"' && c.back() == '"') c = c.substr(1, c.size() - 2);
   if (!IContains(c, ".bkm")) return request;
 
+  if (!workingDirectory.empty() && !c.empty() && c.front() != '/') c = (fs::path(workingDirectory) / c).string();
   const auto longName = GetLongName(c);
   std::error_code ec;
   if (!longName) return request;
@@ -42,7 +44,19 @@ StartupRequest ParseCommandLine(const std::vector<std::string>& args) {
     return request;
   }
   const auto slash = longName->rfind('/');
-  request.bookmarkFile = std::make_pair(longName->substr(0, slash + 1), longName->substr(slash + 1));
+  std::string folder = longName->substr(0, slash + 1);
+  std::string name = longName->substr(slash + 1);
+  // Settings read back without their leading blanks, which would name
+  // another file; a leading "/" keeps them and is only the separator the
+  // data file's path is joined with.
+  if (name.front() == ' ') name.insert(0, "/");
+  // A longer value would be stored but read back as absent: the program
+  // would lose its data directory and ask the first-run question again.
+  if (auto why = WhyLocationCannotBeKept(*longName, folder, name)) {
+    request.refused = std::move(*why);
+    return request;
+  }
+  request.bookmarkFile = std::make_pair(std::move(folder), std::move(name));
   return request;
 }
 

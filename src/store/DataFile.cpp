@@ -2,12 +2,19 @@
 
 #include <algorithm>
 
+#include "store/FileLock.h"
 #include "store/Text.h"
 
 namespace linkshelf {
 
 namespace {
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::string LockedElsewhere(const FileLock& lock) {
+  return "another program has held its lock (" + lock.LockFile().string() + ") for " +
+         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kLockPatience).count()) +
+         " seconds without finishing; close other copies of Linkshelf and try again";
+}
 }  // namespace
 
 // On Linux a "\" is an ordinary file-name character. It separates only where
@@ -26,11 +33,27 @@ std::string JoinDataPath(const std::string& directory, const std::string& file) 
   return dir + "/" + name;
 }
 
-std::optional<std::filesystem::path> DataFile::Path() const {
-  const std::string dir = ReadSetting(registry_, kDirectoryKey, kNoDirectory);
+std::optional<std::string> WhyLocationCannotBeKept(const std::string& path, const std::string& folder,
+                                                   const std::string& name) {
+  const std::size_t longest = std::max(folder.size(), name.size());
+  if (longest < kMaxValueLength) return std::nullopt;
+  return "Linkshelf cannot keep the bookmark file " + path + " in its settings: its " +
+         (folder.size() >= kMaxValueLength ? "folder's path" : "name") + " is " + std::to_string(longest) +
+         " characters long, and a setting holds at most " + std::to_string(kMaxValueLength - 1) +
+         " characters. Move the file to a folder with a shorter path. The bookmark file in use stays as it was.";
+}
+
+std::optional<std::filesystem::path> DataPathFromSettings(Registry& registry) {
+  const std::string dir = ReadSetting(registry, kDirectoryKey, kNoDirectory);
   if (dir == kNoDirectory) return std::nullopt;
-  const std::string file = ReadSetting(registry_, kBookmarkFileKey, kDefaultBookmarkFile);
+  const std::string file = ReadSetting(registry, kBookmarkFileKey, kDefaultBookmarkFile);
   return std::filesystem::path(JoinDataPath(dir, file));
+}
+
+void DataFile::SetPath(std::optional<std::filesystem::path> path) {
+  path_ = std::move(path);
+  // A failure told of the old file says nothing about the new one.
+  reported_.clear();
 }
 
 ReadResult DataFile::Read() const {
@@ -103,31 +126,97 @@ std::string DataFile::Joined() const {
   return std::move(result.bytes);
 }
 
-bool DataFile::Rewrite(const std::string& text) const {
-  const auto path = Path();
-  if (!path) return ReportNoDirectory();
+std::optional<DataFile::WriteFailure> DataFile::Write(const std::filesystem::path& path,
+                                                     const std::string& text) const {
   std::optional<std::string> encoded;
   if (encoding_ == FileEncoding::Windows1252) {
     encoded = EncodeUtf8ToWindows1252(text);
     if (!encoded)
-      return Report(*path,
-                    "the new text holds characters that the file's character set (Windows-1252) cannot hold; "
-                    "remove them or convert the file to UTF-8");
+      return WriteFailure{"the new text holds characters that the file's character set (Windows-1252) cannot hold; "
+                          "remove them or convert the file to UTF-8"};
   }
   // Text from outside (a drop, a damaged import) may carry stray bytes; a
   // UTF-8 file holding them would read back as Windows-1252 and change every
   // other character of it.
   if (!encoded && !IsValidUtf8(text))
-    return Report(*path, "the new text holds bytes that are not UTF-8 text, which the file's character set (UTF-8) "
-                         "cannot hold");
+    return WriteFailure{"the new text holds bytes that are not UTF-8 text, which the file's character set (UTF-8) "
+                        "cannot hold"};
   const std::string_view bytes = encoded ? std::string_view(*encoded) : std::string_view(text);
   // A file the reader refuses would lose every bookmark from the window at
   // the next start: the read limit holds for writes too.
   if (bytes.size() > kMaxReadBytes)
-    return Report(*path, std::string("the new content would be larger than ") + kMaxReadText +
-                             ", the most Linkshelf reads from one file");
-  const auto result = WriteFileAtomically(*path, bytes);
-  return result.ok || Report(*path, result.error, result.replaced);
+    return WriteFailure{std::string("the new content would be larger than ") + kMaxReadText +
+                        ", the most Linkshelf reads from one file"};
+  const FileResult result = WriteFileAtomically(path, bytes);
+  if (result.ok) return std::nullopt;
+  return WriteFailure{result.error, result.replaced};
+}
+
+void DataFile::Written(const std::filesystem::path& path, const std::optional<WriteFailure>& failed) const {
+  // A change that reached the file, even one that may not survive a power
+  // cut, is this program's own. Told once the lock is let go, so that what
+  // the hook does may read or write the file.
+  if ((!failed || failed->replaced) && written) written(path);
+}
+
+bool DataFile::Rewrite(const std::string& text) const {
+  const auto path = Path();
+  if (!path) return ReportNoDirectory();
+  std::optional<WriteFailure> failed;
+  {
+    const FileLock lock(*path);
+    failed = lock.TimedOut() ? std::optional<WriteFailure>(WriteFailure{LockedElsewhere(lock)}) : Write(*path, text);
+  }
+  Written(*path, failed);
+  return !failed || Report(*path, failed->reason, failed->replaced);
+}
+
+UpdateStatus DataFile::Update(const std::function<bool(ReadResult& read)>& change, std::string* writtenText) const {
+  const auto path = Path();
+  if (!path) {
+    // Nothing to read: the change still learns that (its refusals are
+    // worth telling), but there is nowhere to write it.
+    ReadResult none{ReadStatus::Missing, {}, {}};
+    encoding_ = FileEncoding::Utf8;
+    if (!change(none)) return UpdateStatus::Unchanged;
+    ReportNoDirectory();
+    return UpdateStatus::WriteFailed;
+  }
+  std::optional<WriteFailure> failed;
+  {
+    const FileLock lock(*path);
+    // A lock kept elsewhere too long reads as a file that cannot be read:
+    // every caller already tells that and changes nothing.
+    ReadResult read = lock.TimedOut() ? ReadResult{ReadStatus::Failed, {}, LockedElsewhere(lock)} : Read();
+    const bool wanted = change(read);
+    if (read.status == ReadStatus::Failed) return UpdateStatus::ReadFailed;
+    if (!wanted) return UpdateStatus::Unchanged;
+    failed = Write(*path, read.bytes);
+    if (!failed && writtenText) *writtenText = std::move(read.bytes);
+  }
+  Written(*path, failed);
+  if (!failed) return UpdateStatus::Written;
+  Report(*path, failed->reason, failed->replaced);
+  return UpdateStatus::WriteFailed;
+}
+
+UpdateStatus DataFile::UpdateForAction(const std::string& consequence,
+                                       const std::function<bool(std::string& text)>& change) const {
+  ReadResult failedRead;
+  const UpdateStatus status = Update([&](ReadResult& read) {
+    if (read.status == ReadStatus::Ok) return change(read.bytes);
+    failedRead = std::move(read);
+    return false;
+  });
+  if (status == UpdateStatus::ReadFailed || failedRead.status == ReadStatus::Missing) {
+    if (failedRead.status == ReadStatus::Failed) {
+      ReportReadFailure(failedRead.error, consequence);
+    } else if (Path()) {
+      ReportReadFailure("it does not exist", consequence);
+    }
+    return UpdateStatus::ReadFailed;
+  }
+  return status;
 }
 
 bool DataFile::ReportNoDirectory() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,8 +12,11 @@
 #include "store/SettingKeys.h"
 #include "store/TextEncoding.h"
 
-// The data file in use: the settings Directory and BookmarkFile joined, read
-// afresh for every operation. Nothing of the file is kept between calls.
+// The data file in use. Its path is the window's own: set at start from the
+// settings or the command line and changed only by the window's own
+// commands (New, Open, the choice of a directory), never re-read from the
+// settings behind its back; the settings only record it for the next start.
+// Nothing of the file's content is kept between calls.
 namespace linkshelf {
 
 // Data file markers.
@@ -37,13 +41,38 @@ class TextPieces {
   virtual void Restart() = 0;
 };
 
+// The file the settings name: Directory and BookmarkFile joined; nullopt
+// while Directory is "Empty" (no directory has been chosen yet).
+std::optional<std::filesystem::path> DataPathFromSettings(Registry& registry);
+
+// How one locked read-change-write went.
+enum class UpdateStatus {
+  Written,    // the change is in the file
+  Unchanged,  // the change asked for no write; the file was not touched
+  ReadFailed,  // the file could not be read (or, for UpdateForAction, was missing); nothing was written
+  WriteFailed,  // the write failed and the file holds what it held (the user has been told)
+};
+
+// Why the settings cannot keep `folder` and `name` as the data file's
+// Directory and BookmarkFile (a value of kMaxValueLength characters or more
+// would be stored but read back as absent), in words for the user, with
+// what is still in use; nullopt when they can.
+std::optional<std::string> WhyLocationCannotBeKept(const std::string& path, const std::string& folder,
+                                                   const std::string& name);
+
 class DataFile {
  public:
-  DataFile(Registry& registry, Dialogs& dialogs) : registry_(registry), dialogs_(dialogs) {}
+  explicit DataFile(Dialogs& dialogs, std::optional<std::filesystem::path> path = std::nullopt)
+      : dialogs_(dialogs), path_(std::move(path)) {}
 
-  // nullopt while Directory is "Empty": no directory has been chosen, so
-  // there is no data file and nothing is read or created.
-  std::optional<std::filesystem::path> Path() const;
+  // nullopt while no directory has been chosen: there is no data file and
+  // nothing is read or created.
+  std::optional<std::filesystem::path> Path() const { return path_; }
+  void SetPath(std::optional<std::filesystem::path> path);
+
+  // Called after every write this program makes of the data file, once the
+  // new content is in place and the lock is let go, with the file's path.
+  std::function<void(const std::filesystem::path&)> written;
 
   // The file's text, as UTF-8: a file that is not valid UTF-8 is decoded
   // from Windows-1252, and later rewrites encode in it again (see
@@ -61,12 +90,31 @@ class DataFile {
   // before it rewrites it, so this is the file's own.
   FileEncoding Encoding() const { return encoding_; }
 
-  // Atomic whole-file rewrite of the text in the file's character set. A
-  // failure is shown to the user in a message box naming the file and the
-  // reason (also text the character set cannot hold, and a file that would
-  // be larger than kMaxReadBytes, which could not be read again), the old
-  // content stays, and the result is false.
+  // Atomic whole-file rewrite of the text in the file's character set,
+  // under the file's lock. A failure is shown to the user in a message box
+  // naming the file and the reason (also text the character set cannot
+  // hold, and a file that would be larger than kMaxReadBytes, which could
+  // not be read again), the old content stays, and the result is false. A
+  // change of what was read goes through Update instead, which reads under
+  // the same lock.
   bool Rewrite(const std::string& text) const;
+
+  // The one way to change the file: takes its lock (store/FileLock.h),
+  // reads it afresh, lets `change` edit the text (UTF-8, as Read gives it)
+  // and writes the result, in the file's character set, before the lock is
+  // let go; so a change another copy made meanwhile is in the text `change`
+  // sees and stays in the file. `change` returns whether to write; it runs
+  // with the lock held and so must not wait for the user. What went wrong is
+  // told after the lock is let go: a failed write here; a failed read is
+  // the caller's to tell (`change` is called with it, and nothing is written
+  // whatever it returns). A missing file reads as empty. `writtenText`, when
+  // given, receives the text written (for a caller that shows it next).
+  UpdateStatus Update(const std::function<bool(ReadResult& read)>& change, std::string* writtenText = nullptr) const;
+  // The same for an operation the user asked for: a file that cannot be
+  // read or has gone is told as ReadForAction tells it, and `change` is not
+  // called.
+  UpdateStatus UpdateForAction(const std::string& consequence,
+                               const std::function<bool(std::string& text)>& change) const;
 
   // The text for an operation the user asked for: nullopt when the file
   // cannot be read or has gone, after telling the user so (naming the file,
@@ -82,10 +130,17 @@ class DataFile {
   void NewAction() const { reported_.clear(); }
 
  private:
+  struct WriteFailure {
+    std::string reason;
+    bool replaced = false;
+  };
+  // The write alone, telling nobody.
+  std::optional<WriteFailure> Write(const std::filesystem::path& path, const std::string& text) const;
+  void Written(const std::filesystem::path& path, const std::optional<WriteFailure>& failed) const;
   bool Report(const std::filesystem::path& path, const std::string& reason, bool replaced = false) const;
   bool ReportNoDirectory() const;
-  Registry& registry_;
   Dialogs& dialogs_;
+  std::optional<std::filesystem::path> path_;
   mutable FileEncoding encoding_ = FileEncoding::Utf8;
   mutable std::string reported_;  // the read failure already told of in this action
 };

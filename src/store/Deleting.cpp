@@ -8,31 +8,37 @@ namespace linkshelf {
 namespace {
 
 // The rest of the joined text goes straight into its normal form: one read
-// and one atomic write, and the file never holds the unnormalised rest.
-DeleteOutcome Remove(const DataFile& file, std::string& joined, const std::optional<TextSpan>& span) {
-  if (!span) return DeleteOutcome::NotFound;
-  joined.erase(span->begin, span->end - span->begin);
-  ToNormalForm(joined, file.Encoding());
-  return file.Rewrite(joined) ? DeleteOutcome::Deleted : DeleteOutcome::WriteFailed;
+// and one atomic write under the file's lock, and the file never holds the
+// unnormalised rest.
+template <typename Find>
+DeleteOutcome Remove(const DataFile& file, const Find& find) {
+  const UpdateStatus status = file.UpdateForAction("Nothing was deleted.", [&](std::string& text) {
+    JoinLinesInPlace(text);
+    const std::optional<TextSpan> span = find(text);
+    if (!span) return false;
+    text.erase(span->begin, span->end - span->begin);
+    ToNormalForm(text, file.Encoding());
+    return true;
+  });
+  switch (status) {
+    case UpdateStatus::Written: return DeleteOutcome::Deleted;
+    case UpdateStatus::ReadFailed: return DeleteOutcome::ReadFailed;
+    case UpdateStatus::WriteFailed: return DeleteOutcome::WriteFailed;
+    case UpdateStatus::Unchanged: break;
+  }
+  return DeleteOutcome::NotFound;
 }
 
 }  // namespace
 
 DeleteOutcome DelBookmark(const DataFile& file, const std::string& category, const std::string& name,
                           const std::string& address, const std::string& description) {
-  auto joined = file.ReadForAction("Nothing was deleted.");
-  if (!joined) return DeleteOutcome::ReadFailed;
-  JoinLinesInPlace(*joined);
-  const auto span = FindRecord(*joined, RecordKey(Record{category, name, address, description, {}, {}}));
-  return Remove(file, *joined, span);
+  const std::string key = RecordKey(Record{category, name, address, description, {}, {}});
+  return Remove(file, [&](const std::string& joined) { return FindRecord(joined, key); });
 }
 
 DeleteOutcome DeleteCategoryLine(const DataFile& file, const std::string& category) {
-  auto joined = file.ReadForAction("Nothing was deleted.");
-  if (!joined) return DeleteOutcome::ReadFailed;
-  JoinLinesInPlace(*joined);
-  const auto span = FindCategoryLine(*joined, category);
-  return Remove(file, *joined, span);
+  return Remove(file, [&](const std::string& joined) { return FindCategoryLine(joined, category); });
 }
 
 }  // namespace linkshelf

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -237,45 +239,127 @@ int RemoveStaleTemporaries(const fs::path& target) {
   int removed = 0;
   while (const dirent* entry = ::readdir(listing)) {
     if (!IsTemporaryName(entry->d_name, name)) continue;
-    struct stat info {};
-    if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
-      continue;
-    // Best effort: a leftover that cannot be removed only costs space, and
-    // the write still goes to a fresh name.
-    if (::unlinkat(::dirfd(listing), entry->d_name, 0) == 0) ++removed;
+    if (RemoveUnlockedTemporary(::dirfd(listing), entry->d_name)) ++removed;
   }
   ::closedir(listing);
   return removed;
 }
 
+bool LockTemporary(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
+
+bool RemoveUnlockedTemporary(int folder, const char* name) {
+  Fd fd(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) return false;
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  // A writer that is still running holds the lock; the kernel let go of a
+  // killed writer's with its last descriptor.
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return false;
+  // The name must still be the file that was checked, not one put in its place.
+  struct stat now {};
+  if (::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_ino != info.st_ino || now.st_dev != info.st_dev)
+    return false;
+  // Best effort: a leftover that cannot be removed only costs space, and
+  // the write still goes to a fresh name.
+  return ::unlinkat(folder, name, 0) == 0;
+}
+
+unsigned ModeCeiling(const fs::path& like) {
+  struct stat info {};
+  if (::stat(like.c_str(), &info) != 0) return 07777;
+  return info.st_mode & 07777;
+}
+
+void ReportFileSizeLimitAsAnError() { ::signal(SIGXFSZ, SIG_IGN); }
+
+namespace {
+
+// The file a write replaces, after its links, and the mode its new content gets.
+struct Target {
+  fs::path path;
+  fs::path dir;
+  mode_t mode = 0;
+  FileResult error;  // when !ok nothing may be written
+};
+
+Target ResolveTarget(const fs::path& requested, unsigned modeCeiling) {
+  Target target;
+  std::error_code ec;
+  const auto followed = FollowLinks(requested);
+  if (!followed) {
+    target.error = {false, "its symbolic link cannot be followed", false};
+    return target;
+  }
+  target.path = *followed;
+  target.dir = target.path.has_parent_path() ? target.path.parent_path() : fs::path(".");
+  struct stat info {};
+  if (::lstat(target.path.c_str(), &info) == 0) {
+    // Renaming over a FIFO, a device or a folder would destroy it; only a
+    // regular file is ever replaced.
+    if (!S_ISREG(info.st_mode)) target.error = {false, KindOf(info.st_mode), false};
+    // Renaming would replace a file its owner made read-only; honour the mark.
+    else if ((info.st_mode & S_IWUSR) == 0)
+      target.error = {false, "the file is read-only", false};
+    target.mode = info.st_mode & 07777;
+  } else if (const int error = errno; error == ENOENT) {
+    if (!fs::is_directory(target.dir, ec))
+      target.error = {false, "the folder " + target.dir.string() + " does not exist", false};
+    target.mode = NewFileMode();
+  } else {
+    target.error = Fail("", error);
+  }
+  target.mode &= static_cast<mode_t>(modeCeiling);
+  return target;
+}
+
+// Renames the finished temporary over the target and syncs the folder;
+// closes `fd` whatever happens, and removes the temporary when the rename fails.
+FileResult RenameIntoPlace(Fd& fd, const fs::path& temp, const Target& target) {
+  if (::rename(temp.c_str(), target.path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    return Fail("", error);
+  }
+  if (::close(fd.release()) != 0) return {false, Reason(errno), true};
+  // The rename reaches the disk only with its folder.
+  Fd folder(::open(target.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0 || ::fsync(folder.get()) != 0) {
+    const int error = errno;
+    // Some file systems cannot sync a folder at all; nothing is at risk there.
+    if (error != EINVAL && error != EROFS && error != EOPNOTSUPP)
+      return {false, "the folder " + target.dir.string() + " could not be synced: " + Reason(error), true};
+  }
+  return {};
+}
+
+// A named temporary beside the target, made exclusively and private, and
+// locked so that RemoveStaleTemporaries leaves it to its live writer.
+FileResult MakeNamedTemporary(const Target& target, Fd& fd, fs::path& temp) {
+  const std::string prefix = "." + target.path.filename().string();
+  for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
+    temp = target.dir / (prefix + TempSuffix());
+    fd.reset(::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (const int error = errno; fd.get() < 0 && error != EEXIST)
+      return Fail("a temporary file cannot be made in " + target.dir.string() + ": ", error);
+  }
+  if (fd.get() < 0) return {false, "no free temporary file name in " + target.dir.string(), false};
+  LockTemporary(fd.get());
+  return {};
+}
+
+}  // namespace
+
 FileResult WriteFileAtomically(const fs::path& requested, std::string_view bytes) {
   return WriteFileAtomically(requested, bytes, TemporaryKind::Unnamed);
 }
 
-FileResult WriteFileAtomically(const fs::path& requested, std::string_view bytes, TemporaryKind kind) {
-  std::error_code ec;
-  const auto followed = FollowLinks(requested);
-  if (!followed) return {false, "its symbolic link cannot be followed", false};
-  const fs::path target = *followed;
-  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+FileResult WriteFileAtomically(const fs::path& requested, std::string_view bytes, TemporaryKind kind,
+                               unsigned modeCeiling) {
+  const Target target = ResolveTarget(requested, modeCeiling);
+  if (!target.error) return target.error;
+  const fs::path& dir = target.dir;
 
-  mode_t mode = 0;
-  struct stat info {};
-  if (::lstat(target.c_str(), &info) == 0) {
-    // Renaming over a FIFO, a device or a folder would destroy it; only a
-    // regular file is ever replaced.
-    if (!S_ISREG(info.st_mode)) return {false, KindOf(info.st_mode), false};
-    // Renaming would replace a file its owner made read-only; honour the mark.
-    if ((info.st_mode & S_IWUSR) == 0) return {false, "the file is read-only", false};
-    mode = info.st_mode & 07777;
-  } else if (const int error = errno; error == ENOENT) {
-    if (!fs::is_directory(dir, ec)) return {false, "the folder " + dir.string() + " does not exist", false};
-    mode = NewFileMode();
-  } else {
-    return Fail("", error);
-  }
-
-  RemoveStaleTemporaries(target);
+  RemoveStaleTemporaries(target.path);
 
   // Unnamed where the file system allows: a write cut short by a crash then
   // leaves nothing behind. It gets a name just before the rename.
@@ -287,23 +371,19 @@ FileResult WriteFileAtomically(const fs::path& requested, std::string_view bytes
       return Fail("a temporary file cannot be made in " + dir.string() + ": ", error);
     unnamed = false;
   }
-  const std::string prefix = "." + target.filename().string();
   fs::path temp;
-  if (!unnamed) {
-    for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
-      temp = dir / (prefix + TempSuffix());
-      fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-      if (const int error = errno; fd.get() < 0 && error != EEXIST)
-        return Fail("a temporary file cannot be made in " + dir.string() + ": ", error);
-    }
-    if (fd.get() < 0) return {false, "no free temporary file name in " + dir.string(), false};
+  if (unnamed) {
+    // Held from before the file has a name, so it is never taken for a leftover.
+    LockTemporary(fd.get());
+  } else if (const FileResult made = MakeNamedTemporary(target, fd, temp); !made) {
+    return made;
   }
   auto discard = [&] {
     if (!temp.empty()) ::unlink(temp.c_str());
   };
 
   // Private from creation; the target's own mode before any byte is in.
-  if (::fchmod(fd.get(), mode) != 0) {
+  if (::fchmod(fd.get(), target.mode) != 0) {
     const int error = errno;
     discard();
     return Fail("", error);
@@ -319,6 +399,7 @@ FileResult WriteFileAtomically(const fs::path& requested, std::string_view bytes
     return Fail("", error);
   }
   if (unnamed) {
+    const std::string prefix = "." + target.path.filename().string();
     const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
     for (int attempt = 0; attempt < 100 && temp.empty(); ++attempt) {
       const fs::path name = dir / (prefix + TempSuffix());
@@ -326,7 +407,7 @@ FileResult WriteFileAtomically(const fs::path& requested, std::string_view bytes
         temp = name;
       } else if (const int error = errno; error == ENOENT && temp.empty()) {
         // No /proc to name it through: the named kind does without.
-        return WriteFileAtomically(requested, bytes, TemporaryKind::Named);
+        return WriteFileAtomically(requested, bytes, TemporaryKind::Named, modeCeiling);
       } else if (error != EEXIST) {
         return Fail("the temporary file cannot be named: ", error);
       }
@@ -335,24 +416,50 @@ FileResult WriteFileAtomically(const fs::path& requested, std::string_view bytes
   }
   // An unnamed temporary has a name only from the link to the rename, two
   // calls apart: closing comes after, so that stretch stays as short as it can.
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    error = errno;
-    discard();
-    return Fail("", error);
-  }
-  if (::close(fd.release()) != 0) {
-    error = errno;
-    return {false, Reason(error), true};
-  }
-  // The rename reaches the disk only with its folder.
-  Fd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() < 0 || ::fsync(folder.get()) != 0) {
-    error = errno;
-    // Some file systems cannot sync a folder at all; nothing is at risk there.
-    if (error != EINVAL && error != EROFS && error != EOPNOTSUPP)
-      return {false, "the folder " + dir.string() + " could not be synced: " + Reason(error), true};
-  }
-  return {};
+  return RenameIntoPlace(fd, temp, target);
+}
+
+struct PendingReplacement::State {
+  Target target;
+  Fd fd;
+  fs::path temp;
+  bool done = false;
+};
+
+PendingReplacement::PendingReplacement(const fs::path& target, unsigned modeCeiling)
+    : state_(std::make_unique<State>()) {
+  state_->target = ResolveTarget(target, modeCeiling);
+  status_ = state_->target.error;
+  if (!status_) return;
+  RemoveStaleTemporaries(state_->target.path);
+  status_ = MakeNamedTemporary(state_->target, state_->fd, state_->temp);
+}
+
+PendingReplacement::~PendingReplacement() {
+  if (state_ && !state_->done && !state_->temp.empty()) ::unlink(state_->temp.c_str());
+}
+
+const fs::path& PendingReplacement::Path() const { return state_->temp; }
+
+FileResult PendingReplacement::Commit() {
+  if (!status_) return status_;
+  State& s = *state_;
+  if (s.done) return {false, "the file was already replaced", false};
+  s.done = true;
+  auto fail = [&](FileResult result) {
+    ::unlink(s.temp.c_str());
+    return result;
+  };
+  // The writer must have written into the file made for it, not put
+  // another in its place.
+  struct stat held {
+  }, named{};
+  if (::fstat(s.fd.get(), &held) != 0 || ::lstat(s.temp.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
+      held.st_dev != named.st_dev)
+    return fail({false, "the temporary file " + s.temp.string() + " was replaced while it was written", false});
+  if (::fchmod(s.fd.get(), s.target.mode) != 0) return fail(Fail("", errno));
+  if (::fsync(s.fd.get()) != 0) return fail(Fail("", errno));
+  return RenameIntoPlace(s.fd, s.temp, s.target);
 }
 
 }  // namespace linkshelf

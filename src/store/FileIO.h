@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -58,15 +59,60 @@ FileResult WriteFileAtomically(const std::filesystem::path& path, std::string_vi
 // Unnamed: an O_TMPFILE file, named only for the rename, where the file
 // system allows one, else a named one. Named: always a named one, as on file
 // systems without O_TMPFILE (kept callable so that path stays tested).
+// `modeCeiling`: permission bits the new content never gets beyond (see
+// ModeCeiling), whatever the target or the umask would allow.
 enum class TemporaryKind { Unnamed, Named };
-FileResult WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, TemporaryKind kind);
+FileResult WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, TemporaryKind kind,
+                               unsigned modeCeiling = 07777);
+
+// The permission bits of `like`: a file made from its content (an export of
+// the data file, a printed listing of it) is never more open than it. All
+// bits when `like` cannot be looked at.
+unsigned ModeCeiling(const std::filesystem::path& like);
+
+// The replacement of a file by a writer that can only be given a path (a
+// PDF engine that opens the file itself): a named temporary beside the
+// target, private and locked, that Commit gives the target's mode (within
+// `modeCeiling`), syncs and renames over the target, as WriteFileAtomically
+// does. Removed unless committed, so a failure leaves the old file as it was.
+class PendingReplacement {
+ public:
+  explicit PendingReplacement(const std::filesystem::path& target, unsigned modeCeiling = 07777);
+  ~PendingReplacement();
+  PendingReplacement(const PendingReplacement&) = delete;
+  PendingReplacement& operator=(const PendingReplacement&) = delete;
+
+  // Why no temporary could be made; the target is not written then.
+  const FileResult& Status() const { return status_; }
+  // Where the writer writes.
+  const std::filesystem::path& Path() const;
+  FileResult Commit();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  FileResult status_;
+};
 
 // Whether `name` is what a write of a file called `target` names its
 // temporary: "." target ".tmp-" and ten lower-case letters or digits.
 bool IsTemporaryName(std::string_view name, std::string_view target);
 
 // Removes what interrupted writes of `target` left in its folder; returns how
-// many were removed. Only regular files of the recognisable name go.
+// many were removed. Only regular files of the recognisable name go, and
+// only those no running writer holds (LockTemporary).
 int RemoveStaleTemporaries(const std::filesystem::path& target);
+
+// A writer marks its temporary as its own while `fd` stays open (an flock,
+// which the kernel drops with a killed writer's descriptors).
+bool LockTemporary(int fd);
+// Removes the regular file `name` in the open folder `folder` unless a
+// running writer holds it; true when it went.
+bool RemoveUnlockedTemporary(int folder, const char* name);
+
+// A write beyond the file size limit (ulimit -f) fails with EFBIG, reported
+// like any other write error, instead of SIGXFSZ ending the program. For
+// main, before the first write.
+void ReportFileSizeLimitAsAnError();
 
 }  // namespace linkshelf

@@ -218,11 +218,11 @@ void ToNormalForm(std::string& joined, FileEncoding encoding) {
 }
 
 bool FormatData(const DataFile& file) {
-  auto text = file.ReadForAction("The file was not normalised.");
-  if (!text) return false;
-  JoinLinesInPlace(*text);
-  ToNormalForm(*text, file.Encoding());
-  return file.Rewrite(*text);
+  return file.UpdateForAction("The file was not normalised.", [&file](std::string& text) {
+    JoinLinesInPlace(text);
+    ToNormalForm(text, file.Encoding());
+    return true;
+  }) == UpdateStatus::Written;
 }
 
 }  // namespace linkshelf

@@ -4,6 +4,8 @@
 #include "ui/AboutDialog.h"
 #include "ui/PropertiesDialog.h"
 #include "ui/QuickLinkDialog.h"
+#include "ui/FindDuplicatesDialog.h"
+#include "ui/ImportBrowserDialog.h"
 #include "ui/ImportFavoritesDialog.h"
 #include "ui/QtFormHost.h"
 
@@ -26,6 +28,10 @@ void RegisterFormViews(QtFormHost& host) {
   host.Register<frmImportIEFav>([](frmImportIEFav& form, const Context& c) -> QDialog* {
     return new ImportFavoritesDialog(form, c.changed, c.parent);
   });
+  host.Register<frmImportBrowser>(
+      [](frmImportBrowser& form, const Context& c) -> QDialog* { return new ImportBrowserDialog(form, c.parent); });
+  host.Register<frmFindDuplicates>(
+      [](frmFindDuplicates& form, const Context& c) -> QDialog* { return new FindDuplicatesDialog(form, c.parent); });
 }
 
 }  // namespace linkshelf

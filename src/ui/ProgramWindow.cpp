@@ -1,8 +1,10 @@
 #include "ui/ProgramWindow.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include "platform/linux/ProgramIcon.h"
+#include "store/CommandLine.h"
 #include "ui/QuickLinkKeys.h"
 
 namespace linkshelf {
@@ -18,9 +20,11 @@ ProgramWindow::ProgramWindow(CorePorts core, QtFormHost& host, DesktopPorts desk
                              [this] { EndProgram(); }}),
       model(ProgramPorts{core.settings, core.dialogs, core.clock, core.shell, taskBar, desktop.shortcuts, core.volumes,
                          host}),
-      findPrint(model, desktop.printer, desktop.printPrompts),
+      findPrint(model, desktop.printer, desktop.printPrompts, desktop.progress),
       favorites(model, desktop.specialFolders),
       fileCommands(model, desktop.progress),
+      browserImport(model, desktop.specialFolders),
+      duplicates(model),
       desktopCommands(model, quickLinks, desktop.help, desktop.programs),
       capture(model, desktop.windows, desktop.firefoxPages),
       // Built after every feature has bound its items: the view reads the
@@ -39,6 +43,31 @@ void ProgramWindow::ShowMainWindow() {
   window.show();
   window.raise();
   window.activateWindow();
+}
+
+void ProgramWindow::AnotherStart(const HandedStart& start) {
+  if (model.unloaded) return;
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    modal->raise();
+    modal->activateWindow();
+    constexpr int kRetryMs = 250;
+    QTimer::singleShot(kRetryMs, &window, [this, start] { AnotherStart(start); });
+    return;
+  }
+  const StartupRequest request = ParseCommandLine(start.args, start.workingDirectory);
+  if (request.startInTray) {
+    taskBar.AddTrayIcon();
+    return;
+  }
+  ShowMainWindow();
+  model.dataFile.NewAction();
+  if (request.refused) model.Ports().dialogs.MsgBox(*request.refused, "Error", MsgIcon::Exclamation);
+  if (request.bookmarkFile) {
+    // Typing pending in the details panel belongs to the file shown now.
+    model.CommitPendingEdit();
+    fileCommands.OpenFile(request.bookmarkFile->first + request.bookmarkFile->second);
+  }
+  window.Sync();
 }
 
 void ProgramWindow::EndProgram() {

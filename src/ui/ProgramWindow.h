@@ -2,7 +2,9 @@
 
 #include "desktop/QuickLinks.h"
 #include "desktop/TaskBar.h"
+#include "forms/main/BrowserImport.h"
 #include "forms/main/DesktopCommands.h"
+#include "forms/main/DuplicatesFeature.h"
 #include "forms/main/FavoritesFeature.h"
 #include "forms/main/FileCommands.h"
 #include "forms/main/FindPrintCommands.h"
@@ -13,6 +15,7 @@
 #include "ports/OpenPages.h"
 #include "ports/Printer.h"
 #include "ports/Programs.h"
+#include "ports/RunningCopy.h"
 #include "ports/TrayIcon.h"
 #include "ports/WindowList.h"
 #include "store/Registry.h"
@@ -57,6 +60,11 @@ class ProgramWindow final {
   void ShowMainWindow();
   // The tray's "Exit": unloads the model and closes the window, which ends the program.
   void EndProgram();
+  // A later start handed its command line over: "TB" only shows the tray
+  // icon; anything else brings the window to the front, and a bookmark file
+  // is opened as File > Open opens it. Waits while a modal dialog is up, so
+  // the file in use never changes under a dialog working on it.
+  void AnotherStart(const HandedStart& start);
 
  private:
   Registry quickRegistry_;
@@ -69,6 +77,8 @@ class ProgramWindow final {
   FindPrintCommands findPrint;
   FavoritesFeature favorites;
   FileCommands fileCommands;
+  BrowserImport browserImport;
+  DuplicatesFeature duplicates;
   DesktopCommands desktopCommands;
   TrayCapture capture;
   // Last: the window and its dialogs go before the models they show.

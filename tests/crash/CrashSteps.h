@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/FavoriteLink.h"
 #include "fakes/FakeMainWindow.h"
 #include "fakes/FakePorts.h"
 #include "forms/dialogs/frmAddBookmark.h"
@@ -52,7 +53,7 @@ inline bool RunStep(const std::filesystem::path& dir, std::uint64_t step) {
   fakes::RecordingDialogs dialogs;
   fakes::FixedClock clock;
   fakes::RecordingShell shell;
-  DataFile file{registry, dialogs};
+  DataFile file{dialogs, DataPathFromSettings(registry)};
   const std::uint64_t r = Mix(step);
   const auto records = RecordsOf(file.Read().bytes);
   const int kind = records.size() < 8 ? 0 : static_cast<int>(r % 8);
@@ -81,6 +82,16 @@ inline bool RunStep(const std::filesystem::path& dir, std::uint64_t step) {
            DeleteOutcome::Deleted;
   }
   return FormatData(file);
+}
+
+// What the Favorites export's kill test writes: three categories, so three
+// folders, of a few dozen bookmarks.
+inline std::vector<FavoriteLink> FavoriteLinks() {
+  std::vector<FavoriteLink> links;
+  for (int i = 0; i < 60; ++i)
+    links.push_back({"Category " + std::to_string(i % 3), "Bookmark " + std::to_string(i),
+                     "http://example.com/" + std::to_string(i)});
+  return links;
 }
 
 }  // namespace linkshelf::crash

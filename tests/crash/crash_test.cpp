@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "crash/CrashSteps.h"
+#include "exchange/FavoritesExport.h"
 #include "store/FileIO.h"
 
 namespace linkshelf {
@@ -116,6 +118,58 @@ TEST(CrashTest, EveryKillLeavesTheOldOrTheNewContent) {
               done + 1, caughtMidStep, leftBehind);
   EXPECT_GT(done, 10) << "the writer hardly got anything done";
   EXPECT_GT(caughtMidStep, 0) << "no kill fell inside a write";
+}
+
+// The export's temporaries in every folder below `dir`.
+int ExportTemporaries(const fs::path& dir) {
+  int count = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".linkshelf-") && name.ends_with(".tmp")) ++count;
+  }
+  return count;
+}
+
+// The Favorites export killed at random moments: what a killed export left
+// goes with the next export that reaches its folder, so there is never more
+// than one per category folder, and an export that runs to its end leaves none.
+TEST(CrashTest, KilledFavoritesExportsLeaveNoTemporariesBehind) {
+  fakes::TempDir live;
+  const fs::path favorites = live.path() / "Favorites";
+  const auto links = crash::FavoriteLinks();
+  ASSERT_TRUE(ExportFavorites(favorites, links).ok());
+  std::mt19937 rng(20260102u);
+  std::uniform_int_distribution<int> pause(0, 3000);
+  int most = 0, leftTotal = 0;
+  for (int kill = 0; kill < 80; ++kill) {
+    int started[2];
+    ASSERT_EQ(::pipe(started), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::dup2(started[1], STDOUT_FILENO);
+      ::close(started[0]);
+      ::close(started[1]);
+      ::execl(LINKSHELF_CRASH_WRITER, LINKSHELF_CRASH_WRITER, "favorites", favorites.c_str(), nullptr);
+      ::_exit(127);
+    }
+    ::close(started[1]);
+    char ready = 0;
+    const bool running = ::read(started[0], &ready, 1) == 1;
+    ::close(started[0]);
+    if (running) std::this_thread::sleep_for(std::chrono::microseconds(pause(rng)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(running && WIFSIGNALED(status)) << "the exporter stopped by itself with status " << status;
+    const int left = ExportTemporaries(favorites);
+    most = std::max(most, left);
+    leftTotal += left;
+    ASSERT_LE(left, 3) << "after kill " << kill + 1 << ": temporaries accumulate";
+  }
+  ASSERT_TRUE(ExportFavorites(favorites, links).ok());
+  EXPECT_EQ(ExportTemporaries(favorites), 0);
+  std::printf("80 kills of the Favorites export; at most %d temporaries at once, %d seen in all\n", most, leftTotal);
 }
 
 }  // namespace

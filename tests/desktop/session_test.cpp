@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cstdlib>
+
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -24,59 +28,58 @@ std::vector<std::string> Describe(const OpenPagesResult& r) {
   return out;
 }
 
-TEST(Json, ReadsValuesMembersAndEscapes) {
-  const auto parsed = json::Parse(R"( {"s":"a\"b\\c\/\n\u00e9\ud83d\udcda","n":-12.5e1,"t":true,"f":false,"z":null,
-                                       "a":[1,[2,{}]],"dup":1,"dup":2} )");
-  ASSERT_TRUE(parsed.ok()) << parsed.error;
-  const json::Value& v = parsed.value;
-  EXPECT_EQ(v.Find("s")->AsString(), "a\"b\\c/\n\xc3\xa9\xf0\x9f\x93\x9a");
-  EXPECT_EQ(v.Find("n")->AsNumber(), -125);
-  EXPECT_TRUE(v.Find("t")->AsBool());
-  EXPECT_FALSE(v.Find("f")->AsBool());
-  EXPECT_EQ(v.Find("z")->kind(), json::Value::Kind::Null);
-  EXPECT_EQ(v.Find("a")->Elements()[1].Elements()[1].kind(), json::Value::Kind::Object);
-  EXPECT_EQ(v.Find("dup")->AsNumber(), 1);
-  EXPECT_EQ(v.Find("missing"), nullptr);
-  EXPECT_EQ(v.Find("a")->Find("x"), nullptr);
-}
+// Keeps the strings and counts the containers it is shown.
+class Collect final : public json::Events {
+ public:
+  std::vector<std::string> strings;
+  int containers = 0;
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t& v) override {
+    strings.push_back(v);
+    return true;
+  }
+  bool binary(binary_t&) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool start_object(std::size_t) override { return ++containers > 0; }
+  bool start_array(std::size_t) override { return ++containers > 0; }
+  bool end_object() override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception&) override { return false; }
+};
 
 TEST(Json, LoneSurrogatesBecomeReplacementCharacters) {
-  const auto parsed = json::Parse(R"(["\ud800x","\udc00","\ud800\u0041"])");
-  ASSERT_TRUE(parsed.ok()) << parsed.error;
-  EXPECT_EQ(parsed.value.Elements()[0].AsString(), "\xef\xbf\xbdx");
-  EXPECT_EQ(parsed.value.Elements()[1].AsString(), "\xef\xbf\xbd");
-  EXPECT_EQ(parsed.value.Elements()[2].AsString(), "\xef\xbf\xbd" "A");
+  std::string text = R"(["\ud800x","\udc00","\ud800\u0041","\\ud800","\ud83d\udcda"])";
+  Collect c;
+  EXPECT_EQ(json::Read(text, c), "");
+  EXPECT_EQ(c.strings, (std::vector<std::string>{"\ufffdx", "\ufffd", "\ufffdA", "\\ud800", "\U0001F4DA"}));
 }
 
-TEST(Json, MalformedAndHostileDocumentsAreRefusedWithAReason) {
+TEST(Json, MalformedDeepAndOversizedDocumentsAreRefusedWithAReason) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"", "end"},
-      {"   ", "end"},
-      {"[1,]", "expected a value"},
-      {"[1 2]", "expected ',' or ']'"},
-      {"{\"a\" 1}", "expected ':'"},
-      {"{\"a\":1,}", "expected a member name"},
-      {"{1:2}", "expected a member name"},
-      {"[\"abc", "end"},
+      {"", "unexpected end of input"},
+      {"[1,]", "syntax error"},
+      {"{\"a\" 1}", "syntax error"},
       {"[\"a\x01\"]", "control character"},
-      {"[\"\\x\"]", "bad escape"},
-      {"[\"\\u12\"]", "escape"},
-      {"[tru]", "unknown word"},
-      {"[-]", "expected a value"},
-      {"[1.]", "expected a digit"},
-      {"{} {}", "text after the end"},
-      {std::string(100000, '['), "nested too deeply"},
-      {std::string(json::kMaxDepth + 1, '[') + std::string(json::kMaxDepth + 1, ']'), "nested too deeply"},
-      {"[" + std::string(50000, '{'), "expected a member name"},
+      {"[\"\xff\"]", "ill-formed UTF-8"},
+      {"{} {}", "syntax error"},
+      {std::string(100000, '['), "nested more than 256 levels deep"},
+      {std::string(json::kMaxDepth + 1, '[') + std::string(json::kMaxDepth + 1, ']'), "nested more than"},
+      {std::string(kMaxReadBytes + 1, ' '), "larger than 64 MiB"},
   };
-  for (const auto& [text, reason] : cases) {
-    const auto parsed = json::Parse(text);
-    EXPECT_FALSE(parsed.ok()) << text.substr(0, 40);
-    EXPECT_NE(parsed.error.find(reason), std::string::npos) << text.substr(0, 40) << ": " << parsed.error;
+  for (auto [text, reason] : cases) {
+    Collect c;
+    const std::string error = json::Read(text, c);
+    EXPECT_NE(error.find(reason), std::string::npos) << text.substr(0, 40) << ": " << error;
   }
   // Exactly at the limit is still a document.
-  const auto deepest = json::Parse(std::string(json::kMaxDepth, '[') + std::string(json::kMaxDepth, ']'));
-  EXPECT_TRUE(deepest.ok()) << deepest.error;
+  std::string deepest = std::string(json::kMaxDepth, '[') + std::string(json::kMaxDepth, ']');
+  Collect c;
+  EXPECT_EQ(json::Read(deepest, c), "");
+  EXPECT_EQ(c.containers, static_cast<int>(json::kMaxDepth));
 }
 
 TEST(FirefoxSession, SelectedTabOfEachWindowThatHasOne) {
@@ -84,8 +87,74 @@ TEST(FirefoxSession, SelectedTabOfEachWindowThatHasOne) {
   EXPECT_EQ(r.error, "");
   EXPECT_EQ(Describe(r), (std::vector<std::string>{
                              "B \u2014 \"quoted\" \xf0\x9f\x93\x9a | https://b.example/",
-                             "about:newtab | about:newtab",  // no title: the address is the title
+                             " | about:newtab",  // no title: none is made up
                          }));
+}
+
+TEST(FirefoxSession, FrontWindowComesFirst) {
+  // Two windows whose selected tabs share a title: Firefox marks the one in
+  // front by selectedWindow (from 1) and gives each window its place from
+  // the front as zIndex (1 is the front).
+  const auto window = [](const std::string& url, const std::string& extra) {
+    return R"({"tabs":[{"entries":[{"url":")" + url + R"(","title":"Same"}],"index":1}],"selected":1)" + extra + "}";
+  };
+  struct Case {
+    const char* what;
+    std::string session;
+    std::vector<std::string> urls;
+  };
+  const std::vector<Case> cases = {
+      {"selectedWindow names the front",
+       R"({"windows":[)" + window("u:back", R"(,"zIndex":2)") + "," + window("u:front", R"(,"zIndex":1)") +
+           R"(],"selectedWindow":2})",
+       {"u:front", "u:back"}},
+      {"selectedWindow wins over zIndex",
+       R"({"windows":[)" + window("u:a", R"(,"zIndex":1)") + "," + window("u:b", R"(,"zIndex":2)") +
+           R"(],"selectedWindow":2})",
+       {"u:b", "u:a"}},
+      {"zIndex alone",
+       R"({"windows":[)" + window("u:3", R"(,"zIndex":3)") + "," + window("u:none", "") + "," +
+           window("u:1", R"(,"zIndex":1)") + "]}",
+       {"u:1", "u:3", "u:none"}},
+      {"neither: the file's order",
+       R"({"windows":[)" + window("u:a", "") + "," + window("u:b", "") + R"(],"selectedWindow":"x"})",
+       {"u:a", "u:b"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> urls;
+    for (const auto& page : firefox::SelectedTabs(c.session).pages) urls.push_back(page.url);
+    EXPECT_EQ(urls, c.urls) << c.what;
+  }
+}
+
+// The text a hostile session unpacks to can be as large as the read limit;
+// reading it must not take memory by its shape. A child under a tight
+// address-space limit reads 10 MB of tiny values.
+TEST(FirefoxSessionDeathTest, ManyTinyValuesNeedNoMemoryOfTheirOwn) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+#endif
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::string text = R"({"windows":[{"tabs":[{"entries":[{"url":"u:kept","title":"Kept"}]}],"x":[)";
+        text.reserve(10u << 20);
+        while (text.size() < (10u << 20)) text += "0,";
+        text += R"(0]}]})";
+        long pages = 0;
+        std::ifstream statm("/proc/self/statm");
+        statm >> pages;
+        struct rlimit limit {};
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages) * 4096 + (192u << 20);
+        setrlimit(RLIMIT_AS, &limit);
+        const OpenPagesResult r = firefox::SelectedTabs(std::move(text));
+        std::exit(r.pages.size() == 1 && r.pages[0].url == "u:kept" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(FirefoxSession, DocumentsWithoutWindowsGiveNoPagesAndBrokenOnesAnError) {
@@ -132,6 +201,8 @@ TEST(FirefoxSession, MozLz4Header) {
       {std::string("mozLz40\0\x10\x00", 10), "no mozLz40 header"},
       {std::string("mozLz41\0", 8) + std::string(4, '\0'), "no mozLz40 header"},
       {std::string("mozLz40\0", 8) + "\xff\xff\xff\xff", "more than is believable"},
+      // 64 MiB claimed for a block of five bytes: lz4 cannot pack that much.
+      {std::string("mozLz40\0", 8) + std::string("\0\0\0\x04", 4) + "block", "more than is believable"},
   };
   for (const auto& [file, reason] : bad) {
     error.clear();

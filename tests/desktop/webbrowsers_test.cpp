@@ -105,6 +105,66 @@ TEST(BrowserCaptureOrder, FirefoxAddressComesFromTheTabWithTheWindowsTitle) {
   }
 }
 
+// Firefox's own window classes, as firefox-esr sets them: its browser windows
+// are "Navigator", its Library "Places".
+TopLevelWindow Firefox(std::string title, bool hidden = false) {
+  return {std::move(title), hidden, "Navigator", "firefox-esr"};
+}
+
+TEST(BrowserCaptureOrder, ABrowserWindowTitledOnlyWithItsNameIsKnownByItsClass) {
+  struct Case {
+    const char* what;
+    std::vector<TopLevelWindow> windows;
+    std::string browser, name, address;
+    int reads;  // of Firefox's session
+  };
+  const OpenPagesResult session{{{"Behind", "http://behind/"}, {"file:///u.txt", "file:///u.txt"}, {"", "about:blank"}},
+                                ""};
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"an untitled page in front: its address, not the page behind",
+       {Firefox("Mozilla Firefox"), Firefox("Behind \u2014 Mozilla Firefox")}, "Firefox", "file:///u.txt",
+       "file:///u.txt", 1},
+      {"a private window in front: nothing readable, and not the one behind",
+       {Firefox("Mozilla Firefox Private Browsing"), Firefox("Behind \u2014 Mozilla Firefox")}, "Firefox", "", "", 0},
+      {"the snap's and Mozilla's own class names",
+       {{"Mozilla Firefox", false, "navigator", "firefox_firefox"}}, "Firefox", "file:///u.txt", "file:///u.txt", 1},
+      {"Firefox's Library is not a browser window",
+       {{"Library", false, "Places", "firefox-esr"}, Firefox("Behind \u2014 Mozilla Firefox")}, "Firefox", "Behind",
+       "http://behind/", 1},
+      {"a hidden window of the class is passed over",
+       {Firefox("Mozilla Firefox", true), {"Issues - Chromium", false, "chromium", "Chromium"}}, "Chromium", "Issues", "",
+       0},
+      {"a Chromium title of a form the table does not know names the page",
+       {{"DevTools", false, "chromium", "Chromium"}, Firefox("Behind \u2014 Mozilla Firefox")}, "Chromium", "DevTools",
+       "", 0},
+      {"Chrome by its class", {{"Google Chrome", false, "google-chrome", "Google-chrome"}}, "Google Chrome", "", "", 0},
+      {"Chromium with a profile folder of its own",
+       {{"DevTools", false, "chromium (/home/u/.config/work)", "Chromium"}}, "Chromium", "DevTools", "", 0},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    FakeOpenPages pages;
+    pages.result = session;
+    const BrowserCapture capture = CaptureBrowserPage(c.windows, pages);
+    EXPECT_TRUE(capture.found) << c.what;
+    EXPECT_EQ(capture.browser, c.browser) << c.what;
+    EXPECT_EQ(capture.name, c.name) << c.what;
+    EXPECT_EQ(capture.address, c.address) << c.what;
+    EXPECT_EQ(pages.reads, c.reads) << c.what;
+  }
+  // The name alone, without the class, is any program's title.
+  FakeOpenPages pages;
+  EXPECT_FALSE(CaptureBrowserPage({{"Mozilla Firefox", false}}, pages).found);
+}
+
+TEST(BrowserCaptureOrder, OfTwoWindowsWithTheSameTitleTheFrontOnesAddressIsTaken) {
+  FakeOpenPages pages;
+  // The session lists the front window first.
+  pages.result.pages = {{"Same", "http://front/"}, {"Same", "http://back/"}};
+  EXPECT_EQ(CaptureBrowserPage({Firefox("Same \u2014 Mozilla Firefox")}, pages).address, "http://front/");
+}
+
 struct CaptureFixture : DataFileFixture {
   FakeTray tray;
   FakeDesktopShortcuts shortcuts;
@@ -171,6 +231,27 @@ TEST_F(TrayAddBookmarkTest, RefusedCharactersInTheTitleAreCapturedAndTheAddRefus
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].text, "Disallowed character: ?> in Bookmark");
   EXPECT_EQ(Content(), before);
+}
+
+TEST_F(TrayAddBookmarkTest, WithoutAChosenCategoryTheAddSaysWhatIsMissing) {
+  Write(CrLf({"News?>>", "Links-"}));
+  const std::string before = Content();
+  windows.windows = {{"Issues - Chromium", false}};
+  browsers.AddBookmarkFromBrowser();
+  EXPECT_EQ(form.cmbCategory.caption, "");
+  form.txtAddress.caption = "http://issues.example/";
+  EXPECT_FALSE(form.btnAdd_Click());
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, "Please enter a category");
+  EXPECT_EQ(form.focusRequest, "cmbCategory");
+  EXPECT_TRUE(form.loaded);
+  EXPECT_EQ(Content(), before);
+
+  // A category the user chose in the main window is preset.
+  form.Form_Unload();
+  main.chosenCategory = "News";
+  browsers.AddBookmarkFromBrowser();
+  EXPECT_EQ(form.cmbCategory.caption, "News");
 }
 
 TEST_F(TrayAddBookmarkTest, AnUnreadableSessionIsToldAndTheNameStillCaptured) {

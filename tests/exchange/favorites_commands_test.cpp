@@ -168,5 +168,27 @@ TEST_F(CommandsTest, ExportWithoutAFavoritesFolderWritesNothing) {
   EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Critical);
 }
 
+// The export's files are made from the data file: a data file that has gone
+// is told of, and a private one gives private files.
+TEST_F(CommandsTest, ExportFollowsTheDataFileItIsMadeFrom) {
+  fakes::TempDir home;
+  folders.favorites = home.path() / "Favorites";
+  fs::remove(path());
+  ExportFavoritesCommand(file, folders, dialogs);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, "Linkshelf could not read the bookmark file " + path().string() +
+                                          ": it does not exist. Nothing was exported.");
+  EXPECT_FALSE(fs::exists(*folders.favorites));
+
+  Write(CrLf({"News?>>", "Links-", "News>>Daily>https://daily.example/>>>12/24/98>>>>"}));
+  fs::permissions(path(), fs::perms::owner_read | fs::perms::owner_write);
+  dialogs.messages.clear();
+  file.NewAction();
+  ExportFavoritesCommand(file, folders, dialogs);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(fs::status(*folders.favorites / "News" / "Daily.url").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
 }  // namespace
 }  // namespace linkshelf

@@ -1,7 +1,12 @@
-#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -12,6 +17,7 @@
 #include "exchange/FavoritesExport.h"
 #include "exchange/FavoritesTree.h"
 #include "fakes/FakePorts.h"
+#include "store/FileIO.h"
 
 namespace linkshelf {
 namespace {
@@ -253,6 +259,61 @@ TEST(ExportFavorites, SaysWhenTheFavoritesFolderCannotBeMade) {
     EXPECT_FALSE(report.folderError.empty()) << favorites;
     EXPECT_EQ(report.written, 0u);
   }
+}
+
+// A killed export's temporaries go with the next export into that folder:
+// only the export's own, and only once their writer has ended. A running
+// writer's (its process alive, or its lock held) and anything else stay.
+TEST(ExportFavorites, RemovesOnlyTheTemporariesThatEndedWritersLeft) {
+  fakes::TempDir dir;
+  const fs::path news = dir.path() / "News";
+  fs::create_directories(news);
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const std::string mine = std::to_string(::getpid());
+  const std::string gone = std::to_string(ended);
+  const std::vector<std::pair<std::string, bool>> files = {
+      {".linkshelf-" + gone + "-abcdefghij.tmp", false},     // its writer has ended
+      {".linkshelf-" + mine + "-abcdefghij.tmp", true},      // its writer runs
+      {".linkshelf-0123456789ab.tmp", false},                // an earlier build's, long untouched
+      {".linkshelf-ba9876543210.tmp", true},                 // an earlier build's, just written
+      {".linkshelf-" + gone + "-abcdefghij.tmp.bak", true},  // not one of ours
+      {".linkshelf-" + gone + "-ABCDEFGHIJ.tmp", true},
+      {".linkshelf-notes.tmp", true},
+      {"draft.tmp", true},
+  };
+  for (const auto& [name, stays] : files) std::ofstream(news / name) << "half";
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  fs::last_write_time(news / ".linkshelf-0123456789ab.tmp", old);
+  fs::create_directory(news / (".linkshelf-" + gone + "-0000000000.tmp"));  // a folder is never removed
+  // One whose process is gone but whose lock is still held: a writer in
+  // another process namespace.
+  const fs::path locked = news / (".linkshelf-" + gone + "-lockedlock.tmp");
+  std::ofstream(locked) << "half";
+  const int fd = ::open(locked.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_TRUE(LockTemporary(fd));
+
+  const std::vector<FavoriteLink> links = {{"News", "Daily", "https://daily.example/"}};
+  ASSERT_TRUE(ExportFavorites(dir.path(), links).ok());
+  ::close(fd);
+  std::set<std::string> expected = {"News", "News/Daily.url", "News/.linkshelf-" + gone + "-0000000000.tmp",
+                                    "News/" + locked.filename().string()};
+  for (const auto& [name, stays] : files)
+    if (stays) expected.insert("News/" + name);
+  EXPECT_EQ(Tree(dir.path()), expected);
+}
+
+// The shortcut files are the collection: never more open than the data file.
+TEST(ExportFavorites, TheFilesAreNeverMoreOpenThanTheCeiling) {
+  fakes::TempDir dir;
+  const std::vector<FavoriteLink> links = {{"News", "Daily", "https://daily.example/"}};
+  const mode_t previous = ::umask(022);
+  const ExportReport report = ExportFavorites(dir.path(), links, 0600);
+  ::umask(previous);
+  ASSERT_TRUE(report.ok());
+  EXPECT_EQ(static_cast<unsigned>(fs::status(dir.path() / "News" / "Daily.url").permissions()), 0600u);
 }
 
 TEST(DefaultFavoritesFolder, FollowsTheBaseDirectoryRules) {

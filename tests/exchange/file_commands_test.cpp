@@ -2,15 +2,19 @@
 // the pickers answered by the recording dialogs and real files in a
 // temporary folder.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "exchange/Charset.h"
@@ -96,6 +100,8 @@ class FileCommandsTest : public ::testing::Test, protected FakeProgramPorts {
     settings.Set("Settings", "Directory", dir.path().string());
     settings.Set("Settings", "BookmarkFile", "\\Bookmarks.bkm");
     WriteFile(Data(), bytes);
+    // As start-up gives the window its file.
+    main.dataFile.SetPath(Data());
     main.Caption = "Linkshelf - \\Bookmarks.bkm";
     main.browser.LoadCategory();
   }
@@ -124,14 +130,14 @@ const std::string kTwoBookmarks =
     "News>>Daily Paper>http://paper.example/?edition=1>>>12/26/98>>>>\r\n";
 
 TEST_F(FileCommandsTest, EveryFileItemIsBound) {
-  for (const char* item : {"mnuFileNew", "mnuFileOpen", "mnuFileMerge", "mnuImpNetBook", "mnuNetBookmark"})
+  for (const char* item : {"mnuFileNew", "mnuFileOpen", "mnuFileMerge", "mnuImpNetBook", "mnuNetBookmark", "mnuImpXbel", "mnuXbel"})
     EXPECT_TRUE(main.menus.Find(item)->enabled) << item;
 }
 
 // Each picker cancelled: nothing asked beyond the picker, nothing changed.
 TEST_F(FileCommandsTest, CancelledPickersChangeNothing) {
   UseData(kTwoBookmarks);
-  for (const char* item : {"mnuFileNew", "mnuFileOpen", "mnuFileMerge", "mnuImpNetBook", "mnuNetBookmark"}) {
+  for (const char* item : {"mnuFileNew", "mnuFileOpen", "mnuFileMerge", "mnuImpNetBook", "mnuNetBookmark", "mnuImpXbel", "mnuXbel"}) {
     ASSERT_TRUE(Run(item, std::nullopt)) << item;
     EXPECT_EQ(ReadFile(Data()), kTwoBookmarks) << item;
     EXPECT_EQ(Setting("Directory"), dir.path().string()) << item;
@@ -159,6 +165,33 @@ TEST_F(FileCommandsTest, NewWritesTheEmptyFileAndNamesItInTheSettings) {
   EXPECT_TRUE(Captions().empty());
   EXPECT_EQ(main.dataFile.Path(), work);
   EXPECT_EQ(ReadFile(Data()), kTwoBookmarks) << "the old file is left alone";
+}
+
+// A file whose folder's path the settings cannot hold (255 characters or
+// more read back as absent) is not taken: the user is told, the file in use
+// stays, New makes no file, and the next start does not ask for a directory.
+TEST_F(FileCommandsTest, AFolderPathTheSettingsCannotHoldIsRefused) {
+  const fs::path deep = dir.path() / std::string(130, 'a') / std::string(130, 'b');
+  fs::create_directories(deep);
+  const fs::path work = deep / "Work.bkm";
+  for (const char* item : {"mnuFileNew", "mnuFileOpen"}) {
+    UseData(kTwoBookmarks);
+    if (std::string(item) == "mnuFileOpen") WriteFile(work, kTwoBookmarks);
+    dialogs.messages.clear();
+    const std::string caption = main.Caption;
+    ASSERT_TRUE(Run(item, work.string())) << item;
+    ASSERT_EQ(dialogs.messages.size(), 1u) << item;
+    EXPECT_NE(dialogs.messages[0].text.find("cannot keep the bookmark file " + work.string()), std::string::npos)
+        << dialogs.messages[0].text;
+    EXPECT_EQ(Setting("Directory"), dir.path().string()) << item;
+    EXPECT_EQ(Setting("BookmarkFile"), "\\Bookmarks.bkm") << item;
+    EXPECT_EQ(main.Caption, caption) << item;
+    EXPECT_EQ(main.dataFile.Path(), Data()) << item;
+    if (std::string(item) == "mnuFileNew") {
+      EXPECT_FALSE(fs::exists(work)) << item;
+    }
+    fs::remove(work);
+  }
 }
 
 // New and Open name the file in one settings write; when it fails the user
@@ -474,6 +507,60 @@ TEST_F(FileCommandsTest, ExportThenImportGivesBackEveryBookmark) {
             (std::vector<Triple>{{"News, Sports", "Scores < live & more?", "http://scores.example/?a=1&b=%222%22"},
                                  {"News, Sports", "Caf\xC3\xA9 \xE2\x82\xAC", "http://cafe.example/"},
                                  {"Tom & Jerry", "\"Quoted\" & <b &amp;", "http://tj.example/"}}));
+}
+
+// The export holds the whole collection: it is never more open than the
+// data file, also where it replaces an earlier export.
+TEST_F(FileCommandsTest, TheExportIsAsPrivateAsTheDataFile) {
+  const fs::path html = dir.path() / "out.html";
+  for (const auto& [data, earlier, wanted] :
+       {std::tuple{0600u, 0u, 0600u}, {0600u, 0644u, 0600u}, {0640u, 0u, 0640u}, {0644u, 0u, 0644u}}) {
+    UseData(kTwoBookmarks);
+    fs::permissions(Data(), static_cast<fs::perms>(data));
+    fs::remove(html);
+    if (earlier != 0) {
+      WriteFile(html, "earlier export");
+      fs::permissions(html, static_cast<fs::perms>(earlier));
+    }
+    const mode_t previous = ::umask(022);
+    ASSERT_TRUE(Run("mnuNetBookmark", html.string()));
+    ::umask(previous);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(static_cast<unsigned>(fs::status(html).permissions()), wanted) << std::oct << data << " " << earlier;
+  }
+}
+
+// Without the bookmarks to export there is no export: the reason is told and
+// no file is written (an empty one would replace an earlier export).
+TEST_F(FileCommandsTest, ExportWithoutItsDataFileSaysWhyAndWritesNothing) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::string wanted;  // part of the one message
+  };
+  const Case cases[] = {
+      {"the data file has gone", [&] { fs::remove(Data()); },
+       "could not read the bookmark file " + Data().string() + ": it does not exist. Nothing was exported."},
+      {"the data file is a folder",
+       [&] {
+         fs::remove(Data());
+         fs::create_directory(Data());
+       },
+       "could not read the bookmark file " + Data().string()},
+      {"no data directory", [&] { main.dataFile.SetPath(std::nullopt); }, "no data directory"},
+  };
+  for (const auto& c : cases) {
+    UseData(kTwoBookmarks);
+    c.arrange();
+    dialogs.messages.clear();
+    main.dataFile.NewAction();
+    const fs::path html = dir.path() / "out.html";
+    ASSERT_TRUE(Run("mnuNetBookmark", html.string())) << c.what;
+    EXPECT_FALSE(fs::exists(html)) << c.what;
+    ASSERT_EQ(dialogs.messages.size(), 1u) << c.what;
+    EXPECT_NE(dialogs.messages[0].text.find(c.wanted), std::string::npos) << dialogs.messages[0].text;
+    fs::remove_all(Data());
+  }
 }
 
 // A data file in the old code page gets the new records in that code page;

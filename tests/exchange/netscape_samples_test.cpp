@@ -112,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SampleCase{"chrome-like.html", "Bookmarks", SourceEncoding::Utf8},
                       SampleCase{"netscape4-like.html", "Bookmarks for Jane Roe", SourceEncoding::Utf8},
                       SampleCase{"netscape4-cp1252.html", "Bookmarks for Jane Roe", SourceEncoding::Windows1252},
-                      SampleCase{"odd.html", "Bookmarks", SourceEncoding::Utf8}),
+                      SampleCase{"odd.html", "Bookmarks", SourceEncoding::Utf8},
+                      SampleCase{"old-export.html", "Bookmarks", SourceEncoding::Utf8}),
     [](const auto& info) {
       std::string name = info.param.file;
       for (char& c : name)

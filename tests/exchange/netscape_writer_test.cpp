@@ -11,11 +11,14 @@
 namespace linkshelf {
 namespace {
 
+// The frame as Firefox and Chromium write it.
 const std::string kHead =
-    "<HTML>\r\n<HEAD>\r\n<TITLE>Bookmarks</TITLE>\r\n"
-    "<!-- This is an automatically generated file.  It will be read and overwritten.  Do Not Edit! -->\r\n"
-    "</HEAD>\r\n\r\n<BODY>\r\n\r\n<H1>Bookmarks</H1>\r\n\r\n<DL>\r\n\r\n";
-const std::string kTail = "</DL>\r\n</BODY>\r\n</HTML>\r\n";
+    "<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n"
+    "<!-- This is an automatically generated file.\r\n     It will be read and overwritten.\r\n"
+    "     DO NOT EDIT! -->\r\n"
+    "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\r\n"
+    "<TITLE>Bookmarks</TITLE>\r\n<H1>Bookmarks</H1>\r\n<DL><p>\r\n";
+const std::string kTail = "</DL><p>\r\n";
 
 TEST(NetscapeWriter, WritesTheFixedFrameAroundNoCategories) {
   EXPECT_EQ(WriteNetscapeBookmarks({}, {}), kHead + kTail);
@@ -31,12 +34,12 @@ TEST(NetscapeWriter, GroupsRecordsUnderTheirCategoriesInFileOrder) {
   };
   EXPECT_EQ(WriteNetscapeBookmarks(categories, records),
             kHead +
-                "<H3 FOLDED>News</H3>\r\n<DL>\r\n"
-                "<DT><A HREF=\"https://b.example/\">Daily Paper</A></DT>\r\n</DL>\r\n"
-                "<H3 FOLDED>Search</H3>\r\n<DL>\r\n"
-                "<DT><A HREF=\"https://a.example/\">Finder</A></DT>\r\n"
-                "<DT><A HREF=\"https://c.example/\">Second</A></DT>\r\n</DL>\r\n"
-                "<H3 FOLDED>Empty</H3>\r\n<DL>\r\n</DL>\r\n" +
+                "    <DT><H3>News</H3>\r\n    <DL><p>\r\n"
+                "        <DT><A HREF=\"https://b.example/\">Daily Paper</A>\r\n    </DL><p>\r\n"
+                "    <DT><H3>Search</H3>\r\n    <DL><p>\r\n"
+                "        <DT><A HREF=\"https://a.example/\">Finder</A>\r\n"
+                "        <DT><A HREF=\"https://c.example/\">Second</A>\r\n    </DL><p>\r\n"
+                "    <DT><H3>Empty</H3>\r\n    <DL><p>\r\n    </DL><p>\r\n" +
                 kTail);
 }
 
@@ -49,10 +52,11 @@ TEST(NetscapeWriter, WritesACategoryWithACommaWholeAndEscapesText) {
   EXPECT_EQ(
       WriteNetscapeBookmarks(categories, records),
       kHead +
-          "<H3 FOLDED>News, Sports</H3>\r\n<DL>\r\n"
-          "<DT><A HREF=\"https://x/?a=1&amp;b=%222%22\">Tom &amp; Jerry: &quot;The &lt;Movie&gt;&quot;</A></DT>\r\n"
-          "</DL>\r\n"
-          "<H3 FOLDED>Q&amp;A &lt;1&gt;</H3>\r\n<DL>\r\n<DT><A HREF=\"https://y/\">plain</A></DT>\r\n</DL>\r\n" +
+          "    <DT><H3>News, Sports</H3>\r\n    <DL><p>\r\n"
+          "        <DT><A HREF=\"https://x/?a=1&amp;b=%222%22\">Tom &amp; Jerry: &quot;The &lt;Movie&gt;&quot;</A>\r\n"
+          "    </DL><p>\r\n"
+          "    <DT><H3>Q&amp;A &lt;1&gt;</H3>\r\n    <DL><p>\r\n"
+          "        <DT><A HREF=\"https://y/\">plain</A>\r\n    </DL><p>\r\n" +
           kTail);
 }
 
@@ -63,8 +67,10 @@ TEST(NetscapeWriter, KeepsCategoriesApartThatDifferOnlyInNonLetters) {
   const std::vector<ExportRecord> records = {{"a`b{1}", "second", "https://2/"}, {"a@B[1]", "first", "https://1/"}};
   EXPECT_EQ(WriteNetscapeBookmarks(categories, records),
             kHead +
-                "<H3 FOLDED>a@b[1]</H3>\r\n<DL>\r\n<DT><A HREF=\"https://1/\">first</A></DT>\r\n</DL>\r\n"
-                "<H3 FOLDED>a`b{1}</H3>\r\n<DL>\r\n<DT><A HREF=\"https://2/\">second</A></DT>\r\n</DL>\r\n" +
+                "    <DT><H3>a@b[1]</H3>\r\n    <DL><p>\r\n"
+                "        <DT><A HREF=\"https://1/\">first</A>\r\n    </DL><p>\r\n"
+                "    <DT><H3>a`b{1}</H3>\r\n    <DL><p>\r\n"
+                "        <DT><A HREF=\"https://2/\">second</A>\r\n    </DL><p>\r\n" +
                 kTail);
 }
 

@@ -67,7 +67,7 @@ TEST(PrintListing, SwitchesBoldOnlyForTheLabels) {
 TEST(PrintListing, ADocumentThatCannotBeginIsNotPrinted) {
   fakes::RecordingPrinter printer;
   printer.beginResult = {false, "the PDF file cannot be written"};
-  const ActionResult result = SendListing(Listing({}), printer, {"job", "/nowhere/x.pdf"});
+  const PrintResult result = SendListing(Listing({}), printer, {"job", "/nowhere/x.pdf"});
   EXPECT_FALSE(result);
   EXPECT_EQ(result.error, "the PDF file cannot be written");
   EXPECT_EQ(printer.calls, (std::vector<std::string>{"begin"}));
@@ -77,9 +77,105 @@ struct PrintCommand : ::testing::Test {
   fakes::DataFileFixture fx;
   fakes::RecordingPrinter printer;
   fakes::ScriptedPrompts prompts;
-  void SetUp() override { fx.Write(CrLf({"News?>>", "Links-", "News>>Paper>http://p/>>>1/1/99>>>>"})); }
-  void Print() { PrintBookmarks(fx.file, fx.dialogs, printer, prompts); }
+  fakes::RecordingProgress progress;
+  void SetUp() override {
+    fx.Write(CrLf({"News?>>", "Links-", "News>>Paper>http://p/>>>1/1/99>>>>"}));
+    // A message box never stands under the progress view.
+    fx.dialogs.onMessage = [this](const Message& m) { EXPECT_FALSE(progress.open) << m.text; };
+  }
+  void TearDown() override { EXPECT_EQ(progress.begun, progress.ended); }
+  void Print() { PrintBookmarks(fx.file, fx.dialogs, printer, prompts, progress); }
+  bool Sent() const { return std::find(printer.calls.begin(), printer.calls.end(), "end") != printer.calls.end(); }
 };
+
+// The queue is asked before anything is sent, and the job's outcome decides
+// what the user is told: a queue that refuses jobs is an error, a paused one
+// is not (the job waits there, and the user is told so).
+TEST_F(PrintCommand, TheQueueAndTheJobsOutcomeDecideWhatIsSaid) {
+  struct Case {
+    const char* what;
+    PrintQueue queue;
+    PrintResult end;
+    bool sent;
+    std::string message;  // part of the one message
+    std::string title;
+  };
+  const Case cases[] = {
+      {"ready", {"HP-1", true, true, false, {}}, {}, true, kPrintedMessage, "Linkshelf"},
+      {"refusing jobs",
+       {"HP-1", true, false, false, "Rejecting Jobs"},
+       {},
+       false,
+       "The printer HP-1 does not accept print jobs at present (it reports: Rejecting Jobs). Nothing was printed.",
+       "Error"},
+      {"refusing jobs and paused", {"HP-1", true, false, true, {}}, {}, false, "does not accept print jobs", "Error"},
+      {"paused but accepting",
+       {"HP-1", true, true, true, "Paused"},
+       {},
+       true,
+       "The printer HP-1 is paused (it reports: Paused), so the listing of your bookmarks waits in its queue. It "
+       "prints when the printer is resumed.",
+       "Linkshelf"},
+      {"the job is held", {"HP-1", true, true, false, {}}, {true, {}, true}, true, "waits in its queue", "Linkshelf"},
+      {"the printing system did not answer: the job decides",
+       {"", false, false, false, {}},
+       {},
+       true,
+       kPrintedMessage,
+       "Linkshelf"},
+      {"the job was refused after all",
+       {"HP-1", true, true, false, {}},
+       {false, "the printer HP-1 is not accepting jobs"},
+       true,
+       "The printing system did not accept the listing of your bookmarks: the printer HP-1 is not accepting jobs. "
+       "Nothing was printed.",
+       "Error"},
+  };
+  for (const auto& c : cases) {
+    printer = {};
+    printer.queue = c.queue;
+    printer.endResult = c.end;
+    fx.dialogs.messages.clear();
+    Print();
+    EXPECT_EQ(printer.calls.front(), "queue") << c.what;
+    EXPECT_EQ(Sent(), c.sent) << c.what;
+    ASSERT_EQ(fx.dialogs.messages.size(), 1u) << c.what;
+    EXPECT_NE(fx.dialogs.messages[0].text.find(c.message), std::string::npos) << fx.dialogs.messages[0].text;
+    EXPECT_EQ(fx.dialogs.messages[0].title, c.title) << c.what;
+    if (std::string(c.message) != kPrintedMessage) {
+      EXPECT_EQ(fx.dialogs.messages[0].text.find("should now be printing"), std::string::npos) << c.what;
+    }
+  }
+}
+
+// A long listing shows the page it is on and how many there will be; Cancel
+// drops the document, and nothing is printed.
+TEST_F(PrintCommand, ALongListingShowsItsPagesAndCanBeCancelled) {
+  std::string file = CrLf({"News?>>", "Links-"});
+  for (int i = 0; i < 134; ++i) file += "News>>Site " + std::to_string(i) + ">http://s/>>>1/1/99>>>>\r\n";
+  fx.Write(file);
+  printer.linesPerPage = 9;  // a bookmark's nine lines a page
+  Print();
+  ASSERT_GE(progress.said.size(), 3u);
+  EXPECT_EQ(progress.said[0], "Printing the listing of your bookmarks...");
+  EXPECT_EQ(progress.said[1], "Printing page 1...");
+  EXPECT_EQ(progress.said[2], "Printing page 2 of about 135...");
+  EXPECT_EQ(progress.said.back(), "Printing page 135 of about 135...");
+  EXPECT_EQ(progress.lastStep, progress.lastSteps);
+  EXPECT_TRUE(Sent());
+  EXPECT_EQ(fx.dialogs.messages.back().text, kPrintedMessage);
+
+  printer = {};
+  progress = {};
+  progress.cancelAt = 64;
+  fx.dialogs.messages.clear();
+  Print();
+  EXPECT_EQ(printer.calls.back(), "abort");
+  EXPECT_FALSE(Sent());
+  EXPECT_EQ(progress.lastStep, 64);
+  ASSERT_EQ(fx.dialogs.messages.size(), 1u);
+  EXPECT_EQ(fx.dialogs.messages[0].text, "Printing was cancelled. Nothing was printed.");
+}
 
 TEST_F(PrintCommand, SaysPrintingHasStartedOnceThePrinterTookTheJob) {
   Print();
@@ -104,7 +200,7 @@ TEST_F(PrintCommand, WithoutAPrinterOffersAPdfFile) {
     const char* what;
     bool yes;
     std::optional<std::string> fileName;
-    ActionResult end;
+    PrintResult end;
     std::string pdfFile;  // the job's file; empty when nothing was sent
     std::string message;  // the start of the one message; empty for none
   };
@@ -121,6 +217,7 @@ TEST_F(PrintCommand, WithoutAPrinterOffersAPdfFile) {
     printer = {};
     printer.hasPrinter = false;
     printer.endResult = c.end;
+    progress = {};
     prompts = {};
     prompts.yes = c.yes;
     prompts.fileName = c.fileName;
@@ -144,6 +241,19 @@ TEST_F(PrintCommand, WithoutAPrinterOffersAPdfFile) {
   }
 }
 
+// The PDF holds the whole collection: it is never more open than the data file.
+TEST_F(PrintCommand, APdfFileIsNeverMoreOpenThanTheDataFile) {
+  printer.hasPrinter = false;
+  prompts.fileName = "/tmp/list.pdf";
+  for (const unsigned mode : {0600u, 0640u}) {
+    std::filesystem::permissions(fx.path(), static_cast<std::filesystem::perms>(mode));
+    printer.jobs.clear();
+    Print();
+    ASSERT_EQ(printer.jobs.size(), 1u);
+    EXPECT_EQ(printer.jobs[0].modeCeiling, mode);
+  }
+}
+
 TEST_F(PrintCommand, AnUnreadableDataFileIsReportedAndNothingIsPrinted) {
   struct Case {
     const char* what;
@@ -151,7 +261,7 @@ TEST_F(PrintCommand, AnUnreadableDataFileIsReportedAndNothingIsPrinted) {
     std::string wanted;  // part of the message
   };
   const Case cases[] = {
-      {"no data directory", [&] { fx.settings.Set("Settings", "Directory", "Empty"); }, "no data directory"},
+      {"no data directory", [&] { fx.file.SetPath(std::nullopt); }, "no data directory"},
       {"the file is missing", [&] { std::filesystem::remove(fx.path()); },
        "The bookmark file " + fx.path().string() + " does not exist"},
       {"the file is a folder",
@@ -162,7 +272,7 @@ TEST_F(PrintCommand, AnUnreadableDataFileIsReportedAndNothingIsPrinted) {
        "could not read the bookmark file " + fx.path().string()},
   };
   for (const auto& c : cases) {
-    fx.settings.Set("Settings", "Directory", fx.dir.path().string());
+    fx.file.SetPath(fx.path());
     c.arrange();
     fx.dialogs.messages.clear();
     printer = {};

@@ -9,7 +9,7 @@
 #include "store/DataFile.h"
 #include "store/Registry.h"
 
-// A data file in a temporary folder, named by in-memory settings. Tests
+// A data file in a temporary folder, also recorded in in-memory settings. Tests
 // describe file content as lines; Lines() joins them with CR LF.
 namespace linkshelf::fakes {
 
@@ -26,11 +26,14 @@ struct DataFileFixture {
   RecordingDialogs dialogs;
   FixedClock clock;
   RecordingShell shell;
-  DataFile file{registry, dialogs};
+  DataFile file{dialogs};
 
+  // The settings record the file for the next start; the data file in use
+  // is the one given to `file`, as the main window gives it.
   DataFileFixture() {
     settings.Set("Settings", "Directory", dir.path().string());
     settings.Set("Settings", "BookmarkFile", "\\Bookmarks.bkm");
+    file.SetPath(path());
   }
   std::filesystem::path path() const { return dir.path() / "Bookmarks.bkm"; }
   void Write(const std::string& bytes) const {

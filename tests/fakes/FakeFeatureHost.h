@@ -25,7 +25,7 @@ class FakeFeatureHost final : public FeatureHost, private MainWindowLink {
  public:
   explicit FakeFeatureHost(ProgramPorts ports)
       : registry(ports.settings),
-        dataFile(registry, ports.dialogs),
+        dataFile(ports.dialogs, DataPathFromSettings(registry)),
         details(dataFile, ports.dialogs, ports.clock, ports.shell),
         browser(dataFile, details),
         ports_(ports) {}
@@ -36,6 +36,7 @@ class FakeFeatureHost final : public FeatureHost, private MainWindowLink {
   CategoryBrowser browser;
   MenuTable menus = MenuTable::MainMenus();
   Record shown;  // what ShownBookmark gives
+  std::optional<std::string> chosenCategory;  // the category the user chose in the window, if any
   std::string caption = "Linkshelf";
   std::vector<std::string> calls;  // "commit", "reset", "reset from text", in order
 
@@ -68,8 +69,8 @@ class FakeFeatureHost final : public FeatureHost, private MainWindowLink {
   void OnFileChanged(std::function<void()> observer) override { observers_.push_back(std::move(observer)); }
 
  private:
-  // MainWindowLink, for the Add Bookmark dialog: no category button has the focus.
-  std::optional<std::string> FocusedCategoryButton() const override { return std::nullopt; }
+  // MainWindowLink, for the Add Bookmark dialog's preset.
+  std::optional<std::string> ChosenCategory() const override { return chosenCategory; }
   void Notify() const {
     for (const auto& observer : observers_) observer();
   }

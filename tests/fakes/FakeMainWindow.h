@@ -11,9 +11,9 @@ namespace linkshelf::fakes {
 class FakeMainWindow final : public MainWindowLink {
  public:
   int resets = 0;
-  std::optional<std::string> focusedCategory;
+  std::optional<std::string> chosenCategory;
   void ResetCategories() override { ++resets; }
-  std::optional<std::string> FocusedCategoryButton() const override { return focusedCategory; }
+  std::optional<std::string> ChosenCategory() const override { return chosenCategory; }
 };
 
 }  // namespace linkshelf::fakes

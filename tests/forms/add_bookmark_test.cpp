@@ -37,6 +37,7 @@ struct AddCase {
 TEST(AddBookmark, WritesTheRecordOrRefusesIt) {
   const Message disallowed{kDisallowedCharacterMessage, "Error", MsgIcon::None};
   const Message divider{kDividerTextMessage, "Error", MsgIcon::None};
+  const auto missing = [](const std::string& what) { return Message{"Please enter " + what, "Error", MsgIcon::None}; };
   const std::string newFile = CrLf({"", "Search?>>", "Links-", "", "", "Search>>Finder>A1>Web>>12/24/98>>>>", ""});
   // clang-format off
   const std::vector<AddCase> cases = {
@@ -68,9 +69,13 @@ TEST(AddBookmark, WritesTheRecordOrRefusesIt) {
        {disallowed}},
       {"a Windows-1252 file refuses what it cannot hold", "Caf\xE9?>>\r\nLinks-\r\n", "News", "\xCE\xA9", "B", "",
        false, "Caf\xE9?>>\r\nLinks-\r\n", {{kCodePageRefusal, "Error", MsgIcon::None}}},
-      {"empty name: nothing, no message", kNews, "News", "", "B", "", false, kNews, {}},
-      {"empty category: nothing, no message", kNews, "", "Q", "B", "", false, kNews, {}},
-      {"empty address: nothing, no message", kNews, "News", "Q", "", "", false, kNews, {}},
+      {"empty name: nothing written, and said", kNews, "News", "", "B", "", false, kNews, {missing("a name")}},
+      {"empty category", kNews, "", "Q", "B", "", false, kNews, {missing("a category")}},
+      {"empty address", kNews, "News", "Q", "", "", false, kNews, {missing("an address")}},
+      {"two missing", kNews, "", "Q", "", "", false, kNews, {missing("a category and an address")}},
+      {"all three", kNews, "", "", "", "", false, kNews, {missing("a category, a name and an address")}},
+      {"a refused character is told before what is missing", kNews, "", "a>b", "B", "", false, kNews,
+       {disallowed}},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -102,7 +107,7 @@ TEST(AddBookmark, AFileThatCannotBeReadOrWrittenIsLeftAlone) {
   // clang-format off
   const std::vector<Case> cases = {
       {"data folder gone", "Other", [](fakes::DataFileFixture& f) {
-         f.settings.Set("Settings", "Directory", (f.dir.path() / "gone").string());
+         f.file.SetPath(f.dir.path() / "gone" / "Bookmarks.bkm");
        }},
       {"read-only file, existing category", "News", [](fakes::DataFileFixture& f) {
          f.Write(kNews);
@@ -183,7 +188,7 @@ TEST(AddBookmark, LoadFillsTheDefaults) {
   Dialog d;
   d.f.Write(CrLf({"News?>>", "Search?>>", "news?>>", "Links-", "stray?>>after the divider"}));
   d.f.clock.date = "3/4/05";
-  d.main.focusedCategory = "Search";
+  d.main.chosenCategory = "Search";
   d.form.EnsureLoaded();
   EXPECT_TRUE(d.form.loaded);
   EXPECT_EQ(d.form.txtAdditionDate.caption, "3/4/05");
@@ -207,9 +212,14 @@ TEST(AddBookmark, LoadFillsTheDefaults) {
   d.form.Form_Unload();
   EXPECT_FALSE(d.form.loaded);
   EXPECT_FALSE(d.form.visible);
-  d.main.focusedCategory.reset();
+  d.main.chosenCategory.reset();
   d.form.EnsureLoaded();
   EXPECT_EQ(d.form.txtName.caption, "");
+  EXPECT_EQ(d.form.cmbCategory.caption, "");
+  // A category chosen and deleted since is not brought back.
+  d.form.Form_Unload();
+  d.main.chosenCategory = "Gone";
+  d.form.EnsureLoaded();
   EXPECT_EQ(d.form.cmbCategory.caption, "");
   EXPECT_FALSE(d.form.chkMoreValue);
 }

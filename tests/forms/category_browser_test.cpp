@@ -144,7 +144,7 @@ TEST_F(CategoryColumnTest, MissingFileIsCreatedWithTheEmptyFileLine) {
 
 TEST_F(CategoryColumnTest, MissingDirectoryCreatesNothing) {
   const auto missing = dir.path() / "gone";
-  settings.Set("Settings", "Directory", missing.string());
+  file.SetPath(missing / "Bookmarks.bkm");
   browser.LoadCategory();
   EXPECT_FALSE(std::filesystem::exists(missing));
   EXPECT_EQ(Captions(), std::vector<std::string>(kSlots, ""));
@@ -152,7 +152,7 @@ TEST_F(CategoryColumnTest, MissingDirectoryCreatesNothing) {
 }
 
 TEST_F(CategoryColumnTest, NoDirectoryChosenReadsAndCreatesNothing) {
-  settings.Set("Settings", "Directory", "Empty");
+  file.SetPath(std::nullopt);
   const auto cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
   browser.LoadCategory();

@@ -218,7 +218,7 @@ TEST_F(ClipboardTest, ACutPastedAfterAnotherFileWasOpenedRemovesNothingThere) {
   // The same bookmarks in another folder, now the data file.
   TempDir other;
   std::ofstream(other.path() / "Bookmarks.bkm", std::ios::binary) << kData;
-  settings.Set("Settings", "Directory", other.path().string());
+  main.dataFile.SetPath(other.path() / "Bookmarks.bkm");
   main.ResetCategories();
   PasteOn(3);
   std::ifstream in(other.path() / "Bookmarks.bkm", std::ios::binary);

@@ -18,6 +18,8 @@
 #include "forms/dialogs/frmAddBookmark.h"
 #include "forms/dialogs/frmQuickLink.h"
 #include "forms/main/DesktopCommands.h"
+#include "forms/main/BrowserImport.h"
+#include "forms/main/DuplicatesFeature.h"
 #include "forms/main/FavoritesFeature.h"
 #include "forms/main/FileCommands.h"
 #include "forms/main/FindPrintCommands.h"
@@ -80,8 +82,10 @@ TEST(FeatureLayer, EveryMenuItemIsBoundByTheWindowOrByExactlyOneFeature) {
   };
   const std::vector<Feature> features = {
       {"file commands", [&](FeatureHost& host) { FileCommands f(host, more.progress); }},
-      {"find and print", [&](FeatureHost& host) { FindPrintCommands f(host, more.printer, more.prompts); }},
+      {"find and print", [&](FeatureHost& host) { FindPrintCommands f(host, more.printer, more.prompts, more.progress); }},
       {"favorites", [&](FeatureHost& host) { FavoritesFeature f(host, more.folders); }},
+      {"browser import", [&](FeatureHost& host) { BrowserImport f(host, more.folders); }},
+      {"duplicates", [&](FeatureHost& host) { DuplicatesFeature f(host); }},
       {"desktop commands", [&](FeatureHost& host) { DesktopCommands f(host, quickLinks, more.help, more.programs); }},
   };
 

@@ -14,7 +14,7 @@ using fakes::CrLf;
 
 struct FindForm : ::testing::Test {
   fakes::DataFileFixture fx;
-  frmFindBookmark form{fx.registry, fx.dialogs, fx.shell};
+  frmFindBookmark form{fx.registry, fx.file, fx.dialogs, fx.shell};
 
   void SetUp() override {
     fx.Write(CrLf({"News?>>", "Links-", "News>>Daily Paper>http://paper.example/>>1/3/99>12/26/98>>>>",

@@ -5,6 +5,7 @@
 #include "fakes/DataFileFixture.h"
 #include "fakes/FakeProgramPorts.h"
 #include "forms/main/frmMain.h"
+#include "store/BatchWriter.h"
 #include "support/Files.h"
 
 namespace linkshelf {
@@ -80,6 +81,88 @@ TEST_F(MainWindowTest, BookmarkFileOnTheCommandLineBecomesTheDataFile) {
   EXPECT_EQ(main.Caption, "Linkshelf - my.bkm");
   EXPECT_EQ(main.browser.Slot(1).caption, "Travel");
   EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// A second copy started with another file records that file in the shared
+// settings; this window keeps working on the file it shows: its delete and
+// its add land there, and the other file is never written.
+TEST_F(MainWindowTest, AnotherCopyRecordingItsFileMovesNothingOfThisWindow) {
+  UseDataDir();
+  const std::string shown = "News?>>\r\nLinks-\r\nNews>>Paper>http://paper/>>>12/26/98>>>>\r\n";
+  WriteData(shown);
+  main.Form_Load({});
+  std::filesystem::create_directories(dir.path() / "elsewhere");
+  const auto other = dir.path() / "elsewhere" / "my.bkm";
+  const std::string otherText = "News?>>\r\nLinks-\r\nNews>>Paper>http://paper/>>>12/26/98>>>>\r\n\r\n";
+  std::ofstream(other, std::ios::binary) << otherText;
+
+  frmMain secondWindow{Ports()};  // the one settings file both copies share
+  secondWindow.Form_Load({other.string()});
+  ASSERT_EQ(settings.Get("Settings", "BookmarkFile"), "my.bkm");
+
+  main.Cat_Click(1);
+  main.bookmark_Click(1);
+  ASSERT_EQ(main.details.txtName.caption, "Paper");
+  main.mnuDeleteBookmark_Click();
+  EXPECT_EQ(AddBookmarks(main.dataFile, {Record{"News", "Radio", "http://radio/", {}, {}, "1/1/27"}}).status,
+            BatchStatus::Written);
+  std::ifstream in(DataPath(), std::ios::binary);
+  const std::string now{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(now, "News?>>\r\nLinks-\r\nNews>>Radio>http://radio/>>>1/1/27>>>>\r\n");
+  std::ifstream otherIn(other, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(otherIn), std::istreambuf_iterator<char>()), otherText);
+}
+
+// What start-up stores must read back as the same file, or not be stored at
+// all: the settings drop a value's leading blanks and cannot read back a
+// value of 255 characters or more.
+TEST_F(MainWindowTest, ACommandLineFileIsKeptSoThatItReadsBackOrNotAtAll) {
+  struct Case {
+    const char* what;
+    std::filesystem::path folder;  // below the test folder
+    std::string name;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"a name with a leading blank", "elsewhere", " my.bkm", true},
+      {"a name with two leading blanks", "elsewhere", "  two.bkm", true},
+      {"a folder path of 255 characters or more", std::filesystem::path(std::string(130, 'a')) / std::string(130, 'b'),
+       "my.bkm", false},
+  };
+  for (const auto& c : cases) {
+    UseDataDir();
+    settings.Set("Settings", "BookmarkFile", "\\Bookmarks.bkm");
+    WriteData("Home?>>\r\nLinks-\r\n");
+    std::filesystem::create_directories(dir.path() / c.folder);
+    const auto file = dir.path() / c.folder / c.name;
+    std::ofstream(file, std::ios::binary) << "Travel?>>\r\nLinks-\r\n";
+    dialogs.messages.clear();
+    host.shown.clear();
+    frmMain started{Ports()};
+    started.Form_Load({file.string()});
+
+    DataFile data{dialogs, DataPathFromSettings(started.registry)};
+    ASSERT_TRUE(data.Path()) << c.what;
+    if (c.taken) {
+      EXPECT_EQ(*data.Path(), std::filesystem::canonical(file)) << c.what;
+      EXPECT_EQ(started.browser.Slot(1).caption, "Travel") << c.what;
+      EXPECT_TRUE(dialogs.messages.empty()) << c.what;
+    } else {
+      EXPECT_EQ(*data.Path(), DataPath()) << c.what;
+      EXPECT_EQ(started.browser.Slot(1).caption, "Home") << c.what;
+      ASSERT_EQ(dialogs.messages.size(), 1u) << c.what;
+      EXPECT_NE(dialogs.messages[0].text.find("cannot keep the bookmark file"), std::string::npos)
+          << dialogs.messages[0].text;
+    }
+    // The file that was not named is not made, and the next start asks nothing.
+    const std::string unblanked = c.name.substr(c.name.find_first_not_of(' '));
+    if (unblanked != c.name) {
+      EXPECT_FALSE(std::filesystem::exists(dir.path() / c.folder / unblanked)) << c.what;
+    }
+    frmMain again{Ports()};
+    again.Form_Load({});
+    EXPECT_TRUE(host.shown.empty()) << c.what;
+  }
 }
 
 TEST_F(MainWindowTest, DesktopIntegrationAndTrayAtStartUp) {
@@ -305,21 +388,24 @@ TEST_F(MainWindowWithData, RenamedRowCanBeClickedAgain) {
   EXPECT_EQ(main.details.txtAddress.caption, "http://a/");
 }
 
-TEST_F(MainWindowWithData, AddDialogPresetComesFromAFocusedCategoryButtonOnly) {
-  struct Case {
-    std::string focus;
-    bool active;
-    std::optional<std::string> preset;
-  };
-  const std::vector<Case> cases = {
-      {"Cat2", true, "Search"},      {"btnGo", true, std::nullopt}, {"txtName", true, std::nullopt},
-      {"Cat2", false, std::nullopt}, {"Cat9", true, std::nullopt},  // an empty slot
-  };
-  for (const auto& c : cases) {
-    main.FocusChanged(c.focus);
-    main.Active = c.active;
-    EXPECT_EQ(main.FocusedCategoryButton(), c.preset) << c.focus;
-  }
+TEST_F(MainWindowWithData, AddDialogPresetIsOnlyACategoryTheUserChose) {
+  // The toolkit gives the first button the focus when the window shows.
+  main.FocusChanged("Cat1");
+  EXPECT_EQ(main.ChosenCategory(), std::nullopt);
+  main.Cat_Click(2);  // opens Search
+  EXPECT_EQ(main.ChosenCategory(), "Search");
+  main.Cat_Click(3);  // opens Sports News, closing Search
+  main.FocusChanged("btnGo");
+  EXPECT_EQ(main.ChosenCategory(), "Sports News");
+  main.Cat_Click(3);  // closes it: still the one last clicked
+  EXPECT_EQ(main.browser.OpenSlot(), 0);
+  EXPECT_EQ(main.ChosenCategory(), "Sports News");
+  // Another program in front (the tray's capture): the choice stands.
+  main.Active = false;
+  EXPECT_EQ(main.ChosenCategory(), "Sports News");
+  // Hidden in the tray: nothing in view was chosen.
+  main.Visible = false;
+  EXPECT_EQ(main.ChosenCategory(), std::nullopt);
 }
 
 TEST_F(MainWindowWithData, AddThroughTheMenuShowsTheDialogModalAndRebuildsTheColumn) {

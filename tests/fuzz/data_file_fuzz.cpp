@@ -56,13 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The same through the file: read, normalise, written back.
-  static fakes::MemorySettings settings;
-  static Registry registry{settings};
   static fakes::RecordingDialogs dialogs;
-  static DataFile dataFile{registry, dialogs};
-  settings.Set("Settings", "Directory", fuzz::ScratchDir().string());
-  settings.Set("Settings", "BookmarkFile", "\\Bookmarks.bkm");
+  static DataFile dataFile{dialogs};
   const auto path = fuzz::ScratchDir() / "Bookmarks.bkm";
+  dataFile.SetPath(path);
   { std::ofstream(path, std::ios::binary | std::ios::trunc) << file; }
   const auto read = ReadWholeFile(path);
   fuzz::Check(read.status == ReadStatus::Ok && read.bytes == file, "a written file reads back differently");

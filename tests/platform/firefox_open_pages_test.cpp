@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "fakes/FakePorts.h"
 #include "platform/linux/FirefoxOpenPages.h"
+#include "store/FileIO.h"
 #include "support/MozLz4Writer.h"
 
 namespace linkshelf {
@@ -73,13 +77,51 @@ TEST(FirefoxOpenPages, AnUnreadableSessionIsReported) {
   std::filesystem::remove(session);
   std::filesystem::create_directory(session);
   const OpenPagesResult r = FirefoxOpenPages(dir.path().string()).SelectedTabs();
-  EXPECT_NE(r.error.find(session.string() + ": Is a directory"), std::string::npos) << r.error;
+  EXPECT_NE(r.error.find(session.string() + ": it is a directory"), std::string::npos) << r.error;
   if (::geteuid() == 0) return;  // root reads every file whatever its mode
   std::filesystem::remove(session);
   WriteFile(session, MozLz4(kSession));
   std::filesystem::permissions(session, std::filesystem::perms::none);
   const OpenPagesResult denied = FirefoxOpenPages(dir.path().string()).SelectedTabs();
   EXPECT_NE(denied.error.find(session.string() + ": Permission denied"), std::string::npos) << denied.error;
+}
+
+// The session and profiles.ini get the data file's input rules: a regular
+// file only, opened without waiting for a writer, never larger than the read
+// limit, and a header believed only as far as its block can hold.
+TEST(FirefoxOpenPages, HostileFilesAreRefusedWithoutWaitingOrFillingMemory) {
+  struct Case {
+    const char* what;
+    bool iniToo;  // put it in place of profiles.ini instead of the session
+    std::function<void(const std::filesystem::path&)> make;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"a FIFO as the session", false, [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "FIFO"},
+      {"a FIFO as profiles.ini", true, [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "FIFO"},
+      {"a link to /dev/zero", false, [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); },
+       "character device"},
+      {"a file beyond the read limit", false,
+       [](const auto& p) {
+         WriteFile(p, "");
+         std::filesystem::resize_file(p, kMaxReadBytes + 1);
+       },
+       "larger than 64 MiB"},
+      {"a header claiming 60 MiB for a tiny block", false,
+       [](const auto& p) { WriteFile(p, std::string("mozLz40\0", 8) + std::string("\0\0\xc0\x03", 4) + "tiny"); },
+       "more than is believable"},
+  };
+  for (const auto& c : cases) {
+    fakes::TempDir dir;
+    const auto session = WriteFirefoxProfile(dir.path(), kSession);
+    const auto target = c.iniToo ? dir.path() / "profiles.ini" : session;
+    std::filesystem::remove(target);
+    c.make(target);
+    const OpenPagesResult r = FirefoxOpenPages(dir.path().string()).SelectedTabs();
+    EXPECT_TRUE(r.pages.empty()) << c.what;
+    EXPECT_NE(r.error.find(target.string() + ": "), std::string::npos) << c.what << ": " << r.error;
+    EXPECT_NE(r.error.find(c.reason), std::string::npos) << c.what << ": " << r.error;
+  }
 }
 
 TEST(FirefoxOpenPages, FindsTheProfileInTheUsualPlacesUnderHome) {

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 
 #include "fakes/FakePorts.h"
 #include "platform/linux/IniSettings.h"
+#include "store/FileIO.h"
 #include "store/Registry.h"
 #include "support/Files.h"
 
@@ -147,6 +149,34 @@ TEST(IniSettingsSetValues, TextFormAgreesWithTheFile) {
   EXPECT_EQ(ini_text::Store(text, HKEY_LOCAL_MACHINE, kSettingsKey, values), ReadFile(dir.path() / "s.conf"));
   EXPECT_EQ(ini_text::Query(text, HKEY_LOCAL_MACHINE, kSettingsKey, "directory"), "/a");
   EXPECT_TRUE(ini_text::KeyExists(text, HKEY_LOCAL_MACHINE, "Software\\Quillmoor"));
+}
+
+}  // namespace
+}  // namespace linkshelf
+
+namespace linkshelf {
+namespace {
+
+// What a kill left beside the settings file goes at start-up, before any
+// setting is changed; a temporary that a running writer holds stays.
+TEST(IniSettingsStartUp, RemovesTheTemporariesOfInterruptedWritesOnly) {
+  TempDir dir;
+  const fs::path file = dir.path() / "Linkshelf.conf";
+  std::ofstream(file) << "[Settings]\nDirectory=/data\n";
+  std::ofstream(dir.path() / ".Linkshelf.conf.tmp-0123456789") << "[Settings]\nDirec";
+  std::ofstream(dir.path() / ".Linkshelf.conf.tmp-abcdefghij") << "being written";
+  std::ofstream(dir.path() / "notes.txt") << "not ours";
+  const int live = ::open((dir.path() / ".Linkshelf.conf.tmp-abcdefghij").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(live, 0);
+  ASSERT_TRUE(LockTemporary(live));
+
+  IniSettings settings(file);
+  EXPECT_EQ(settings.RemoveInterruptedWrites(), 1);
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path())) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"Linkshelf.conf", ".Linkshelf.conf.tmp-abcdefghij", "notes.txt"}));
+  EXPECT_EQ(ReadFile(file), "[Settings]\nDirectory=/data\n");
+  ::close(live);
 }
 
 }  // namespace

@@ -79,3 +79,34 @@ TEST_F(CommandLineTest, ExactlyTbStartsInTheTray) {
 
 }  // namespace
 }  // namespace linkshelf
+
+namespace linkshelf {
+namespace {
+
+// A later start hands over its arguments with the folder it was started
+// in: a relative path is that folder's, an absolute one stays as it is.
+TEST_F(CommandLineTest, RelativePathsAreTheStartingFoldersOwn) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string workingDirectory;
+    bool found;
+  };
+  const std::vector<Case> cases = {
+      {{"my.bkm"}, In("Data Files"), true},
+      {{"\"my.bkm\""}, In("Data Files"), true},
+      {{"Data Files/my.bkm"}, dir.path().string(), true},
+      {{In("Data Files/my.bkm")}, "/nowhere", true},
+      {{"my.bkm"}, dir.path().string(), false},
+  };
+  for (const auto& c : cases) {
+    const auto request = ParseCommandLine(c.args, c.workingDirectory);
+    EXPECT_EQ(request.bookmarkFile.has_value(), c.found) << c.args[0] << " in " << c.workingDirectory;
+    if (request.bookmarkFile) {
+      EXPECT_EQ(request.bookmarkFile->first, Folder()) << c.args[0];
+    }
+  }
+  EXPECT_TRUE(ParseCommandLine({"TB"}, In("Data Files")).startInTray);
+}
+
+}  // namespace
+}  // namespace linkshelf

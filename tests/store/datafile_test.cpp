@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fakes/DataFileFixture.h"
+#include "store/FileLock.h"
 #include "support/Files.h"
 
 namespace linkshelf {
@@ -65,16 +66,38 @@ TEST(JoinDataPath, ExactlyOneSeparatorInEveryStyle) {
     EXPECT_EQ(JoinDataPath(c.directory, c.file), c.joined) << '"' << c.directory << "\" + \"" << c.file << '"';
 }
 
-TEST(DataFilePath, JoinsTheTwoSettingsReadAfresh) {
+TEST(DataFilePath, TheSettingsJoinedNameTheFileForTheNextStart) {
   DataFileFixture f;
-  EXPECT_EQ(PathText(f.file.Path()), f.path().string());
+  EXPECT_EQ(PathText(DataPathFromSettings(f.registry)), f.path().string());
 
   f.settings.Set("Settings", "Directory", f.dir.path().string() + "\\");
   f.settings.Set("Settings", "BookmarkFile", "Other.bkm");
-  EXPECT_EQ(PathText(f.file.Path()), (f.dir.path() / "Other.bkm").string());
+  EXPECT_EQ(PathText(DataPathFromSettings(f.registry)), (f.dir.path() / "Other.bkm").string());
 
   EraseSetting(f, "BookmarkFile");
-  EXPECT_EQ(PathText(f.file.Path()), (f.dir.path() / "Bookmarks.bkm").string()) << "the default name";
+  EXPECT_EQ(PathText(DataPathFromSettings(f.registry)), (f.dir.path() / "Bookmarks.bkm").string())
+      << "the default name";
+}
+
+// Another copy of the program recording its file in the shared settings
+// does not move this one's: every read and write stays on the file it was
+// given.
+TEST(DataFilePath, TheFileInUseIsTheOneGivenNotTheSettingsOfTheMoment) {
+  DataFileFixture f;
+  f.Write("-Links-\r\n");
+  fs::create_directory(f.dir.path() / "other");
+  const fs::path other = f.dir.path() / "other" / "Other.bkm";
+  std::ofstream(other, std::ios::binary) << "-Links-\r\n";
+  f.settings.Set("Settings", "Directory", (f.dir.path() / "other").string());
+  f.settings.Set("Settings", "BookmarkFile", "/Other.bkm");
+
+  EXPECT_EQ(PathText(f.file.Path()), f.path().string());
+  EXPECT_TRUE(f.file.Rewrite("News?>>\r\nLinks-\r\n"));
+  EXPECT_EQ(f.Content(), "News?>>\r\nLinks-\r\n");
+  EXPECT_EQ(ReadFile(other), "-Links-\r\n");
+
+  f.file.SetPath(other);
+  EXPECT_EQ(f.file.Joined(), "-Links-");
 }
 
 // With no directory chosen there is no data file: nothing is read, written
@@ -89,6 +112,8 @@ TEST(DataFilePath, NoDirectoryChosenMeansNoFile) {
       f.settings.Set("Settings", "Directory", "Empty");
     else
       EraseSetting(f, "Directory");
+    EXPECT_EQ(PathText(DataPathFromSettings(f.registry)), "-");
+    f.file.SetPath(DataPathFromSettings(f.registry));
     EXPECT_EQ(PathText(f.file.Path()), "-");
     EXPECT_EQ(f.file.Read().status, ReadStatus::Missing);
     EXPECT_TRUE(f.file.Joined().empty());
@@ -138,7 +163,8 @@ TEST(DataFileWrite, RewriteReplacesTheWholeFileAndKeepsItsMode) {
   EXPECT_TRUE(f.file.Rewrite("-Links-\r\n"));
   EXPECT_EQ(f.Content(), "-Links-\r\n");
   EXPECT_EQ(fs::status(f.path()).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_EQ(Entries(f.dir.path()), std::set<std::string>{"Bookmarks.bkm"}) << "no temporary file left";
+  EXPECT_EQ(Entries(f.dir.path()), (std::set<std::string>{".Bookmarks.bkm.lock", "Bookmarks.bkm"}))
+      << "no temporary file left, and the lock file stays";
   EXPECT_TRUE(f.dialogs.messages.empty());
 }
 
@@ -151,7 +177,7 @@ TEST(DataFileWrite, FailuresAreReportedAndTheOldContentStays) {
   };
   const Case cases[] = {
       {"missing folder",
-       [](DataFileFixture& f) { f.settings.Set("Settings", "Directory", (f.dir.path() / "gone").string()); },
+       [](DataFileFixture& f) { f.file.SetPath(f.dir.path() / "gone" / "Bookmarks.bkm"); },
        [](DataFileFixture& f) { EXPECT_FALSE(fs::exists(f.dir.path() / "gone")); }},
       {"read-only file",
        [&](DataFileFixture& f) {
@@ -173,8 +199,10 @@ TEST(DataFileWrite, FailuresAreReportedAndTheOldContentStays) {
     c.prepare(f);
     const auto path = f.file.Path();
     ASSERT_TRUE(path);
-    const auto before = Entries(f.dir.path());
+    auto before = Entries(f.dir.path());
     EXPECT_FALSE(f.file.Rewrite("x\r\n"));
+    // The lock file is made beside a file that is there, and stays.
+    if (fs::exists(path->parent_path())) before.insert(".Bookmarks.bkm.lock");
     ASSERT_EQ(f.dialogs.messages.size(), 1u);
     const auto& message = f.dialogs.messages.front();
     EXPECT_EQ(message.title, "Error");
@@ -211,9 +239,58 @@ TEST(DataFileWrite, SymbolicLinksStay) {
     EXPECT_TRUE(f.file.Rewrite("x\r\n"));
     EXPECT_TRUE(fs::is_symlink(f.path()));
     EXPECT_EQ(ReadFile(target), "x\r\n");
-    EXPECT_EQ(Entries(f.dir.path() / "real"), std::set<std::string>{"marks.bkm"});
+    // The one lock is beside the file the link names, whichever path leads there.
+    EXPECT_EQ(Entries(f.dir.path() / "real"), (std::set<std::string>{".marks.bkm.lock", "marks.bkm"}));
     EXPECT_TRUE(f.dialogs.messages.empty());
   }
+}
+
+}  // namespace
+}  // namespace linkshelf
+
+namespace linkshelf {
+namespace {
+
+// Every write the program makes is announced once its lock is let go, so a
+// listener may read the file again, or write it, without waiting for
+// itself; a write that failed is not announced, nor a change that asked for
+// none.
+TEST(DataFileUpdate, WritesAreAnnouncedAfterTheLockIsLetGo) {
+  DataFileFixture f;
+  f.Write("-Links-\r\n");
+  std::vector<std::string> heard;
+  f.file.written = [&](const fs::path& path) {
+    heard.push_back(ReadFile(path));
+    const FileLock again(path);  // would wait for ever while the write held it
+    EXPECT_TRUE(again.Held());
+  };
+  EXPECT_TRUE(f.file.Rewrite("A?>>\r\nLinks-\r\n"));
+  EXPECT_EQ(f.file.Update([](ReadResult& read) {
+    read.bytes.insert(0, "B?>>\r\n");
+    return true;
+  }), UpdateStatus::Written);
+  EXPECT_EQ(f.file.Update([](ReadResult&) { return false; }), UpdateStatus::Unchanged);
+  // A Windows-1252 file cannot take the new text: the write fails.
+  f.Write("Caf\xE9?>>\r\nLinks-\r\n");
+  EXPECT_EQ(f.file.Update([](ReadResult& read) {
+    read.bytes.insert(0, "\xC4\x85?>>\r\n");
+    return true;
+  }), UpdateStatus::WriteFailed);
+  EXPECT_EQ(heard, (std::vector<std::string>{"A?>>\r\nLinks-\r\n", "B?>>\r\nA?>>\r\nLinks-\r\n"}));
+}
+
+// One process that takes the lock inside its own locked step goes on: the
+// kernel's lock would make its second descriptor wait for the first.
+TEST(DataFileUpdate, TheLockNestsWithinOneProcess) {
+  DataFileFixture f;
+  const FileLock outer(f.path());
+  ASSERT_TRUE(outer.Held());
+  {
+    const FileLock inner(f.dir.path() / "." / "Bookmarks.bkm");
+    EXPECT_TRUE(inner.Held());
+  }
+  EXPECT_TRUE(f.file.Rewrite("-Links-\r\n"));
+  EXPECT_EQ(LockFileOf(f.path()), f.dir.path() / ".Bookmarks.bkm.lock");
 }
 
 }  // namespace

@@ -54,7 +54,10 @@ class SmallDisk {
 struct DiskFixture : DataFileFixture {
   fs::path disk = dir.path() / "disk";
   SmallDisk small{disk};
-  DiskFixture() { settings.Set("Settings", "Directory", disk.string()); }
+  DiskFixture() {
+    settings.Set("Settings", "Directory", disk.string());
+    file.SetPath(DataPath());
+  }
   fs::path DataPath() const { return disk / "Bookmarks.bkm"; }
   std::string DataContent() const {
     std::ifstream in(DataPath(), std::ios::binary);
@@ -89,7 +92,8 @@ TEST(FullDisk, TheMessageIsShownAndTheFileIsUnchanged) {
     EXPECT_NE(text.find(f.DataPath().string()), std::string::npos) << text;
     EXPECT_NE(text.find(std::strerror(ENOSPC)), std::string::npos) << text;
     EXPECT_EQ(f.DataContent(), old);
-    EXPECT_EQ(Entries(f.disk), std::set<std::string>{"Bookmarks.bkm"}) << "no temporary file left";
+    EXPECT_EQ(Entries(f.disk), (std::set<std::string>{".Bookmarks.bkm.lock", "Bookmarks.bkm"}))
+        << "no temporary file left";
   }
 }
 
@@ -120,7 +124,7 @@ TEST(ReadOnlyDisk, TheMessageIsShownAndTheFileIsUnchanged) {
     folder = f.dir.path() / "disk";
     small = std::make_unique<SmallDisk>(folder);
     if (!small->mounted()) GTEST_SKIP() << small->why();
-    f.settings.Set("Settings", "Directory", folder.string());
+    f.file.SetPath(folder / "Bookmarks.bkm");
     ASSERT_TRUE(f.file.Rewrite(old));
     if (!small->MakeReadOnly()) GTEST_SKIP() << "remounting read-only failed: " << std::strerror(errno);
     expectedReason = std::strerror(EROFS);
@@ -138,7 +142,7 @@ TEST(ReadOnlyDisk, TheMessageIsShownAndTheFileIsUnchanged) {
   EXPECT_NE(text.find(expectedReason), std::string::npos) << text;
   std::ifstream in(path, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), old);
-  EXPECT_EQ(Entries(folder), std::set<std::string>{"Bookmarks.bkm"});
+  EXPECT_EQ(Entries(folder), (std::set<std::string>{".Bookmarks.bkm.lock", "Bookmarks.bkm"}));
   if (!small) fs::permissions(folder, fs::perms::owner_all);
 }
 

@@ -1,16 +1,20 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -25,6 +29,7 @@ namespace linkshelf {
 namespace {
 
 using testing_support::Entries;
+using testing_support::ReadFile;
 
 namespace fs = std::filesystem;
 using fakes::DataFileFixture;
@@ -128,7 +133,8 @@ TEST(DataFileWrite, NeverWritesOverWhatIsNotARegularFile) {
     EXPECT_TRUE(Contains(f.dialogs.messages[0].text, f.path().string())) << f.dialogs.messages[0].text;
     EXPECT_TRUE(Contains(f.dialogs.messages[0].text, "not a regular file")) << f.dialogs.messages[0].text;
     EXPECT_EQ(fs::status(f.path()).type(), c.type);
-    EXPECT_EQ(Entries(f.dir.path()), std::set<std::string>{"Bookmarks.bkm"});
+    // The lock stays beside the link: its target is nothing to write.
+    EXPECT_EQ(Entries(f.dir.path()), (std::set<std::string>{".Bookmarks.bkm.lock", "Bookmarks.bkm"}));
   }
 }
 
@@ -167,7 +173,8 @@ TEST(TemporaryFiles, LeftoversOfTheTargetGoBeforeTheNextWrite) {
 
   EXPECT_TRUE(f.file.Rewrite("News?>>\r\nLinks-\r\n"));
   std::set<std::string> expected = others;
-  expected.insert({"Bookmarks.bkm", ".Bookmarks.bkm.tmp-aaaaaaaaaa", ".Bookmarks.bkm.tmp-bbbbbbbbbb"});
+  expected.insert(
+      {"Bookmarks.bkm", ".Bookmarks.bkm.lock", ".Bookmarks.bkm.tmp-aaaaaaaaaa", ".Bookmarks.bkm.tmp-bbbbbbbbbb"});
   EXPECT_EQ(Entries(dir), expected);
   EXPECT_EQ(f.Content(), "News?>>\r\nLinks-\r\n");
 }
@@ -229,6 +236,107 @@ TEST(TemporaryFiles, ANewFileGetsTheModeTheUmaskAllows) {
     ASSERT_TRUE(written) << written.error;
     EXPECT_EQ(static_cast<unsigned>(fs::status(dir.path() / "new.bkm").permissions()), c.mode) << std::oct << c.umask;
   }
+}
+
+// What is made from the data file (an export, a printed listing) is never
+// more open than the data file, whatever the umask or an earlier file of
+// that name allow.
+TEST(TemporaryFiles, TheModeCeilingHoldsForNewAndReplacedFiles) {
+  struct Case {
+    const char* what;
+    mode_t umask;
+    std::optional<unsigned> existing;  // the mode of a file already there
+    unsigned ceiling;
+    unsigned mode;
+  };
+  const Case cases[] = {
+      {"new, private data file", 022, std::nullopt, 0600, 0600},
+      {"new, the umask is stricter", 077, std::nullopt, 0644, 0600},
+      {"new, group-readable data file", 022, std::nullopt, 0640, 0640},
+      {"replaces a readable file", 022, 0644, 0600, 0600},
+      {"a stricter file stays strict", 022, 0600, 0644, 0600},
+  };
+  for (const auto& c : cases) {
+    for (const bool pending : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (pending ? ", written by path" : ""));
+      TempDir dir;
+      const fs::path target = dir.path() / "export.html";
+      if (c.existing) {
+        std::ofstream(target) << "old";
+        fs::permissions(target, static_cast<fs::perms>(*c.existing));
+      }
+      const mode_t previous = ::umask(c.umask);
+      FileResult written;
+      if (pending) {
+        PendingReplacement replacement(target, c.ceiling);
+        ASSERT_TRUE(replacement.Status()) << replacement.Status().error;
+        std::ofstream(replacement.Path(), std::ios::binary | std::ios::trunc) << "new";
+        written = replacement.Commit();
+      } else {
+        written = WriteFileAtomically(target, "new", TemporaryKind::Unnamed, c.ceiling);
+      }
+      ::umask(previous);
+      ASSERT_TRUE(written) << written.error;
+      EXPECT_EQ(ReadFile(target), "new");
+      EXPECT_EQ(static_cast<unsigned>(fs::status(target).permissions()), c.mode) << std::oct << c.mode;
+    }
+  }
+}
+
+// A writer that works by path replaces the target only when it commits: a
+// failed or abandoned one leaves the old file and nothing beside it, and
+// what a killed one left goes with the next write of that target.
+TEST(TemporaryFiles, AReplacementByPathIsAtomic) {
+  TempDir dir;
+  const fs::path target = dir.path() / "list.pdf";
+  std::ofstream(target) << "old listing";
+  {
+    PendingReplacement abandoned(target);
+    ASSERT_TRUE(abandoned.Status());
+    EXPECT_EQ(abandoned.Path().parent_path(), target.parent_path());
+    EXPECT_TRUE(IsTemporaryName(abandoned.Path().filename().string(), "list.pdf"));
+    std::ofstream(abandoned.Path()) << "half";
+  }
+  EXPECT_EQ(Entries(dir.path()), std::set<std::string>{"list.pdf"});
+  EXPECT_EQ(ReadFile(target), "old listing");
+
+  std::ofstream(dir.path() / ".list.pdf.tmp-0123456789") << "left by a kill";
+  PendingReplacement next(target);
+  ASSERT_TRUE(next.Status());
+  EXPECT_FALSE(fs::exists(dir.path() / ".list.pdf.tmp-0123456789"));
+  // Put another file in its place: the commit refuses it.
+  fs::remove(next.Path());
+  std::ofstream(next.Path()) << "someone else's";
+  EXPECT_FALSE(next.Commit());
+  EXPECT_EQ(ReadFile(target), "old listing");
+  EXPECT_EQ(Entries(dir.path()), std::set<std::string>{"list.pdf"});
+
+  PendingReplacement gone(dir.path() / "no-such-folder" / "x.pdf");
+  EXPECT_FALSE(gone.Status());
+  EXPECT_NE(gone.Status().error.find("does not exist"), std::string::npos) << gone.Status().error;
+}
+
+// Under a file size limit the write fails with a reason instead of the
+// signal ending the program; the old content stays.
+TEST(DataFileWrite, AFileSizeLimitIsAWriteErrorNotTheEnd) {
+  TempDir dir;
+  const fs::path target = dir.path() / "Bookmarks.bkm";
+  std::ofstream(target, std::ios::binary) << "-Links-\r\n";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ReportFileSizeLimitAsAnError();
+    const rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const FileResult written = WriteFileAtomically(target, std::string(64 * 1024, 'x'));
+    ::_exit(written ? 1 : written.error.find(std::strerror(EFBIG)) != std::string::npos ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write succeeded; 2: the reason does not say why";
+  EXPECT_EQ(ReadFile(target), "-Links-\r\n");
+  EXPECT_EQ(Entries(dir.path()), std::set<std::string>{"Bookmarks.bkm"});
 }
 
 // On Linux a backslash is part of a file name: a file named on the command

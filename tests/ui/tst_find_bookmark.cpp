@@ -35,7 +35,7 @@ QString Cell(const QTreeView& list, int row, int column) {
 // settings, message boxes and shell.
 struct Window {
   fakes::DataFileFixture fx;
-  frmFindBookmark form{fx.registry, fx.dialogs, fx.shell};
+  frmFindBookmark form{fx.registry, fx.file, fx.dialogs, fx.shell};
   QWidget owner;  // stands for the main window
   QtFormHost host;
   FindBookmarkDialog* dialog = nullptr;

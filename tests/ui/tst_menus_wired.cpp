@@ -70,6 +70,7 @@ class MenusWiredTest : public QObject {
   void functionKeysOpenTheirSlotWhateverTheModifiers();
   void trayMenuDrivesTheProgram_data();
   void trayMenuDrivesTheProgram();
+  void trayAddPresetsOnlyACategoryTheUserChose();
 };
 
 void MenusWiredTest::everyCommandIsEnabled() {
@@ -221,6 +222,31 @@ void MenusWiredTest::trayMenuDrivesTheProgram() {
     seen += QString(seen.isEmpty() ? "" : "; ") + (app.window.isVisible() ? "main shown" : "main hidden");
   }
   QCOMPARE(seen, expected);
+}
+
+// The tray's "Add Bookmark" while the main window is shown: the focus the
+// toolkit puts on the first category button is no choice of the user's;
+// a click on a category is.
+void MenusWiredTest::trayAddPresetsOnlyACategoryTheUserChose() {
+  App app;
+  app.UseData(kFile);
+  app.registry.SaveAppSetting(kAppName, kTBIconKey.section, kTBIconKey.key, "1");
+  QVERIFY(app.Start());
+  QVERIFY(app.trayIcon.shown);
+  QStringList presets;
+  const auto trayAdd = [&] {
+    app.host.ActOnNext([&presets](QDialog& view) {
+      presets << view.findChild<QComboBox*>("cmbCategory")->currentText();
+      view.reject();
+    });
+    app.trayIcon.onPopup = [](const std::vector<TrayMenuItem>&) { return std::string("mnuMenuAddBookmark"); };
+    app.trayIcon.Notify(TrayEvent::RightButton);
+    QCoreApplication::processEvents();
+  };
+  trayAdd();
+  QTest::mouseClick(app.Find<QPushButton>("Cat2"), Qt::LeftButton);
+  trayAdd();
+  QCOMPARE(presets, (QStringList{"", "Music"}));
 }
 
 QTEST_MAIN(MenusWiredTest)

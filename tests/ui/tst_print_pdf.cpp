@@ -14,15 +14,22 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "exchange/PrintListing.h"
-#include "fakes/FakePorts.h"
 #include "fakes/DataFileFixture.h"
+#include "fakes/FakePorts.h"
 #include "platform/linux/QtPrinter.h"
+#include "platform/linux/QtProgress.h"
+#include "support/Files.h"
 
 using namespace linkshelf;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -56,6 +63,8 @@ class PrintPdfTest : public QObject {
   void aPdfFileThatCannotBeCreatedIsAFailure();
   void thePageSetupHoldsForTheNextDocument();
   void withoutAPrinterFilePrintOffersAPdfFile();
+  void theTextKeepsAMarginFromThePageEdges();
+  void anExistingPdfIsReplacedOnlyWhenTheNewOneIsComplete();
 
  private:
   fakes::TempDir dir_;
@@ -71,7 +80,7 @@ void PrintPdfTest::printsTheListingIntoAPdfFile() {
       "Search>>Köln Finder>http://finder.example/>>>12/24/98>>>>\r\n";
   const QString pdf = QString::fromStdString((dir_.path() / "listing.pdf").string());
   QtPrinter printer;
-  const ActionResult result = SendListing(BuildListing(file), printer, {"Linkshelf bookmarks", pdf.toStdString()});
+  const PrintResult result = SendListing(BuildListing(file), printer, {"Linkshelf bookmarks", pdf.toStdString()});
   QVERIFY2(result.ok, result.error.c_str());
   QVERIFY(QFileInfo(pdf).size() > 0);
 
@@ -104,14 +113,15 @@ void PrintPdfTest::runsOnFromPageToPageWithoutLosingALine() {
     from = text.indexOf(QString("Site %1\n").arg(i), from);
     QVERIFY2(from >= 0, qPrintable(QString("Site %1 is missing or out of order").arg(i)));
   }
-  // The long address wraps instead of running off the page.
-  QVERIFY(QString(text).remove(QChar('\n')).contains(QString::fromStdString(longAddress)));
+  // The long address wraps instead of running off the page (its lines may
+  // run on to the next page: pdftotext ends each page with a form feed).
+  QVERIFY(QString(text).remove(QChar('\n')).remove(QChar('\f')).contains(QString::fromStdString(longAddress)));
 }
 
 void PrintPdfTest::aPdfFileThatCannotBeCreatedIsAFailure() {
   QtPrinter printer;
   const std::string pdf = (dir_.path() / "no-such-folder" / "x.pdf").string();
-  const ActionResult begun = printer.BeginDoc({"Linkshelf bookmarks", pdf});
+  const PrintResult begun = printer.BeginDoc({"Linkshelf bookmarks", pdf});
   if (begun.ok) {
     printer.PrintLine("x");
     QVERIFY(!printer.EndDoc().ok);
@@ -176,7 +186,8 @@ void PrintPdfTest::withoutAPrinterFilePrintOffersAPdfFile() {
   QTimer::singleShot(10, answer);
   QtPrinter printer;
   QtPrintPrompts prompts;
-  PrintBookmarks(fx.file, fx.dialogs, printer, prompts);
+  QtProgress progress;
+  PrintBookmarks(fx.file, fx.dialogs, printer, prompts, progress);
 
   QCOMPARE(seen.size(), 2);
   QVERIFY(seen[0].startsWith("No printer is set up"));
@@ -185,6 +196,52 @@ void PrintPdfTest::withoutAPrinterFilePrintOffersAPdfFile() {
   QCOMPARE(QString::fromStdString(fx.dialogs.messages[0].text),
            "The listing of your bookmarks was saved as " + chosen + ".pdf.");
   QVERIFY(NonEmptyLines(Run("pdftotext", {chosen + ".pdf", "-"})).contains("Daily Paper"));
+}
+
+// Without a page setup the text stands 15 mm from the paper's edges (a
+// printer's own minimum of a few millimetres cuts lines off or crowds them).
+void PrintPdfTest::theTextKeepsAMarginFromThePageEdges() {
+  const std::string file = "Links-\r\nNews>>Daily Paper>http://paper.example/>>>1/1/99>>>>\r\n";
+  const QString pdf = QString::fromStdString((dir_.path() / "margins.pdf").string());
+  QtPrinter printer;
+  QVERIFY(SendListing(BuildListing(file), printer, {"Linkshelf bookmarks", pdf.toStdString()}).ok);
+  const QString boxes = Run("pdftotext", {"-bbox", pdf, "-"});
+  const auto word = QRegularExpression("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"").match(boxes);
+  QVERIFY2(word.hasMatch(), qPrintable(boxes));
+  const double fifteenMm = 15 / 25.4 * 72;  // in points
+  QVERIFY2(word.captured(1).toDouble() >= fifteenMm - 1, qPrintable(word.captured(0)));
+  QVERIFY2(word.captured(2).toDouble() >= fifteenMm - 1, qPrintable(word.captured(0)));
+}
+
+// A PDF written over an earlier one: the earlier stays whole until the new
+// one is complete, a dropped document leaves it as it was, and the new file
+// is never more open than the job allows.
+void PrintPdfTest::anExistingPdfIsReplacedOnlyWhenTheNewOneIsComplete() {
+  const std::string file = "Links-\r\nNews>>Daily Paper>http://paper.example/>>>1/1/99>>>>\r\n";
+  const fs::path folder = dir_.path() / "replace";
+  fs::create_directories(folder);
+  const fs::path target = folder / "list.pdf";
+  QtPrinter printer;
+  QVERIFY(SendListing(BuildListing(file), printer, {"Linkshelf bookmarks", target.string()}).ok);
+  const std::string earlier = testing_support::ReadFile(target);
+
+  QVERIFY(printer.BeginDoc({"Linkshelf bookmarks", target.string(), 0600}).ok);
+  printer.PrintLine("A new listing");
+  QCOMPARE(testing_support::ReadFile(target), earlier);
+  printer.AbortDoc();
+  QCOMPARE(testing_support::ReadFile(target), earlier);
+  QCOMPARE(testing_support::Entries(folder), std::set<std::string>{"list.pdf"});
+
+  const mode_t previous = ::umask(022);
+  QVERIFY(printer.BeginDoc({"Linkshelf bookmarks", target.string(), 0600}).ok);
+  printer.PrintLine("A new listing");
+  QCOMPARE(testing_support::ReadFile(target), earlier);
+  const PrintResult ended = printer.EndDoc();
+  ::umask(previous);
+  QVERIFY2(ended.ok, ended.error.c_str());
+  QVERIFY(NonEmptyLines(Run("pdftotext", {QString::fromStdString(target.string()), "-"})).contains("A new listing"));
+  QCOMPARE(static_cast<unsigned>(fs::status(target).permissions()), 0600u);
+  QCOMPARE(testing_support::Entries(folder), std::set<std::string>{"list.pdf"});
 }
 
 QTEST_MAIN(PrintPdfTest)

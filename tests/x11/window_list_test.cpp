@@ -31,6 +31,7 @@
 // Last: Xlib defines None, Bool and Status as macros.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace linkshelf {
 namespace {
@@ -51,8 +52,13 @@ class XWindows {
   Display* dpy() const { return dpy_; }
 
   // netName: the UTF-8 _NET_WM_NAME, empty for none; wmName: the Latin-1 WM_NAME.
-  Window Make(const std::string& netName, const std::string& wmName, bool map) {
+  Window Make(const std::string& netName, const std::string& wmName, bool map, const char* instance = nullptr,
+              const char* windowClass = nullptr) {
     const Window w = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 100, 80, 0, 0, 0);
+    if (instance != nullptr) {
+      XClassHint hint{const_cast<char*>(instance), const_cast<char*>(windowClass)};
+      XSetClassHint(dpy_, w, &hint);
+    }
     if (!netName.empty()) {
       XChangeProperty(dpy_, w, XInternAtom(dpy_, "_NET_WM_NAME", False), XInternAtom(dpy_, "UTF8_STRING", False), 8,
                       PropModeReplace, reinterpret_cast<const unsigned char*>(netName.data()),
@@ -146,6 +152,34 @@ TEST(X11WindowList, WindowManagersStackingListIsUsedWhenPresent) {
   x.ClearStacking();
   EXPECT_EQ(Ours(windows, kTitles),
             (std::vector<std::string>{"Back Page - Chromium", "Docs \u2014 Mozilla Firefox"}));
+}
+
+// Firefox names its browser windows by their class; one showing a page
+// without a title is titled "Mozilla Firefox" alone, and is still the one
+// whose page is taken, with the page the session marks as the front one.
+TEST(X11WindowList, ClassesAreReadAndAnUntitledFirefoxWindowInFrontIsTaken) {
+  XWindows x;
+  ASSERT_NE(x.dpy(), nullptr);
+  x.Make("Docs \u2014 Mozilla Firefox", "", true, "Navigator", "firefox-esr");
+  x.Make("Mozilla Firefox", "", true, "Navigator", "firefox-esr");
+  X11WindowList list(x11test::DisplayName());
+  const auto windows = list.TopLevelWindows();
+  const auto front = std::find_if(windows.begin(), windows.end(),
+                                  [](const TopLevelWindow& w) { return w.title == "Mozilla Firefox"; });
+  ASSERT_NE(front, windows.end());
+  EXPECT_EQ(front->instance, "Navigator");
+  EXPECT_EQ(front->windowClass, "firefox-esr");
+
+  fakes::TempDir firefoxDir;
+  testing_support::WriteFirefoxProfile(
+      firefoxDir.path(),
+      R"({"windows":[{"tabs":[{"entries":[{"url":"https://docs.example/","title":"Docs"}]}],"zIndex":2},)"
+      R"({"tabs":[{"entries":[{"url":"about:blank","title":""}]}],"zIndex":1}],"selectedWindow":2})");
+  FirefoxOpenPages pages(firefoxDir.path().string());
+  const BrowserCapture capture = CaptureBrowserPage(windows, pages);
+  EXPECT_EQ(capture.browser, "Firefox");
+  EXPECT_EQ(capture.name, "about:blank");
+  EXPECT_EQ(capture.address, "about:blank");
 }
 
 TEST(X11WindowList, NoDisplayOrAWaylandSessionGivesNoWindows) {

@@ -1,6 +1,8 @@
 #include "forms/dialogs/frmAddBookmark.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "store/BatchWriter.h"
 #include "store/Readers.h"
@@ -60,7 +62,11 @@ void frmAddBookmark::Form_Load() {
   txtAddress.caption = kAddressStart;
   const auto bytes = file_.ReadForAction("The category list is empty.");
   cmbCategoryList = bytes ? CategoryLineNames(*bytes) : std::vector<std::string>{};
-  if (auto preset = main_.FocusedCategoryButton()) cmbCategory.caption = *preset;
+  // Only a category the file still has: one chosen and then deleted would
+  // come back as a new category with the next add.
+  if (auto preset = main_.ChosenCategory();
+      preset && std::find(cmbCategoryList.begin(), cmbCategoryList.end(), *preset) != cmbCategoryList.end())
+    cmbCategory.caption = *preset;
 }
 
 void frmAddBookmark::Form_Unload() {
@@ -73,6 +79,22 @@ void frmAddBookmark::txtAddress_GotFocus() {
 }
 
 void frmAddBookmark::lblClick_Click() { chkMoreValue = !chkMoreValue; }
+
+void frmAddBookmark::TellWhatIsMissing() {
+  std::vector<std::pair<const Control*, const char*>> missing;
+  for (const auto& [box, what] : {std::pair<const Control*, const char*>{&cmbCategory, "a category"},
+                                  {&txtName, "a name"},
+                                  {&txtAddress, "an address"}})
+    if (box->caption.empty()) missing.emplace_back(box, what);
+  if (missing.empty()) return;
+  std::string text = "Please enter ";
+  for (std::size_t i = 0; i < missing.size(); ++i) {
+    if (i > 0) text += i + 1 == missing.size() ? " and " : ", ";
+    text += missing[i].second;
+  }
+  dialogs_.MsgBox(text, "Error");
+  focusRequest = missing.front().first->name;
+}
 
 bool frmAddBookmark::btnAdd_Click() {
   file_.NewAction();
@@ -88,6 +110,10 @@ bool frmAddBookmark::btnAdd_Click() {
   record.addDate = txtAdditionDate.caption;
   // Typed text: a ">" is the user's to mend, so it is refused, not changed.
   const BatchResult result = AddBookmarks(file_, {record}, BatchSource::Own);
+  if (!result.outcomes.empty() && result.outcomes.front().status == AddStatus::Skipped) {
+    TellWhatIsMissing();
+    return false;
+  }
   ShowBatchSummary(dialogs_, result, {"Linkshelf", "added", true});
   if (!result.Written()) return false;
 

@@ -19,10 +19,11 @@ class MainWindowLink {
   virtual ~MainWindowLink() = default;
   // Rebuild the category column after the data file changed.
   virtual void ResetCategories() = 0;
-  // The caption of the category button that has the focus, when the main
-  // window is the active, visible window; nullopt otherwise ("Go!" and every
-  // other control give nullopt).
-  virtual std::optional<std::string> FocusedCategoryButton() const = 0;
+  // The category the user chose in the main window while it is visible: the
+  // open one, else the one whose button was last clicked. A button that only
+  // has the focus (the toolkit gives the first one the focus at show) is no
+  // choice. nullopt when there is none or the window is hidden.
+  virtual std::optional<std::string> ChosenCategory() const = 0;
 };
 
 // The Add Bookmark dialog. "Add" hands the typed bookmark to the batch
@@ -30,7 +31,8 @@ class MainWindowLink {
 // the dialog (paste, merge, imports) call AddBookmarks themselves.
 // Written: the dialog has been unloaded again (unless "add another" is
 // ticked). Refused: the user saw why, the dialog stays loaded with the texts.
-// An empty category, name or address: nothing happens, no message.
+// An empty category, name or address: nothing is written, and a message
+// names what is missing.
 class frmAddBookmark final : public FormModel {
  public:
   frmAddBookmark(DataFile& file, Dialogs& dialogs, Clock& clock, MainWindowLink& main);
@@ -61,6 +63,10 @@ class frmAddBookmark final : public FormModel {
   bool btnAdd_Click();  // true when the record was written
 
  private:
+  // After an add that had nothing to write: which of the required boxes is
+  // empty, and the focus to the first of them.
+  void TellWhatIsMissing();
+
   DataFile& file_;
   Dialogs& dialogs_;
   Clock& clock_;

@@ -9,8 +9,8 @@ namespace {
 int Scaled(int length, double fraction) { return std::max(0, static_cast<int>(std::lround(length * fraction))); }
 }  // namespace
 
-frmFindBookmark::frmFindBookmark(Registry& registry, Dialogs& dialogs, Shell& shell)
-    : registry_(registry), dialogs_(dialogs), shell_(shell), file_(registry, dialogs) {
+frmFindBookmark::frmFindBookmark(Registry& registry, const DataFile& file, Dialogs& dialogs, Shell& shell)
+    : registry_(registry), dialogs_(dialogs), shell_(shell), file_(file) {
   txtSrchString = MakeControl("txtSrchString", {120, 240, 2775, 375});
   cmdSearch = MakeControl("cmdSearch", {3000, 240, 1575, 375}, "Search");
   lstBookmarks = MakeControl("lstBookmarks", {120, 720, 4455, 2415});

@@ -23,7 +23,8 @@ class frmFindBookmark final : public FormModel {
  public:
   std::string_view FormName() const override { return "frmFindBookmark"; }
 
-  frmFindBookmark(Registry& registry, Dialogs& dialogs, Shell& shell);
+  // `file`: the main window's data file, which is searched.
+  frmFindBookmark(Registry& registry, const DataFile& file, Dialogs& dialogs, Shell& shell);
 
   struct Column {
     std::string caption;
@@ -59,7 +60,7 @@ class frmFindBookmark final : public FormModel {
   Registry& registry_;
   Dialogs& dialogs_;
   Shell& shell_;
-  DataFile file_;
+  const DataFile& file_;
 };
 
 }  // namespace linkshelf

@@ -116,16 +116,25 @@ int CategoryBrowser::ScrollTag() const {
 void CategoryBrowser::LoadCategory() {
   const auto path = file_.Path();
   if (!path) return;  // no data directory chosen yet: nothing to read or create
-  const ReadResult result = file_.Read();
+  ReadResult result = file_.Read();
   if (result.status == ReadStatus::Missing) {
     // Only a missing file in an existing folder is created, and with the
     // empty-file line, so that the readers which need the divider work on
-    // it as soon as a category is added.
+    // it as soon as a category is added. Another copy may make it between
+    // the read and the write: under the lock it is read again, and a file
+    // that is there by then is shown, not replaced.
     std::error_code ec;
-    if (std::filesystem::is_directory(path->parent_path(), ec) && file_.Rewrite(std::string(kEmptyFileLine) + "\r\n")) {
-      CategoryCount = RowsInUse();
-    }
-    return;
+    if (!std::filesystem::is_directory(path->parent_path(), ec)) return;
+    const UpdateStatus made = file_.Update([&](ReadResult& read) {
+      if (read.status != ReadStatus::Missing) {
+        result = std::move(read);
+        return false;
+      }
+      read.bytes = std::string(kEmptyFileLine) + "\r\n";
+      return true;
+    });
+    if (made == UpdateStatus::Written) CategoryCount = RowsInUse();
+    if (result.status == ReadStatus::Missing) return;
   }
   if (result.status != ReadStatus::Ok) {
     // The column keeps what it shows; the user learns why nothing loads.

@@ -36,9 +36,15 @@ void DesktopCommands::mnuOptionsPreferences_Click() {
     frmChngDirectory dialog(main_.Settings(), ports.dialogs, ports.volumes);
     dialog.Form_Load();
     ports.host.Show(dialog, ShowMode::Modal);
-    // The column showed the old file's categories; a click on one would
+    const std::string after = ReadSetting(main_.Settings(), kDirectoryKey, kNoDirectory);
+    if (after == before) return;
+    // The window's own file moves with the directory the user chose; the
+    // column showed the old file's categories, and a click on one would
     // read a category the new file may not have.
-    if (ReadSetting(main_.Settings(), kDirectoryKey, kNoDirectory) != before) main_.ResetCategories();
+    const auto own = main_.File().Path();
+    main_.File().SetPath(own ? std::optional<std::filesystem::path>(JoinDataPath(after, own->filename().string()))
+                             : DataPathFromSettings(main_.Settings()));
+    main_.ResetCategories();
   };
   frmProp form({main_.Settings(), ports.dialogs, ports.tray, ports.shortcuts, changeDirectory});
   form.Form_Load();

@@ -21,39 +21,44 @@ constexpr const char* kVisitTitle = "Linkshelf";
 constexpr const char* kEditChangedElsewhere = "This bookmark was changed outside Linkshelf; the change was not saved.";
 constexpr const char* kGoChangedElsewhere = "This bookmark was changed outside Linkshelf; it was not opened.";
 
-// The joined text and where the record of `key` stands in it. A file that
-// cannot be read is reported here; nullopt then.
-struct Located {
-  std::string joined;
-  std::optional<TextSpan> record;
-  FileEncoding encoding = FileEncoding::Utf8;  // the file's, which the normal form counts in
-};
-
-std::optional<Located> Locate(const DataFile& file, const std::string& key, const char* consequence) {
-  ReadResult read = file.Read();
-  if (read.status == ReadStatus::Failed) {
-    file.ReportReadFailure(read.error, consequence);
-    return std::nullopt;
-  }
-  Located found;
-  found.joined = std::move(read.bytes);
-  found.encoding = file.Encoding();
-  JoinLinesInPlace(found.joined);
-  found.record = FindRecord(found.joined, key);
-  return found;
+// The whole new file, in normal form, with `record` in place of the record
+// of `key`: the record keeps its category as stored (it may differ in letter
+// case from the button the panel was filled from), so a rewrite changes only
+// what the user changed. The record is replaced in the joined text itself,
+// joined like the text around it so a line break in a field can never split
+// it. False when the text holds no record of the key.
+bool ReplaceRecord(std::string& text, const std::string& key, Record record, FileEncoding encoding) {
+  JoinLinesInPlace(text);
+  const auto span = FindRecord(text, key);
+  if (!span) return false;
+  record.category = text.substr(span->begin, record.category.size());
+  text.replace(span->begin, span->end - span->begin, JoinedText(FormatRecordLine(record)));
+  ToNormalForm(text, encoding);
+  return true;
 }
 
-// The whole new file, in normal form: the record keeps its category as
-// stored (it may differ in letter case from the button the panel was filled
-// from), so a rewrite changes only what the user changed. The record is
-// replaced in the joined text itself, joined like the text around it so a
-// line break in a field can never split it.
-std::string Rewritten(Located& found, Record record) {
-  const TextSpan& span = *found.record;
-  record.category = found.joined.substr(span.begin, record.category.size());
-  found.joined.replace(span.begin, span.end - span.begin, JoinedText(FormatRecordLine(record)));
-  ToNormalForm(found.joined, found.encoding);
-  return std::move(found.joined);
+enum class Replaced { Written, NotFound, ReadFailed, WriteFailed };
+
+// One locked read-change-write of the record of `key`. A file that cannot be
+// read is reported here, with `consequence`; a missing one holds no record.
+Replaced ReplaceInFile(const DataFile& file, const std::string& key, const Record& record, const char* consequence) {
+  bool found = false;
+  std::string readError;
+  const UpdateStatus status = file.Update([&](ReadResult& read) {
+    if (read.status == ReadStatus::Failed) {
+      readError = read.error;
+      return false;
+    }
+    found = ReplaceRecord(read.bytes, key, record, file.Encoding());
+    return found;
+  });
+  switch (status) {
+    case UpdateStatus::Written: return Replaced::Written;
+    case UpdateStatus::ReadFailed: file.ReportReadFailure(readError, consequence); return Replaced::ReadFailed;
+    case UpdateStatus::WriteFailed: return Replaced::WriteFailed;
+    case UpdateStatus::Unchanged: break;
+  }
+  return found ? Replaced::Written : Replaced::NotFound;
 }
 }  // namespace
 
@@ -184,13 +189,14 @@ EditOutcome DetailsPanel::LostFocus(Box which) {
 
   Record before = Shown();
   (which == Box::Name ? before.name : which == Box::Address ? before.address : before.description) = old;
-  auto found = Locate(file_, RecordKey(before), "The change was not saved.");
-  if (!found) return putBack(EditOutcome::WriteFailed);
-  if (!found->record) {
-    dialogs_.MsgBox(kEditChangedElsewhere, kChangedTitle, MsgIcon::Exclamation);
-    return putBack(EditOutcome::NotFound);
+  switch (ReplaceInFile(file_, RecordKey(before), Shown(), "The change was not saved.")) {
+    case Replaced::Written: break;
+    case Replaced::NotFound:
+      dialogs_.MsgBox(kEditChangedElsewhere, kChangedTitle, MsgIcon::Exclamation);
+      return putBack(EditOutcome::NotFound);
+    case Replaced::ReadFailed:
+    case Replaced::WriteFailed: return putBack(EditOutcome::WriteFailed);
   }
-  if (!file_.Rewrite(Rewritten(*found, Shown()))) return putBack(EditOutcome::WriteFailed);
   state.stored = box.caption;
   return EditOutcome::Written;
 }
@@ -202,26 +208,42 @@ Record DetailsPanel::Shown() const {
 
 EditOutcome DetailsPanel::btnGo_Click() {
   if (!HasBookmark()) return EditOutcome::Skipped;
-  auto found = Locate(file_, RecordKey(Shown()), "The bookmark was not opened.");
-  if (!found) return EditOutcome::WriteFailed;
+  const std::string key = RecordKey(Shown());
+  Record visited = Shown();
+  visited.lastVisit = clock_.ShortDate();
+  // Under the file's lock: only a record still in the file is opened, and a
+  // visit is recorded only once its address was opened.
+  bool found = false;
+  ActionResult opened = ActionResult::Fail({});
+  std::string readError;
+  const UpdateStatus status = file_.Update([&](ReadResult& read) {
+    if (read.status == ReadStatus::Failed) {
+      readError = read.error;
+      return false;
+    }
+    found = ReplaceRecord(read.bytes, key, visited, file_.Encoding());
+    if (!found) return false;
+    opened = shell_.Open(visited.address);
+    return opened.ok;
+  });
+  if (status == UpdateStatus::ReadFailed) {
+    file_.ReportReadFailure(readError, "The bookmark was not opened.");
+    return EditOutcome::WriteFailed;
+  }
   // A panel that no longer matches the file may show an address the user
   // has since changed or removed: neither record a visit nor open it.
-  if (!found->record) {
+  if (!found) {
     dialogs_.MsgBox(kGoChangedElsewhere, kChangedTitle, MsgIcon::Exclamation);
     return EditOutcome::NotFound;
   }
-  // A visit is recorded only when there was one: an address the desktop
-  // cannot open is reported and the record stays as it was.
-  if (const ActionResult opened = shell_.Open(txtAddress.caption); !opened) {
+  if (!opened) {
     dialogs_.MsgBox(opened.error, kVisitTitle, MsgIcon::Exclamation);
     return EditOutcome::NotOpened;
   }
-  const std::string previousVisit = txtLstVisit.caption;
-  txtLstVisit.caption = clock_.ShortDate();
   // The visit happened; a failed write of its date has been reported.
-  const bool written = file_.Rewrite(Rewritten(*found, Shown()));
-  if (!written) txtLstVisit.caption = previousVisit;
-  return written ? EditOutcome::Written : EditOutcome::WriteFailed;
+  if (status != UpdateStatus::Written) return EditOutcome::WriteFailed;
+  txtLstVisit.caption = visited.lastVisit;
+  return EditOutcome::Written;
 }
 
 }  // namespace linkshelf

@@ -8,8 +8,10 @@
 #include "exchange/Charset.h"
 #include "exchange/NetscapeReader.h"
 #include "exchange/NetscapeWriter.h"
+#include "exchange/Xbel.h"
 #include "store/BatchWriter.h"
 #include "store/FileIO.h"
+#include "store/FileLock.h"
 #include "store/Readers.h"
 #include "store/SettingKeys.h"
 #include "store/Text.h"
@@ -75,6 +77,8 @@ FileCommands::FileCommands(FeatureHost& main, Progress& progress) : main_(main),
   main_.BindMenu("mnuFileMerge", [this] { mnuFileMerge_Click(); });
   main_.BindMenu("mnuImpNetBook", [this] { mnuImpNetBook_Click(); });
   main_.BindMenu("mnuNetBookmark", [this] { mnuNetBookmark_Click(); });
+  main_.BindMenu("mnuImpXbel", [this] { mnuImpXbel_Click(); });
+  main_.BindMenu("mnuXbel", [this] { mnuXbel_Click(); });
 }
 
 std::string FileCommands::InitialDir() { return ReadSetting(main_.Settings(), kDirectoryKey); }
@@ -108,20 +112,37 @@ void FileCommands::mnuFileNew_Click() {
 void FileCommands::NewFile(const std::string& path) {
   const FileLocation location = SplitLocation(path);
   const std::string target = JoinDataPath(location.folder, location.name);
+  // Asked before the file is made: a file the settings cannot name is no use.
+  if (const auto why = WhyLocationCannotBeKept(target, location.folder, location.name)) {
+    main_.Ports().dialogs.MsgBox(*why, kErrorTitle, MsgIcon::Exclamation);
+    return;
+  }
   // The file first: when it cannot be made, the settings still name the
   // file in use.
-  if (const FileResult written = WriteFileAtomically(target, kEmptyBookmarkFile); !written) {
+  FileResult written;
+  {
+    // Another copy may be writing the file the user chose to replace.
+    const FileLock lock(target);
+    written = WriteFileAtomically(target, kEmptyBookmarkFile);
+  }
+  if (!written) {
     main_.Ports().dialogs.MsgBox(
         "Linkshelf could not create the bookmark file " + target + ": " + written.error + ". Nothing was changed.",
         kErrorTitle, MsgIcon::Critical);
     return;
   }
   if (!StoreLocation(location)) return;
+  main_.File().SetPath(target);
   main_.SetWindowCaption("Linkshelf - " + location.name);
   main_.ResetCategories();
 }
 
 bool FileCommands::StoreLocation(const FileLocation& location) {
+  if (const auto why =
+          WhyLocationCannotBeKept(JoinDataPath(location.folder, location.name), location.folder, location.name)) {
+    main_.Ports().dialogs.MsgBox(*why, kErrorTitle, MsgIcon::Exclamation);
+    return false;
+  }
   const ActionResult saved = main_.Settings().SaveAppSettings(
       kAppName, kSettings, {{kDirectoryKey.key, location.folder}, {kBookmarkFileKey.key, location.name}});
   if (!saved) main_.Ports().dialogs.MsgBox(saved.error, kErrorTitle, MsgIcon::Critical);
@@ -145,8 +166,9 @@ void FileCommands::OpenFile(const std::string& path) {
     return;
   }
   if (!StoreLocation(location)) return;
+  main_.File().SetPath(target);
   main_.ResetCategories();
-  main_.SetWindowCaption("Linkshelf - " + ReadSetting(main_.Settings(), kBookmarkFileKey));
+  main_.SetWindowCaption("Linkshelf - " + location.name);
 }
 
 // ---------------------------------------------------------------------------
@@ -207,6 +229,38 @@ void FileCommands::ImportNetscapeBookmark(const std::string& path) {
   AddBatch(progress, std::move(records), std::move(notAdded), path, "imported");
 }
 
+void FileCommands::mnuImpXbel_Click() {
+  const auto chosen = main_.Ports().dialogs.OpenFileName({kImportXbelTitle, kXbelFilter, ExchangeDir(), {}});
+  if (!chosen || chosen->empty()) return;
+  ImportXbel(*chosen);
+}
+
+void FileCommands::ImportXbel(const std::string& path) {
+  ProgressScope progress(progress_, "Importing " + FileNameOf(path));
+  std::optional<std::string> bytes = ReadSource(progress, path, "Nothing was imported.");
+  if (!bytes || !progress.Continue(1, kSteps)) return;
+  XbelImport imported = ReadXbel(*bytes);
+  bytes.reset();
+  if (!imported.error.empty()) {
+    progress.Close();
+    ReportUnreadable(path, imported.error, "Nothing was imported.");
+    return;
+  }
+  if (!progress.Continue(2, kSteps)) return;
+  // A bookmark the file gives no addition date to was added today, as the
+  // HTML import dates every bookmark.
+  const std::string today = main_.Ports().clock.ShortDate();
+  for (Record& record : imported.bookmarks)
+    if (record.addDate.empty()) record.addDate = today;
+  std::vector<RecordView> records;
+  records.reserve(imported.bookmarks.size());
+  for (const Record& record : imported.bookmarks) records.push_back(ViewOf(record));
+  std::vector<NotAdded> notAdded;
+  for (SkippedBookmark& s : imported.skipped)
+    notAdded.push_back({std::move(s.name), std::move(s.address), std::move(s.reason)});
+  AddBatch(progress, std::move(records), std::move(notAdded), path, "imported");
+}
+
 void FileCommands::AddBatch(ProgressScope& progress, std::vector<RecordView> bookmarks, std::vector<NotAdded> notAdded,
                             const std::string& source, const char* done) {
   // Both bring another file's texts. A merged record cannot hold a ">" (it
@@ -231,16 +285,22 @@ void FileCommands::mnuNetBookmark_Click() {
 }
 
 void FileCommands::ExportNetscapeBookmarks(const std::string& path) {
-  const ReadResult data = main_.File().Read();
-  if (data.status == ReadStatus::Failed) {
-    main_.File().ReportReadFailure(data.error, "Nothing was exported.");
+  const auto source = main_.File().Path();
+  if (!source) {
+    main_.Ports().dialogs.MsgBox(
+        "Linkshelf has no data directory yet, so there are no bookmarks to export. Nothing was exported.", kErrorTitle,
+        MsgIcon::Exclamation);
     return;
   }
+  // A data file that has gone is not an empty collection: an empty export
+  // written over an earlier one would lose it without a word.
+  const std::optional<std::string> data = main_.File().ReadForAction("Nothing was exported.");
+  if (!data) return;
   // One pass: the category lines (CategoryLineNames) and the records.
   std::vector<std::string> categories;
   std::vector<ExportRecord> records;
-  records.reserve(data.bytes.size() / 96);
-  ForEachLine(data.bytes, [&](std::string_view line) {
+  records.reserve(data->size() / 96);
+  ForEachLine(*data, [&](std::string_view line) {
     if (const auto category = CategoryOfLine(line)) {
       categories.emplace_back(*category);
     } else if (const auto record = ParseRecordView(line)) {
@@ -250,7 +310,41 @@ void FileCommands::ExportNetscapeBookmarks(const std::string& path) {
   // UTF-8 whatever the data file's own encoding (it reads as UTF-8), which is
   // what browsers' importers take a bookmark file for.
   const std::string html = WriteNetscapeBookmarks(categories, records);
-  if (const FileResult written = WriteFileAtomically(path, html); !written) {
+  // A private collection gives a private export.
+  if (const FileResult written = WriteFileAtomically(path, html, TemporaryKind::Unnamed, ModeCeiling(*source));
+      !written) {
+    main_.Ports().dialogs.MsgBox(
+        "Linkshelf could not write the file " + path + ": " + written.error + ". Nothing was exported.", kErrorTitle,
+        MsgIcon::Critical);
+  }
+}
+
+void FileCommands::mnuXbel_Click() {
+  const auto chosen =
+      main_.Ports().dialogs.SaveFileName({kExportXbelTitle, kXbelFilter, ExchangeDir(), kXbelExportName});
+  if (!chosen || chosen->empty()) return;
+  ExportXbel(*chosen);
+}
+
+void FileCommands::ExportXbel(const std::string& path) {
+  const ReadResult data = main_.File().Read();
+  if (data.status == ReadStatus::Failed) {
+    main_.File().ReportReadFailure(data.error, "Nothing was exported.");
+    return;
+  }
+  std::vector<std::string> categories;
+  std::vector<RecordView> records;
+  ForEachLine(data.bytes, [&](std::string_view line) {
+    if (const auto category = CategoryOfLine(line)) {
+      categories.emplace_back(*category);
+    } else if (const auto record = ParseRecordView(line)) {
+      records.push_back(*record);
+    }
+  });
+  const std::string xbel = WriteXbel(categories, records);
+  const FileResult written =
+      xbel.empty() ? FileResult{false, "the XML writer ran out of memory"} : WriteFileAtomically(path, xbel);
+  if (!written) {
     main_.Ports().dialogs.MsgBox(
         "Linkshelf could not write the file " + path + ": " + written.error + ". Nothing was exported.", kErrorTitle,
         MsgIcon::Critical);

@@ -32,6 +32,10 @@ inline constexpr const char* kImportFilter =
     "HTML Files (*.html *.htm);;Netscape Bookmarks (bookmark.htm bookmarks.html)";
 inline constexpr const char* kExportFilter = "Netscape Bookmarks (*.html *.htm)";
 inline constexpr const char* kExportName = "bookmarks.html";
+inline constexpr const char* kImportXbelTitle = "Import XBEL Bookmarks";
+inline constexpr const char* kExportXbelTitle = "Export XBEL Bookmarks";
+inline constexpr const char* kXbelFilter = "XBEL Bookmarks (*.xbel)";
+inline constexpr const char* kXbelExportName = "bookmarks.xbel";
 inline constexpr const char* kEmptyBookmarkFile = "-Links-\r\n";
 
 // A chosen file's two parts as New and Open store them: "/data/Work.bkm"
@@ -52,7 +56,7 @@ struct NotAdded {
 
 class FileCommands final {
  public:
-  // Binds New, Open, Merge and the Netscape import and export.
+  // Binds New, Open, Merge and the Netscape and XBEL imports and exports.
   FileCommands(FeatureHost& main, Progress& progress);
   FileCommands(const FileCommands&) = delete;
   FileCommands& operator=(const FileCommands&) = delete;
@@ -62,6 +66,8 @@ class FileCommands final {
   void mnuFileMerge_Click();
   void mnuImpNetBook_Click();
   void mnuNetBookmark_Click();
+  void mnuImpXbel_Click();
+  void mnuXbel_Click();
 
   // The work after the picker.
   void NewFile(const std::string& path);
@@ -69,6 +75,8 @@ class FileCommands final {
   void MergeFile(const std::string& path);
   void ImportNetscapeBookmark(const std::string& path);
   void ExportNetscapeBookmarks(const std::string& path);
+  void ImportXbel(const std::string& path);
+  void ExportXbel(const std::string& path);
 
  private:
   // Adds the bookmarks to the data file in one batch and tells the user how

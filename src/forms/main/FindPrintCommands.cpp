@@ -4,8 +4,12 @@
 
 namespace linkshelf {
 
-FindPrintCommands::FindPrintCommands(FeatureHost& main, Printer& printer, PrintPrompts& prompts)
-    : find(main.Settings(), main.Ports().dialogs, main.Ports().shell), main_(main), printer_(printer), prompts_(prompts) {
+FindPrintCommands::FindPrintCommands(FeatureHost& main, Printer& printer, PrintPrompts& prompts, Progress& progress)
+    : find(main.Settings(), main.File(), main.Ports().dialogs, main.Ports().shell),
+      main_(main),
+      printer_(printer),
+      prompts_(prompts),
+      progress_(progress) {
   // Loaded once here; closing the window unloads it, which leaves it loaded
   // afresh for the next time it is shown.
   find.Form_Load();
@@ -22,7 +26,7 @@ void FindPrintCommands::ShowFind() {
 
 void FindPrintCommands::Print() {
   main_.CommitPendingEdit();
-  PrintBookmarks(main_.File(), main_.Ports().dialogs, printer_, prompts_);
+  PrintBookmarks(main_.File(), main_.Ports().dialogs, printer_, prompts_, progress_);
 }
 
 void FindPrintCommands::PageSetup() { printer_.PageSetup(); }

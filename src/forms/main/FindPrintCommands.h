@@ -3,6 +3,7 @@
 #include "forms/dialogs/frmFindBookmark.h"
 #include "forms/main/FeatureHost.h"
 #include "ports/Printer.h"
+#include "ports/Progress.h"
 
 // File > "Find", "Page Set&up..." and "&Print...": the Find window's model
 // lives here for the whole session, so an open window keeps its text and
@@ -12,7 +13,7 @@ namespace linkshelf {
 class FindPrintCommands final {
  public:
   // Binds the three File menu items.
-  FindPrintCommands(FeatureHost& main, Printer& printer, PrintPrompts& prompts);
+  FindPrintCommands(FeatureHost& main, Printer& printer, PrintPrompts& prompts, Progress& progress);
   FindPrintCommands(const FindPrintCommands&) = delete;
   FindPrintCommands& operator=(const FindPrintCommands&) = delete;
 
@@ -27,6 +28,7 @@ class FindPrintCommands final {
   FeatureHost& main_;
   Printer& printer_;
   PrintPrompts& prompts_;
+  Progress& progress_;
 };
 
 }  // namespace linkshelf

@@ -46,9 +46,11 @@ MenuTable MenuTable::MainMenus() {
       Menu("mnuFile", "&File",
            {Item("mnuFileNew", "&New", "Ctrl+N"), Item("mnuFileOpen", "&Open", "Ctrl+O"), Separator(),
             Menu("mnuImport", "Import",
-                 {Item("mnuImpNetBook", "Netscape Bookmarks"), Item("mnuImpIEFav", "Internet Explorer Favorites")}),
+                 {Item("mnuImpNetBook", "Netscape Bookmarks"), Item("mnuImpIEFav", "Internet Explorer Favorites"),
+                  Item("mnuImpBrowser", "From an Installed Browser..."), Item("mnuImpXbel", "XBEL Bookmarks...")}),
             Menu("mnuExport", "Export",
-                 {Item("mnuNetBookmark", "Netscape Bookmarks"), Item("mnuIEFav", "Internet Explorer Favorites")}),
+                 {Item("mnuNetBookmark", "Netscape Bookmarks"), Item("mnuIEFav", "Internet Explorer Favorites"),
+                  Item("mnuXbel", "XBEL Bookmarks...")}),
             Separator(), Item("mnuFileMerge", "Merge"), Item("mnuFileFind", "Find"), Separator(),
             Item("mnuFilePageSetup", "Page Set&up..."), Item("mnuFilePrint", "&Print...", "Ctrl+P"), Separator(),
             Item("mnuFileExit", "E&xit")}));
@@ -57,6 +59,7 @@ MenuTable MenuTable::MainMenus() {
            {Item("mnuAddBookmark", "Add Bookmark", "Ctrl+B"), Item("mnuDeleteBookmark", "Delete Bookmark", "Del"),
             Item("mnuDeleteCategory", "Delete Category", "Shift+Del"), Separator(),
             Item("mnuSetQuickLink", "Set as QuickLink", "Ctrl+L"), Separator(),
+            Item("mnuFindDuplicates", "Find &Duplicates..."), Separator(),
             Item("mnuOptionsPreferences", "&Preferences")}));
   bar.push_back(Menu("mnuHelp", "&Help",
                      {Item("mnuHelpContents", "&Contents"), Item("mnuHelpSearch", "&Search For Help On..."),

@@ -7,6 +7,7 @@
 #include "exchange/FavoritesCommands.h"
 #include "store/CommandLine.h"
 #include "store/Deleting.h"
+#include "store/FileLock.h"
 #include "store/Text.h"
 
 namespace linkshelf {
@@ -33,7 +34,7 @@ const char* const kChangedElsewhere =
 
 frmMain::frmMain(ProgramPorts ports)
     : registry(ports.settings),
-      dataFile(registry, ports.dialogs),
+      dataFile(ports.dialogs, DataPathFromSettings(registry)),
       details(dataFile, ports.dialogs, ports.clock, ports.shell),
       browser(dataFile, details),
       menus(MenuTable::MainMenus()),
@@ -70,18 +71,25 @@ void frmMain::Form_Load(const std::vector<std::string>& args) {
 
   const StartupRequest request = ParseCommandLine(args);
   if (request.refused) ports_.dialogs.MsgBox(*request.refused, "Error", MsgIcon::Exclamation);
+  // The file this window works on from now on; the settings only record it
+  // for the next start.
+  std::optional<std::filesystem::path> path;
+  std::string captionName;
   if (request.bookmarkFile) {
     // Both or neither: a crash between two writes would name a file nobody chose.
     const auto& [folder, file] = *request.bookmarkFile;
     const auto saved = registry.SaveAppSettings(kAppName, kSettings, {{kDirectoryKey.key, folder}, {kBookmarkFileKey.key, file}});
     if (!saved) ports_.dialogs.MsgBox(saved.error, "Error", MsgIcon::Critical);
+    path = JoinDataPath(folder, file);
+    captionName = file;
   } else if (request.startInTray) {
     ports_.tray.AddTrayIcon();
     // Hiding the window is only safe while an icon can bring it back.
     if (ports_.tray.CanRestoreWindow()) Visible = false;
   }
 
-  Caption = "Linkshelf - " + ReadSetting(registry, kBookmarkFileKey, kDefaultBookmarkFile);
+  if (!path) captionName = ReadSetting(registry, kBookmarkFileKey, kDefaultBookmarkFile);
+  Caption = "Linkshelf - " + captionName;
   KeyPreview = true;
 
   if (ReadSetting(registry, kDirectoryKey, kNoDirectory) == kNoDirectory) {
@@ -90,9 +98,14 @@ void frmMain::Form_Load(const std::vector<std::string>& args) {
     dialog.Form_Load();
     ports_.host.Show(dialog, ShowMode::Modal);
   }
+  dataFile.SetPath(path ? path : DataPathFromSettings(registry));
   // What a write cut short by a crash left beside the data file goes now,
-  // not only before the next write.
-  if (const auto path = dataFile.Path()) RemoveStaleTemporaries(*path);
+  // not only before the next write; under the lock, so that another copy's
+  // write in progress keeps its temporary.
+  if (const auto path = dataFile.Path()) {
+    const FileLock lock(*path);
+    RemoveStaleTemporaries(*path);
+  }
   browser.LoadCategory();
 }
 
@@ -158,6 +171,8 @@ void frmMain::AfterEdit(EditOutcome outcome) {
 void frmMain::Cat_Click(int n) {
   dataFile.NewAction();
   CommitPendingEdit();
+  // The slot's category before the click: the column may move under it.
+  clickedCategory_ = browser.Slot(n).caption;
   browser.Cat_Click(n);
 }
 
@@ -246,11 +261,12 @@ void frmMain::NotifyFileChanged() const {
   for (const auto& observer : fileObservers_) observer();
 }
 
-std::optional<std::string> frmMain::FocusedCategoryButton() const {
-  if (!Active || !Visible) return std::nullopt;
-  const int slot = CategorySlotOf(ActiveControl);
-  if (slot == 0 || browser.Slot(slot).caption.empty()) return std::nullopt;
-  return browser.Slot(slot).caption;
+std::optional<std::string> frmMain::ChosenCategory() const {
+  if (!Visible) return std::nullopt;
+  if (const int open = browser.OpenSlot(); open != 0 && !browser.Slot(open).caption.empty())
+    return browser.Slot(open).caption;
+  if (clickedCategory_.empty()) return std::nullopt;
+  return clickedCategory_;
 }
 
 }  // namespace linkshelf

@@ -102,7 +102,7 @@ class frmMain final : public MainWindowLink, public FeatureHost {
 
   // MainWindowLink and FeatureHost
   void ResetCategories() override;
-  std::optional<std::string> FocusedCategoryButton() const override;
+  std::optional<std::string> ChosenCategory() const override;
   bool BindMenu(const std::string& item, std::function<void()> command) override;
   const ProgramPorts& Ports() const override { return ports_; }
   Registry& Settings() override { return registry; }
@@ -122,6 +122,8 @@ class frmMain final : public MainWindowLink, public FeatureHost {
   void NotifyFileChanged() const;
   ProgramPorts ports_;
   std::vector<std::function<void()>> fileObservers_;
+  // The category of the button last clicked, for the Add dialog's preset.
+  std::string clickedCategory_;
   // The category of the button last right-clicked: a paste goes there, and
   // nowhere else, whichever control has the focus.
   std::string pasteTarget_;

@@ -2,47 +2,17 @@
 
 #include <lz4.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <vector>
 
 #include "desktop/FirefoxSession.h"
+#include "store/FileIO.h"
 
 namespace linkshelf {
 
 namespace {
-
-enum class Read { Ok, Absent, Failed };
-
-Read ReadWhole(const std::string& path, std::string& out, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return Read::Absent;
-    error = path + ": " + std::strerror(errno);
-    return Read::Failed;
-  }
-  out.clear();
-  char buffer[65536];
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = path + ": " + std::strerror(errno);
-      ::close(fd);
-      return Read::Failed;
-    }
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return Read::Ok;
-}
 
 // Where Firefox keeps its profiles: the classic folder, the XDG one newer
 // versions use, and those of the snap and flatpak packages.
@@ -65,10 +35,16 @@ std::vector<std::string> UsualFirefoxDirs() {
 
 OpenPagesResult FirefoxOpenPages::DecodeSession(const std::string& path, std::string& json) {
   OpenPagesResult result;
-  std::string file;
-  if (ReadWhole(path, file, result.error) != Read::Ok) return result;
+  // The data file's rules: a regular file only, opened without waiting, and
+  // no larger than the one read limit.
+  const ReadResult file = ReadWholeFile(path);
+  if (file.status == ReadStatus::Missing) return result;
+  if (file.status == ReadStatus::Failed) {
+    result.error = path + ": " + file.error;
+    return result;
+  }
   std::string problem;
-  const auto block = firefox::SplitMozLz4(file, problem);
+  const auto block = firefox::SplitMozLz4(file.bytes, problem);
   if (!block) {
     result.error = path + ": " + problem;
     return result;
@@ -93,9 +69,14 @@ OpenPagesResult FirefoxOpenPages::SelectedTabs() {
   std::string ini;
   std::string dir;
   for (const std::string& candidate : firefoxDir_.empty() ? UsualFirefoxDirs() : std::vector{firefoxDir_}) {
-    const Read read = ReadWhole(candidate + "/profiles.ini", ini, result.error);
-    if (read == Read::Failed) return result;
-    if (read == Read::Ok) {
+    const std::string iniPath = candidate + "/profiles.ini";
+    ReadResult read = ReadWholeFile(iniPath);
+    if (read.status == ReadStatus::Failed) {
+      result.error = iniPath + ": " + read.error;
+      return result;
+    }
+    if (read.status == ReadStatus::Ok) {
+      ini = std::move(read.bytes);
       dir = candidate;
       break;
     }
@@ -108,7 +89,7 @@ OpenPagesResult FirefoxOpenPages::SelectedTabs() {
   result = DecodeSession(sessionPath, json);
   // A profile that has never run with session restore has no file yet.
   if (!result.error.empty() || json.empty()) return result;
-  result = firefox::SelectedTabs(json);
+  result = firefox::SelectedTabs(std::move(json));
   if (!result.error.empty()) result.error = sessionPath + ": " + result.error;
   return result;
 }

@@ -18,7 +18,10 @@ class FirefoxOpenPages final : public OpenPages {
   OpenPagesResult SelectedTabs() override;
 
   // The text of a mozLz4 file ("mozLz40\0", size, lz4 block) into `json`, or
-  // an error naming the file. An absent file gives no error and no text.
+  // an error naming the file. An absent file gives no error and no text. The
+  // file is read as the data file is (ReadWholeFile: a regular file only,
+  // never waiting on a FIFO, within the read limit), and the text is given
+  // room only for a size its header may believably claim.
   static OpenPagesResult DecodeSession(const std::string& path, std::string& json);
 
  private:

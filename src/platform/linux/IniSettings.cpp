@@ -368,6 +368,8 @@ IniSettings::IniSettings() : IniSettings(DefaultPath()) {}
 
 IniSettings::IniSettings(fs::path file) : file_(std::move(file)) {}
 
+int IniSettings::RemoveInterruptedWrites() const { return file_.empty() ? 0 : RemoveStaleTemporaries(file_); }
+
 fs::path IniSettings::DefaultPath() {
   fs::path config;
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) {

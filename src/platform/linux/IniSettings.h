@@ -25,6 +25,10 @@ class IniSettings final : public SettingsBackend {
   // for XDG). Empty when no home folder can be found either.
   static std::filesystem::path DefaultPath();
   const std::filesystem::path& Path() const { return file_; }
+  // Removes the temporaries of rewrites that a kill or a crash cut short
+  // (none that a running writer holds); how many went. For start-up, so
+  // that they do not wait for the next change of a setting.
+  int RemoveInterruptedWrites() const;
 
   bool KeyExists(std::uint32_t root, const std::string& subkey) override;
   std::optional<std::string> QueryValue(std::uint32_t root, const std::string& subkey,

@@ -8,6 +8,8 @@ namespace linkshelf {
 class LinuxSpecialFolders final : public SpecialFolders {
  public:
   std::optional<std::filesystem::path> Favorites() override;
+  std::filesystem::path Home() override;
+  std::filesystem::path ConfigHome() override;
 };
 
 }  // namespace linkshelf

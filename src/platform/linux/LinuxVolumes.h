@@ -21,7 +21,8 @@ class LinuxVolumes final : public Volumes {
   // mount of a single file) are left out.
   std::vector<std::string> MountedVolumes() override;
   // XDG_DOCUMENTS_DIR of the user's user-dirs.dirs (what xdg-user-dir
-  // DOCUMENTS prints), else ~/Documents; and $HOME.
+  // DOCUMENTS prints), else ~/Documents; and $HOME. Without Qt: the
+  // command line uses these too.
   std::string DocumentsFolder() override;
   std::string HomeFolder() override;
 };

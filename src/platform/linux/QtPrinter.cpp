@@ -1,77 +1,175 @@
 #include "platform/linux/QtPrinter.h"
 
+#include <cups/cups.h>
+#include <strings.h>
+
+#include <cstdlib>
+#include <cstring>
+
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMarginsF>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryFile>
 #include <QTextLayout>
 #include <QTextOption>
+
+#include "store/FileIO.h"
 
 namespace linkshelf {
 
 namespace {
+
+// A margin that printers can print into and that leaves a listing room to
+// breathe; the page setup replaces it.
+constexpr double kDefaultMarginMm = 15;
+constexpr int kPrinterStateStopped = 5;  // IPP "printer-state": stopped
 
 QWidget* ActiveParent() {
   if (QWidget* modal = QApplication::activeModalWidget()) return modal;
   return QApplication::activeWindow();
 }
 
-ActionResult Failure(const std::string& why) { return {false, why}; }
+PrintResult Failure(const std::string& why) { return {false, why}; }
+
+QString FromLocal(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+// The destination `name` as CUPS reports it now; unknown when CUPS does not
+// answer or knows no such destination.
+PrintQueue AskCups(const std::string& name) {
+  PrintQueue queue;
+  queue.name = name;
+  cups_dest_t* dests = nullptr;
+  const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+  if (const cups_dest_t* dest = cupsGetDest(name.c_str(), nullptr, count, dests)) {
+    queue.known = true;
+    auto option = [&](const char* key) { return cupsGetOption(key, dest->num_options, dest->options); };
+    if (const char* accepting = option("printer-is-accepting-jobs"))
+      queue.accepting = ::strcasecmp(accepting, "false") != 0 && std::strcmp(accepting, "0") != 0;
+    if (const char* state = option("printer-state")) queue.paused = std::atoi(state) == kPrinterStateStopped;
+    const char* message = option("printer-state-message");
+    const char* reasons = option("printer-state-reasons");
+    if (message && *message)
+      queue.reason = message;
+    else if (reasons && *reasons && std::strcmp(reasons, "none") != 0 && std::strcmp(reasons, "paused") != 0)
+      queue.reason = reasons;  // "paused" alone says no more than the state
+  }
+  cupsFreeDests(count, dests);
+  return queue;
+}
+
+// Hands the spooled PDF to CUPS and checks what became of the job: none at
+// all (CUPS says why), cancelled or aborted at once, or waiting.
+PrintResult SubmitToCups(const std::string& printer, const QString& file, const std::string& title,
+                         const QPageLayout& layout) {
+  cups_option_t* options = nullptr;
+  int count = 0;
+  const QByteArray media = layout.pageSize().key().toUtf8();
+  if (!media.isEmpty()) count = cupsAddOption("media", media.constData(), count, &options);
+  const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.c_str(), QFile::encodeName(file).constData(), title.c_str(),
+                                 count, options);
+  cupsFreeOptions(count, options);
+  if (job == 0) return Failure("the printer " + printer + " refused the job: " + cupsLastErrorString());
+
+  PrintResult result;
+  cups_job_t* jobs = nullptr;
+  const int listed = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, printer.c_str(), 1, CUPS_WHICHJOBS_ALL);
+  for (int i = 0; i < listed; ++i) {
+    if (jobs[i].id != job) continue;
+    switch (jobs[i].state) {
+      case IPP_JSTATE_HELD:
+      case IPP_JSTATE_STOPPED: result.waiting = true; break;
+      case IPP_JSTATE_CANCELED: result = Failure("the printer " + printer + " cancelled the job"); break;
+      case IPP_JSTATE_ABORTED: result = Failure("the printer " + printer + " could not print the job"); break;
+      default: break;
+    }
+  }
+  cupsFreeJobs(listed, jobs);
+  if (result && AskCups(printer).paused) result.waiting = true;
+  return result;
+}
 
 }  // namespace
 
 QtPrinter::QtPrinter() = default;
-QtPrinter::~QtPrinter() {
-  if (painter_ && painter_->isActive()) painter_->end();
-}
+QtPrinter::~QtPrinter() { Drop(); }
 
 QPrinter& QtPrinter::Settings() {
   if (!settings_) {
     settings_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
     if (!printer.isNull()) settings_->setPrinterName(printer.printerName());
+    settings_->setPageMargins(QMarginsF(kDefaultMarginMm, kDefaultMarginMm, kDefaultMarginMm, kDefaultMarginMm),
+                              QPageLayout::Millimeter);
   }
   return *settings_;
 }
 
 bool QtPrinter::HasPrinter() { return !QPrinterInfo::defaultPrinter().isNull(); }
 
-ActionResult QtPrinter::BeginDoc(const PrintJob& job) {
+PrintQueue QtPrinter::DefaultQueue() {
+  const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
+  if (printer.isNull()) return {};
+  return AskCups(printer.printerName().toStdString());
+}
+
+void QtPrinter::Drop() {
+  if (painter_ && painter_->isActive()) painter_->end();
+  painter_.reset();
+  pdf_.reset();
+  pdfFile_.reset();  // removes the unfinished file; the old one stays
+  spool_.reset();
+  page_ = 0;
+}
+
+PrintResult QtPrinter::BeginDoc(const PrintJob& job) {
   if (painter_ && painter_->isActive()) return Failure("another document is being printed");
   QPrinter& settings = Settings();
+  pdf_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  pdf_->setOutputFormat(QPrinter::PdfFormat);
   if (job.pdfFile.empty()) {
     const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
     if (printer.isNull()) return Failure("no printer is set up");
+    // Not Qt's printer state: it calls a paused queue an error, while CUPS
+    // takes jobs for it that wait. What CUPS does with the job is checked.
     jobTarget_ = printer.printerName().toStdString();
-    if (printer.state() == QPrinter::Error) return Failure("the printer " + jobTarget_ + " reports an error");
     // The page setup may have run while another printer was the default.
     if (settings.printerName() != printer.printerName()) {
       const QPageLayout layout = settings.pageLayout();
       settings.setPrinterName(printer.printerName());
       settings.setPageLayout(layout);
     }
-    settings.setOutputFormat(QPrinter::NativeFormat);
-    job_ = &settings;
+    spool_ = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("linkshelf-print-XXXXXX.pdf")));
+    if (!spool_->open()) {
+      const std::string why = spool_->errorString().toStdString();
+      Drop();
+      return Failure("the document cannot be prepared for printing: " + why);
+    }
+    pdf_->setOutputFileName(spool_->fileName());
   } else {
     jobTarget_ = job.pdfFile;
-    pdf_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    pdf_->setOutputFormat(QPrinter::PdfFormat);
-    pdf_->setOutputFileName(QString::fromStdString(job.pdfFile));
-    pdf_->setPageLayout(settings.pageLayout());
-    job_ = pdf_.get();
+    pdfFile_ = std::make_unique<PendingReplacement>(job.pdfFile, job.modeCeiling);
+    if (!pdfFile_->Status()) {
+      const std::string why = pdfFile_->Status().error;
+      Drop();
+      return Failure(why);
+    }
+    pdf_->setOutputFileName(FromLocal(pdfFile_->Path().string()));
   }
-  job_->setDocName(QString::fromStdString(job.title));
+  pdf_->setPageLayout(settings.pageLayout());
+  pdf_->setDocName(QString::fromStdString(job.title));
+  jobTitle_ = job.title;
 
   painter_ = std::make_unique<QPainter>();
-  if (!painter_->begin(job_)) {
-    painter_.reset();
-    job_ = nullptr;
-    pdf_.reset();
+  if (!painter_->begin(pdf_.get())) {
+    Drop();
     return Failure(job.pdfFile.empty() ? "the printer " + jobTarget_ + " could not start the document"
                                        : "the file cannot be created");
   }
@@ -80,6 +178,7 @@ ActionResult QtPrinter::BeginDoc(const PrintJob& job) {
   // No ligatures: an address must read back from the PDF as it was printed ("fi", not one glyph for both).
   font_.setStyleStrategy(QFont::PreferNoShaping);
   y_ = 0;
+  page_ = 1;
   pageFailed_ = false;
   return {};
 }
@@ -89,7 +188,7 @@ void QtPrinter::SetBold(bool bold) { font_.setBold(bold); }
 void QtPrinter::PrintLine(std::string_view text) {
   if (!painter_ || !painter_->isActive()) return;
   const QRect page = painter_->viewport();
-  QTextLayout layout(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), font_, job_);
+  QTextLayout layout(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), font_, pdf_.get());
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout.setTextOption(option);
@@ -106,7 +205,8 @@ void QtPrinter::PrintLine(std::string_view text) {
   for (int i = 0; i < layout.lineCount(); ++i) {
     const QTextLine line = layout.lineAt(i);
     if (y_ > 0 && y_ + line.height() > page.height()) {
-      if (!job_->newPage()) pageFailed_ = true;
+      if (!pdf_->newPage()) pageFailed_ = true;
+      ++page_;
       y_ = 0;
     }
     line.draw(painter_.get(), QPointF(0, y_ - line.y()));
@@ -114,24 +214,30 @@ void QtPrinter::PrintLine(std::string_view text) {
   }
 }
 
-ActionResult QtPrinter::EndDoc() {
+PrintResult QtPrinter::EndDoc() {
   if (!painter_) return Failure("no document was begun");
   const bool ended = painter_->end();
   painter_.reset();
-  const bool pdf = job_ == pdf_.get();
-  const QPrinter::PrinterState state = job_->printerState();
-  job_ = nullptr;
-  pdf_.reset();
-  if (pdf) {
-    const QFileInfo written(QString::fromStdString(jobTarget_));
-    if (!ended || pageFailed_ || state == QPrinter::Error || !written.exists() || written.size() == 0)
-      return Failure("the file could not be written");
-    return {};
+  const QPrinter::PrinterState state = pdf_->printerState();
+  const bool laidOut = ended && !pageFailed_ && state != QPrinter::Error && state != QPrinter::Aborted;
+  PrintResult result;
+  if (pdfFile_) {
+    const QFileInfo written(FromLocal(pdfFile_->Path().string()));
+    if (!laidOut || !written.exists() || written.size() == 0) {
+      result = Failure("the file could not be written");
+    } else if (const FileResult committed = pdfFile_->Commit(); !committed) {
+      result = Failure(committed.error);
+    }
+  } else if (!laidOut || !spool_ || QFileInfo(spool_->fileName()).size() == 0) {
+    result = Failure("the document for the printer " + jobTarget_ + " could not be made");
+  } else {
+    result = SubmitToCups(jobTarget_, spool_->fileName(), jobTitle_, Settings().pageLayout());
   }
-  if (!ended || pageFailed_ || state == QPrinter::Error || state == QPrinter::Aborted)
-    return Failure("the printer " + jobTarget_ + " did not accept the document");
-  return {};
+  Drop();
+  return result;
 }
+
+void QtPrinter::AbortDoc() { Drop(); }
 
 void QtPrinter::PageSetup() {
   QPageSetupDialog dialog(&Settings(), ActiveParent());

@@ -32,6 +32,10 @@ bool QtProgress::Continue(int step, int steps) {
   return !dialog_->wasCanceled();
 }
 
+void QtProgress::Describe(const std::string& now) {
+  if (dialog_) dialog_->setLabelText(QString::fromStdString(now));
+}
+
 void QtProgress::End() { dialog_.reset(); }
 
 }  // namespace linkshelf

@@ -18,6 +18,7 @@ class QtProgress final : public Progress {
   ~QtProgress() override;
   void Begin(const std::string& what) override;
   bool Continue(int step, int steps) override;
+  void Describe(const std::string& now) override;
   void End() override;
 
  private:

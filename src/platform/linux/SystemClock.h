@@ -7,6 +7,7 @@ namespace linkshelf {
 class SystemClock final : public Clock {
  public:
   std::string ShortDate() override;
+  std::string ShortDateOf(std::int64_t secondsSince1970) override;
 };
 
 }  // namespace linkshelf

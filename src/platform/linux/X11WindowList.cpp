@@ -94,6 +94,15 @@ std::string Title(Display* dpy, Window w, Atom netWmName, Atom utf8) {
   return out;
 }
 
+void ClassOf(Display* dpy, Window w, TopLevelWindow& window) {
+  XClassHint hint{};
+  if (XGetClassHint(dpy, w, &hint) == 0) return;
+  if (hint.res_name != nullptr) window.instance = hint.res_name;
+  if (hint.res_class != nullptr) window.windowClass = hint.res_class;
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+}
+
 bool HasState(Display* dpy, Window w, Atom netWmState, Atom hiddenAtom) {
   Property state = GetProperty(dpy, w, netWmState, XA_ATOM);
   if (state.format != 32 || !state.data) return false;
@@ -162,6 +171,7 @@ std::vector<TopLevelWindow> X11WindowList::TopLevelWindows() {
     if (!managed && attributes.override_redirect) continue;
     TopLevelWindow window;
     window.title = Title(d, *it, netWmName, utf8);
+    ClassOf(d, *it, window);
     // A managed client that is minimised may stay mapped in some window
     // managers; _NET_WM_STATE_HIDDEN says so either way.
     window.hidden = attributes.map_state != IsViewable || HasState(d, *it, netWmState, hiddenAtom);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// When two stored addresses name the same page: they compare after the
+// standard URL normalisation (RFC 3986, section 6.2.2), so that
+// "HTTP://Example.COM:80" and "http://example.com/" are one address. The
+// stored text itself is never changed by the comparison.
+namespace linkshelf {
+
+// The address in normal form: scheme and host in lower case, the scheme's
+// default port dropped, an empty path written as "/", escapes of unreserved
+// characters decoded and the hex digits of the others in upper case. Text
+// that is not an absolute URL with an authority is only case-folded in its
+// scheme.
+std::string AddressKey(std::string_view address);
+
+inline bool SameAddress(std::string_view a, std::string_view b) { return AddressKey(a) == AddressKey(b); }
+
+}  // namespace linkshelf

@@ -1,0 +1,291 @@
+#include "exchange/BrowserBookmarks.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "exchange/BrowserHistory.h"
+#include "exchange/BrowserProfiles.h"
+#include "support/Files.h"
+
+namespace linkshelf {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+const fs::path kFixtures = fs::path(LINKSHELF_FIXTURES) / "browsers";
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "browser-test-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempFolder() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::vector<std::vector<std::string>> Rows(const BrowserBookmarksRead& read) {
+  std::vector<std::vector<std::string>> rows;
+  for (const BrowserBookmark& b : read.bookmarks)
+    rows.push_back({b.folder, b.name, b.address, std::to_string(b.addedSeconds)});
+  return rows;
+}
+
+// The expected values were worked out from the same files by Python's sqlite3
+// and json modules (tests/fixtures/browsers/expected.py).
+std::vector<std::vector<std::string>> Expected(const std::string& fixture) {
+  std::ifstream in(kFixtures / "expected.json");
+  const nlohmann::json expected = nlohmann::json::parse(in);
+  std::vector<std::vector<std::string>> rows;
+  for (const auto& row : expected.at(fixture))
+    rows.push_back({row[0].get<std::string>(), row[1].get<std::string>(), row[2].get<std::string>(),
+                    std::to_string(row[3].get<std::int64_t>())});
+  return rows;
+}
+
+TEST(BrowserFixtures, ReadEveryBookmarkAsTheBrowserHoldsIt) {
+  struct Case {
+    const char* fixture;
+    BrowserBookmarksRead (*read)(const fs::path&);
+    std::vector<std::string> someFolders;
+  };
+  const Case cases[] = {
+      {"firefox/places.sqlite", ReadFirefoxPlaces, {"Bookmarks Menu", "Bookmarks Toolbar", "Nested deeper", "Empty"}},
+      {"chromium/Default/Bookmarks", ReadChromiumBookmarks, {"Bookmarks bar", "Drafts", "To sort", "Other bookmarks"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const BrowserBookmarksRead read = c.read(kFixtures / c.fixture);
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(Rows(read), Expected(c.fixture));
+    for (const std::string& folder : c.someFolders)
+      EXPECT_NE(std::find(read.folders.begin(), read.folders.end(), folder), read.folders.end()) << folder;
+  }
+}
+
+TEST(BrowserFixtures, TheBrowsersOwnFilesAreNeverWritten) {
+  const fs::path places = kFixtures / "firefox/places.sqlite";
+  const std::string before = ReadFile(places);
+  const auto time = fs::last_write_time(places);
+  ASSERT_TRUE(ReadFirefoxPlaces(places).ok);
+  EXPECT_EQ(ReadFile(places), before);
+  EXPECT_EQ(fs::last_write_time(places), time);
+  fs::path wal = places;
+  wal += "-wal";
+  EXPECT_FALSE(fs::exists(wal));
+}
+
+// Firefox holds its database in exclusive locking mode while it runs, with
+// its latest changes in the write-ahead log.
+TEST(FirefoxPlaces, ReadsALockedDatabaseWithWhatItsLogHolds) {
+  TempFolder folder;
+  const fs::path places = folder.path() / "places.sqlite";
+  fs::copy_file(kFixtures / "firefox/places.sqlite", places);
+  sqlite3* browser = nullptr;
+  ASSERT_EQ(sqlite3_open(places.c_str(), &browser), SQLITE_OK);
+  const char* setup =
+      "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; PRAGMA locking_mode=EXCLUSIVE;"
+      "INSERT INTO moz_places(url, title, guid) VALUES('https://just.added.example/', 'Just added', 'justadded001');"
+      "INSERT INTO moz_bookmarks(type, fk, parent, position, title, dateAdded, guid) "
+      "SELECT 1, (SELECT id FROM moz_places WHERE guid='justadded001'), id, 999, 'Just added', 1700000000000000, "
+      "'justadded002' FROM moz_bookmarks WHERE guid='toolbar_____';";
+  ASSERT_EQ(sqlite3_exec(browser, setup, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(browser);
+  fs::path wal = places;
+  wal += "-wal";
+  ASSERT_TRUE(fs::exists(wal));
+
+  const BrowserBookmarksRead read = ReadFirefoxPlaces(places);
+  ASSERT_TRUE(read.ok) << read.error;
+  ASSERT_FALSE(read.bookmarks.empty());
+  bool found = false;
+  for (const BrowserBookmark& b : read.bookmarks)
+    if (b.name == "Just added") {
+      found = true;
+      EXPECT_EQ(b.folder, "Bookmarks Toolbar");
+      EXPECT_EQ(b.address, "https://just.added.example/");
+      EXPECT_EQ(b.addedSeconds, 1700000000);
+    }
+  EXPECT_TRUE(found);
+  sqlite3_close(browser);
+}
+
+TEST(FirefoxPlaces, RefusesWhatIsNotADatabaseWithAReason) {
+  TempFolder folder;
+  const std::string good = ReadFile(kFixtures / "firefox/places.sqlite");
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path& places, const std::string& good);
+  };
+  const Case cases[] = {
+      {"missing", [](const fs::path&, const std::string&) {}},
+      {"a log without its database",
+       [](const fs::path& places, const std::string&) { WriteFile(fs::path(places.string() + "-wal"), "junk"); }},
+      {"truncated", [](const fs::path& places, const std::string& good) { WriteFile(places, good.substr(0, 40000)); }},
+      {"garbage", [](const fs::path& places, const std::string&) { WriteFile(places, std::string(70000, 'x')); }},
+      {"empty", [](const fs::path& places, const std::string&) { WriteFile(places, ""); }},
+      {"a FIFO", [](const fs::path& places, const std::string&) { ::mkfifo(places.c_str(), 0600); }},
+      {"a folder", [](const fs::path& places, const std::string&) { fs::create_directory(places); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path place = folder.path() / c.what;
+    fs::create_directory(place);
+    const fs::path places = place / "places.sqlite";
+    c.make(places, good);
+    const BrowserBookmarksRead read = ReadFirefoxPlaces(places);
+    EXPECT_FALSE(read.ok);
+    EXPECT_TRUE(read.bookmarks.empty());
+    EXPECT_NE(read.error.find(places.string()), std::string::npos) << read.error;
+  }
+}
+
+TEST(ChromiumBookmarks, RefusesHostileOrWrongJsonWhole) {
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  const std::string deepFolders = [] {
+    std::string json = R"({"roots":{"bookmark_bar":)";
+    for (int i = 0; i < 1000; ++i) json += R"({"type":"folder","name":"f","children":[)";
+    for (int i = 0; i < 1000; ++i) json += "]}";
+    return json + "}}";
+  }();
+  const char* notJson[] = {"", "{", "not json", "[]", "{\"roots\": 5}", "{\"version\": 1}"};
+  for (const char* text : notJson) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(ParseChromiumBookmarks(text).ok);
+  }
+  for (const std::string* text : {&deep, &deepFolders}) {
+    const BrowserBookmarksRead read = ParseChromiumBookmarks(*text);
+    EXPECT_FALSE(read.ok);
+    EXPECT_TRUE(read.bookmarks.empty());
+  }
+}
+
+TEST(ChromiumBookmarks, SkipsEntriesOfTheWrongTypeAndKeepsTheRest) {
+  const std::string hugeName(8 * 1024 * 1024, 'n');
+  const std::string json = R"({"roots":{"bookmark_bar":{"name":"Bookmarks bar","type":"folder","children":[
+      {"type":"url","name":5,"url":"https://a.example/","date_added":"x"},
+      {"type":"url","name":"no address"},
+      {"type":"folder","name":"Odd","children":"not a list"},
+      "a string",
+      {"type":"url","name":")" +
+                           hugeName + R"(","url":"https://b.example/","date_added":"13442677914769025"}]},
+      "other":{"children":[{"type":"url","name":"","url":"https://c.example/"}]},
+      "synced":[]}})";
+  const BrowserBookmarksRead read = ParseChromiumBookmarks(json);
+  ASSERT_TRUE(read.ok) << read.error;
+  ASSERT_EQ(read.bookmarks.size(), 3u);
+  EXPECT_EQ(read.bookmarks[0].name, "https://a.example/");  // a name of the wrong type reads as none
+  EXPECT_EQ(read.bookmarks[0].addedSeconds, 0);
+  EXPECT_EQ(read.bookmarks[1].name.size(), hugeName.size());
+  EXPECT_EQ(read.bookmarks[1].addedSeconds, 1798204314);
+  EXPECT_EQ(read.bookmarks[2].folder, "Other bookmarks");
+  EXPECT_EQ(read.folders, (std::vector<std::string>{"Bookmarks bar", "Odd", "Other bookmarks"}));
+}
+
+TEST(ChromiumBookmarks, TimesCountFrom1601InMicroseconds) {
+  const std::pair<const char*, std::int64_t> cases[] = {{"11644473600000000", 0},
+                                                        {"11644473601000000", 1},
+                                                        {"13442677914769025", 1798204314},
+                                                        {"", 0},
+                                                        {"-5", 0},
+                                                        {"12x", 0},
+                                                        {"99999999999999999999999", 0}};
+  for (const auto& [text, seconds] : cases) EXPECT_EQ(ChromiumTimeToUnixSeconds(text), seconds) << text;
+}
+
+TEST(BrowserProfiles, FindsEveryInstallsProfilesOnce) {
+  TempFolder folder;
+  const fs::path home = folder.path() / "home";
+  auto put = [](const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    WriteFile(file, text);
+  };
+  // Firefox: a relative and an absolute profile; one without its database.
+  put(home / ".mozilla/firefox/profiles.ini",
+      "[General]\nStartWithLastProfile=1\n\n[Profile1]\nName=work\nIsRelative=1\nPath=abc.work\n\n"
+      "[Profile0]\nName=default-esr\nIsRelative=0\nPath=" +
+          (home / "elsewhere/esr").string() +
+          "\n\n[Profile2]\nName=unused\nIsRelative=1\nPath=none\n\n[Install4F96D1932A9F858E]\nDefault=abc.work\n");
+  put(home / ".mozilla/firefox/abc.work/places.sqlite", "db");
+  put(home / "elsewhere/esr/places.sqlite", "db");
+  // The newer place for profiles.ini naming the same profile again.
+  put(home / ".config/mozilla/firefox/profiles.ini",
+      "[Profile0]\nName=again\nIsRelative=0\nPath=" + (home / ".mozilla/firefox/abc.work").string() + "\n");
+  // Chromium with two profiles, one with a hostile folder name; a flatpak Brave.
+  put(home / ".config/chromium/Local State",
+      R"({"profile":{"info_cache":{"Default":{"name":"Person 1"},"Profile 3":{"name":"Work"},"../../x":{}}}})");
+  put(home / ".config/chromium/Default/Bookmarks", "{}");
+  put(home / ".config/chromium/Profile 3/Bookmarks", "{}");
+  put(home / "x/Bookmarks", "{}");
+  put(home / ".var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser/Default/Bookmarks", "{}");
+
+  std::vector<std::string> seen;
+  for (const BrowserProfile& p : FindBrowserProfiles({home, {}}))
+    seen.push_back(p.browser + "|" + p.profile + "|" + fs::relative(p.bookmarks, home).string());
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "Firefox|again|.mozilla/firefox/abc.work/places.sqlite",
+                      "Firefox|default-esr|elsewhere/esr/places.sqlite",
+                      "Chromium|Person 1|.config/chromium/Default/Bookmarks",
+                      "Chromium|Work|.config/chromium/Profile 3/Bookmarks",
+                      "Brave|Default|.var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser/Default/Bookmarks",
+                  }));
+}
+
+TEST(BrowserProfiles, ReadsTheProfilesTheRealBrowsersWrote) {
+  const std::vector<IniProfile> chromium = ParseLocalState(ReadFile(kFixtures / "chromium/Local State"), "/u");
+  ASSERT_EQ(chromium.size(), 1u);
+  EXPECT_EQ(chromium[0].folder, fs::path("/u/Default"));
+  EXPECT_FALSE(chromium[0].name.empty());
+}
+
+}  // namespace
+}  // namespace linkshelf
+
+namespace linkshelf {
+namespace {
+
+// The pages the fixture's script had the real browsers visit on 127.0.0.1:
+// two share the title "Local page 1", and same.html was visited last.
+TEST(BrowserHistory, TheLastVisitedPageOfATitle) {
+  struct Case {
+    BrowserKind kind;
+    const char* fixture;
+    const char* title;
+    const char* address;  // its path on the fixture's server; "" for none
+  };
+  const Case cases[] = {
+      {BrowserKind::Firefox, "firefox/places.sqlite", "Local page 1", "/same.html"},
+      {BrowserKind::Firefox, "firefox/places.sqlite", "Local page 2", "/page2.html"},
+      {BrowserKind::Firefox, "firefox/places.sqlite", "Local page", ""},
+      {BrowserKind::Firefox, "firefox/places.sqlite", "", ""},
+      {BrowserKind::Chromium, "chromium/Default/History", "Local page 1", "/same.html"},
+      {BrowserKind::Chromium, "chromium/Default/History", "Nothing like it", ""},
+      {BrowserKind::Chromium, "chromium/Default/Bookmarks", "Local page 1", ""},  // not a database
+      {BrowserKind::Chromium, "firefox/places.sqlite", "Local page 1", ""},       // not its kind
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fixture) + " " + c.title);
+    const std::string found = AddressForTitle(c.kind, kFixtures / c.fixture, c.title);
+    if (*c.address == '\0') {
+      EXPECT_EQ(found, "");
+    } else {
+      EXPECT_TRUE(found.starts_with("http://127.0.0.1:")) << found;
+      EXPECT_TRUE(found.ends_with(c.address)) << found;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace linkshelf
