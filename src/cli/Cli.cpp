@@ -261,11 +261,8 @@ class Session {
     }
     DetailsPanel panel(main_.File(), dialogs_, clock_, shell_);
     if (!panel.ShowBookmark(std::string(found->category), std::string(found->name))) return 1;
-    panel.btnGo_Click();
-    if (!shell_.Error().empty()) {
-      err_ << "Linkshelf could not open " << panel.txtAddress.caption << ": " << shell_.Error() << ".\n";
-      return 1;
-    }
+    // The panel tells why an address could not be opened.
+    if (panel.btnGo_Click() == EditOutcome::NotOpened) return 1;
     return dialogs_.ToldError() ? 1 : 0;
   }
 

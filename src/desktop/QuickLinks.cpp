@@ -22,6 +22,12 @@ QuickLinkSlot QuickLinks::Read(int n) {
 
 std::string QuickLinks::Bind(int n, const std::string& address, const std::string& name) {
   if (!ValidSlot(n)) return "There is no QuickLink key F" + std::to_string(n) + ".";
+  const std::string message = "The QuickLink for F" + std::to_string(n) + " could not be kept in the settings";
+  // The settings read a longer value back as absent: writing it would empty
+  // the key's earlier binding and keep nothing in its place.
+  if (address.size() >= kMaxValueLength || name.size() >= kMaxValueLength)
+    return message + ": an address or name must be shorter than " + std::to_string(kMaxValueLength) +
+           " characters. F" + std::to_string(n) + " keeps what it had.";
   // Address and name in one write: a slot never holds one bookmark's address under another's name.
   if (const ActionResult saved = registry_.SaveAppSettings(
           kAppName, kQuickLinksSection, {{QuickLinkAddressKey(n), address}, {QuickLinkNameKey(n), name}});
@@ -29,19 +35,19 @@ std::string QuickLinks::Bind(int n, const std::string& address, const std::strin
     return saved.error;
   const QuickLinkSlot stored = Read(n);
   if (stored.address == WithoutLeadingBlanks(address) && stored.name == WithoutLeadingBlanks(name)) return {};
-  std::string message = "The QuickLink for F" + std::to_string(n) + " could not be kept in the settings";
-  if (address.size() >= kMaxValueLength || name.size() >= kMaxValueLength)
-    return message + ": an address or name must be shorter than " + std::to_string(kMaxValueLength) + " characters.";
   return message + ".";
 }
 
 bool QuickLinks::Open(int n) {
   if (!ValidSlot(n)) return false;
-  const std::string address =
-      registry_.GetAppSetting(kAppName, kQuickLinksSection, QuickLinkAddressKey(n), std::string());
+  return OpenAddress(registry_.GetAppSetting(kAppName, kQuickLinksSection, QuickLinkAddressKey(n), std::string()));
+}
+
+bool QuickLinks::OpenAddress(const std::string& address) {
   if (address.empty()) return false;
-  shell_.Open(address);
-  return true;
+  const ActionResult opened = shell_.Open(address);
+  if (!opened) dialogs_.MsgBox(opened.error, "Linkshelf", MsgIcon::Exclamation);
+  return static_cast<bool>(opened);
 }
 
 std::optional<int> QuickLinks::SlotForKeyCode(int keyCode) {

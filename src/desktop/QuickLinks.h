@@ -25,18 +25,22 @@ struct QuickLinkSlot {
 
 class QuickLinks final {
  public:
-  QuickLinks(Registry& registry, Shell& shell) : registry_(registry), shell_(shell) {}
+  QuickLinks(Registry& registry, Shell& shell, Dialogs& dialogs)
+      : registry_(registry), shell_(shell), dialogs_(dialogs) {}
 
   // n in 1..12; an absent value reads as empty.
   QuickLinkSlot Read(int n);
-  // Writes the address, then the name. Returns an empty text when both read
-  // back as written, else what went wrong: a value the settings cannot hold
-  // (255 characters or more, or refused by the store) would otherwise leave a
-  // key that silently opens nothing.
+  // Writes the address and the name together. Returns an empty text when
+  // both read back as written, else what went wrong. A value the settings
+  // cannot hold (255 characters or more) is refused before anything is
+  // written, so the key keeps what it had.
   std::string Bind(int n, const std::string& address, const std::string& name);
   // goQuickKey: opens the slot's address through the shell; nothing for an
-  // empty slot. No visit date is recorded. True when something was opened.
+  // empty slot. No visit date is recorded. True when something was opened;
+  // an address the shell could not open is reported to the user.
   bool Open(int n);
+  // The same for an address copied out of a slot (the tray's items).
+  bool OpenAddress(const std::string& address);
 
   // F1 (112) to F12 (123) give slots 1 to 12, whatever the modifiers.
   static std::optional<int> SlotForKeyCode(int keyCode);
@@ -46,6 +50,7 @@ class QuickLinks final {
  private:
   Registry& registry_;
   Shell& shell_;
+  Dialogs& dialogs_;
 };
 
 }  // namespace linkshelf

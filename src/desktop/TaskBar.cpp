@@ -27,8 +27,8 @@ std::string QuickLinkItemName(int n) { return kQuickLinkItem + std::to_string(n)
 
 }  // namespace
 
-TaskBar::TaskBar(TrayIcon& icon, QuickLinks& quickLinks, Shell& shell, TaskBarActions actions)
-    : icon_(icon), quickLinks_(quickLinks), shell_(shell), actions_(std::move(actions)) {
+TaskBar::TaskBar(TrayIcon& icon, QuickLinks& quickLinks, TaskBarActions actions)
+    : icon_(icon), quickLinks_(quickLinks), actions_(std::move(actions)) {
   TrayMenuItem quick = Item("mnuMenuQuickLinks", "QuickLinks");
   for (int n = 1; n <= kQuickLinkSlots; ++n) quick.items.push_back(Item(QuickLinkItemName(n), ""));
   TrayMenuItem find = Item("mnuFileFindBookmark", "Search...");
@@ -136,7 +136,7 @@ void TaskBar::mnuMenuReturntoLS_Click() {
 void TaskBar::mnuMenuQuickLink_Click(int n) {
   // The item opens the address copied into it when the menu was filled.
   const TrayMenuItem* item = FindItem(QuickLinkItemName(n));
-  if (item != nullptr && !item->tag.empty()) shell_.Open(item->tag);
+  if (item != nullptr) quickLinks_.OpenAddress(item->tag);
 }
 
 void TaskBar::mnuFileFindBookmark_Click() {

@@ -27,7 +27,7 @@ struct TaskBarActions {
 // land here, and "TB" starts hidden only while an icon can bring it back.
 class TaskBar final : public Tray, private TrayIconListener {
  public:
-  TaskBar(TrayIcon& icon, QuickLinks& quickLinks, Shell& shell, TaskBarActions actions);
+  TaskBar(TrayIcon& icon, QuickLinks& quickLinks, TaskBarActions actions);
   ~TaskBar() override;
   TaskBar(const TaskBar&) = delete;
   TaskBar& operator=(const TaskBar&) = delete;
@@ -61,7 +61,6 @@ class TaskBar final : public Tray, private TrayIconListener {
  private:
   TrayIcon& icon_;
   QuickLinks& quickLinks_;
-  Shell& shell_;
   TaskBarActions actions_;
   bool busy_ = false;
 };

@@ -8,8 +8,8 @@ namespace linkshelf {
 enum class MsgIcon { None, Information, Exclamation, Critical };
 
 // What a file picker offers: a title, a filter in the "Bookmark Files (*.bkm)"
-// form (several separated by ";;"), and the folder it opens in (empty: the
-// picker's own choice).
+// form (several separated by ";;"; patterns in lower case, matched in any
+// letter case), and the folder it opens in (empty: the picker's own choice).
 struct FilePick {
   std::string title;
   std::string filter;

@@ -135,6 +135,12 @@ std::optional<DataFile::WriteFailure> DataFile::Write(const std::filesystem::pat
       return WriteFailure{"the new text holds characters that the file's character set (Windows-1252) cannot hold; "
                           "remove them or convert the file to UTF-8"};
   }
+  // Text from outside (a drop, a damaged import) may carry stray bytes; a
+  // UTF-8 file holding them would read back as Windows-1252 and change every
+  // other character of it.
+  if (!encoded && !IsValidUtf8(text))
+    return WriteFailure{"the new text holds bytes that are not UTF-8 text, which the file's character set (UTF-8) "
+                        "cannot hold"};
   const std::string_view bytes = encoded ? std::string_view(*encoded) : std::string_view(text);
   // A file the reader refuses would lose every bookmark from the window at
   // the next start: the read limit holds for writes too.

@@ -46,10 +46,9 @@ inline std::string QuickLinkNameKey(int n) { return std::to_string(n) + "A"; }
 // Directory, wherever the data file path is built and at the first-run test:
 // no directory has been chosen.
 inline constexpr const char* kNoDirectory = "Empty";
-// BookmarkFile, wherever the data file path is built.
-inline constexpr const char* kDefaultBookmarkFile = "\\Bookmarks.bkm";
-// BookmarkFile in the window caption at start-up (lower case there).
-inline constexpr const char* kCaptionBookmarkFile = "\\bookmarks.bkm";
+// BookmarkFile, wherever the data file path is built and in the window
+// caption: the name New and Open store, in the same form ("/Work.bkm").
+inline constexpr const char* kDefaultBookmarkFile = "/Bookmarks.bkm";
 // TBIcon at start-up: the icon stays off.
 inline constexpr const char* kTBIconOff = "0";
 

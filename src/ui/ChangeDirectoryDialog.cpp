@@ -46,17 +46,34 @@ ChangeDirectoryDialog::ChangeDirectoryDialog(frmChngDirectory& model, QWidget* p
 
   Drive1_ = new QComboBox(this);
   Drive1_->setObjectName(ToQt(model_.Drive1.name));
+  txtPath_ = new QLineEdit(this);
+  txtPath_->setObjectName(ToQt(model_.txtPath.name));
   Dir1_ = new QListWidget(this);
   Dir1_->setObjectName(ToQt(model_.Dir1.name));
   Dir1_->setItemDelegate(new IndentDelegate(Dir1_));
   Dir1_->setSelectionMode(QAbstractItemView::SingleSelection);
+  cmdNewFolder_ = new QPushButton(this);
+  cmdNewFolder_->setObjectName(ToQt(model_.cmdNewFolder.name));
+  // Enter in the path box opens the path rather than pressing a button.
+  cmdNewFolder_->setAutoDefault(false);
   cmdOk_ = new QPushButton(this);
   cmdOk_->setObjectName(ToQt(model_.cmdOk.name));
+  cmdOk_->setAutoDefault(false);
   cmdCancel_ = new QPushButton(this);
   cmdCancel_->setObjectName(ToQt(model_.cmdCancel.name));
+  cmdCancel_->setAutoDefault(false);
 
   connect(Drive1_, &QComboBox::activated, this, [this](int index) {
     model_.Drive1_Change(index);
+    AfterEvent();
+  });
+  connect(txtPath_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.txtPath_Change(ToStd(text)); });
+  connect(txtPath_, &QLineEdit::returnPressed, this, [this] {
+    model_.txtPath_KeyPress(13);
+    AfterEvent();
+  });
+  connect(cmdNewFolder_, &QPushButton::clicked, this, [this] {
+    model_.cmdNewFolder_Click();
     AfterEvent();
   });
   connect(Dir1_, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -103,6 +120,8 @@ void ChangeDirectoryDialog::Sync() {
   }
   if (Drive1_->currentIndex() != model_.driveIndex) Drive1_->setCurrentIndex(model_.driveIndex);
   MirrorPlace(*Drive1_, model_.Drive1, scale_);
+  MirrorText(*txtPath_, model_.txtPath.caption);
+  MirrorPlace(*txtPath_, model_.txtPath, scale_);
 
   bool same = Dir1_->count() == static_cast<int>(model_.dirEntries.size());
   for (int i = 0; same && i < Dir1_->count(); ++i) {
@@ -123,6 +142,7 @@ void ChangeDirectoryDialog::Sync() {
   if (Dir1_->currentItem()) Dir1_->scrollToItem(Dir1_->currentItem());
   MirrorPlace(*Dir1_, model_.Dir1, scale_);
 
+  MirrorButton(*cmdNewFolder_, model_.cmdNewFolder, scale_);
   MirrorButton(*cmdOk_, model_.cmdOk, scale_);
   MirrorButton(*cmdCancel_, model_.cmdCancel, scale_);
   syncing_ = false;

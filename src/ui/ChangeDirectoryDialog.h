@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -10,9 +11,9 @@
 
 namespace linkshelf {
 
-// The view of frmChngDirectory: the volume list, the directory list (the
-// open directory's parents, then its subdirectories; a double-click opens
-// one), OK and Cancel. It closes once the model says the dialog has ended.
+// The view of frmChngDirectory: the volume list, the path box, the directory
+// list (the open directory's parents, then its subdirectories; a
+// double-click opens one), New Folder, OK and Cancel. It closes once the model says the dialog has ended.
 class ChangeDirectoryDialog final : public QDialog {
   Q_OBJECT
  public:
@@ -29,7 +30,9 @@ class ChangeDirectoryDialog final : public QDialog {
   TwipsScale scale_;
   bool syncing_ = false;
   QComboBox* Drive1_;
+  QLineEdit* txtPath_;
   QListWidget* Dir1_;
+  QPushButton* cmdNewFolder_;
   QPushButton* cmdOk_;
   QPushButton* cmdCancel_;
 };

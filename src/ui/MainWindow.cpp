@@ -21,6 +21,10 @@
 
 namespace linkshelf {
 
+namespace {
+const std::string kNamelessRow = "(no name)";
+}  // namespace
+
 MainWindow::MainWindow(frmMain& model, QtFormHost& host, QWidget* parent)
     : QMainWindow(parent), model_(model), host_(host), client_(new QWidget(this)), scale_(*this) {
   setObjectName("frmMain");
@@ -300,7 +304,9 @@ void MainWindow::SyncOnce() {
     const Control& row = browser.Row(k);
     ClickableLabel& label = *rows_[static_cast<std::size_t>(k - 1)];
     MirrorPlace(label, row, scale_);
-    const QString text = ElidedCaption(row.caption, label.fontMetrics(), label.contentsRect().width());
+    // A record stored without a name still needs something to click.
+    const std::string& caption = row.caption.empty() && browser.RowInUse(k) ? kNamelessRow : row.caption;
+    const QString text = ElidedCaption(caption, label.fontMetrics(), label.contentsRect().width());
     if (label.text() != text) label.setText(text);
     MirrorForeColor(label, row.foreColor);
   }

@@ -11,9 +11,9 @@ namespace linkshelf {
 
 ProgramWindow::ProgramWindow(CorePorts core, QtFormHost& host, DesktopPorts desktop)
     : quickRegistry_(core.settings),
-      quickLinks(quickRegistry_, core.shell),
+      quickLinks(quickRegistry_, core.shell, core.dialogs),
       // The tray's handlers run only once the icon shows, after construction.
-      taskBar(desktop.trayIcon, quickLinks, core.shell,
+      taskBar(desktop.trayIcon, quickLinks,
               TaskBarActions{[this] { ShowMainWindow(); }, [this] { return window.isVisible(); },
                              [this] { findPrint.ShowFind(); },
                              [this] { capture.AddBookmarkFromBrowser(); },

@@ -84,7 +84,12 @@ QCheckBox* PropertiesDialog::MakeBox(QWidget* parent, CheckBox& box, void (frmPr
   widget->setObjectName(ToQt(box.control.name));
   connect(widget, &QCheckBox::clicked, this, [this, &box, click](bool checked) {
     box.ticked = checked;
-    (model_.*click)();
+    // The model through a local reference, not the member: g++ 12 with
+    // -fsanitize=undefined loads model_ only on the virtual-function path of
+    // a member-pointer call and then checks and calls through an unset
+    // register on the plain path (AddressSanitizer sees a wild stack read).
+    frmProp& model = model_;
+    (model.*click)();
     Sync();
   });
   return widget;

@@ -1,5 +1,6 @@
 #include "ui/QuickLinkDialog.h"
 
+#include <QCompleter>
 #include <QLineEdit>
 
 #include "ui/ViewSupport.h"
@@ -19,6 +20,9 @@ QuickLinkDialog::QuickLinkDialog(frmQuickLink& model, QWidget* parent)
   cmbKeys_->setObjectName(ToQt(model_.cmbKeys.name));
   cmbKeys_->setEditable(true);
   cmbKeys_->setInsertPolicy(QComboBox::NoInsert);
+  // The box matches typed text to its list when the typing ends; ignoring
+  // letter case it would make "f5" the list's "F5", which the model refuses.
+  cmbKeys_->completer()->setCaseSensitivity(Qt::CaseSensitive);
   btnOK_ = new QPushButton(this);
   btnOK_->setObjectName(ToQt(model_.btnOK.name));
   btnOK_->setDefault(true);

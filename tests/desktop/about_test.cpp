@@ -42,6 +42,11 @@ TEST_F(AboutFixture, ShowsTitleAndVersionAndOpensTheMakersSite) {
   EXPECT_EQ(form.lblTitle.caption, "Linkshelf");
   form.lblQuillmoor_Click();
   EXPECT_EQ(shell.opened, (std::vector<std::string>{kMakerSite}));
+  EXPECT_TRUE(dialogs.messages.empty());
+  shell.refusal = "No program on this desktop could open the site.";
+  form.lblQuillmoor_Click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, shell.refusal);
   form.cmdOK_Click();
   EXPECT_TRUE(form.closed);
 }

@@ -17,7 +17,7 @@ struct SlotFixture {
   Registry registry{settings};
   RecordingShell shell;
   RecordingDialogs dialogs;
-  QuickLinks quickLinks{registry, shell};
+  QuickLinks quickLinks{registry, shell, dialogs};
 
   // OK in the dialog with `key` typed, for the bookmark given.
   frmQuickLink Dialog(const std::string& address, const std::string& name) {
@@ -58,11 +58,46 @@ TEST_F(QuickLinksTest, UnboundOrOutOfRangeSlotsOpenNothing) {
   EXPECT_TRUE(shell.opened.empty());
 }
 
-TEST_F(QuickLinksTest, AValueTheSettingsCannotHoldIsReportedNotSilentlyLost) {
-  const std::string longAddress = "http://example.com/" + std::string(300, 'x');
-  const std::string problem = quickLinks.Bind(2, longAddress, "Long");
-  EXPECT_NE(problem.find("F2"), std::string::npos) << problem;
-  EXPECT_NE(problem.find("255 characters"), std::string::npos) << problem;
+TEST_F(QuickLinksTest, AValueTheSettingsCannotHoldIsRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* what;
+    std::size_t addressLength, nameLength;
+    bool bound;
+  };
+  const Case cases[] = {
+      {"address of 254", 254, 4, true},
+      {"address of 255", 255, 4, false},
+      {"address of 300", 300, 4, false},
+      {"name of 255", 20, 255, false},
+  };
+  for (const auto& c : cases) {
+    SlotFixture f;
+    ASSERT_EQ(f.quickLinks.Bind(2, "http://earlier.example/", "Earlier"), "");
+    const std::string address = "http://a/" + std::string(c.addressLength - 9, 'x');
+    const std::string name(c.nameLength, 'n');
+    const std::string problem = f.quickLinks.Bind(2, address, name);
+    EXPECT_EQ(problem.empty(), c.bound) << c.what << ": " << problem;
+    const QuickLinkSlot kept = f.quickLinks.Read(2);
+    if (c.bound) {
+      EXPECT_EQ(kept.address, address) << c.what;
+      continue;
+    }
+    EXPECT_NE(problem.find("F2"), std::string::npos) << problem;
+    EXPECT_NE(problem.find("255 characters"), std::string::npos) << problem;
+    EXPECT_EQ(kept.address, "http://earlier.example/") << c.what << ": the earlier binding stays";
+    EXPECT_EQ(kept.name, "Earlier") << c.what;
+  }
+}
+
+TEST_F(QuickLinksTest, AnAddressTheShellCannotOpenIsReported) {
+  ASSERT_EQ(quickLinks.Bind(6, "--help", "Odd"), "");
+  shell.refusal = "Linkshelf cannot open \"--help\".";
+  EXPECT_FALSE(quickLinks.Open(6));
+  EXPECT_FALSE(quickLinks.OpenAddress("--help"));
+  EXPECT_EQ(dialogs.messages, (std::vector<Message>(2, Message{shell.refusal, "Linkshelf", MsgIcon::Exclamation})));
+  // An unbound key is no failure: nothing happens and nothing is said.
+  EXPECT_FALSE(quickLinks.Open(7));
+  EXPECT_EQ(dialogs.messages.size(), 2u);
 }
 
 TEST_F(QuickLinksTest, DialogStartsWithTheTwelveKeysAndNoText) {

@@ -19,11 +19,12 @@ struct TrayFixture {
   MemorySettings settings;
   Registry registry{settings};
   RecordingShell shell;
-  QuickLinks quickLinks{registry, shell};
+  RecordingDialogs dialogs;
+  QuickLinks quickLinks{registry, shell, dialogs};
   FakeTrayIcon icon;
   bool mainVisible = true;
   std::vector<std::string> calls;
-  TaskBar taskBar{icon, quickLinks, shell,
+  TaskBar taskBar{icon, quickLinks,
                   TaskBarActions{[this] { calls.push_back("show main window"); }, [this] { return mainVisible; },
                                  [this] { calls.push_back("find"); }, [this] { calls.push_back("capture"); },
                                  [this] { calls.push_back("end"); }}};
@@ -161,7 +162,7 @@ TEST_F(TaskBarTest, MenuItemsRunTheirActions) {
 
 TEST_F(TaskBarTest, SearchIsDisabledUntilFindIsPluggedIn) {
   FakeTrayIcon otherIcon;
-  TaskBar withoutFind(otherIcon, quickLinks, shell, TaskBarActions{});
+  TaskBar withoutFind(otherIcon, quickLinks, TaskBarActions{});
   EXPECT_FALSE(withoutFind.FindItem("mnuFileFindBookmark")->enabled);
   EXPECT_TRUE(taskBar.FindItem("mnuFileFindBookmark")->enabled);
 }
@@ -212,8 +213,8 @@ TEST(TaskBarStartUp, TbStartsHiddenOnlyWithATray) {
     ScriptedHost host;
     FakeTrayIcon icon;
     icon.desktopHasTray = hasTray;
-    QuickLinks quickLinks{registry, shell};
-    TaskBar taskBar{icon, quickLinks, shell, TaskBarActions{}};
+    QuickLinks quickLinks{registry, shell, dialogs};
+    TaskBar taskBar{icon, quickLinks, TaskBarActions{}};
     frmMain main{ProgramPorts{settings, dialogs, clock, shell, taskBar, shortcuts, volumes, host}};
     main.Form_Load({"TB"});
     EXPECT_TRUE(icon.shown);

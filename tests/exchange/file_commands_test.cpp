@@ -228,8 +228,8 @@ TEST_F(FileCommandsTest, OpenNamesTheChosenFileAndShowsItsCategories) {
   EXPECT_EQ(ReadFile(work), kTwoBookmarks) << "Open only reads";
 }
 
-// The shared dialog keeps the last title: Open sets none of its own.
-TEST_F(FileCommandsTest, OpenAfterMergeCarriesTheMergeTitle) {
+// Each picker says what it is for, whatever ran before it.
+TEST_F(FileCommandsTest, EveryPickerHasItsOwnTitle) {
   UseData(kTwoBookmarks);
   ASSERT_TRUE(Run("mnuFileOpen", std::nullopt));
   ASSERT_TRUE(Run("mnuFileMerge", std::nullopt));
@@ -238,12 +238,12 @@ TEST_F(FileCommandsTest, OpenAfterMergeCarriesTheMergeTitle) {
   ASSERT_TRUE(Run("mnuNetBookmark", std::nullopt));
   ASSERT_TRUE(Run("mnuFileOpen", std::nullopt));
   ASSERT_EQ(dialogs.picks.size(), 6u);
-  EXPECT_EQ(dialogs.picks[0].title, "");
+  EXPECT_EQ(dialogs.picks[0].title, "Open Bookmarks File");
   EXPECT_EQ(dialogs.picks[1].title, "Merge with...");
-  EXPECT_EQ(dialogs.picks[2].title, "Merge with...");
-  EXPECT_EQ(dialogs.picks[3].title, "Merge with...") << "the import sets no title either";
+  EXPECT_EQ(dialogs.picks[2].title, "Open Bookmarks File");
+  EXPECT_EQ(dialogs.picks[3].title, "Import Netscape Bookmarks");
   EXPECT_EQ(dialogs.picks[4].title, "Export Netscape Bookmarks");
-  EXPECT_EQ(dialogs.picks[5].title, "Export Netscape Bookmarks");
+  EXPECT_EQ(dialogs.picks[5].title, "Open Bookmarks File");
 }
 
 // Files that cannot be had: a message naming the file, and nothing else changes.

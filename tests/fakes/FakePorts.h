@@ -130,9 +130,13 @@ class RecordingShell final : public Shell {
   std::vector<std::string> opened;
   // Runs inside Open, to see the program's state at the moment it opens.
   std::function<void(const std::string&)> onOpen;
-  void Open(const std::string& address) override {
+  // Set: every address is refused with this reason, and none is opened.
+  std::string refusal;
+  ActionResult Open(const std::string& address) override {
+    if (!refusal.empty()) return ActionResult::Fail(refusal);
     opened.push_back(address);
     if (onOpen) onOpen(address);
+    return ActionResult::Ok();
   }
 };
 
@@ -156,7 +160,10 @@ class FakeTray final : public Tray {
 class FakeVolumes final : public Volumes {
  public:
   std::vector<std::string> volumes{"/"};
+  std::string documents, home;
   std::vector<std::string> MountedVolumes() override { return volumes; }
+  std::string DocumentsFolder() override { return documents; }
+  std::string HomeFolder() override { return home; }
 };
 
 // Runs the callback registered for a form's type each time one is shown, as

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <optional>
+
 #include "fakes/FakePorts.h"
 #include "forms/dialogs/frmChngDirectory.h"
 #include "store/Registry.h"
@@ -79,9 +82,101 @@ TEST_F(ChangeDirectoryTest, CancelAndCloseBoxStoreNothing) {
   }
 }
 
-TEST_F(ChangeDirectoryTest, FirstRunShowsTheWorkingDirectory) {
+// Never the working directory (a source checkout under ./run.sh).
+TEST_F(ChangeDirectoryTest, FirstRunStartsInTheDocumentsFolderElseAtHome) {
+  struct Case {
+    const char* what;
+    std::string documents, home, opened;
+  };
+  const std::vector<Case> cases = {
+      {"documents folder", root + "/data", root + "/other", root + "/data"},
+      {"documents folder missing", root + "/Documents", root + "/other", root + "/other"},
+      {"neither known", "", "", "/"},
+      {"relative names are not taken", "data", "other", "/"},
+  };
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(root + "/data/Beta");
+  for (const auto& c : cases) {
+    volumes.documents = c.documents;
+    volumes.home = c.home;
+    form.Form_Load();
+    EXPECT_EQ(form.openPath, c.opened) << c.what;
+    EXPECT_EQ(form.txtPath.caption, c.opened) << c.what;
+  }
+  std::filesystem::current_path(cwd);
+}
+
+TEST_F(ChangeDirectoryTest, ATypedOrPastedFolderOpensOnEnter) {
+  std::ofstream(root + "/data/notes.txt") << "x";
+  struct Case {
+    const char* what;
+    std::string typed;
+    std::string opened;  // empty: refused with a message, the list stays
+  };
+  const std::vector<Case> cases = {
+      {"whole path", root + "/other", root + "/other"},
+      {"blanks of a paste", "  " + root + "/other/\n", root + "/other"},
+      {"under the open directory", "Beta", root + "/data/Beta"},
+      {"the parent", "..", root},
+      {"home", "~/data", root + "/data"},
+      {"missing", root + "/none", ""},
+      {"a file", root + "/data/notes.txt", ""},
+  };
+  for (const auto& c : cases) {
+    settings.Set("Settings", "Directory", root + "/data");
+    volumes.home = root;
+    dialogs.messages.clear();
+    form.Form_Load();
+    form.txtPath_Change(c.typed);
+    form.txtPath_KeyPress(13);
+    EXPECT_EQ(form.openPath, c.opened.empty() ? root + "/data" : c.opened) << c.what;
+    EXPECT_EQ(dialogs.messages.size(), c.opened.empty() ? 1u : 0u) << c.what;
+    EXPECT_FALSE(form.closed) << c.what;
+  }
+}
+
+TEST_F(ChangeDirectoryTest, OkTakesATypedFolderOnlyOnceItOpens) {
+  settings.Set("Settings", "Directory", root + "/data");
   form.Form_Load();
-  EXPECT_EQ(form.openPath, std::filesystem::current_path().string());
+  form.txtPath_Change(root + "/none");
+  form.cmdOk_Click();
+  EXPECT_FALSE(form.closed);
+  EXPECT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(settings.Get("Settings", "Directory"), root + "/data");
+
+  form.txtPath_Change(root + "/other");
+  form.cmdOk_Click();
+  EXPECT_TRUE(form.closed);
+  EXPECT_EQ(settings.Get("Settings", "Directory"), root + "/other");
+}
+
+TEST_F(ChangeDirectoryTest, NewFolderMakesAFolderInTheOpenDirectoryAndOpensIt) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> answer;
+    std::string opened;
+    std::size_t messages;
+  };
+  const std::vector<Case> cases = {
+      {"a new name", "Bookmarks", root + "/data/Bookmarks", 0},
+      {"one that is there", "Beta", root + "/data/Beta", 0},
+      {"cancelled", std::nullopt, root + "/data", 0},
+      {"nothing typed", "", root + "/data", 0},
+      {"a path", "a/b", root + "/data", 1},
+      {"the parent", "..", root + "/data", 1},
+  };
+  for (const auto& c : cases) {
+    settings.Set("Settings", "Directory", root + "/data");
+    form.Form_Load();
+    dialogs.messages.clear();
+    dialogs.inputAnswers.push_back(c.answer);
+    form.cmdNewFolder_Click();
+    EXPECT_EQ(form.openPath, c.opened) << c.what;
+    EXPECT_EQ(dialogs.messages.size(), c.messages) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(root + "/data/a")) << c.what;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(root + "/data/Bookmarks"));
+  EXPECT_EQ(settings.Get("Settings", "Directory"), root + "/data") << "nothing is stored before OK";
 }
 
 TEST_F(ChangeDirectoryTest, VolumesListRootFirstAndSelectTheOneHoldingTheDirectory) {
@@ -108,10 +203,11 @@ TEST_F(ChangeDirectoryTest, UnavailableVolumeAsksForADiskThenShowsTheRoot) {
   EXPECT_EQ(form.openPath, "/");
 }
 
-TEST_F(ChangeDirectoryTest, StoredDirectoryThatIsGoneFallsBackToTheWorkingDirectory) {
+TEST_F(ChangeDirectoryTest, StoredDirectoryThatIsGoneStartsWhereAFirstRunDoes) {
   settings.Set("Settings", "Directory", root + "/removed");
+  volumes.documents = root + "/other";
   form.Form_Load();
-  EXPECT_EQ(form.openPath, std::filesystem::current_path().string());
+  EXPECT_EQ(form.openPath, root + "/other");
 }
 
 }  // namespace

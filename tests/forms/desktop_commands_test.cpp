@@ -33,7 +33,7 @@ TEST(PreferencesCommand, ChangedDirectoryReloadsTheCategoryColumn) {
     std::ofstream(other / "Bookmarks.bkm", std::ios::binary) << "Travel?>>\r\nLinks-\r\n";
     FakeProgramPorts ports;
     Registry registry{ports.settings};
-    QuickLinks quickLinks{registry, ports.shell};
+    QuickLinks quickLinks{registry, ports.shell, ports.dialogs};
     RecordingHelp help;
     RecordingPrograms programs;
     ports.settings.Set("Settings", "Directory", home.string());

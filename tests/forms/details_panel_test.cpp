@@ -277,7 +277,7 @@ TEST(InPlaceEdit, AFileThatCannotBeWrittenKeepsTheOldText) {
   EXPECT_EQ(p.f.dialogs.messages.size(), 1u);
 }
 
-TEST(Go, RecordsTheVisitThenOpensTheAddress) {
+TEST(Go, OpensTheAddressThenRecordsTheVisit) {
   struct Case {
     const char* what;
     std::string name;
@@ -299,12 +299,23 @@ TEST(Go, RecordsTheVisitThenOpensTheAddress) {
       fileWhenOpened = p.f.Content();
     };
     EXPECT_EQ(p.panel.btnGo_Click(), EditOutcome::Written) << c.what;
-    EXPECT_EQ(shownWhenOpened, "1/3/99") << c.what;
-    EXPECT_NE(fileWhenOpened.find(">1/3/99>"), std::string::npos) << c.what;
+    EXPECT_EQ(shownWhenOpened, "") << c.what;
+    EXPECT_EQ(fileWhenOpened, kFile) << c.what;
     EXPECT_EQ(p.panel.txtLstVisit.caption, "1/3/99") << c.what;
     EXPECT_EQ(p.f.Content(), c.file) << c.what;
     EXPECT_EQ(p.f.shell.opened, std::vector<std::string>{p.panel.txtAddress.caption}) << c.what;
   }
+}
+
+TEST(Go, AnAddressThatCannotBeOpenedIsReportedAndNoVisitRecorded) {
+  Panel p;
+  ASSERT_TRUE(p.panel.ShowBookmark("News", "Paper"));
+  p.f.shell.refusal = "Linkshelf cannot open \"A2\": it is not a web address.";
+  EXPECT_EQ(p.panel.btnGo_Click(), EditOutcome::NotOpened);
+  EXPECT_EQ(p.f.Content(), kFile);
+  EXPECT_TRUE(p.panel.txtLstVisit.caption.empty());
+  ASSERT_EQ(p.f.dialogs.messages.size(), 1u);
+  EXPECT_EQ(p.f.dialogs.messages[0], (Message{p.f.shell.refusal, "Linkshelf", MsgIcon::Exclamation}));
 }
 
 TEST(Go, DoesNothingWithoutABookmark) {

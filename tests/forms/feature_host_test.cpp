@@ -74,7 +74,7 @@ TEST(FeatureLayer, EveryMenuItemIsBoundByTheWindowOrByExactlyOneFeature) {
   FakeProgramPorts ports;
   FeaturePorts more;
   Registry quickRegistry{ports.settings};
-  QuickLinks quickLinks{quickRegistry, ports.shell};
+  QuickLinks quickLinks{quickRegistry, ports.shell, ports.dialogs};
 
   struct Feature {
     const char* name;
@@ -118,7 +118,7 @@ TEST(FeatureLayer, AFeatureBuiltOverAHostThatIsNotTheWindow) {
   FakeProgramPorts ports;
   FeaturePorts more;
   Registry registry{ports.settings};
-  QuickLinks quickLinks{registry, ports.shell};
+  QuickLinks quickLinks{registry, ports.shell, ports.dialogs};
   FakeFeatureHost host{ports.Ports()};
   DesktopCommands commands(host, quickLinks, more.help, more.programs);
 
@@ -126,6 +126,7 @@ TEST(FeatureLayer, AFeatureBuiltOverAHostThatIsNotTheWindow) {
   EXPECT_EQ(host.calls, std::vector<std::string>{"commit"});
   EXPECT_TRUE(ports.host.shown.empty()) << "no bookmark shown, no dialog";
 
+  host.shown.category = "Jazz";
   host.shown.name = "Blue Note";
   host.shown.address = "http://bluenote.example/";
   ports.host.On<frmQuickLink>([](frmQuickLink& form) {

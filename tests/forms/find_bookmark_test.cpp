@@ -89,6 +89,11 @@ TEST_F(FindForm, ClickingAnEntryOpensItsAddressAndRecordsNoVisit) {
   EXPECT_EQ(fx.shell.opened,
             (std::vector<std::string>{"http://paper.example/", "https://search.lycos.com/web/?q=paper"}));
   EXPECT_EQ(fx.Content(), before);
+
+  fx.shell.refusal = "No program on this desktop could open \"http://paper.example/\".";
+  form.lstBookmarks_ItemClick(0);
+  ASSERT_EQ(fx.dialogs.messages.size(), 1u);
+  EXPECT_EQ(fx.dialogs.messages[0].text, fx.shell.refusal);
 }
 
 TEST_F(FindForm, AnEntryWithoutAnAddressOpensNothing) {

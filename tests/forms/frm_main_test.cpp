@@ -51,7 +51,7 @@ TEST_F(MainWindowTest, FirstRunAsksForADirectoryBeforeLoading) {
   EXPECT_EQ(dialogs.messages[0].text, "Please select the directory you would like to use for Linkshelf data files.");
   EXPECT_EQ(dialogs.messages[0].title, "Linkshelf");
   EXPECT_EQ(host.shown, std::vector<std::string>{"frmChngDirectory modal"});
-  EXPECT_EQ(main.Caption, "Linkshelf - \\bookmarks.bkm");
+  EXPECT_EQ(main.Caption, "Linkshelf - /Bookmarks.bkm");
   EXPECT_TRUE(main.KeyPreview);
   const auto created = std::filesystem::canonical(dir.path()) / "Bookmarks.bkm";
   EXPECT_EQ(ReadFile(created), "-Links-\r\n");
@@ -224,7 +224,7 @@ TEST_F(MainWindowTest, StartUpRewritesOnlyStaleDesktopFilesAndReportsFailures) {
     }
     EXPECT_EQ(texts, c.messages);
     // A failed desktop file does not stop the program from starting.
-    EXPECT_EQ(f.main.Caption, "Linkshelf - \\bookmarks.bkm");
+    EXPECT_EQ(f.main.Caption, "Linkshelf - /Bookmarks.bkm");
   }
 }
 
@@ -329,6 +329,39 @@ TEST_F(MainWindowWithData, SelectDeleteAndAskAgain) {
   EXPECT_TRUE(main.details.txtName.caption.empty());
   main.mnuDeleteBookmark_Click();
   EXPECT_EQ(dialogs.messages.back().text, "Error 11: Please select a bookmark to delete.");
+}
+
+// A file from elsewhere may hold a record without a name: its row is still
+// the way to show, open, copy and delete it.
+TEST_F(MainWindowTest, ARecordWithoutANameIsShownOpenedAndDeleted) {
+  UseDataDir();
+  WriteData(CrLf({"News?>>", "Links-", "News>>>http://nameless/>From elsewhere>>12/25/98>>>>",
+                  "News>>Paper>http://b/>>>12/26/98>>>>"}));
+  main.Form_Load({});
+  main.Active = true;
+  main.Cat_Click(1);
+  ASSERT_TRUE(main.browser.RowInUse(1));
+  EXPECT_EQ(main.browser.Row(1).caption, "");
+
+  main.bookmark_Click(1);
+  EXPECT_EQ(main.details.txtAddress.caption, "http://nameless/");
+  EXPECT_EQ(main.details.txtDescription.caption, "From elsewhere");
+  EXPECT_EQ(main.browser.Row(1).foreColor, ForeColor::Red);
+  // Passing through the empty name box is no attempt to empty it.
+  main.FocusChanged("txtName");
+  main.FocusChanged("btnGo");
+  EXPECT_EQ(dialogs.beeps, 0);
+
+  main.btnGo_Click();
+  EXPECT_EQ(shell.opened, std::vector<std::string>{"http://nameless/"});
+  main.bookmark_MouseDown(1, frmMain::kRightButton);
+  EXPECT_EQ(main.popupRequest, "mnuBookmarks");
+  main.popupRequest.clear();
+
+  main.mnuDeleteBookmark_Click();
+  EXPECT_EQ(ReadFile(DataPath()).find("nameless"), std::string::npos);
+  EXPECT_NE(ReadFile(DataPath()).find("News>>Paper>http://b/>"), std::string::npos);
+  EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().text;
 }
 
 TEST_F(MainWindowWithData, TypingIsWrittenBeforeALabelClickShowsAnotherBookmark) {

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
+#include "fakes/FakePorts.h"
 #include "platform/linux/LinuxSpecialFolders.h"
+#include "platform/linux/LinuxVolumes.h"
 
 namespace linkshelf {
 namespace {
@@ -50,6 +54,21 @@ TEST(LinuxSpecialFolders, FavoritesFollowTheProcessEnvironment) {
     EXPECT_EQ(favorites ? std::optional<std::string>(favorites->string()) : std::nullopt, c.favorites)
         << (c.xdgDataHome ? c.xdgDataHome : "(unset)");
   }
+}
+
+// Where the directory dialog starts on a first run: what xdg-user-dir
+// DOCUMENTS names, else ~/Documents.
+TEST(LinuxUserFolders, DocumentsAsTheDesktopNamesThem) {
+  fakes::TempDir dir;
+  const std::string home = (dir.path() / "home").string();
+  std::filesystem::create_directories(dir.path() / "home" / ".config");
+  const ScopedEnv homeEnv("HOME", home.c_str());
+  const ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+  LinuxVolumes volumes;
+  EXPECT_EQ(volumes.HomeFolder(), home);
+  EXPECT_EQ(volumes.DocumentsFolder(), home + "/Documents");
+  std::ofstream(dir.path() / "home" / ".config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Papiers\"\n";
+  EXPECT_EQ(volumes.DocumentsFolder(), home + "/Papiers");
 }
 
 }  // namespace

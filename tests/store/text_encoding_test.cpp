@@ -92,6 +92,18 @@ TEST(TextEncoding, AUtf8FileStaysUtf8) {
   EXPECT_EQ(AddBookmarks(f.file, {{"Caf\xC3\xA9", "\xCE\xA9", "B", "", "", "1"}}).status, BatchStatus::Written);
   EXPECT_EQ(f.file.Encoding(), FileEncoding::Utf8);
   EXPECT_EQ(f.Content(), file + "Caf\xC3\xA9>>\xCE\xA9>B>>>1>>>>\r\n");
+
+  // Bytes that are not UTF-8 would turn the whole file into one read as
+  // Windows-1252: refused, with a message naming the file.
+  const std::string before = f.Content();
+  for (const std::string stray : {"\xE9", "\xC3", "\xED\xA0\x80", "\xC0\xAF"}) {
+    f.dialogs.messages.clear();
+    EXPECT_FALSE(f.file.Rewrite(before + "Caf\xC3\xA9>>Th" + stray + ">B>>>1>>>>\r\n"));
+    EXPECT_EQ(f.Content(), before);
+    ASSERT_EQ(f.dialogs.messages.size(), 1u);
+    EXPECT_NE(f.dialogs.messages[0].text.find("UTF-8"), std::string::npos) << f.dialogs.messages[0].text;
+    EXPECT_NE(f.dialogs.messages[0].text.find(f.path().string()), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -43,6 +44,7 @@ class DailyPathTest : public QObject {
  private slots:
   void openingACategoryListsItsBookmarks();
   void clickingABookmarkFillsThePanel();
+  void aBookmarkWithoutANameHasARowToClick();
   void editedNameIsWrittenWhenTheBoxLosesTheFocus();
   void refusedEditPutsTheOldTextBackAndTheFocusMovesOn();
   void goWritesThePendingEditThenTheVisit();
@@ -121,6 +123,22 @@ void DailyPathTest::clickingABookmarkFillsThePanel() {
   // The label did not take the focus from the category button.
   QVERIFY(app.Find("Cat2")->hasFocus());
   QCOMPARE(app.Data(), kTwoCategories);
+  QCOMPARE(app.Unexpected(), std::vector<std::string>{});
+}
+
+// A file from elsewhere may hold a record with an empty name.
+void DailyPathTest::aBookmarkWithoutANameHasARowToClick() {
+  App app;
+  app.UseData(Lines({"News?>>", "Links-", "News>>>http://nameless.example/>Kept>>10/03/98>>>>", kCourier, ""}));
+  QVERIFY(app.Start());
+  QTest::mouseClick(app.Find<QPushButton>("Cat1"), Qt::LeftButton);
+  auto* row = app.Find<QLabel>("bookmark1");
+  QVERIFY(row && row->isVisible());
+  QCOMPARE(row->text(), QString("(no name)"));
+  QTest::mouseClick(row, Qt::LeftButton);
+  QCOMPARE(app.Find<QLineEdit>("txtAddress")->text(), QString("http://nameless.example/"));
+  QCOMPARE(app.Find<QLineEdit>("txtName")->text(), QString());
+  QCOMPARE(row->palette().color(QPalette::WindowText), QColor(255, 0, 0));
   QCOMPARE(app.Unexpected(), std::vector<std::string>{});
 }
 

@@ -1,5 +1,6 @@
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -26,6 +27,7 @@ class FirstRunTest : public QObject {
   void init();
   void cleanup();
   void asksForTheDirectoryBeforeTheWindowShows();
+  void aNewFolderMadeInTheDialogBecomesTheDirectory();
   void closingTheDirectoryDialogStoresNothing();
   void pickingAVolumeOpensIt_data();
   void pickingAVolumeOpensIt();
@@ -39,8 +41,13 @@ void FirstRunTest::cleanup() { QDir::setCurrent(startDir_); }
 
 void FirstRunTest::asksForTheDirectoryBeforeTheWindowShows() {
   App app;
-  // No settings at all: the directory dialog opens on the working directory.
-  QVERIFY(QDir::setCurrent(QString::fromStdString(app.folders.root.path().string())));
+  // Started from somewhere else (./run.sh in the source checkout): the
+  // dialog opens in the documents folder, not there.
+  QVERIFY(QDir::setCurrent(QString::fromStdString(app.folders.data.string())));
+  const fs::path documents = app.folders.home / "Documents";
+  fs::create_directories(documents / "Old");
+  app.volumes.documents = documents.string();
+  app.volumes.home = app.folders.home.string();
 
   std::vector<QString> seen;
   WhenMessage(app.dialogs, [&](const QString& shown) {
@@ -54,19 +61,29 @@ void FirstRunTest::asksForTheDirectoryBeforeTheWindowShows() {
     QVERIFY(!(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
     QVERIFY(!app.window.isVisible());
+    auto* path = dialog.findChild<QLineEdit*>("txtPath");
     auto* list = dialog.findChild<QListWidget*>("Dir1");
-    QVERIFY(list);
-    QListWidgetItem* data = EntryNamed(*list, "data");
-    QVERIFY(data);
+    QVERIFY(path && list);
+    QCOMPARE(path->text(), QString::fromStdString(fs::canonical(documents).string()));
+    QListWidgetItem* old = EntryNamed(*list, "Old");
+    QVERIFY(old);
     // A double-click is a click and then the second press, as the window
     // system delivers it.
-    const QPoint at = list->visualItemRect(data).center();
+    const QPoint at = list->visualItemRect(old).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
     // The double-click opened it: its entry is now the open directory, the
     // last of the parents, and it has no subdirectories.
-    QCOMPARE(list->currentItem()->text(), QString("data"));
+    QCOMPARE(list->currentItem()->text(), QString("Old"));
     QCOMPARE(list->currentRow(), list->count() - 1);
+    // A folder pasted into the box, with the blanks a paste brings, opens on Enter.
+    path->setFocus();
+    path->selectAll();
+    QTest::keyClicks(path, " " + QString::fromStdString(app.folders.data.string()) + " ");
+    QTest::keyClick(path, Qt::Key_Return);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(list->currentItem()->text(), QString("data"));
+    QCOMPARE(path->text(), QString::fromStdString(fs::canonical(app.folders.data).string()));
     QTest::mouseClick(dialog.findChild<QPushButton*>("cmdOk"), Qt::LeftButton);
   });
 
@@ -78,8 +95,39 @@ void FirstRunTest::asksForTheDirectoryBeforeTheWindowShows() {
   QCOMPARE(app.registry.GetAppSetting(kAppName, kSettings, "Directory"), data.string());
   QCOMPARE(ReadFile(data / "Bookmarks.bkm"), std::string("-Links-\r\n"));
   QVERIFY(app.window.isVisible());
-  QCOMPARE(app.window.windowTitle(), QString("Linkshelf - \\bookmarks.bkm"));
+  QCOMPARE(app.window.windowTitle(), QString("Linkshelf - /Bookmarks.bkm"));
   for (int n = 1; n <= 11; ++n) QVERIFY(!app.Find(qPrintable(QString("Cat%1").arg(n)))->isVisible());
+}
+
+// Without a documents folder the dialog starts at home, where the user
+// makes the folder for the data and OK takes it.
+void FirstRunTest::aNewFolderMadeInTheDialogBecomesTheDirectory() {
+  App app;
+  QVERIFY(QDir::setCurrent(QString::fromStdString(app.folders.data.string())));
+  app.volumes.documents = (app.folders.home / "Documents").string();
+  app.volumes.home = app.folders.home.string();
+  WhenMessage(app.dialogs, [](const QString&) {});
+  QString prompt;
+  WhenShown<ChangeDirectoryDialog>(app.host, [&](ChangeDirectoryDialog& dialog) {
+    auto* path = dialog.findChild<QLineEdit*>("txtPath");
+    QCOMPARE(path->text(), QString::fromStdString(fs::canonical(app.folders.home).string()));
+    app.dialogs.AnswerNext([&](const QtDialogs::Question& question) {
+      prompt = QString::fromStdString(question.title + ": " + question.text);
+      return std::optional<std::string>("Bookmarks");
+    });
+    QTest::mouseClick(dialog.findChild<QPushButton*>("cmdNewFolder"), Qt::LeftButton);
+    QCOMPARE(dialog.findChild<QListWidget*>("Dir1")->currentItem()->text(), QString("Bookmarks"));
+    QTest::mouseClick(dialog.findChild<QPushButton*>("cmdOk"), Qt::LeftButton);
+  });
+
+  QVERIFY(app.Start());
+
+  QCOMPARE(app.Unexpected(), std::vector<std::string>{});
+  const fs::path made = fs::canonical(app.folders.home) / "Bookmarks";
+  QCOMPARE(prompt, QString::fromStdString("New Folder: Name of the new folder in " + made.parent_path().string() + ":"));
+  QCOMPARE(app.registry.GetAppSetting(kAppName, kSettings, "Directory"), made.string());
+  QCOMPARE(ReadFile(made / "Bookmarks.bkm"), std::string("-Links-\r\n"));
+  QVERIFY(!fs::exists(app.folders.data / "Bookmarks.bkm"));
 }
 
 void FirstRunTest::closingTheDirectoryDialogStoresNothing() {

@@ -24,7 +24,7 @@ class TestQuickLinks final : public QObject {
     Registry registry{settings};
     fakes::RecordingShell shell;
     fakes::RecordingDialogs dialogs;
-    QuickLinks quickLinks{registry, shell};
+    QuickLinks quickLinks{registry, shell, dialogs};
   };
 
  private slots:
@@ -75,6 +75,40 @@ class TestQuickLinks final : public QObject {
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(s.quickLinks.Read(5).address, std::string("http://news.example/"));
     QCOMPARE(s.quickLinks.Read(5).name, std::string("News"));
+  }
+
+  // The box's own completion ignores letter case: Enter, or the focus
+  // leaving for OK, would turn "f5" into the list's "F5".
+  void aKeyTypedInLowerCaseIsRefusedHoweverTheTypingEnds_data() {
+    QTest::addColumn<bool>("pressEnter");
+    QTest::newRow("Enter") << true;
+    QTest::newRow("OK clicked") << false;
+  }
+  void aKeyTypedInLowerCaseIsRefusedHoweverTheTypingEnds() {
+    QFETCH(bool, pressEnter);
+    Slots s;
+    frmQuickLink model(s.quickLinks, s.dialogs, "http://news.example/", "News");
+    model.Form_Load();
+    QuickLinkDialog dialog(model);
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto* keys = dialog.findChild<QComboBox*>("cmbKeys");
+    auto* ok = dialog.findChild<QPushButton*>("btnOK");
+    keys->setFocus();
+    QTRY_VERIFY(keys->lineEdit()->hasFocus());
+    QTest::keyClicks(keys->lineEdit(), "f5");
+    if (pressEnter) {
+      QTest::keyClick(keys->lineEdit(), Qt::Key_Return);
+    } else {
+      ok->setFocus();
+      QTest::mouseClick(ok, Qt::LeftButton);
+    }
+    QCOMPARE(keys->currentText(), QString("f5"));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(s.dialogs.messages.size(), std::size_t{1});
+    QCOMPARE(QString::fromStdString(s.dialogs.messages[0].text), QString("Please select a function button"));
+    QCOMPARE(s.quickLinks.Read(5).address, std::string());
   }
 
   void closeBoxBindsNothing() {

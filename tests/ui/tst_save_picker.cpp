@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QListView>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -9,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "forms/main/FileCommands.h"
 #include "fakes/FakePorts.h"
 #include "platform/linux/QtDialogs.h"
 
@@ -21,6 +24,7 @@ class SavePickerTest : public QObject {
   void aBareNameGetsTheChosenTypesExtension_data();
   void aBareNameGetsTheChosenTypesExtension();
   void cancelChoosesNothing();
+  void anOpenPickerShowsItsTitleAndMatchesAnyLetterCase();
 };
 
 namespace {
@@ -77,6 +81,51 @@ void SavePickerTest::cancelChoosesNothing() {
   TypeIntoNextPicker({}, true);
   QtDialogs dialogs;
   QVERIFY(!dialogs.SaveFileName({"New Bookmarks File", "Bookmarks (*.bkm)", dir.path().string(), {}}));
+}
+
+// What the import's picker shows under its first filter, read off the real
+// dialog while it is up.
+void SavePickerTest::anOpenPickerShowsItsTitleAndMatchesAnyLetterCase() {
+  fakes::TempDir dir;
+  for (const char* name : {"Export.HTML", "old.Htm", "bookmarks.html", "notes.txt", "page.html.txt"})
+    std::ofstream(dir.path() / name) << "x";
+  QString title, filter;
+  QStringList listed;
+  bool ownDialog = false;
+  auto attempt = std::make_shared<std::function<void()>>();
+  *attempt = [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) {
+      QTimer::singleShot(10, *attempt);
+      return;
+    }
+    // The desktop's own chooser would match the patterns letter for letter.
+    ownDialog = dialog->testOption(QFileDialog::DontUseNativeDialog);
+    title = dialog->windowTitle();
+    filter = dialog->selectedNameFilter();
+    auto* view = dialog->findChild<QListView*>("listView");
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    const auto names = [&] {
+      QStringList shown;
+      if (!view || !model) return shown;
+      for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)
+        shown << model->index(row, 0, view->rootIndex()).data().toString();
+      shown.sort(Qt::CaseInsensitive);
+      return shown;
+    };
+    const QStringList expected{"bookmarks.html", "Export.HTML", "old.Htm"};
+    QTRY_COMPARE_WITH_TIMEOUT(names(), expected, 5000);
+    listed = names();
+    dialog->reject();
+  };
+  QTimer::singleShot(10, *attempt);
+  QtDialogs dialogs;
+  const auto chosen = dialogs.OpenFileName({kImportNetscapeTitle, kImportFilter, dir.path().string(), {}});
+  QVERIFY(!chosen);
+  QVERIFY(ownDialog);
+  QCOMPARE(title, QString("Import Netscape Bookmarks"));
+  QCOMPARE(filter, QString("HTML Files (*.html *.htm)"));
+  QCOMPARE(listed, (QStringList{"bookmarks.html", "Export.HTML", "old.Htm"}));
 }
 
 QTEST_MAIN(SavePickerTest)

@@ -98,10 +98,11 @@ TEST(QtTrayIcon, ShowsOneIconInTheTrayWithTheMenuAndExitRemovesIt) {
   settings.Set("QuickLinks", "4A", "Docs & more");
   Registry registry{settings};
   fakes::RecordingShell shell;
-  QuickLinks quickLinks{registry, shell};
+  fakes::RecordingDialogs dialogs;
+  QuickLinks quickLinks{registry, shell, dialogs};
   QtTrayIcon icon;
   std::vector<std::string> calls;
-  TaskBar taskBar{icon, quickLinks, shell,
+  TaskBar taskBar{icon, quickLinks,
                   TaskBarActions{[&] { calls.push_back("show"); }, [] { return false; }, {},
                                  [&] { calls.push_back("capture"); }, [&] { calls.push_back("end"); }}};
 

@@ -36,7 +36,10 @@ void frmAbout::Form_Load() {
   lblTitle.caption = kAppTitle;
 }
 
-void frmAbout::lblQuillmoor_Click() { shell_.Open(kMakerSite); }
+void frmAbout::lblQuillmoor_Click() {
+  if (const ActionResult opened = shell_.Open(kMakerSite); !opened)
+    dialogs_.MsgBox(opened.error, "Linkshelf", MsgIcon::Exclamation);
+}
 
 void frmAbout::StartSysInfo() {
   for (const SystemInfoProgram& candidate : SystemInfoPrograms()) {

@@ -47,9 +47,11 @@ FolderListing ListSubfolders(const fs::path& folder) {
 frmChngDirectory::frmChngDirectory(Registry& registry, Dialogs& dialogs, Volumes& volumes, Lister lister)
     : registry_(registry), dialogs_(dialogs), volumes_(volumes), lister_(std::move(lister)) {
   Drive1 = MakeControl("Drive1", {720, 120, 3135, 315});
-  Dir1 = MakeControl("Dir1", {720, 480, 3135, 1890});
-  cmdOk = MakeControl("cmdOk", {720, 2640, 1455, 375}, "OK");
-  cmdCancel = MakeControl("cmdCancel", {2280, 2640, 1575, 375}, "Cancel");
+  txtPath = MakeControl("txtPath", {720, 480, 3135, 315});
+  Dir1 = MakeControl("Dir1", {720, 840, 3135, 1530});
+  cmdNewFolder = MakeControl("cmdNewFolder", {720, 2520, 1455, 375}, "New Folder...");
+  cmdOk = MakeControl("cmdOk", {720, 3000, 1455, 375}, "OK");
+  cmdCancel = MakeControl("cmdCancel", {2280, 3000, 1575, 375}, "Cancel");
 }
 
 void frmChngDirectory::Form_Load() {
@@ -62,13 +64,79 @@ void frmChngDirectory::Form_Load() {
     std::rotate(drives.begin(), root, root + 1);
 
   const std::string stored = ReadSetting(registry_, kDirectoryKey, kNoDirectory);
-  // A stored directory that has gone since falls back to the working directory, as a first run does.
-  if (stored == kNoDirectory || !OpenDirectory(JoinDataPath(stored, ""))) {
-    std::error_code ec;
-    const fs::path cwd = fs::current_path(ec);
-    if (ec || !OpenDirectory(cwd.string())) OpenDirectory("/");
-  }
+  // A stored directory that has gone since starts where a first run does.
+  if (stored == kNoDirectory || !OpenDirectory(JoinDataPath(stored, ""))) OpenStartFolder();
   driveIndex = VolumeOf(drives, openPath);
+}
+
+// Never the working directory: started from a source checkout or a
+// launcher, that is no place the user chose for their data.
+void frmChngDirectory::OpenStartFolder() {
+  for (const std::string& folder : {volumes_.DocumentsFolder(), volumes_.HomeFolder()})
+    if (!folder.empty() && folder.front() == '/' && OpenDirectory(folder)) return;
+  OpenDirectory("/");
+}
+
+void frmChngDirectory::txtPath_Change(const std::string& text) { txtPath.caption = text; }
+
+void frmChngDirectory::txtPath_KeyPress(int keyAscii) {
+  if (keyAscii == 13 || keyAscii == 10) OpenTypedPath();
+}
+
+// The path box's text as a folder: "~" is the home folder, a relative path
+// lies under the open directory. Blanks around a pasted path fall away.
+bool frmChngDirectory::OpenTypedPath() {
+  const auto first = txtPath.caption.find_first_not_of(" \t\r\n");
+  const auto last = txtPath.caption.find_last_not_of(" \t\r\n");
+  std::string typed = first == std::string::npos ? std::string() : txtPath.caption.substr(first, last - first + 1);
+  if (typed.empty() || typed == openPath) {
+    txtPath.caption = openPath;
+    return true;
+  }
+  if (typed == "~" || typed.rfind("~/", 0) == 0) {
+    const std::string home = volumes_.HomeFolder();
+    if (home.empty()) {
+      dialogs_.MsgBox("The home folder is not known; please type the whole path.", "Error", MsgIcon::Exclamation);
+      return false;
+    }
+    typed = home + typed.substr(1);
+  }
+  const fs::path path = typed.front() == '/' ? fs::path(typed) : fs::path(openPath) / typed;
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  std::string problem;
+  if (!fs::exists(status))
+    problem = "There is no folder " + path.string() + ". New Folder makes a folder in the open directory.";
+  else if (!fs::is_directory(status))
+    problem = path.string() + " is not a folder.";
+  else if (!OpenDirectory(path.string()))
+    problem = "The folder " + path.string() + " cannot be opened.";
+  if (problem.empty()) return true;
+  dialogs_.MsgBox(problem, "Error", MsgIcon::Exclamation);
+  return false;
+}
+
+void frmChngDirectory::cmdNewFolder_Click() {
+  const auto answer = dialogs_.InputBox("Name of the new folder in " + openPath + ":", "New Folder");
+  if (!answer) return;
+  const std::string name = *answer;
+  if (name.empty()) return;
+  if (name.find('/') != std::string::npos || name == "." || name == "..") {
+    dialogs_.MsgBox("A folder name cannot be \".\" or \"..\" nor hold \"/\".", "Error", MsgIcon::Exclamation);
+    return;
+  }
+  const fs::path folder = fs::path(openPath) / name;
+  std::error_code ec;
+  fs::create_directory(folder, ec);
+  // A folder of that name that is already there is simply opened.
+  if (ec || !fs::is_directory(folder)) {
+    dialogs_.MsgBox("The folder " + folder.string() + " could not be made: " +
+                        (ec ? ec.message() : std::string("something else of that name is there")) + ".",
+                    "Error", MsgIcon::Exclamation);
+    return;
+  }
+  if (!OpenDirectory(folder.string()))
+    dialogs_.MsgBox("The directory " + folder.string() + " cannot be opened.", "Error", MsgIcon::Exclamation);
 }
 
 void frmChngDirectory::Drive1_Change(int index) {
@@ -92,6 +160,7 @@ void frmChngDirectory::Dir1_DblClick(int index) {
 // A directory that could not be stored is not taken: the dialog stays open
 // with the reason, for another try or Cancel.
 void frmChngDirectory::cmdOk_Click() {
+  if (!OpenTypedPath()) return;
   // A longer value would be stored but read back as absent, leaving the
   // program without a data file: refuse it while the user can still choose.
   if (openPath.size() >= kMaxValueLength) {
@@ -144,6 +213,7 @@ bool frmChngDirectory::OpenDirectory(const std::string& path) {
     entries.push_back({(dir / child).string(), child, depth + 1, false});
   }
   openPath = dir.string();
+  txtPath.caption = openPath;
   dirEntries = std::move(entries);
   dirIndex = open;
   return true;

@@ -14,6 +14,8 @@
 // The Change Directory dialog: its only effect is the setting Directory.
 // On Linux the drive list lists mounted volumes (the root first) and the
 // directory list shows the open directory's parents and subdirectories.
+// The path box shows the open directory and takes a typed or pasted one;
+// New Folder makes a folder in the open directory and opens it.
 namespace linkshelf {
 
 // The subfolders of a folder, by name; `error` says why the listing stopped
@@ -32,8 +34,8 @@ class frmChngDirectory final : public FormModel {
   std::string_view FormName() const override { return "frmChngDirectory"; }
 
   std::string Caption = "Change Directory";
-  Twips size{0, 0, 4680, 3195};
-  Control Drive1, Dir1, cmdOk, cmdCancel;
+  Twips size{0, 0, 4680, 3555};
+  Control Drive1, txtPath, Dir1, cmdNewFolder, cmdOk, cmdCancel;  // txtPath.caption: the box's text
 
   std::vector<std::string> drives;  // Drive1's list
   int driveIndex = 0;               // Drive1's selection
@@ -52,12 +54,21 @@ class frmChngDirectory final : public FormModel {
   void Form_Load();
   void Drive1_Change(int index);
   void Dir1_DblClick(int index);
+  // Typing or pasting into the path box; Enter opens what it names.
+  void txtPath_Change(const std::string& text);
+  void txtPath_KeyPress(int keyAscii);
+  void cmdNewFolder_Click();
+  // OK takes a path typed but not yet opened: it opens it first, and stays
+  // open with the reason when it cannot.
   void cmdOk_Click();
   void cmdCancel_Click();
   void Form_Unload();  // the close box: stores nothing
 
  private:
   bool OpenDirectory(const std::string& path);
+  bool OpenTypedPath();
+  // Where a first choice starts: the documents folder, else home, else the root.
+  void OpenStartFolder();
   Registry& registry_;
   Dialogs& dialogs_;
   Volumes& volumes_;

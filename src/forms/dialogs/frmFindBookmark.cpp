@@ -47,7 +47,8 @@ void frmFindBookmark::lstBookmarks_ItemClick(std::size_t index) {
   if (index >= entries.size()) return;
   // Opening nothing is all an empty address (a damaged record) could do.
   if (entries[index].address().empty()) return;
-  shell_.Open(std::string(entries[index].address()));
+  if (const ActionResult opened = shell_.Open(std::string(entries[index].address())); !opened)
+    dialogs_.MsgBox(opened.error, "Linkshelf", MsgIcon::Exclamation);
 }
 
 void frmFindBookmark::Form_Resize(int clientWidth, int clientHeight) {

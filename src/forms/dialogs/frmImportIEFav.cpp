@@ -34,7 +34,8 @@ void frmImportIEFav::cmdOpenFavorites_Click() {
                     Caption, MsgIcon::Exclamation);
     return;
   }
-  shell_.Open(folder->string());
+  if (const ActionResult opened = shell_.Open(folder->string()); !opened)
+    dialogs_.MsgBox(opened.error, Caption, MsgIcon::Exclamation);
 }
 
 std::string frmImportIEFav::LinkCategory() const {

@@ -23,7 +23,7 @@ void DesktopCommands::mnuSetQuickLink_Click() {
   // written is written first.
   main_.CommitPendingEdit();
   const Record shown = main_.ShownBookmark();
-  if (shown.name.empty()) return;
+  if (shown.category.empty()) return;
   frmQuickLink form(quickLinks_, main_.Ports().dialogs, shown.address, shown.name);
   form.Form_Load();
   main_.Ports().host.Show(form, ShowMode::Modal);

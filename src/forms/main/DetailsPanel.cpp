@@ -17,6 +17,7 @@ Control Caption(std::string name, std::string caption, const Control& box) {
 }
 
 constexpr const char* kChangedTitle = "Linkshelf";
+constexpr const char* kVisitTitle = "Linkshelf";
 constexpr const char* kEditChangedElsewhere = "This bookmark was changed outside Linkshelf; the change was not saved.";
 constexpr const char* kGoChangedElsewhere = "This bookmark was changed outside Linkshelf; it was not opened.";
 
@@ -88,6 +89,7 @@ void DetailsPanel::Disable() {
 
 void DetailsPanel::Clear() {
   for (Control* box : {&txtName, &txtAddress, &txtDescription, &txtLstVisit, &txtAdditionDate}) box->caption.clear();
+  shown_ = false;
 }
 
 bool DetailsPanel::ShowBookmark(const std::string& category, const std::string& name) {
@@ -105,6 +107,7 @@ bool DetailsPanel::ShowBookmark(const std::string& category, const std::string& 
   StateOf(Box::Description).stored = shown->description;
   txtName.tag = category;
   txtName.enabled = txtAddress.enabled = txtDescription.enabled = true;
+  shown_ = true;
   // A box that still has the focus holds the old bookmark's stash; its
   // lost-focus must not build a key from two bookmarks.
   EmptyStashes();
@@ -163,6 +166,8 @@ EditOutcome DetailsPanel::LostFocus(Box which) {
 
   if (!box.enabled) return EditOutcome::Skipped;  // no bookmark in the panel
   if (which != Box::Description && box.caption.empty()) {
+    // A record stored without a name may keep it empty; only emptying is refused.
+    if (which == Box::Name && old.empty()) return EditOutcome::Skipped;
     dialogs_.Beep();
     return putBack(EditOutcome::Skipped);
   }
@@ -202,24 +207,43 @@ Record DetailsPanel::Shown() const {
 }
 
 EditOutcome DetailsPanel::btnGo_Click() {
-  if (txtName.caption.empty()) return EditOutcome::Skipped;
+  if (!HasBookmark()) return EditOutcome::Skipped;
   const std::string key = RecordKey(Shown());
-  const std::string previousVisit = txtLstVisit.caption;
-  txtLstVisit.caption = clock_.ShortDate();
-  const Replaced replaced = ReplaceInFile(file_, key, Shown(), "The bookmark was not opened.");
-  if (replaced != Replaced::Written) txtLstVisit.caption = previousVisit;
-  if (replaced == Replaced::ReadFailed) return EditOutcome::WriteFailed;
+  Record visited = Shown();
+  visited.lastVisit = clock_.ShortDate();
+  // Under the file's lock: only a record still in the file is opened, and a
+  // visit is recorded only once its address was opened.
+  bool found = false;
+  ActionResult opened = ActionResult::Fail({});
+  std::string readError;
+  const UpdateStatus status = file_.Update([&](ReadResult& read) {
+    if (read.status == ReadStatus::Failed) {
+      readError = read.error;
+      return false;
+    }
+    found = ReplaceRecord(read.bytes, key, visited, file_.Encoding());
+    if (!found) return false;
+    opened = shell_.Open(visited.address);
+    return opened.ok;
+  });
+  if (status == UpdateStatus::ReadFailed) {
+    file_.ReportReadFailure(readError, "The bookmark was not opened.");
+    return EditOutcome::WriteFailed;
+  }
   // A panel that no longer matches the file may show an address the user
   // has since changed or removed: neither record a visit nor open it.
-  if (replaced == Replaced::NotFound) {
+  if (!found) {
     dialogs_.MsgBox(kGoChangedElsewhere, kChangedTitle, MsgIcon::Exclamation);
     return EditOutcome::NotFound;
   }
-  const bool written = replaced == Replaced::Written;
-  // The visit itself does not depend on the bookkeeping; a failed write has
-  // been reported.
-  shell_.Open(txtAddress.caption);
-  return written ? EditOutcome::Written : EditOutcome::WriteFailed;
+  if (!opened) {
+    dialogs_.MsgBox(opened.error, kVisitTitle, MsgIcon::Exclamation);
+    return EditOutcome::NotOpened;
+  }
+  // The visit happened; a failed write of its date has been reported.
+  if (status != UpdateStatus::Written) return EditOutcome::WriteFailed;
+  txtLstVisit.caption = visited.lastVisit;
+  return EditOutcome::Written;
 }
 
 }  // namespace linkshelf

@@ -21,6 +21,7 @@ enum class EditOutcome {
   Refused,      // the new text cannot be stored; the old text was put back and the user told
   NotFound,     // the record is no longer in the file: nothing written, caller reloads the column
   WriteFailed,  // the file could not be written (the user has been told)
+  NotOpened,    // Go!: the address could not be opened (the user has been told); no visit recorded
 };
 
 class DetailsPanel {
@@ -35,6 +36,9 @@ class DetailsPanel {
   // stash tags are emptied so no key is built from two bookmarks. Returns
   // false, changing nothing, when no record matches.
   bool ShowBookmark(const std::string& category, const std::string& name);
+  // Whether a bookmark is in the panel, from a label click until Clear. Not
+  // the name box's emptiness: a record may have an empty name.
+  bool HasBookmark() const { return shown_; }
 
   void txtName_GotFocus();
   void txtAddress_GotFocus();
@@ -70,6 +74,7 @@ class DetailsPanel {
     std::string stored;
   };
   std::array<EditState, 3> edit_;
+  bool shown_ = false;
   EditState& StateOf(Box box) { return edit_[static_cast<std::size_t>(box)]; }
   // The record the panel shows, its category the one the panel was filled from.
   Record Shown() const;

@@ -48,7 +48,7 @@ class FeatureHost {
   // written in one of the window's boxes is written, so nothing is lost.
   virtual void CommitPendingEdit() = 0;
   // The bookmark the details panel shows, as the boxes hold it; an empty
-  // name when none is shown.
+  // category when none is shown (a record's name may be empty).
   virtual Record ShownBookmark() const = 0;
   // The Add Bookmark dialog's model, one for the window and the tray.
   virtual frmAddBookmark& AddBookmarkForm() = 0;

@@ -104,7 +104,6 @@ void FileCommands::ReportUnreadable(const std::string& path, const std::string& 
 // New, Open
 
 void FileCommands::mnuFileNew_Click() {
-  dlgCommonDialog.DialogTitle = kNewTitle;
   const auto chosen = main_.Ports().dialogs.SaveFileName({kNewTitle, kBookmarksFilter, InitialDir(), {}});
   if (!chosen || chosen->empty()) return;
   NewFile(*chosen);
@@ -151,7 +150,7 @@ bool FileCommands::StoreLocation(const FileLocation& location) {
 }
 
 void FileCommands::mnuFileOpen_Click() {
-  const auto chosen = main_.Ports().dialogs.OpenFileName({dlgCommonDialog.DialogTitle, kOpenFilter, InitialDir(), {}});
+  const auto chosen = main_.Ports().dialogs.OpenFileName({kOpenTitle, kOpenFilter, InitialDir(), {}});
   if (!chosen || chosen->empty()) return;
   OpenFile(*chosen);
 }
@@ -176,7 +175,6 @@ void FileCommands::OpenFile(const std::string& path) {
 // Merge and import
 
 void FileCommands::mnuFileMerge_Click() {
-  dlgCommonDialog.DialogTitle = kMergeTitle;
   const auto chosen = main_.Ports().dialogs.OpenFileName({kMergeTitle, kOpenFilter, InitialDir(), {}});
   if (!chosen || chosen->empty()) return;
   MergeFile(*chosen);
@@ -206,8 +204,7 @@ std::optional<std::string> FileCommands::ReadSource(ProgressScope& progress, con
 }
 
 void FileCommands::mnuImpNetBook_Click() {
-  const auto chosen =
-      main_.Ports().dialogs.OpenFileName({dlgCommonDialog.DialogTitle, kImportFilter, ExchangeDir(), {}});
+  const auto chosen = main_.Ports().dialogs.OpenFileName({kImportNetscapeTitle, kImportFilter, ExchangeDir(), {}});
   if (!chosen || chosen->empty()) return;
   ImportNetscapeBookmark(*chosen);
 }
@@ -233,7 +230,6 @@ void FileCommands::ImportNetscapeBookmark(const std::string& path) {
 }
 
 void FileCommands::mnuImpXbel_Click() {
-  dlgCommonDialog.DialogTitle = kImportXbelTitle;
   const auto chosen = main_.Ports().dialogs.OpenFileName({kImportXbelTitle, kXbelFilter, ExchangeDir(), {}});
   if (!chosen || chosen->empty()) return;
   ImportXbel(*chosen);
@@ -282,7 +278,6 @@ void FileCommands::AddBatch(ProgressScope& progress, std::vector<RecordView> boo
 // Export
 
 void FileCommands::mnuNetBookmark_Click() {
-  dlgCommonDialog.DialogTitle = kNetscapeExportTitle;
   const auto chosen =
       main_.Ports().dialogs.SaveFileName({kNetscapeExportTitle, kExportFilter, ExchangeDir(), kExportName});
   if (!chosen || chosen->empty()) return;
@@ -325,7 +320,6 @@ void FileCommands::ExportNetscapeBookmarks(const std::string& path) {
 }
 
 void FileCommands::mnuXbel_Click() {
-  dlgCommonDialog.DialogTitle = kExportXbelTitle;
   const auto chosen =
       main_.Ports().dialogs.SaveFileName({kExportXbelTitle, kXbelFilter, ExchangeDir(), kXbelExportName});
   if (!chosen || chosen->empty()) return;

@@ -19,22 +19,17 @@
 // told in one message at the end, with the list in its details.
 namespace linkshelf {
 
-// The state of the shared file dialog that outlives a command: a command
-// that sets no title of its own (Open, the import) shows the title the last
-// command gave it.
-struct CommonDialogState {
-  std::string DialogTitle;
-};
-
 inline constexpr const char* kNewTitle = "New Bookmarks File";
+inline constexpr const char* kOpenTitle = "Open Bookmarks File";
 inline constexpr const char* kMergeTitle = "Merge with...";
+inline constexpr const char* kImportNetscapeTitle = "Import Netscape Bookmarks";
 inline constexpr const char* kNetscapeExportTitle = "Export Netscape Bookmarks";
 inline constexpr const char* kBookmarksFilter = "Bookmarks (*.bkm)";
 inline constexpr const char* kOpenFilter = "Bookmarks (*.bkm);;Backup Files (*.bak)";
-// Browsers on Linux write bookmarks.html, older ones Bookmark.htm; either
-// extension in any letter case.
+// Browsers on Linux write bookmarks.html, older ones Bookmark.htm; the
+// pickers match either in any letter case.
 inline constexpr const char* kImportFilter =
-    "HTML Files (*.[hH][tT][mM][lL] *.[hH][tT][mM]);;Netscape Bookmarks ([bB]ookmark.htm [bB]ookmarks.html)";
+    "HTML Files (*.html *.htm);;Netscape Bookmarks (bookmark.htm bookmarks.html)";
 inline constexpr const char* kExportFilter = "Netscape Bookmarks (*.html *.htm)";
 inline constexpr const char* kExportName = "bookmarks.html";
 inline constexpr const char* kImportXbelTitle = "Import XBEL Bookmarks";
@@ -82,8 +77,6 @@ class FileCommands final {
   void ExportNetscapeBookmarks(const std::string& path);
   void ImportXbel(const std::string& path);
   void ExportXbel(const std::string& path);
-
-  CommonDialogState dlgCommonDialog;
 
  private:
   // Adds the bookmarks to the data file in one batch and tells the user how

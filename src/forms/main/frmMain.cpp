@@ -88,7 +88,7 @@ void frmMain::Form_Load(const std::vector<std::string>& args) {
     if (ports_.tray.CanRestoreWindow()) Visible = false;
   }
 
-  if (!path) captionName = ReadSetting(registry, kBookmarkFileKey, kCaptionBookmarkFile);
+  if (!path) captionName = ReadSetting(registry, kBookmarkFileKey, kDefaultBookmarkFile);
   Caption = "Linkshelf - " + captionName;
   KeyPreview = true;
 
@@ -181,7 +181,8 @@ void frmMain::bookmark_Click(int k) {
   if (k < 1 || k > kRows) return;
   CommitPendingEdit();
   const Control& row = browser.Row(k);
-  if (row.caption.empty()) return;
+  // A row in use may show a record stored without a name.
+  if (!browser.RowInUse(k)) return;
   if (!details.ShowBookmark(row.tag, row.caption)) return;
   browser.HighlightRow(k);
   // A box that kept the focus stashes the newly shown bookmark's text.
@@ -218,7 +219,7 @@ void frmMain::mnuAddBookmark_Click() {
 void frmMain::mnuDeleteBookmark_Click() {
   dataFile.NewAction();
   CommitPendingEdit();
-  if (details.txtName.caption.empty()) {
+  if (!details.HasBookmark()) {
     ports_.dialogs.MsgBox("Error 11: Please select a bookmark to delete.", "Error", MsgIcon::Information);
     return;
   }
@@ -281,7 +282,7 @@ void frmMain::bookmark_MouseDown(int k, int button) {
   // A row that could not be shown (empty, or gone from the file) selects
   // nothing, so there is nothing to cut, copy or clear.
   const Control& row = browser.Row(k);
-  if (row.foreColor != ForeColor::Red || details.txtName.caption.empty()) return;
+  if (row.foreColor != ForeColor::Red || !details.HasBookmark()) return;
   popupRequest = "mnuBookmarks";
 }
 
@@ -294,6 +295,7 @@ void frmMain::Cat_MouseDown(int n, int button) {
 
 Record frmMain::ShownBookmark() const {
   Record record;
+  if (!details.HasBookmark()) return record;
   record.category = details.txtName.tag;
   record.name = details.txtName.caption;
   record.address = details.txtAddress.caption;
@@ -305,21 +307,21 @@ Record frmMain::ShownBookmark() const {
 
 void frmMain::mnuBookmarksCopy_Click() {
   CommitPendingEdit();
-  if (details.txtName.caption.empty()) return;
+  if (!details.HasBookmark()) return;
   clipboard.Copy(ShownBookmark());
   if (!menus.Find("mnuCategoriesPaste")->command)
     menus.Bind("mnuCategoriesPaste", [this] { mnuCategoriesPaste_Click(); });
 }
 
 void frmMain::mnuBookmarksCut_Click() {
-  if (details.txtName.caption.empty()) return;
+  if (!details.HasBookmark()) return;
   mnuBookmarksCopy_Click();
   clipboard.Cut(ShownBookmark(), dataFile.Path());
 }
 
 void frmMain::mnuBookmarksClear_Click() {
   CommitPendingEdit();
-  if (details.txtName.caption.empty()) return;
+  if (!details.HasBookmark()) return;
   const int chosen = browser.ChoosenCatCount;
   const DeleteOutcome outcome = DelBookmark(dataFile, details.txtName.tag, details.txtName.caption,
                                             details.txtAddress.caption, details.txtDescription.caption);

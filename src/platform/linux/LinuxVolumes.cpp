@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <system_error>
@@ -77,5 +78,43 @@ std::vector<std::string> LinuxVolumes::MountedVolumes() {
   });
   return points;
 }
+
+namespace {
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// The value of XDG_DOCUMENTS_DIR in user-dirs.dirs, which holds lines such
+// as XDG_DOCUMENTS_DIR="$HOME/Documents": a path from the root, or one
+// under $HOME. Empty when the file or the line is not there.
+std::string DocumentsFromUserDirs(const std::string& home) {
+  const std::string config = Env("XDG_CONFIG_HOME");
+  const std::filesystem::path base =
+      !config.empty() && config.front() == '/' ? std::filesystem::path(config) : std::filesystem::path(home) / ".config";
+  const ReadResult read = ReadWholeFile(base / "user-dirs.dirs");
+  if (read.status != ReadStatus::Ok) return {};
+  std::istringstream lines(read.bytes);
+  constexpr std::string_view kKey = "XDG_DOCUMENTS_DIR=\"";
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(kKey, 0) != 0) continue;
+    const std::size_t end = line.find('"', kKey.size());
+    if (end == std::string::npos) return {};
+    const std::string value = line.substr(kKey.size(), end - kKey.size());
+    if (value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == '/')) return home + value.substr(5);
+    return value.empty() || value.front() != '/' ? std::string() : value;
+  }
+  return {};
+}
+}  // namespace
+
+std::string LinuxVolumes::DocumentsFolder() {
+  const std::string home = HomeFolder();
+  if (home.empty()) return {};
+  const std::string named = DocumentsFromUserDirs(home);
+  return named.empty() ? home + "/Documents" : named;
+}
+
+std::string LinuxVolumes::HomeFolder() { return Env("HOME"); }
 
 }  // namespace linkshelf

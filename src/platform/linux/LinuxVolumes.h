@@ -20,6 +20,11 @@ class LinuxVolumes final : public Volumes {
   // Reads /proc/self/mounts; mount points that are not directories (a bind
   // mount of a single file) are left out.
   std::vector<std::string> MountedVolumes() override;
+  // XDG_DOCUMENTS_DIR of the user's user-dirs.dirs (what xdg-user-dir
+  // DOCUMENTS prints), else ~/Documents; and $HOME. Without Qt: the
+  // command line uses these too.
+  std::string DocumentsFolder() override;
+  std::string HomeFolder() override;
 };
 
 }  // namespace linkshelf

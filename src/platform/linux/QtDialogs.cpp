@@ -40,11 +40,20 @@ QString StartAt(const FilePick& pick) {
   return Q(pick.initialDir + "/" + pick.initialName);
 }
 // The extension of a filter's first plain pattern ("Bookmarks (*.bkm)" gives
-// "bkm"); empty when it has none, as for "Bookmark.htm" or "*.[hH][tT][mM]".
+// "bkm"); empty when it has none, as for "bookmark.htm".
 QString FirstExtension(const QString& filter) {
   static const QRegularExpression pattern(QStringLiteral(R"(\*\.([A-Za-z0-9]+)(?=[\s)]))"));
   const QRegularExpressionMatch match = pattern.match(filter);
   return match.hasMatch() ? match.captured(1) : QString();
+}
+
+// The filters name the extensions in lower case ("*.html *.htm") and match
+// them in any letter case, as a user expects of Export.HTML or OLD.BKM. The
+// desktop's own file chooser matches patterns letter for letter, so the
+// pickers are Qt's, whose matching follows the filter's case flag.
+void MatchAnyLetterCase(QFileDialog& dialog) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
 }
 }  // namespace
 
@@ -85,12 +94,18 @@ void QtDialogs::Beep() { QApplication::beep(); }
 
 std::optional<std::string> QtDialogs::OpenFileName(const FilePick& pick) {
   if (auto answer = Scripted({"open", pick.title, pick.filter, pick.initialDir})) return *answer;
-  return Chosen(QFileDialog::getOpenFileName(ActiveParent(), Q(pick.title), StartAt(pick), Q(pick.filter)));
+  QFileDialog dialog(ActiveParent(), Q(pick.title), StartAt(pick), Q(pick.filter));
+  MatchAnyLetterCase(dialog);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return Chosen(dialog.selectedFiles().constFirst());
 }
 
 std::optional<std::string> QtDialogs::SaveFileName(const FilePick& pick) {
   if (auto answer = Scripted({"save", pick.title, pick.filter, pick.initialDir})) return *answer;
   QFileDialog dialog(ActiveParent(), Q(pick.title), StartAt(pick), Q(pick.filter));
+  MatchAnyLetterCase(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   // A name typed without an extension gets the chosen type's: "Work" under

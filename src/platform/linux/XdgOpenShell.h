@@ -6,17 +6,12 @@
 
 // The shell's "open" without a toolkit, for the command line: xdg-open with
 // the address as its one argument (started without a shell, so nothing in
-// the address is ever interpreted), waited for, its failure kept.
+// the address is ever interpreted), waited for, its failure told.
 namespace linkshelf {
 
 class XdgOpenShell final : public Shell {
  public:
-  void Open(const std::string& address) override;
-  // Why the last Open did not open the address; empty when it did.
-  const std::string& Error() const { return error_; }
-
- private:
-  std::string error_;
+  ActionResult Open(const std::string& address) override;
 };
 
 }  // namespace linkshelf
