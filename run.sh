@@ -8,7 +8,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 # headings use; qt6-wayland lets the program run on a Wayland desktop;
 # shared-mime-info and xdg-utils register the .bkm file type.
 scripts/install-packages.sh build-essential cmake qt6-base-dev qt6-wayland fonts-liberation2 shared-mime-info xdg-utils \
-  pkg-config libx11-dev liblz4-dev
+  pkg-config libx11-dev liblz4-dev libicu-dev
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLINKSHELF_WERROR=OFF -DLINKSHELF_TESTS=OFF
 cmake --build build --parallel "$(nproc)" --target linkshelf

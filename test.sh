@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
 scripts/install-packages.sh build-essential cmake qt6-base-dev libgtest-dev googletest libbenchmark-dev \
-  clang-14 libclang-rt-14-dev poppler-utils python3 pkg-config libx11-dev liblz4-dev xvfb xauth trayer xdotool \
+  clang-14 libclang-rt-14-dev poppler-utils python3 pkg-config libx11-dev liblz4-dev libicu-dev xvfb xauth trayer xdotool \
   desktop-file-utils shared-mime-info xdg-utils xdg-user-dirs libglib2.0-bin
 
 jobs="${JOBS:-$(nproc)}"  # JOBS=N to share the machine

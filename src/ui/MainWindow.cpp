@@ -343,6 +343,15 @@ void MainWindow::SyncOnce() {
 
   for (const MenuItem& item : model_.menus.bar) SyncMenu(item);
 
+  if (!model_.focusRequest.empty()) {
+    const QString name = ToQt(std::exchange(model_.focusRequest, {}));
+    int n = 0;
+    for (int i = 1; i <= kSlots; ++i)
+      if (cats_[static_cast<std::size_t>(i - 1)]->objectName() == name) n = i;
+    if (n != 0 && cats_[static_cast<std::size_t>(n - 1)]->isVisible())
+      cats_[static_cast<std::size_t>(n - 1)]->setFocus(Qt::OtherFocusReason);
+  }
+
   if (started_ && !closing_ && !model_.unloaded && isVisible() != model_.Visible) setVisible(model_.Visible);
 }
 

@@ -3,6 +3,7 @@
 #include "desktop/QuickLinks.h"
 #include "desktop/TaskBar.h"
 #include "forms/main/DesktopCommands.h"
+#include "forms/main/ArrangeCommands.h"
 #include "forms/main/FavoritesFeature.h"
 #include "forms/main/FileCommands.h"
 #include "forms/main/FindPrintCommands.h"
@@ -71,6 +72,7 @@ class ProgramWindow final {
   FileCommands fileCommands;
   DesktopCommands desktopCommands;
   TrayCapture capture;
+  ArrangeCommands arrange;
   // Last: the window and its dialogs go before the models they show.
   MainWindow window;
 };

@@ -18,6 +18,7 @@
 #include "forms/dialogs/frmAddBookmark.h"
 #include "forms/dialogs/frmQuickLink.h"
 #include "forms/main/DesktopCommands.h"
+#include "forms/main/ArrangeCommands.h"
 #include "forms/main/FavoritesFeature.h"
 #include "forms/main/FileCommands.h"
 #include "forms/main/FindPrintCommands.h"
@@ -82,6 +83,7 @@ TEST(FeatureLayer, EveryMenuItemIsBoundByTheWindowOrByExactlyOneFeature) {
       {"file commands", [&](FeatureHost& host) { FileCommands f(host, more.progress); }},
       {"find and print", [&](FeatureHost& host) { FindPrintCommands f(host, more.printer, more.prompts); }},
       {"favorites", [&](FeatureHost& host) { FavoritesFeature f(host, more.folders); }},
+      {"arrange", [&](FeatureHost& host) { ArrangeCommands f(host); }},
       {"desktop commands", [&](FeatureHost& host) { DesktopCommands f(host, quickLinks, more.help, more.programs); }},
   };
 

@@ -235,6 +235,35 @@ void frmMain::ResetCategoriesFrom(std::string_view text) {
   NotifyFileChanged();
 }
 
+void frmMain::ResetCategoriesShowing(std::string_view text, const ColumnState& state) {
+  ResetCategoriesFrom(text);
+  auto slotOf = [this](const std::string& category) {
+    for (int n = 1; n <= kSlots && !category.empty(); ++n)
+      if (browser.Slot(n).caption == category) return n;
+    return 0;
+  };
+  if (const int open = slotOf(state.open)) {
+    browser.Cat_Click(open);
+    for (int k = 1; k <= kRows && !state.selected.empty(); ++k) {
+      const Control& row = browser.Row(k);
+      if (row.tag == state.open && row.caption == state.selected) {
+        bookmark_Click(k);
+        break;
+      }
+    }
+  }
+  if (const int focused = slotOf(state.focused)) {
+    focusRequest = browser.Slot(focused).name;
+    MoveFocus(focusRequest);
+  }
+}
+
+std::optional<std::string> frmMain::FocusedCategory() const {
+  const int slot = CategorySlotOf(ActiveControl);
+  if (slot == 0 || browser.Slot(slot).caption.empty()) return std::nullopt;
+  return browser.Slot(slot).caption;
+}
+
 bool frmMain::BindMenu(const std::string& item, std::function<void()> command) {
   return menus.Bind(item, std::move(command));
 }

@@ -113,6 +113,11 @@ class frmMain final : public MainWindowLink, public FeatureHost {
   void SetWindowCaption(std::string caption) override { Caption = std::move(caption); }
   void ResetCategoriesFrom(std::string_view text) override;
   CategoryBrowser& Column() override { return browser; }
+  void ResetCategoriesShowing(std::string_view text, const ColumnState& state) override;
+  std::optional<std::string> FocusedCategory() const override;
+  // A control the model gives the focus to (a moved category's button); the
+  // view moves the focus there and clears it.
+  std::string focusRequest;
   void OnFileChanged(std::function<void()> observer) override;
 
  private:

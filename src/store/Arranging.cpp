@@ -1,0 +1,211 @@
+#include "store/Arranging.h"
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+#include "store/FormatData.h"
+#include "store/Readers.h"
+#include "store/Text.h"
+
+namespace linkshelf {
+
+namespace {
+
+// The file's lines in their normal form, as views into a text of their own.
+// Lines change places only as whole lines of the normal form, so the file
+// written afterwards is the normal form of the lines in their new order.
+class NormalLines {
+ public:
+  NormalLines(std::string_view text, FileEncoding encoding) : encoding_(encoding) {
+    normal_ = Rebreak(JoinedText(text), encoding);
+    ForEachLine(normal_, [&](std::string_view line) {
+      if (!line.empty()) lines.push_back(line);
+    });
+    divider = lines.size();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i] == kDivider) {
+        divider = i;
+        break;
+      }
+    }
+  }
+  NormalLines(const NormalLines&) = delete;
+  NormalLines& operator=(const NormalLines&) = delete;
+
+  // The lines the column lists for the category, in file order.
+  std::vector<std::size_t> RecordsOf(std::string_view caption) const {
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (StartsRecordOf(lines[i], caption) && ParseRecordView(lines[i])) at.push_back(i);
+    return at;
+  }
+  // The category lines above the divider that the column shows (a name,
+  // and the first line of that name), in file order.
+  std::vector<std::size_t> CategoryLines() const {
+    std::vector<std::size_t> at;
+    std::vector<std::string_view> seen;
+    for (std::size_t i = 0; i < divider; ++i) {
+      const auto name = CategoryOfLine(lines[i]);
+      if (!name || name->empty() || std::find(seen.begin(), seen.end(), *name) != seen.end()) continue;
+      seen.push_back(*name);
+      at.push_back(i);
+    }
+    return at;
+  }
+  // The first record of the category whose key is the bookmark's.
+  std::optional<std::size_t> Find(const std::vector<std::size_t>& records, const Record& bookmark) const {
+    const std::string key = RecordKey(bookmark);
+    for (const std::size_t i : records) {
+      const auto view = ParseRecordView(lines[i]);
+      if (view && IEquals(RecordKey(ToRecord(*view)), key)) return i;
+    }
+    return std::nullopt;
+  }
+  // The lines in their present order, made into the normal-form file.
+  std::string Text() const {
+    std::size_t size = 0;
+    for (const auto line : lines) size += line.size();
+    std::string joined;
+    joined.reserve(size + 2 * lines.size() + 2);
+    for (const auto line : lines) joined.append(line);
+    ToNormalForm(joined, encoding_);
+    return joined;
+  }
+
+  std::vector<std::string_view> lines;
+  std::size_t divider = 0;  // the divider's line, or lines.size() when there is none
+
+ private:
+  FileEncoding encoding_;
+  std::string normal_;
+};
+
+// The lines at `at` (in file order) given the order of `order` (indices
+// into `at`). False when that is the order they have.
+bool Reorder(NormalLines& file, const std::vector<std::size_t>& at, const std::vector<std::size_t>& order) {
+  bool moved = false;
+  std::vector<std::string_view> taken(at.size());
+  for (std::size_t k = 0; k < at.size(); ++k) {
+    taken[k] = file.lines[at[order[k]]];
+    moved = moved || order[k] != k;
+  }
+  if (!moved) return false;
+  for (std::size_t k = 0; k < at.size(); ++k) file.lines[at[k]] = taken[k];
+  return true;
+}
+
+template <class NameOf>
+bool SortLines(std::string& text, NormalLines& file, const std::vector<std::size_t>& at, const NameCollator& collator,
+               NameOf&& nameOf) {
+  std::vector<std::string> keys;
+  keys.reserve(at.size());
+  for (const std::size_t i : at) keys.push_back(collator.Key(nameOf(file.lines[i])));
+  std::vector<std::size_t> order(at.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  if (!Reorder(file, at, order)) return false;
+  text = file.Text();
+  return true;
+}
+
+bool Step(std::string& text, NormalLines& file, const std::vector<std::size_t>& at, std::size_t index, int step) {
+  if (step != -1 && step != 1) return false;
+  if (step < 0 ? index == 0 : index + 1 >= at.size()) return false;
+  const std::size_t other = step < 0 ? index - 1 : index + 1;
+  std::swap(file.lines[at[index]], file.lines[at[other]]);
+  text = file.Text();
+  return true;
+}
+
+}  // namespace
+
+bool SortCategoryText(std::string& text, std::string_view caption, const NameCollator& collator,
+                      FileEncoding encoding) {
+  NormalLines file(text, encoding);
+  return SortLines(text, file, file.RecordsOf(caption), collator,
+                   [](std::string_view line) { return ParseRecordView(line)->name; });
+}
+
+bool SortCategoriesText(std::string& text, const NameCollator& collator, FileEncoding encoding) {
+  NormalLines file(text, encoding);
+  std::vector<std::size_t> at;
+  for (std::size_t i = 0; i < file.divider; ++i)
+    if (CategoryOfLine(file.lines[i])) at.push_back(i);
+  return SortLines(text, file, at, collator, [](std::string_view line) { return *CategoryOfLine(line); });
+}
+
+bool StepBookmarkText(std::string& text, std::string_view caption, const Record& bookmark, int step,
+                      FileEncoding encoding) {
+  NormalLines file(text, encoding);
+  const std::vector<std::size_t> records = file.RecordsOf(caption);
+  const auto line = file.Find(records, bookmark);
+  if (!line) return false;
+  const auto index = static_cast<std::size_t>(std::find(records.begin(), records.end(), *line) - records.begin());
+  return Step(text, file, records, index, step);
+}
+
+bool PlaceBookmarkBeforeText(std::string& text, std::string_view caption, const Record& bookmark, const Record& before,
+                             FileEncoding encoding) {
+  NormalLines file(text, encoding);
+  const std::vector<std::size_t> records = file.RecordsOf(caption);
+  const auto from = file.Find(records, bookmark);
+  const auto to = file.Find(records, before);
+  if (!from || !to || *from == *to) return false;
+  const std::string_view moved = file.lines[*from];
+  if (*from < *to) {
+    if (*from + 1 == *to) return false;
+    file.lines.erase(file.lines.begin() + static_cast<std::ptrdiff_t>(*from));
+    file.lines.insert(file.lines.begin() + static_cast<std::ptrdiff_t>(*to - 1), moved);
+  } else {
+    file.lines.erase(file.lines.begin() + static_cast<std::ptrdiff_t>(*from));
+    file.lines.insert(file.lines.begin() + static_cast<std::ptrdiff_t>(*to), moved);
+  }
+  text = file.Text();
+  return true;
+}
+
+bool StepCategoryText(std::string& text, std::string_view caption, int step, FileEncoding encoding) {
+  NormalLines file(text, encoding);
+  const std::vector<std::size_t> at = file.CategoryLines();
+  for (std::size_t k = 0; k < at.size(); ++k)
+    if (*CategoryOfLine(file.lines[at[k]]) == caption) return Step(text, file, at, k, step);
+  return false;
+}
+
+BatchResult MoveBookmarkText(std::string& text, const Record& bookmark, const std::string& category, bool copy,
+                             FileEncoding encoding) {
+  Record pasted = bookmark;
+  pasted.category = category;
+  pasted.lastVisit.clear();
+  const std::string key = RecordKey(bookmark);
+  // A move of a bookmark that is gone would be a copy; nothing happens.
+  if (!copy && !FindRecord(JoinedText(text), key)) return {};
+  BatchResult result = AddBookmarksToText(text, std::vector<Record>{pasted}, {BatchSource::Own, encoding});
+  if (!result.Written() || copy) return result;
+  // The pasted record is at the end, so the first record of the key is the
+  // one the bookmark was moved from.
+  JoinLinesInPlace(text);
+  if (const auto span = FindRecord(text, key)) text.erase(span->begin, span->end - span->begin);
+  ToNormalForm(text, encoding);
+  return result;
+}
+
+BatchResult MoveBookmark(const DataFile& file, const Record& bookmark, const std::string& category, bool copy) {
+  BatchResult result;
+  std::optional<std::string> text = file.ReadForAction(copy ? "Nothing was copied." : "Nothing was moved.");
+  if (!text) {
+    result.status = BatchStatus::ReadFailed;
+    return result;
+  }
+  result = MoveBookmarkText(*text, bookmark, category, copy, file.Encoding());
+  if (!result.Written()) return result;
+  if (!file.Rewrite(*text)) {
+    result.status = BatchStatus::WriteFailed;
+    return result;
+  }
+  result.text = std::move(*text);
+  return result;
+}
+
+}  // namespace linkshelf

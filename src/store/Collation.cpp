@@ -1,0 +1,77 @@
+#include "store/Collation.h"
+
+#include <unicode/ucol.h>
+#include <unicode/uloc.h>
+#include <unicode/ustring.h>
+
+#include <vector>
+
+#include "store/Text.h"
+
+namespace linkshelf {
+
+namespace {
+
+UCollator* Open(const char* locale) {
+  UErrorCode status = U_ZERO_ERROR;
+  UCollator* collator = ucol_open(locale, &status);
+  if (U_FAILURE(status)) return nullptr;
+  // Secondary strength: case is folded, accents still tell names apart.
+  ucol_setStrength(collator, UCOL_SECONDARY);
+  ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
+  ucol_setAttribute(collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+  return collator;
+}
+
+std::vector<UChar> Utf16(std::string_view utf8) {
+  std::vector<UChar> out(utf8.size() + 1);
+  int32_t length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strFromUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length, utf8.data(),
+                       static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
+  if (U_FAILURE(status)) length = 0;
+  out.resize(static_cast<std::size_t>(length));
+  return out;
+}
+
+}  // namespace
+
+// ICU's default locale is taken from LC_ALL, LC_COLLATE or LANG, as the
+// user set them.
+NameCollator::NameCollator() : collator_(Open(uloc_getDefault())) {}
+
+NameCollator::NameCollator(const std::string& locale) : collator_(Open(locale.c_str())) {}
+
+NameCollator::~NameCollator() {
+  if (collator_) ucol_close(static_cast<UCollator*>(collator_));
+}
+
+std::string NameCollator::Key(std::string_view utf8) const {
+  if (!collator_) return LowerAscii(utf8);
+  const std::vector<UChar> text = Utf16(utf8);
+  auto* collator = static_cast<UCollator*>(collator_);
+  std::string key(text.size() * 4 + 16, '\0');
+  auto fill = [&] {
+    return ucol_getSortKey(collator, text.data(), static_cast<int32_t>(text.size()),
+                           reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+  };
+  int32_t size = fill();
+  if (size > static_cast<int32_t>(key.size())) {
+    key.resize(static_cast<std::size_t>(size));
+    size = fill();
+  }
+  // The key ends in a NUL of its own, which no other key's byte is below.
+  key.resize(size > 0 ? static_cast<std::size_t>(size - 1) : 0);
+  return key;
+}
+
+int NameCollator::Compare(std::string_view a, std::string_view b) const {
+  if (!collator_) return LowerAscii(a).compare(LowerAscii(b));
+  UErrorCode status = U_ZERO_ERROR;
+  const UCollationResult result =
+      ucol_strcollUTF8(static_cast<UCollator*>(collator_), a.data(), static_cast<int32_t>(a.size()), b.data(),
+                       static_cast<int32_t>(b.size()), &status);
+  return U_FAILURE(status) ? 0 : static_cast<int>(result);
+}
+
+}  // namespace linkshelf
