@@ -37,8 +37,13 @@ std::vector<UChar> Utf16(std::string_view utf8) {
 }  // namespace
 
 // ICU's default locale is taken from LC_ALL, LC_COLLATE or LANG, as the
-// user set them.
-NameCollator::NameCollator() : collator_(Open(uloc_getDefault())) {}
+// user set them. The C locale (which ICU calls en_US_POSIX) sorts by code
+// point, capitals first, which is no one's idea of a list of names: the
+// root collation, the languages' common order, stands in for it.
+NameCollator::NameCollator() {
+  const std::string_view locale = uloc_getDefault();
+  collator_ = Open(locale.starts_with("en_US_POSIX") ? "" : locale.data());
+}
 
 NameCollator::NameCollator(const std::string& locale) : collator_(Open(locale.c_str())) {}
 
