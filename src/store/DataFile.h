@@ -37,6 +37,11 @@ class TextPieces {
   virtual void Restart() = 0;
 };
 
+// DataFile::ReadInPieces of the file at `path`, which needs nothing of the
+// settings: a reader off the window's thread is given the path alone.
+// `encoding` is set to the file's.
+ReadResult ReadTextInPieces(const std::filesystem::path& path, TextPieces& reader, FileEncoding& encoding);
+
 class DataFile {
  public:
   DataFile(Registry& registry, Dialogs& dialogs) : registry_(registry), dialogs_(dialogs) {}
