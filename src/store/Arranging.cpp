@@ -145,22 +145,25 @@ bool StepBookmarkText(std::string& text, std::string_view caption, const Record&
   return Step(text, file, records, index, step);
 }
 
-bool PlaceBookmarkBeforeText(std::string& text, std::string_view caption, const Record& bookmark, const Record& before,
-                             FileEncoding encoding) {
+bool PlaceBookmarkText(std::string& text, std::string_view caption, const Record& bookmark, const Record& anchor,
+                       Place place, FileEncoding encoding) {
   NormalLines file(text, encoding);
   const std::vector<std::size_t> records = file.RecordsOf(caption);
   const auto from = file.Find(records, bookmark);
-  const auto to = file.Find(records, before);
+  const auto to = file.Find(records, anchor);
   if (!from || !to || *from == *to) return false;
+  // Already there in the category's own order: the lines of other
+  // categories between the two are no reason to move it.
+  const auto indexOf = [&](std::size_t line) {
+    return std::find(records.begin(), records.end(), line) - records.begin();
+  };
+  if (indexOf(*to) - indexOf(*from) == (place == Place::Before ? 1 : -1)) return false;
+  // The line the moved one goes in front of, counted before it is taken out.
+  const std::size_t target = place == Place::Before ? *to : *to + 1;
   const std::string_view moved = file.lines[*from];
-  if (*from < *to) {
-    if (*from + 1 == *to) return false;
-    file.lines.erase(file.lines.begin() + static_cast<std::ptrdiff_t>(*from));
-    file.lines.insert(file.lines.begin() + static_cast<std::ptrdiff_t>(*to - 1), moved);
-  } else {
-    file.lines.erase(file.lines.begin() + static_cast<std::ptrdiff_t>(*from));
-    file.lines.insert(file.lines.begin() + static_cast<std::ptrdiff_t>(*to), moved);
-  }
+  file.lines.erase(file.lines.begin() + static_cast<std::ptrdiff_t>(*from));
+  const std::size_t at = target > *from ? target - 1 : target;
+  file.lines.insert(file.lines.begin() + static_cast<std::ptrdiff_t>(at), moved);
   text = file.Text();
   return true;
 }
@@ -191,14 +194,19 @@ BatchResult MoveBookmarkText(std::string& text, const Record& bookmark, const st
   return result;
 }
 
-BatchResult MoveBookmark(const DataFile& file, const Record& bookmark, const std::string& category, bool copy) {
+namespace {
+
+template <class BookmarkOf>
+BatchResult MoveInFile(const DataFile& file, BookmarkOf&& bookmarkOf, const std::string& category, bool copy) {
   BatchResult result;
   std::optional<std::string> text = file.ReadForAction(copy ? "Nothing was copied." : "Nothing was moved.");
   if (!text) {
     result.status = BatchStatus::ReadFailed;
     return result;
   }
-  result = MoveBookmarkText(*text, bookmark, category, copy, file.Encoding());
+  const std::optional<Record> bookmark = bookmarkOf(*text);
+  if (!bookmark) return result;
+  result = MoveBookmarkText(*text, *bookmark, category, copy, file.Encoding());
   if (!result.Written()) return result;
   if (!file.Rewrite(*text)) {
     result.status = BatchStatus::WriteFailed;
@@ -206,6 +214,19 @@ BatchResult MoveBookmark(const DataFile& file, const Record& bookmark, const std
   }
   result.text = std::move(*text);
   return result;
+}
+
+}  // namespace
+
+BatchResult MoveBookmark(const DataFile& file, const Record& bookmark, const std::string& category, bool copy) {
+  return MoveInFile(
+      file, [&](std::string_view) { return std::optional<Record>(bookmark); }, category, copy);
+}
+
+BatchResult MoveShownBookmark(const DataFile& file, const std::string& rowCategory, const std::string& rowName,
+                              const std::string& category, bool copy) {
+  return MoveInFile(
+      file, [&](std::string_view text) { return FindShownRecord(text, rowCategory, rowName); }, category, copy);
 }
 
 }  // namespace linkshelf

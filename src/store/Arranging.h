@@ -34,10 +34,11 @@ bool SortCategoriesText(std::string& text, const NameCollator& collator, FileEnc
 // (step -1) or after it (step +1).
 bool StepBookmarkText(std::string& text, std::string_view caption, const Record& bookmark, int step,
                       FileEncoding encoding);
-// The bookmark put on the line before `before`, another bookmark of the same
-// category.
-bool PlaceBookmarkBeforeText(std::string& text, std::string_view caption, const Record& bookmark, const Record& before,
-                             FileEncoding encoding);
+// The bookmark put on the line before (or after) `anchor`, another bookmark
+// of the same category: a row dragged between two rows.
+enum class Place { Before, After };
+bool PlaceBookmarkText(std::string& text, std::string_view caption, const Record& bookmark, const Record& anchor,
+                       Place place, FileEncoding encoding);
 // The category line of `caption` swapped with the category line before it
 // (step -1) or after it (step +1) in the column's order.
 bool StepCategoryText(std::string& text, std::string_view caption, int step, FileEncoding encoding);
@@ -73,5 +74,9 @@ ArrangeResult ArrangeFile(const DataFile& file, Change&& change) {
 
 // MoveBookmarkText done to the data file: one read and one write.
 BatchResult MoveBookmark(const DataFile& file, const Record& bookmark, const std::string& category, bool copy);
+// The same for the bookmark a row shows (FindShownRecord of its category
+// and name), found in the same read.
+BatchResult MoveShownBookmark(const DataFile& file, const std::string& rowCategory, const std::string& rowName,
+                              const std::string& category, bool copy);
 
 }  // namespace linkshelf
