@@ -29,7 +29,12 @@ struct ArrangeFixture : fakes::FakeProgramPorts, ::testing::Test {
   void Load(const std::string& bytes) {
     settings.Set("Settings", "Directory", dir.path().string());
     std::ofstream(DataPath(), std::ios::binary) << bytes;
-    main.Form_Load({});
+    if (loaded_) {
+      main.ResetCategories();
+    } else {
+      main.Form_Load({});
+      loaded_ = true;
+    }
   }
   std::vector<std::string> Rows() const {
     std::vector<std::string> rows;
@@ -42,6 +47,7 @@ struct ArrangeFixture : fakes::FakeProgramPorts, ::testing::Test {
       if (main.browser.Row(k).foreColor == ForeColor::Red) return k;
     return 0;
   }
+  bool loaded_ = false;
 };
 
 TEST_F(ArrangeFixture, SortCategorySortsTheOpenOneAndKeepsItOpen) {
@@ -109,6 +115,52 @@ TEST_F(ArrangeFixture, MoveWithNothingSelectedOrFocusedWritesNothing) {
   Load(start);
   ASSERT_TRUE(main.menus.Run("mnuMoveDown"));
   EXPECT_EQ(ReadFile(DataPath()), start);
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+struct DragCase {
+  const char* what;
+  int row;   // dragged from News, open in slot 1
+  int slot;  // dropped on this button (0: between rows, before `before`)
+  int before;
+  bool copy;
+  std::string file;  // afterwards; empty: as it was
+};
+
+TEST_F(ArrangeFixture, RowsDraggedOntoButtonsAndBetweenRows) {
+  const std::string start =
+      CrLf({"News?>>", "Sport?>>", "Links-", R("News", "a"), R("Sport", "x"), R("News", "b"), R("News", "c")});
+  const std::string aPasted = "Sport>>a>http://a.example/>>>1/1/99>>>>";
+  // clang-format off
+  const std::vector<DragCase> cases = {
+      {"onto another button: moved to its end", 1, 2, 0, false,
+       CrLf({"News?>>", "Sport?>>", "Links-", R("Sport", "x"), R("News", "b"), R("News", "c"), aPasted, ""})},
+      {"with Ctrl: copied", 1, 2, 0, true, start + aPasted + "\r\n"},
+      {"onto its own button: nothing", 1, 1, 0, false, ""},
+      {"between rows: before row 3", 3, 0, 1, false,
+       CrLf({"News?>>", "Sport?>>", "Links-", R("News", "c"), R("News", "a"), R("Sport", "x"), R("News", "b"), ""})},
+      {"below the last row: after it", 1, 0, 4, false,
+       CrLf({"News?>>", "Sport?>>", "Links-", R("Sport", "x"), R("News", "b"), R("News", "c"), R("News", "a"), ""})},
+      {"onto the place it has: nothing", 1, 0, 2, false, ""},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    Load(start);
+    main.Cat_Click(1);
+    const auto dragged = main.RowBookmark(c.row);
+    ASSERT_TRUE(dragged) << c.what;
+    EXPECT_EQ(dragged->address, "http://" + main.browser.Row(c.row).caption + ".example/") << c.what;
+    const std::string name = main.browser.Row(c.row).caption;
+    if (c.slot != 0)
+      main.bookmark_DragDrop(c.row, c.slot, c.copy);
+    else
+      main.bookmark_DropBetween(c.row, c.before);
+    EXPECT_EQ(ReadFile(DataPath()), c.file.empty() ? start : c.file) << c.what;
+    EXPECT_EQ(main.browser.OpenSlot(), 1) << c.what << ": the category the row came from stays open";
+    if (c.slot == 0 && !c.file.empty()) {
+      EXPECT_EQ(main.details.txtName.caption, name) << c.what << ": the placed bookmark is selected";
+    }
+  }
   EXPECT_TRUE(dialogs.messages.empty());
 }
 

@@ -5,6 +5,8 @@
 
 #include "desktop/DesktopStartup.h"
 #include "exchange/FavoritesCommands.h"
+#include "store/Arranging.h"
+#include "store/BatchWriter.h"
 #include "store/CommandLine.h"
 #include "store/Deleting.h"
 #include "store/Text.h"
@@ -354,6 +356,54 @@ void frmMain::Cat_OLEDragDrop(int n, const DroppedItems& drop) {
   const std::string category = browser.Slot(n).caption;
   if (category.empty()) return;
   if (AddDroppedLinks(dataFile, ports_.dialogs, drop, category, ports_.clock.ShortDate()).Written()) ResetCategories();
+}
+
+// ---------------------------------------------------------------------------
+// Rows dragged onto a category button or between rows
+
+std::optional<Record> frmMain::RowBookmark(int k) {
+  dataFile.NewAction();
+  if (k < 1 || k > kRows || !browser.RowInUse(k)) return std::nullopt;
+  const auto text = dataFile.ReadForAction("The bookmark cannot be dragged.");
+  if (!text) return std::nullopt;
+  return FindShownRecord(*text, browser.Row(k).tag, browser.Row(k).caption);
+}
+
+void frmMain::bookmark_DragDrop(int k, int n, bool copy) {
+  dataFile.NewAction();
+  CommitPendingEdit();
+  if (k < 1 || k > kRows || n < 1 || n > kSlots || !browser.RowInUse(k)) return;
+  const std::string from = browser.Row(k).tag;
+  const std::string to = browser.Slot(n).caption;
+  if (to.empty() || IEquals(from, to)) return;
+  const BatchResult result = MoveShownBookmark(dataFile, from, browser.Row(k).caption, to, copy);
+  ShowBatchSummary(ports_.dialogs, result, {"Linkshelf", (copy ? "copied into " : "moved into ") + to, true});
+  if (result.Written()) ResetCategoriesShowing(result.text, {from, {}, {}});
+}
+
+void frmMain::bookmark_DropBetween(int k, int before) {
+  dataFile.NewAction();
+  CommitPendingEdit();
+  if (k < 1 || k > kRows || !browser.RowInUse(k) || before < 1) return;
+  const std::string category = browser.Row(k).tag;
+  int anchor = before;
+  Place place = Place::Before;
+  if (anchor > kRows || !browser.RowInUse(anchor) || browser.Row(anchor).tag != category) {
+    // Past the rows of the category: after the last of them.
+    anchor = 0;
+    for (int j = 1; j <= kRows; ++j)
+      if (browser.Row(j).tag == category) anchor = j;
+    place = Place::After;
+  }
+  if (anchor == 0 || anchor == k) return;
+  const std::string name = browser.Row(k).caption;
+  const std::string anchorName = browser.Row(anchor).caption;
+  const ArrangeResult result = ArrangeFile(dataFile, [&](std::string& text, FileEncoding encoding) {
+    const auto moved = FindShownRecord(text, category, name);
+    const auto at = FindShownRecord(text, category, anchorName);
+    return moved && at && PlaceBookmarkText(text, category, *moved, *at, place, encoding);
+  });
+  if (result.outcome == ArrangeOutcome::Changed) ResetCategoriesShowing(result.text, {category, name, {}});
 }
 
 }  // namespace linkshelf

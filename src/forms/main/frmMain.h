@@ -98,6 +98,17 @@ class frmMain final : public MainWindowLink, public FeatureHost {
   std::string popupRequest;
   BookmarkClipboard clipboard{lblBookmarkClipBoard};
 
+  // Rows dragged. Onto category button n: the bookmark moves there (with
+  // `copy`, Ctrl held, it is copied), as Cut (or Copy) and Paste would leave
+  // the file, in one write; onto its own category nothing happens. Between
+  // the rows of its category: it is put before row `before`, or after the
+  // last row in use when `before` is past it.
+  void bookmark_DragDrop(int k, int n, bool copy);
+  void bookmark_DropBetween(int k, int before);
+  // What a drag of row k carries out of the program; none for a free row or
+  // a bookmark no longer in the file.
+  std::optional<Record> RowBookmark(int k);
+
   MenuItem* FindMenu(const std::string& name) { return menus.Find(name); }
 
   // MainWindowLink and FeatureHost
