@@ -23,7 +23,10 @@ inline unsigned char Loose(unsigned char c) { return static_cast<unsigned char>(
 // letters compared without regard to case. A search that finds nothing
 // must look at every byte of a data file of many megabytes, so it tests
 // sixteen places at a time for the needle's first and last byte and
-// compares the whole needle only where both fit.
+// compares the whole needle only where both fit. With `orWide`, a byte
+// beyond ASCII is a place too (the search's other kind of candidate line),
+// found in the same pass.
+template <bool orWide = false>
 std::size_t FindIgnoringCase(std::string_view hay, std::string_view needle, std::size_t from) {
   const std::size_t n = needle.size();
   if (n == 0) return from <= hay.size() ? from : npos;
@@ -33,6 +36,7 @@ std::size_t FindIgnoringCase(std::string_view hay, std::string_view needle, std:
   const unsigned char first = Loose(static_cast<unsigned char>(needle.front()));
   const unsigned char lastByte = Loose(static_cast<unsigned char>(needle.back()));
   auto fits = [&](std::size_t i) {
+    if (orWide && data[i] >= 0x80) return true;
     return Loose(data[i]) == first && Loose(data[i + n - 1]) == lastByte && IEquals(hay.substr(i, n), needle);
   };
   std::size_t i = from;
@@ -43,14 +47,17 @@ std::size_t FindIgnoringCase(std::string_view hay, std::string_view needle, std:
   auto block = [&](std::size_t at) {
     const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)), fold);
     const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + n - 1)), fold);
-    return static_cast<std::uint64_t>(static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, wantFirst), _mm_cmpeq_epi8(b, wantLast)))));
+    const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(a, wantFirst), _mm_cmpeq_epi8(b, wantLast));
+    // Folding keeps the top bit, so `a` still tells a byte beyond ASCII.
+    return static_cast<std::uint64_t>(
+        static_cast<unsigned>(_mm_movemask_epi8(orWide ? _mm_or_si128(both, a) : both)));
   };
   // Four blocks a step: a step without a candidate, the common case, costs one branch.
   for (; i + 64 <= last + 1; i += 64) {
     std::uint64_t mask = block(i) | block(i + 16) << 16 | block(i + 32) << 32 | block(i + 48) << 48;
     while (mask) {
       const auto bit = static_cast<std::size_t>(__builtin_ctzll(mask));
+      if (orWide && data[i + bit] >= 0x80) return i + bit;
       if (IEquals(hay.substr(i + bit, n), needle)) return i + bit;
       mask &= mask - 1;
     }
@@ -264,15 +271,11 @@ void BookmarkSearch::SearchRecords(std::string_view records) {
   const std::string_view key = words_.Longest();
   const bool asciiKey = IsAscii(key);
   std::size_t from = 0;
-  std::size_t hit = npos;      // the next place of the key at or after `from`, when known
-  bool hitKnown = false;
   while (from < records.size()) {
-    if (!hitKnown || (hit != npos && hit < from)) {
-      hit = asciiKey ? FindIgnoringCase(records, key, from) : npos;
-      hitKnown = true;
-    }
-    const std::size_t wide = FindNonAscii(records, from, hit == npos ? records.size() : hit);
-    const std::size_t at = std::min(hit, wide);
+    // A place of the key or a byte beyond ASCII, whichever comes first; a
+    // key beyond ASCII itself can stand only where such a byte does.
+    const std::size_t at = asciiKey ? FindIgnoringCase<true>(records, key, from)
+                                    : FindNonAscii(records, from, records.size());
     if (at == npos) break;
     // `from` is the start of a line or the CR that ends one, so the CR
     // before the place is found quickly.
@@ -281,7 +284,6 @@ void BookmarkSearch::SearchRecords(std::string_view records) {
     if (cr != npos && start < records.size() && records[start] == '\n') ++start;
     if (at < start) {  // the hit began in a CR LF's LF, which ends a line and is no part of it
       from = start;
-      hitKnown = false;
       continue;
     }
     std::size_t end = records.find('\r', at);
