@@ -17,11 +17,18 @@ namespace {
 // written afterwards is the normal form of the lines in their new order.
 class NormalLines {
  public:
-  NormalLines(std::string_view text, FileEncoding encoding) : encoding_(encoding) {
-    normal_ = Rebreak(JoinedText(text), encoding);
-    ForEachLine(normal_, [&](std::string_view line) {
-      if (!line.empty()) lines.push_back(line);
-    });
+  NormalLines(std::string_view text, FileEncoding encoding) : encoding_(encoding), joined_(text) {
+    // The lines of the normal form are the stretches of the joined text
+    // between its break points: no second copy of the file is made.
+    JoinLinesInPlace(joined_);
+    const std::string_view joined(joined_);
+    std::size_t start = 0;
+    auto add = [&](std::size_t end) {
+      if (end > start) lines.push_back(joined.substr(start, end - start));
+      start = end;
+    };
+    for (const std::size_t point : RebreakPoints(joined, encoding)) add(point);
+    add(joined.size());
     divider = lines.size();
     for (std::size_t i = 0; i < lines.size(); ++i) {
       if (lines[i] == kDivider) {
@@ -78,7 +85,7 @@ class NormalLines {
 
  private:
   FileEncoding encoding_;
-  std::string normal_;
+  std::string joined_;
 };
 
 // The lines at `at` (in file order) given the order of `order` (indices
@@ -98,12 +105,21 @@ bool Reorder(NormalLines& file, const std::vector<std::size_t>& at, const std::v
 template <class NameOf>
 bool SortLines(std::string& text, NormalLines& file, const std::vector<std::size_t>& at, const NameCollator& collator,
                NameOf&& nameOf) {
-  std::vector<std::string> keys;
+  // The keys side by side in one text: a sort of ten thousand names makes
+  // no allocation per name.
+  std::string arena;
+  std::vector<std::pair<std::size_t, std::size_t>> keys;  // offset, length
   keys.reserve(at.size());
-  for (const std::size_t i : at) keys.push_back(collator.Key(nameOf(file.lines[i])));
+  for (const std::size_t i : at) {
+    const std::size_t offset = arena.size();
+    collator.AppendKey(arena, nameOf(file.lines[i]));
+    keys.emplace_back(offset, arena.size() - offset);
+  }
+  const std::string_view all(arena);
+  auto key = [&](std::size_t k) { return all.substr(keys[k].first, keys[k].second); };
   std::vector<std::size_t> order(at.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
   if (!Reorder(file, at, order)) return false;
   text = file.Text();
   return true;

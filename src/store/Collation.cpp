@@ -4,8 +4,6 @@
 #include <unicode/uloc.h>
 #include <unicode/ustring.h>
 
-#include <vector>
-
 #include "store/Text.h"
 
 namespace linkshelf {
@@ -21,17 +19,6 @@ UCollator* Open(const char* locale) {
   ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
   ucol_setAttribute(collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
   return collator;
-}
-
-std::vector<UChar> Utf16(std::string_view utf8) {
-  std::vector<UChar> out(utf8.size() + 1);
-  int32_t length = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length, utf8.data(),
-                       static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
-  if (U_FAILURE(status)) length = 0;
-  out.resize(static_cast<std::size_t>(length));
-  return out;
 }
 
 }  // namespace
@@ -52,22 +39,36 @@ NameCollator::~NameCollator() {
 }
 
 std::string NameCollator::Key(std::string_view utf8) const {
-  if (!collator_) return LowerAscii(utf8);
-  const std::vector<UChar> text = Utf16(utf8);
-  auto* collator = static_cast<UCollator*>(collator_);
-  std::string key(text.size() * 4 + 16, '\0');
-  auto fill = [&] {
-    return ucol_getSortKey(collator, text.data(), static_cast<int32_t>(text.size()),
-                           reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
-  };
-  int32_t size = fill();
-  if (size > static_cast<int32_t>(key.size())) {
-    key.resize(static_cast<std::size_t>(size));
-    size = fill();
-  }
-  // The key ends in a NUL of its own, which no other key's byte is below.
-  key.resize(size > 0 ? static_cast<std::size_t>(size - 1) : 0);
+  std::string key;
+  AppendKey(key, utf8);
   return key;
+}
+
+void NameCollator::AppendKey(std::string& out, std::string_view utf8) const {
+  if (!collator_) {
+    out += LowerAscii(utf8);
+    return;
+  }
+  utf16_.resize(utf8.size() + 1);
+  int32_t length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strFromUTF8WithSub(utf16_.data(), static_cast<int32_t>(utf16_.size()), &length, utf8.data(),
+                       static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
+  if (U_FAILURE(status)) length = 0;
+  auto* collator = static_cast<UCollator*>(collator_);
+  const std::size_t start = out.size();
+  std::size_t room = static_cast<std::size_t>(length) * 3 + 16;
+  for (;;) {
+    out.resize(start + room);
+    const int32_t size = ucol_getSortKey(collator, utf16_.data(), length,
+                                         reinterpret_cast<uint8_t*>(out.data() + start), static_cast<int32_t>(room));
+    if (size <= static_cast<int32_t>(room)) {
+      // The key ends in a NUL of its own, which no other key's byte is below.
+      out.resize(start + (size > 0 ? static_cast<std::size_t>(size - 1) : 0));
+      return;
+    }
+    room = static_cast<std::size_t>(size);
+  }
 }
 
 int NameCollator::Compare(std::string_view a, std::string_view b) const {

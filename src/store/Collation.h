@@ -24,11 +24,15 @@ class NameCollator final {
   // computes n keys instead of collating at each of n log n comparisons.
   // The text is UTF-8; a byte that is not valid UTF-8 stands for U+FFFD.
   std::string Key(std::string_view utf8) const;
+  // The key appended to `out`. A collator is for one thread at a time: it
+  // keeps its buffer between calls.
+  void AppendKey(std::string& out, std::string_view utf8) const;
   // Below zero, zero or above zero as `a` sorts before, with or after `b`.
   int Compare(std::string_view a, std::string_view b) const;
 
  private:
   void* collator_ = nullptr;  // ICU's UCollator; none when ICU could not open one (then bytes compare)
+  mutable std::u16string utf16_;
 };
 
 }  // namespace linkshelf
