@@ -453,8 +453,12 @@ bool MainWindow::FilterCategoryButton(QObject* watched, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* drag = static_cast<QDropEvent*>(event);
-      if (DraggedRow(*drag->mimeData()) != 0) {
-        // A row of the column: moved, or with Ctrl copied.
+      if (const int k = DraggedRow(*drag->mimeData())) {
+        // A row of the column: moved, or with Ctrl copied; never onto its own category.
+        if (!model_.RowDropsOn(k, n)) {
+          drag->ignore();
+          return true;
+        }
         drag->setDropAction(drag->modifiers().testFlag(Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction);
         drag->accept();
         return true;

@@ -77,7 +77,6 @@ void ArrangeTest::aRowDroppedOnAnotherButtonMovesOrCopies_data() {
                                                    R("Sport", "Goal") + "\r\n" + R("News", "Gamma") + "\r\n" + moved +
                                                    "\r\n\r\n");
   QTest::newRow("copied with Ctrl") << "Cat2" << true << QString::fromStdString(kStart + moved + "\r\n");
-  QTest::newRow("its own category: nothing") << "Cat1" << false << QString::fromStdString(kStart);
 }
 
 void ArrangeTest::aRowDroppedOnAnotherButtonMovesOrCopies() {
@@ -94,6 +93,11 @@ void ArrangeTest::aRowDroppedOnAnotherButtonMovesOrCopies() {
   QVERIFY(DragAndDrop(*target, *mime, target->rect().center(), ctrl ? Qt::ControlModifier : Qt::NoModifier));
   QTRY_COMPARE(QString::fromStdString(app.Data()), file);
   QVERIFY(app.Unexpected().empty());
+  // Its own category's button does not take it.
+  std::unique_ptr<QMimeData> again(app.window.RowDragData(1));
+  QVERIFY(again);
+  auto* own = app.Find<QPushButton>("Cat1");
+  QVERIFY(!DragAndDrop(*own, *again, own->rect().center()));
 }
 
 void ArrangeTest::aRowDroppedBetweenRowsIsPutThere() {

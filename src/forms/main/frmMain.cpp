@@ -369,13 +369,18 @@ std::optional<Record> frmMain::RowBookmark(int k) {
   return FindShownRecord(*text, browser.Row(k).tag, browser.Row(k).caption);
 }
 
+bool frmMain::RowDropsOn(int k, int n) const {
+  if (k < 1 || k > kRows || n < 1 || n > kSlots || !browser.RowInUse(k)) return false;
+  const std::string& to = browser.Slot(n).caption;
+  return !to.empty() && !IEquals(browser.Row(k).tag, to);
+}
+
 void frmMain::bookmark_DragDrop(int k, int n, bool copy) {
   dataFile.NewAction();
   CommitPendingEdit();
-  if (k < 1 || k > kRows || n < 1 || n > kSlots || !browser.RowInUse(k)) return;
+  if (!RowDropsOn(k, n)) return;
   const std::string from = browser.Row(k).tag;
   const std::string to = browser.Slot(n).caption;
-  if (to.empty() || IEquals(from, to)) return;
   const BatchResult result = MoveShownBookmark(dataFile, from, browser.Row(k).caption, to, copy);
   ShowBatchSummary(ports_.dialogs, result, {"Linkshelf", (copy ? "copied into " : "moved into ") + to, true});
   if (result.Written()) ResetCategoriesShowing(result.text, {from, {}, {}});

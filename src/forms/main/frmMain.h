@@ -104,6 +104,8 @@ class frmMain final : public MainWindowLink, public FeatureHost {
   // the rows of its category: it is put before row `before`, or after the
   // last row in use when `before` is past it.
   void bookmark_DragDrop(int k, int n, bool copy);
+  // Whether row k may be dropped on button n: another category's.
+  bool RowDropsOn(int k, int n) const;
   void bookmark_DropBetween(int k, int before);
   // What a drag of row k carries out of the program; none for a free row or
   // a bookmark no longer in the file.
