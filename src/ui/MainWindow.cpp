@@ -104,6 +104,7 @@ void MainWindow::BuildControls() {
     if (action == QAbstractSlider::SliderPageStepSub) VScroll1_->setSliderPosition(VScroll1_->value() - step);
   });
   client_->installEventFilter(this);
+  client_->setAcceptDrops(true);  // rows dropped between rows
   VScroll1_->installEventFilter(this);
   connect(VScroll1_, &QScrollBar::valueChanged, this, [this](int value) {
     model_.VScroll1_Change(value);
@@ -375,6 +376,9 @@ void MainWindow::SyncMenu(const MenuItem& item) {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (RowOfLabel(watched) != 0 && event->type() != QEvent::Wheel) return FilterRow(watched, event);
+  if (watched == client_ && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+                             event->type() == QEvent::Drop))
+    return FilterGapDrop(event);
   if (event->type() != QEvent::Wheel || !VScroll1_) return FilterCategoryButton(watched, event);
   auto* wheel = static_cast<QWheelEvent*>(event);
   // Buttons, rows and the bar are the column; on the client area itself,
@@ -537,6 +541,49 @@ QMimeData* MainWindow::RowDragData(int k) {
                 QByteArray(reinterpret_cast<const char*>(mozUrl.utf16()), mozUrl.size() * 2));
   mime->setText(address);
   return mime;
+}
+
+bool MainWindow::FilterGapDrop(QEvent* event) {
+  auto* drag = static_cast<QDropEvent*>(event);
+  const int dragged = DraggedRow(*drag->mimeData());
+  const QPoint at = drag->position().toPoint();
+  // The row whose upper half or the gap above it the drop is in; past the
+  // last row in use, after it.
+  int before = 0;
+  int last = 0;
+  // Over a button (a drag its button would not take comes on to here), or
+  // away from the rows, it is no place between rows.
+  bool away = true;
+  for (const QPushButton* button : cats_) {
+    if (button->isVisible() && button->geometry().contains(at)) {
+      drag->ignore();
+      return true;
+    }
+  }
+  for (int j = 1; j <= kRows; ++j) {
+    const ClickableLabel* row = rows_[static_cast<std::size_t>(j - 1)];
+    if (!row->isVisible() || !model_.browser.RowInUse(j)) continue;
+    const QRect place = row->geometry();
+    if (at.x() < place.left() || at.x() > place.right()) continue;
+    last = j;
+    if (before == 0 && at.y() < place.top() + place.height() / 2) before = j;
+    const int gap = scale_.Y(kPitch) - place.height();
+    if (at.y() >= place.top() - gap && at.y() <= place.bottom() + gap) away = false;
+  }
+  if (dragged == 0 || last == 0 || away) {
+    drag->ignore();
+    return true;
+  }
+  if (before == 0) before = last + 1;
+  drag->setDropAction(Qt::MoveAction);
+  drag->accept();
+  if (event->type() == QEvent::Drop) {
+    QTimer::singleShot(0, this, [this, dragged, before] {
+      model_.bookmark_DropBetween(dragged, before);
+      AfterEvent();
+    });
+  }
+  return true;
 }
 
 bool MainWindow::FilterRow(QObject* watched, QEvent* event) {

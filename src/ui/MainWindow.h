@@ -73,6 +73,8 @@ class MainWindow final : public QMainWindow {
   // A row's drag: its start, and rows dropped between.
   bool FilterRow(QObject* watched, QEvent* event);
   int RowOfLabel(QObject* object) const;
+  // A row dropped in the gap between two rows, on the client area.
+  bool FilterGapDrop(QEvent* event);
   // The row a drag carries from this window, or 0.
   int DraggedRow(const QMimeData& mime) const;
   void BuildMenus();

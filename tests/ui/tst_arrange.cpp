@@ -112,6 +112,14 @@ void ArrangeTest::aRowDroppedBetweenRowsIsPutThere() {
                                "\r\n" + R("Sport", "Goal") + "\r\n" + R("News", "Beta") + "\r\n\r\n";
   QTRY_COMPARE(app.Data(), expected);
   QCOMPARE(app.Find<QLabel>("bookmark1")->text(), QString("Gamma"));
+  // In the gap between rows 2 and 3 (Alpha and Beta), on the client area.
+  std::unique_ptr<QMimeData> gamma(app.window.RowDragData(1));
+  auto* client = app.Find<QWidget>("client");
+  auto* third = app.Find<QWidget>("bookmark3");
+  QVERIFY(DragAndDrop(*client, *gamma, QPoint(third->geometry().left() + 5, third->geometry().top() - 2)));
+  const std::string inGap = "News?>>\r\nSport?>>\r\nLinks-\r\n" + R("News", "Alpha") + "\r\n" + R("Sport", "Goal") +
+                            "\r\n" + R("News", "Gamma") + "\r\n" + R("News", "Beta") + "\r\n\r\n";
+  QTRY_COMPARE(app.Data(), inGap);
   // Links from elsewhere are not rows: a row takes no other drop.
   QMimeData link;
   link.setData("text/uri-list", "http://elsewhere.example/\r\n");
