@@ -1,7 +1,7 @@
 #include "store/Arranging.h"
 
 #include <algorithm>
-#include <numeric>
+#include <cstdint>
 #include <vector>
 
 #include "store/FormatData.h"
@@ -116,10 +116,28 @@ bool SortLines(std::string& text, NormalLines& file, const std::vector<std::size
     keys.emplace_back(offset, arena.size() - offset);
   }
   const std::string_view all(arena);
+  // Each key's first eight bytes as a number decide most comparisons
+  // without a look into the arena.
+  struct Entry {
+    std::uint64_t head;
+    std::size_t index;
+  };
+  std::vector<Entry> entries(at.size());
+  for (std::size_t k = 0; k < at.size(); ++k) {
+    std::uint64_t head = 0;
+    for (std::size_t b = 0; b < 8; ++b) {
+      head <<= 8;
+      if (b < keys[k].second) head |= static_cast<unsigned char>(all[keys[k].first + b]);
+    }
+    entries[k] = {head, k};
+  }
   auto key = [&](std::size_t k) { return all.substr(keys[k].first, keys[k].second); };
+  std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+    if (a.head != b.head) return a.head < b.head;
+    return key(a.index) < key(b.index);
+  });
   std::vector<std::size_t> order(at.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+  for (std::size_t k = 0; k < at.size(); ++k) order[k] = entries[k].index;
   if (!Reorder(file, at, order)) return false;
   text = file.Text();
   return true;
