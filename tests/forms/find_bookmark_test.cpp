@@ -200,6 +200,14 @@ TEST_F(FindForm, TheWindowComesBackAtTheSizeItWasClosedAt) {
   EXPECT_EQ(next.size.height, 5100);
   EXPECT_EQ(next.lstBookmarks.place.width, 6794);  // laid out for that size
 
+  // A size that cannot be kept is told, not lost without a word.
+  fx.settings.failWrites = "disk full";
+  next.Form_Resize(6000, 4000);
+  next.Form_Unload();
+  ASSERT_EQ(fx.dialogs.messages.size(), 1u);
+  EXPECT_NE(fx.dialogs.messages[0].text.find("disk full"), std::string::npos);
+  fx.settings.failWrites.reset();
+
   for (const char* stored : {"0", "-5", "wide", "999999", ""}) {
     fx.settings.Set("Find", "Width", stored);
     next.Form_Load();

@@ -107,7 +107,11 @@ void frmFindBookmark::Form_Unload() {
   // Kept only when it changed: closing the window writes no settings for nothing.
   for (const auto& [key, value] : {std::pair{kFindWidthKey, size.width}, std::pair{kFindHeightKey, size.height}}) {
     const std::string text = std::to_string(value);
-    if (ReadSetting(registry_, key) != text) SaveSetting(registry_, key, text);
+    if (ReadSetting(registry_, key) == text) continue;
+    if (const ActionResult saved = SaveSetting(registry_, key, text); !saved) {
+      dialogs_.MsgBox(saved.error, "Error", MsgIcon::Exclamation);
+      break;
+    }
   }
   Form_Load();
 }
