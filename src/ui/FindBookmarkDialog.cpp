@@ -1,14 +1,14 @@
 #include "ui/FindBookmarkDialog.h"
 
 #include <QApplication>
-#include <QMetaObject>
-
-#include <chrono>
-#include <memory>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QResizeEvent>
+
+#include <chrono>
+#include <memory>
 
 #include "ui/ViewSupport.h"
 
