@@ -91,6 +91,68 @@ void FindPart(benchmark::State& state) {
   Finish(state, env);
 }
 
+// Find as you type: the search a pause in the typing starts, off the
+// window's thread (TypedSearch::Run): the file read in pieces and searched
+// for every word. Held to one read of the file.
+void Typed(benchmark::State& state, std::string text, std::size_t atLeast) {
+  Environment env(Size(state));
+  frmFindBookmark form(env.registry, env.dialogs, env.shell);
+  form.Form_Load();
+  form.txtSrchString.caption = text;
+  form.txtSrchString_Change();
+  const auto job = form.TypedSearchJob();
+  std::size_t found = 0;
+  for (auto _ : state) {
+    const FileSearchResult result = job.Run();
+    found = result.found.size();
+    if (found < atLeast) return Fail(state, "too few entries were found");
+    benchmark::DoNotOptimize(result.found.data());
+  }
+  state.counters["entries"] = static_cast<double>(found);
+  Finish(state, env);
+}
+
+// A bookmark's name with its words the other way round and in capitals.
+void TypedNameWords(benchmark::State& state) {
+  Environment probe(Size(state));
+  std::string name = probe.target.name;
+  std::string words;
+  for (std::size_t end = name.size(); end > 0;) {
+    const std::size_t space = name.rfind(' ', end - 1);
+    const std::size_t start = space == std::string::npos ? 0 : space + 1;
+    if (!words.empty()) words += ' ';
+    words += name.substr(start, end - start);
+    end = space == std::string::npos ? 0 : space;
+  }
+  for (char& c : words) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  Typed(state, words, 1);
+}
+
+void TypedNothing(benchmark::State& state) { Typed(state, "no such words anywhere", 0); }
+
+// Accented letters typed: "Ã©" folds to "e".
+void TypedAccented(benchmark::State& state) { Typed(state, "caf\xC3\xA9 anywhere", 0); }
+
+// What a keystroke costs the window's thread: the change, the job made,
+// and the result of a search that listed every bookmark taken into the list.
+void WindowThreadPerKeystroke(benchmark::State& state) {
+  Environment env(Size(state));
+  frmFindBookmark form(env.registry, env.dialogs, env.shell);
+  form.Form_Load();
+  form.txtSrchString.caption = ">";
+  const FileSearchResult everything = form.TypedSearchJob().Run();
+  for (auto _ : state) {
+    state.PauseTiming();
+    FileSearchResult result = everything;
+    state.ResumeTiming();
+    form.txtSrchString_Change();
+    const auto job = form.TypedSearchJob();
+    form.TypedSearchDone(job, std::move(result));
+    if (form.entries.size() < Size(state)) return Fail(state, "the list was not filled");
+  }
+  Finish(state, env);
+}
+
 void Listing(benchmark::State& state) {
   Environment env(Size(state));
   for (auto _ : state) {
@@ -108,6 +170,12 @@ constexpr RatioCase kCases[] = {
     {"SearchCategory", SearchCategory, "Find: a category in small letters (cmdSearch_Click)"},
     {"SearchNothing", SearchNothing, "Find: a text found nowhere (cmdSearch_Click)"},
     {"SearchEverything", SearchEverything, "Find: \">\", every bookmark listed (cmdSearch_Click)", true},
+    {"TypedNameWords", TypedNameWords,
+     "Find as you type: a name's words reversed, in capitals (off the window's thread)"},
+    {"TypedNothing", TypedNothing, "Find as you type: four words found nowhere (off the window's thread)"},
+    {"TypedAccented", TypedAccented, "Find as you type: an accented word (off the window's thread)"},
+    {"WindowThread", WindowThreadPerKeystroke,
+     "Find as you type: the window's thread per keystroke, every bookmark listed", true},
     {"Part_FindBookmarks", FindPart, "part: FindBookmarks of a text found nowhere (in memory)", true},
     {"Listing", Listing, "print listing: read + BuildListing", true},
 };

@@ -15,6 +15,7 @@
 
 #include "Environment.h"
 #include "RatioReporter.h"
+#include "store/Arranging.h"
 #include "store/BatchWriter.h"
 #include "store/Deleting.h"
 #include "store/FileIO.h"
@@ -245,6 +246,43 @@ void BatchAdd(benchmark::State& state) {
   Finish(state, env);
 }
 
+// Options > "Sort Category" of a category that holds every bookmark of the
+// file (10,000 at 10,000), names in the order they were added; put back
+// unsorted before each run. Held to the floor of that file.
+void SortCategory(benchmark::State& state) {
+  Environment env(Size(state));
+  std::string unsorted = "All?>>\r\nLinks-\r\n";
+  for (GeneratedRecord record : env.collection.records) {
+    record.category = "All";
+    unsorted += RecordLine(record) + "\r\n";
+  }
+  unsorted += "\r\n";
+  const NameCollator collator;
+  double floorSeconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!Check(state, WriteFileAtomically(env.path, unsorted).ok, env, "the unsorted file could not be written")) break;
+    state.ResumeTiming();
+    const ArrangeResult result = ArrangeFile(env.file, [&](std::string& text, FileEncoding encoding) {
+      return SortCategoryText(text, "All", collator, encoding);
+    });
+    env.browser.ResetCategoriesFrom(result.text);
+    state.PauseTiming();
+    if (!Check(state, result.outcome == ArrangeOutcome::Changed, env, "the category was not sorted")) break;
+    const auto start = std::chrono::steady_clock::now();
+    const ReadResult read = ReadWholeFile(env.path);
+    const bool written = WriteFileAtomically(env.path, read.bytes).ok;
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (!Check(state, written, env, "the floor's rewrite failed")) break;
+    floorSeconds += took.count();
+    state.ResumeTiming();
+  }
+  if (state.iterations() > 0)
+    state.counters["own_floor_ms"] = floorSeconds * 1e3 / static_cast<double>(state.iterations());
+  if (!env.Restore()) state.SkipWithError("the data file could not be put back");
+  Finish(state, env);
+}
+
 void Delete(benchmark::State& state) {
   Environment env(Size(state));
   const auto& t = env.target;
@@ -352,6 +390,7 @@ constexpr RatioCase kCases[] = {
     {"AddWithIniSettings", AddWithIniSettings, "add to an existing category, settings in the INI file"},
     {"BatchAdd", BatchAdd, "batch of 1,000 bookmarks, half new categories (floor: the resulting file)"},
     {"DelBookmark", Delete, "DelBookmark"},
+    {"SortCategory", SortCategory, "Sort Category of a category of every bookmark (floor: that file)"},
     {"FormatData", Normalise, "FormatData"},
     {"ScrollDown", ScrollDown, "one scroll step down (SetScrollValue)"},
     {"ScrollUp", ScrollUp, "one scroll step up (SetScrollValue)"},

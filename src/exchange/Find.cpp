@@ -1,5 +1,6 @@
 #include "exchange/Find.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -22,7 +23,10 @@ inline unsigned char Loose(unsigned char c) { return static_cast<unsigned char>(
 // letters compared without regard to case. A search that finds nothing
 // must look at every byte of a data file of many megabytes, so it tests
 // sixteen places at a time for the needle's first and last byte and
-// compares the whole needle only where both fit.
+// compares the whole needle only where both fit. With `orWide`, a byte
+// beyond ASCII is a place too (the search's other kind of candidate line),
+// found in the same pass.
+template <bool orWide = false>
 std::size_t FindIgnoringCase(std::string_view hay, std::string_view needle, std::size_t from) {
   const std::size_t n = needle.size();
   if (n == 0) return from <= hay.size() ? from : npos;
@@ -32,6 +36,7 @@ std::size_t FindIgnoringCase(std::string_view hay, std::string_view needle, std:
   const unsigned char first = Loose(static_cast<unsigned char>(needle.front()));
   const unsigned char lastByte = Loose(static_cast<unsigned char>(needle.back()));
   auto fits = [&](std::size_t i) {
+    if (orWide && data[i] >= 0x80) return true;
     return Loose(data[i]) == first && Loose(data[i + n - 1]) == lastByte && IEquals(hay.substr(i, n), needle);
   };
   std::size_t i = from;
@@ -42,14 +47,17 @@ std::size_t FindIgnoringCase(std::string_view hay, std::string_view needle, std:
   auto block = [&](std::size_t at) {
     const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)), fold);
     const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + n - 1)), fold);
-    return static_cast<std::uint64_t>(static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, wantFirst), _mm_cmpeq_epi8(b, wantLast)))));
+    const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(a, wantFirst), _mm_cmpeq_epi8(b, wantLast));
+    // Folding keeps the top bit, so `a` still tells a byte beyond ASCII.
+    return static_cast<std::uint64_t>(
+        static_cast<unsigned>(_mm_movemask_epi8(orWide ? _mm_or_si128(both, a) : both)));
   };
   // Four blocks a step: a step without a candidate, the common case, costs one branch.
   for (; i + 64 <= last + 1; i += 64) {
     std::uint64_t mask = block(i) | block(i + 16) << 16 | block(i + 32) << 32 | block(i + 48) << 48;
     while (mask) {
       const auto bit = static_cast<std::size_t>(__builtin_ctzll(mask));
+      if (orWide && data[i + bit] >= 0x80) return i + bit;
       if (IEquals(hay.substr(i + bit, n), needle)) return i + bit;
       mask &= mask - 1;
     }
@@ -58,6 +66,75 @@ std::size_t FindIgnoringCase(std::string_view hay, std::string_view needle, std:
   for (; i <= last; ++i)
     if (fits(i)) return i;
   return npos;
+}
+
+// The first byte at or after `from` and before `until` that is not ASCII,
+// or npos: a line that holds one may match a word only once folded.
+std::size_t FindNonAscii(std::string_view hay, std::size_t from, std::size_t until) {
+  until = std::min(until, hay.size());
+  const auto* data = reinterpret_cast<const unsigned char*>(hay.data());
+  std::size_t i = from;
+#if defined(__SSE2__)
+  for (; i + 16 <= until; i += 16) {
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i))));
+    if (mask) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; i < until; ++i)
+    if (data[i] >= 0x80) return i;
+  return npos;
+}
+
+bool IsAscii(std::string_view text) { return FindNonAscii(text, 0, text.size()) == npos; }
+
+// The plain letters of U+00C0..U+017F, one a code point: "." keeps the
+// character, "*" stands for two letters (kTwoLetters).
+constexpr std::string_view kPlainLetters =
+    "aaaaaa*ceeeeiiii" "dnooooo.ouuuuy**" "aaaaaa*ceeeeiiii" "dnooooo.ouuuuy*y"
+    "aaaaaaccccccccdd" "ddeeeeeeeeeegggg" "gggghhhhiiiiiiii" "ii**jjkkklllllll"
+    "lllnnnnnnnnnoooo" "oo**rrrrrrssssss" "ssttttttuuuuuuuu" "uuuuwwyyyzzzzzzs";
+
+std::string_view TwoLetters(char32_t c) {
+  switch (c) {
+    case 0xC6: case 0xE6: return "ae";
+    case 0xDE: case 0xFE: return "th";
+    case 0xDF: return "ss";
+    case 0x132: case 0x133: return "ij";
+    case 0x152: case 0x153: return "oe";
+    default: return {};
+  }
+}
+
+void AppendFolded(std::string& out, std::string_view text) {
+  const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char b = data[i];
+    if (b < 0x80) {
+      out += FoldAscii(static_cast<char>(b));
+      ++i;
+      continue;
+    }
+    if (b >= 0xC2 && b <= 0xCD && i + 1 < text.size() && (data[i + 1] & 0xC0) == 0x80) {
+      const char32_t c = static_cast<char32_t>(((b & 0x1F) << 6) | (data[i + 1] & 0x3F));
+      i += 2;
+      if (c >= 0x300 && c <= 0x36F) continue;  // a combining accent
+      if (c >= 0xC0 && c <= 0x17F) {
+        const char plain = kPlainLetters[c - 0xC0];
+        if (plain == '*') {
+          out += TwoLetters(c);
+          continue;
+        }
+        if (plain != '.') {
+          out += plain;
+          continue;
+        }
+      }
+      out.append(text.substr(i - 2, 2));
+      continue;
+    }
+    out += static_cast<char>(b);
+    ++i;
+  }
 }
 
 bool Unreserved(unsigned char c) {
@@ -125,7 +202,44 @@ std::optional<std::string> UserDefinedQuery(std::string_view templ, std::string_
   return address;
 }
 
-BookmarkSearch::BookmarkSearch(std::string_view text) : text_(text) {}
+std::string FoldForSearch(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendFolded(out, text);
+  return out;
+}
+
+SearchWords::SearchWords(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t start = text.find_first_not_of(" \t", at);
+    if (start == npos) break;
+    std::size_t end = text.find_first_of(" \t", start);
+    if (end == npos) end = text.size();
+    words_.push_back(FoldForSearch(text.substr(start, end - start)));
+    if (words_.back().empty()) words_.pop_back();  // combining accents alone
+    at = end;
+  }
+  if (words_.empty() && !text.empty()) words_.push_back(std::string(text));
+  for (std::size_t i = 1; i < words_.size(); ++i)
+    if (words_[i].size() > words_[longest_].size()) longest_ = i;
+}
+
+bool SearchWords::Matches(std::string_view line, std::string& scratch) const {
+  if (words_.empty()) return false;
+  if (IsAscii(line)) {
+    for (const std::string& word : words_)
+      if (FindIgnoringCase(line, word, 0) == npos) return false;
+    return true;
+  }
+  scratch.clear();
+  AppendFolded(scratch, line);
+  for (const std::string& word : words_)
+    if (scratch.find(word) == npos) return false;
+  return true;
+}
+
+BookmarkSearch::BookmarkSearch(std::string_view text) : noMatch_(text.find('\r') != npos), words_(text) {}
 
 void BookmarkSearch::Restart() {
   inRecords_ = false;
@@ -134,7 +248,7 @@ void BookmarkSearch::Restart() {
 
 void BookmarkSearch::Feed(std::string_view lines) {
   // No line holds a CR, so a text with one matches nothing.
-  if (text_.empty() || text_.find('\r') != npos) return;
+  if (words_.empty() || noMatch_) return;
   if (inRecords_) return SearchRecords(lines);
   std::size_t after = npos;
   ForEachLine(lines, [&](std::string_view line) {
@@ -149,30 +263,40 @@ void BookmarkSearch::Feed(std::string_view lines) {
   SearchRecords(lines.substr(after));
 }
 
-// `records` starts at the start of a line.
+// `records` starts at the start of a line. The lines looked at closely are
+// those that hold the longest word, found sixteen bytes at a time, and
+// those that hold a byte beyond ASCII, which may match once folded: in a
+// file of plain text the search runs at the speed of one word's search.
 void BookmarkSearch::SearchRecords(std::string_view records) {
+  const std::string_view key = words_.Longest();
+  const bool asciiKey = IsAscii(key);
   std::size_t from = 0;
   while (from < records.size()) {
-    const std::size_t hit = FindIgnoringCase(records, text_, from);
-    if (hit == npos) break;
+    // A place of the key or a byte beyond ASCII, whichever comes first; a
+    // key beyond ASCII itself can stand only where such a byte does.
+    const std::size_t at = asciiKey ? FindIgnoringCase<true>(records, key, from)
+                                    : FindNonAscii(records, from, records.size());
+    if (at == npos) break;
     // `from` is the start of a line or the CR that ends one, so the CR
-    // before the hit is found quickly.
-    const std::size_t cr = hit == 0 ? npos : records.rfind('\r', hit - 1);
+    // before the place is found quickly.
+    const std::size_t cr = at == 0 ? npos : records.rfind('\r', at - 1);
     std::size_t start = cr == npos ? 0 : cr + 1;
     if (cr != npos && start < records.size() && records[start] == '\n') ++start;
-    if (hit < start) {  // the hit began in a CR LF's LF, which ends a line and is no part of it
+    if (at < start) {  // the hit began in a CR LF's LF, which ends a line and is no part of it
       from = start;
       continue;
     }
-    std::size_t end = records.find('\r', hit);
+    std::size_t end = records.find('\r', at);
     if (end == npos) end = records.size();
     const std::string_view line = records.substr(start, end - start);
-    // A line that is not a record is listed whole, so that what was found
-    // shows; it has no address to open.
-    if (const auto record = ParseRecordView(line))
-      found_.emplace_back(record->name, record->address, record->category, record->lastVisit);
-    else
-      found_.emplace_back("", "", line, "");
+    if (words_.Matches(line, scratch_)) {
+      // A line that is not a record is listed whole, so that what was found
+      // shows; it has no address to open.
+      if (const auto record = ParseRecordView(line))
+        found_.emplace_back(record->name, record->address, record->category, record->lastVisit);
+      else
+        found_.emplace_back("", "", line, "");
+    }
     from = end;
   }
 }
@@ -196,6 +320,15 @@ std::vector<FindEntry> FindBookmarks(std::string_view fileBytes, std::string_vie
   std::vector<FindEntry> entries = std::move(search.Found());
   AppendWebSearches(entries, text, engines);
   return entries;
+}
+
+FileSearchResult FindBookmarksAt(const std::filesystem::path& path, std::string_view text) {
+  BookmarkSearch search(text);
+  FileEncoding encoding = FileEncoding::Utf8;
+  ReadResult read = ReadTextInPieces(path, search, encoding);
+  FileSearchResult result{read.status, std::move(read.error), {}};
+  if (read.status == ReadStatus::Ok) result.found = std::move(search.Found());
+  return result;
 }
 
 FileSearchResult FindBookmarksInFile(const DataFile& file, std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -99,8 +100,32 @@ std::string EngineQuery(const SearchEngine& engine, std::string_view text);
 // offered for it.
 std::optional<std::string> UserDefinedQuery(std::string_view templ, std::string_view text);
 
-// Every record line after the divider line "Links-" that contains the text
-// (ASCII letters compared without regard to case), in file order; then one
+// A text as the search compares it: ASCII letters in small letters, the
+// accented Latin letters (U+00C0 to U+017F) as their plain letters ("É" and
+// "é" as "e", "ß" as "ss", "Æ" as "ae"), combining accents left out; every
+// other character as it is.
+std::string FoldForSearch(std::string_view text);
+
+// The words of a search text (split at blanks and tabs), folded: a line
+// matches when it holds every word, in any order, each folded as above. A
+// text of blanks alone is one word of itself.
+class SearchWords final {
+ public:
+  explicit SearchWords(std::string_view text);
+  bool empty() const { return words_.empty(); }
+  // `scratch` keeps a folded copy of a line that needs one.
+  bool Matches(std::string_view line, std::string& scratch) const;
+  // The longest word: a line that holds no other byte than ASCII and does
+  // not hold this word, letter case aside, cannot match.
+  std::string_view Longest() const { return words_.empty() ? std::string_view() : words_[longest_]; }
+
+ private:
+  std::vector<std::string> words_;
+  std::size_t longest_ = 0;
+};
+
+// Every record line after the divider line "Links-" that holds every word
+// of the text (SearchWords), in file order; then one
 // entry per switched-on engine in the order of kSearchEngines; then the
 // user-defined engine. An empty text finds nothing and offers no query. A
 // file without a divider holds no record lines to search.
@@ -122,7 +147,9 @@ class BookmarkSearch final : public TextPieces {
 
  private:
   void SearchRecords(std::string_view records);
-  std::string text_;
+  bool noMatch_ = false;  // a text with a line break matches no line
+  SearchWords words_;
+  std::string scratch_;
   bool inRecords_ = false;
   std::vector<FindEntry> found_;
 };
@@ -139,5 +166,8 @@ struct FileSearchResult {
 // The file comes in pieces (DataFile::ReadInPieces), each searched while it
 // is still in the processor's cache.
 FileSearchResult FindBookmarksInFile(const DataFile& file, std::string_view text);
+// The same for the file at `path`, which needs nothing of the settings or
+// the window: the search as the user types runs it off the window's thread.
+FileSearchResult FindBookmarksAt(const std::filesystem::path& path, std::string_view text);
 
 }  // namespace linkshelf

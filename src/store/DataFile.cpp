@@ -68,10 +68,8 @@ ReadResult DataFile::Read() const {
   return result;
 }
 
-ReadResult DataFile::ReadInPieces(TextPieces& reader) const {
-  encoding_ = FileEncoding::Utf8;
-  const auto path = Path();
-  if (!path) return {ReadStatus::Missing, {}, {}};
+ReadResult ReadTextInPieces(const std::filesystem::path& path, TextPieces& reader, FileEncoding& encoding) {
+  encoding = FileEncoding::Utf8;
   // Each piece is cut after its last line end whose LF, if any, is read too;
   // the rest waits in `kept` for the next piece. No UTF-8 sequence holds a
   // CR, so each cut piece is checked on its own.
@@ -90,7 +88,7 @@ ReadResult DataFile::ReadInPieces(TextPieces& reader) const {
     const std::size_t cr = data.size() >= 2 ? data.rfind('\r', data.size() - 2) : npos;
     return cr == npos ? 0 : cr + (data[cr + 1] == '\n' ? 2 : 1);
   };
-  ReadResult read = ReadFileInPieces(*path, std::size_t{1} << 18, [&](std::string_view piece) {
+  ReadResult read = ReadFileInPieces(path, std::size_t{1} << 18, [&](std::string_view piece) {
     if (!kept.empty()) {
       // The line begun in the last piece, completed from this one.
       const std::size_t cr = piece.find('\r');
@@ -113,10 +111,21 @@ ReadResult DataFile::ReadInPieces(TextPieces& reader) const {
   if (read.status != ReadStatus::Ok || utf8) return read;
   // Windows-1252: the whole text again, decoded as Read decodes it.
   reader.Restart();
-  read = Read();
+  read = ReadWholeFile(path);
+  if (read.status == ReadStatus::Ok && !IsValidUtf8(read.bytes)) {
+    encoding = FileEncoding::Windows1252;
+    read.bytes = DecodeWindows1252ToUtf8(read.bytes);
+  }
   if (read.status == ReadStatus::Ok) reader.Feed(read.bytes);
   read.bytes.clear();
   return read;
+}
+
+ReadResult DataFile::ReadInPieces(TextPieces& reader) const {
+  encoding_ = FileEncoding::Utf8;
+  const auto path = Path();
+  if (!path) return {ReadStatus::Missing, {}, {}};
+  return ReadTextInPieces(*path, reader, encoding_);
 }
 
 std::string DataFile::Joined() const {

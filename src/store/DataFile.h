@@ -60,6 +60,11 @@ enum class UpdateStatus {
 std::optional<std::string> WhyLocationCannotBeKept(const std::string& path, const std::string& folder,
                                                    const std::string& name);
 
+// DataFile::ReadInPieces of the file at `path`, which needs nothing of the
+// settings: a reader off the window's thread is given the path alone.
+// `encoding` is set to the file's.
+ReadResult ReadTextInPieces(const std::filesystem::path& path, TextPieces& reader, FileEncoding& encoding);
+
 class DataFile {
  public:
   explicit DataFile(Dialogs& dialogs, std::optional<std::filesystem::path> path = std::nullopt)

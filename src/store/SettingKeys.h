@@ -37,6 +37,11 @@ inline constexpr SettingKey kUEngineKey{kSearchSection, "UEngine"};
 inline constexpr SettingKey kUEngineNameKey{kSearchSection, "UEngineName"};
 inline constexpr SettingKey kEngineKey{kSearchSection, "Engine"};
 
+// The Find window's client size in twips as it was last closed.
+inline constexpr const char* kFindSection = "Find";
+inline constexpr SettingKey kFindWidthKey{kFindSection, "Width"};
+inline constexpr SettingKey kFindHeightKey{kFindSection, "Height"};
+
 // QuickLinks: key "1".."12" holds the address of F1..F12, "1A".."12A" its name.
 inline constexpr const char* kQuickLinksSection = "QuickLinks";
 inline std::string QuickLinkAddressKey(int n) { return std::to_string(n); }

@@ -4,7 +4,11 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QResizeEvent>
+
+#include <chrono>
+#include <memory>
 
 #include "ui/ViewSupport.h"
 
@@ -72,13 +76,20 @@ FindBookmarkDialog::FindBookmarkDialog(frmFindBookmark& model, QWidget* parent)
   lstBookmarks_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lstBookmarks_->setTextElideMode(Qt::ElideRight);
   lstBookmarks_->header()->setStretchLastSection(false);
+  // The columns share the list's width, whatever the window's size.
+  lstBookmarks_->header()->setSectionResizeMode(QHeaderView::Stretch);
   entries_ = new FindEntriesModel(model_, this);
   lstBookmarks_->setModel(entries_);
-  for (std::size_t i = 0; i < model_.columns.size(); ++i)
-    lstBookmarks_->setColumnWidth(static_cast<int>(i), scale_.X(model_.columns[i].width));
 
+  typingPause_ = new QTimer(this);
+  typingPause_->setSingleShot(true);
+  typingPause_->setInterval(frmFindBookmark::kTypingPauseMs);
+  connect(typingPause_, &QTimer::timeout, this, &FindBookmarkDialog::StartTypedSearch);
   connect(txtSrchString_, &QLineEdit::textChanged, this, [this](const QString& text) {
-    if (!syncing_) model_.txtSrchString.caption = ToStd(text);
+    if (syncing_) return;
+    model_.txtSrchString.caption = ToStd(text);
+    model_.txtSrchString_Change();
+    typingPause_->start();
   });
   connect(cmdSearch_, &QPushButton::clicked, this, [this] {
     model_.cmdSearch_Click();
@@ -93,6 +104,33 @@ FindBookmarkDialog::FindBookmarkDialog(frmFindBookmark& model, QWidget* parent)
   shownVersion_ = model_.listVersion;
   resize(scale_.Size(model_.size.width, model_.size.height));
   Sync();
+}
+
+FindBookmarkDialog::~FindBookmarkDialog() {
+  if (typedSearch_.valid()) typedSearch_.wait();
+}
+
+void FindBookmarkDialog::StartTypedSearch() {
+  using namespace std::chrono_literals;
+  if (typedSearch_.valid() && typedSearch_.wait_for(0s) != std::future_status::ready) {
+    searchAgain_ = true;
+    return;
+  }
+  searchAgain_ = false;
+  // The job holds copies of the text and the path: nothing of the form is
+  // shared with the thread. The result is handed back through the window's
+  // event queue, which the destructor's wait keeps from outliving it.
+  typedSearch_ = std::async(std::launch::async, [this, job = model_.TypedSearchJob()] {
+    auto result = std::make_shared<FileSearchResult>(job.Run());
+    QMetaObject::invokeMethod(
+        this, [this, job, result] { TypedSearchFinished(job, std::move(*result)); }, Qt::QueuedConnection);
+  });
+}
+
+void FindBookmarkDialog::TypedSearchFinished(const frmFindBookmark::TypedSearch& job, FileSearchResult result) {
+  model_.TypedSearchDone(job, std::move(result));
+  AfterEvent();
+  if (searchAgain_) StartTypedSearch();
 }
 
 void FindBookmarkDialog::reject() { close(); }
@@ -131,6 +169,7 @@ bool FindBookmarkDialog::eventFilter(QObject* watched, QEvent* event) {
   if (watched == txtSrchString_ && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      typingPause_->stop();  // Enter searches now
       model_.txtSrchString_KeyPress(key->modifiers().testFlag(Qt::ControlModifier) ? 10 : 13);
       AfterEvent();
     }

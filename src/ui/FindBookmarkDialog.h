@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <future>
 
 #include <QAbstractTableModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeView>
 #include <QDialog>
+#include <QTimer>
 #include <QWidget>
 
 #include "forms/dialogs/frmFindBookmark.h"
@@ -41,6 +43,9 @@ class FindBookmarkDialog final : public QDialog {
   Q_OBJECT
  public:
   FindBookmarkDialog(frmFindBookmark& model, QWidget* parent = nullptr);
+  // Waits for a search still running off the window's thread: it reads
+  // nothing of the window, but its result is posted to it.
+  ~FindBookmarkDialog() override;
 
   frmFindBookmark& Model() { return model_; }
   void Sync();
@@ -56,6 +61,10 @@ class FindBookmarkDialog final : public QDialog {
 
  private:
   void AfterEvent();
+  // The search of what is typed, on a thread of its own; one at a time, and
+  // one more when the text changed while it ran.
+  void StartTypedSearch();
+  void TypedSearchFinished(const frmFindBookmark::TypedSearch& job, FileSearchResult result);
 
   frmFindBookmark& model_;
   TwipsScale scale_;
@@ -65,6 +74,9 @@ class FindBookmarkDialog final : public QDialog {
   QPushButton* cmdSearch_;
   QTreeView* lstBookmarks_;
   FindEntriesModel* entries_;
+  QTimer* typingPause_;
+  std::future<void> typedSearch_;
+  bool searchAgain_ = false;
 };
 
 }  // namespace linkshelf

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDrag>
 #include <QDropEvent>
 #include <QKeySequence>
 #include <QLayout>
@@ -68,6 +69,7 @@ void MainWindow::BuildControls() {
     auto* row = new ClickableLabel(client_);
     row->setObjectName(ToQt(browser.Row(k).name));
     row->installEventFilter(this);
+    row->setAcceptDrops(true);
     connect(row, &ClickableLabel::clicked, this, [this, k] {
       model_.bookmark_Click(k);
       AfterEvent();
@@ -106,6 +108,7 @@ void MainWindow::BuildControls() {
     if (action == QAbstractSlider::SliderPageStepSub) VScroll1_->setSliderPosition(VScroll1_->value() - step);
   });
   client_->installEventFilter(this);
+  client_->setAcceptDrops(true);  // rows dropped between rows
   VScroll1_->installEventFilter(this);
   connect(VScroll1_, &QScrollBar::valueChanged, this, [this](int value) {
     model_.VScroll1_Change(value);
@@ -349,6 +352,15 @@ void MainWindow::SyncOnce() {
 
   for (const MenuItem& item : model_.menus.bar) SyncMenu(item);
 
+  if (!model_.focusRequest.empty()) {
+    const QString name = ToQt(std::exchange(model_.focusRequest, {}));
+    int n = 0;
+    for (int i = 1; i <= kSlots; ++i)
+      if (cats_[static_cast<std::size_t>(i - 1)]->objectName() == name) n = i;
+    if (n != 0 && cats_[static_cast<std::size_t>(n - 1)]->isVisible())
+      cats_[static_cast<std::size_t>(n - 1)]->setFocus(Qt::OtherFocusReason);
+  }
+
   if (started_ && !closing_ && !model_.unloaded && isVisible() != model_.Visible) setVisible(model_.Visible);
 }
 
@@ -369,6 +381,10 @@ void MainWindow::SyncMenu(const MenuItem& item) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (RowOfLabel(watched) != 0 && event->type() != QEvent::Wheel) return FilterRow(watched, event);
+  if (watched == client_ && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+                             event->type() == QEvent::Drop))
+    return FilterGapDrop(event);
   if (event->type() != QEvent::Wheel || !VScroll1_) return FilterCategoryButton(watched, event);
   auto* wheel = static_cast<QWheelEvent*>(event);
   // Buttons, rows and the bar are the column; on the client area itself,
@@ -447,6 +463,16 @@ bool MainWindow::FilterCategoryButton(QObject* watched, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* drag = static_cast<QDropEvent*>(event);
+      if (const int k = DraggedRow(*drag->mimeData())) {
+        // A row of the column: moved, or with Ctrl copied; never onto its own category.
+        if (!model_.RowDropsOn(k, n)) {
+          drag->ignore();
+          return true;
+        }
+        drag->setDropAction(drag->modifiers().testFlag(Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction);
+        drag->accept();
+        return true;
+      }
       // Files are taken too, to be told why they give no bookmark.
       if (!model_.browser.Slot(n).caption.empty() && CarriesDroppedItems(*drag->mimeData())) {
         drag->setDropAction(Qt::CopyAction);
@@ -458,6 +484,17 @@ bool MainWindow::FilterCategoryButton(QObject* watched, QEvent* event) {
     }
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(event);
+      if (const int k = DraggedRow(*drop->mimeData())) {
+        const bool copy = drop->modifiers().testFlag(Qt::ControlModifier);
+        drop->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
+        drop->accept();
+        // After the drag loop has ended: a refusal's message is modal.
+        QTimer::singleShot(0, this, [this, k, n, copy] {
+          model_.bookmark_DragDrop(k, n, copy);
+          AfterEvent();
+        });
+        return true;
+      }
       const DroppedItems items = DroppedItemsOf(*drop->mimeData());
       drop->setDropAction(Qt::CopyAction);
       drop->accept();
@@ -465,6 +502,145 @@ bool MainWindow::FilterCategoryButton(QObject* watched, QEvent* event) {
       // and the browser waits for the answer.
       QTimer::singleShot(0, this, [this, n, items] {
         model_.Cat_OLEDragDrop(n, items);
+        AfterEvent();
+      });
+      return true;
+    }
+    default: break;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// Rows dragged
+
+namespace {
+// Which window a row's drag comes from: this program's process, so a drag
+// from another running copy is taken as the links it carries.
+const QString kRowFormat = QStringLiteral("application/x-linkshelf-row");
+}  // namespace
+
+int MainWindow::RowOfLabel(QObject* object) const {
+  for (int k = 1; k <= kRows; ++k)
+    if (rows_[static_cast<std::size_t>(k - 1)] == object) return k;
+  return 0;
+}
+
+int MainWindow::DraggedRow(const QMimeData& mime) const {
+  if (!mime.hasFormat(kRowFormat)) return 0;
+  const QList<QByteArray> parts = mime.data(kRowFormat).split(' ');
+  if (parts.size() != 2 || parts[0].toLongLong() != QCoreApplication::applicationPid()) return 0;
+  const int k = parts[1].toInt();
+  return k >= 1 && k <= kRows ? k : 0;
+}
+
+QMimeData* MainWindow::RowDragData(int k) {
+  const std::optional<Record> bookmark = model_.RowBookmark(k);
+  if (!bookmark) return nullptr;
+  auto* mime = new QMimeData;
+  mime->setData(kRowFormat, QByteArray::number(QCoreApplication::applicationPid()) + ' ' + QByteArray::number(k));
+  const QString address = ToQt(bookmark->address);
+  const QString name = ToQt(bookmark->name);
+  mime->setData("text/uri-list", (address + "\r\n").toUtf8());
+  const QString mozUrl = address + '\n' + name;
+  mime->setData("text/x-moz-url",
+                QByteArray(reinterpret_cast<const char*>(mozUrl.utf16()), mozUrl.size() * 2));
+  mime->setText(address);
+  return mime;
+}
+
+bool MainWindow::FilterGapDrop(QEvent* event) {
+  auto* drag = static_cast<QDropEvent*>(event);
+  const int dragged = DraggedRow(*drag->mimeData());
+  const QPoint at = drag->position().toPoint();
+  // The row whose upper half or the gap above it the drop is in; past the
+  // last row in use, after it.
+  int before = 0;
+  int last = 0;
+  // Over a button (a drag its button would not take comes on to here), or
+  // away from the rows, it is no place between rows.
+  bool away = true;
+  for (const QPushButton* button : cats_) {
+    if (button->isVisible() && button->geometry().contains(at)) {
+      drag->ignore();
+      return true;
+    }
+  }
+  for (int j = 1; j <= kRows; ++j) {
+    const ClickableLabel* row = rows_[static_cast<std::size_t>(j - 1)];
+    if (!row->isVisible() || !model_.browser.RowInUse(j)) continue;
+    const QRect place = row->geometry();
+    if (at.x() < place.left() || at.x() > place.right()) continue;
+    last = j;
+    if (before == 0 && at.y() < place.top() + place.height() / 2) before = j;
+    const int gap = scale_.Y(kPitch) - place.height();
+    if (at.y() >= place.top() - gap && at.y() <= place.bottom() + gap) away = false;
+  }
+  if (dragged == 0 || last == 0 || away) {
+    drag->ignore();
+    return true;
+  }
+  if (before == 0) before = last + 1;
+  drag->setDropAction(Qt::MoveAction);
+  drag->accept();
+  if (event->type() == QEvent::Drop) {
+    QTimer::singleShot(0, this, [this, dragged, before] {
+      model_.bookmark_DropBetween(dragged, before);
+      AfterEvent();
+    });
+  }
+  return true;
+}
+
+bool MainWindow::FilterRow(QObject* watched, QEvent* event) {
+  const int k = RowOfLabel(watched);
+  auto* row = rows_[static_cast<std::size_t>(k - 1)];
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      auto* press = static_cast<QMouseEvent*>(event);
+      pressedRow_ = press->button() == Qt::LeftButton ? k : 0;
+      pressedAt_ = press->position().toPoint();
+      break;  // the label still takes its click
+    }
+    case QEvent::MouseMove: {
+      auto* move = static_cast<QMouseEvent*>(event);
+      if (pressedRow_ != k || !move->buttons().testFlag(Qt::LeftButton)) break;
+      if ((move->position().toPoint() - pressedAt_).manhattanLength() < QApplication::startDragDistance()) break;
+      pressedRow_ = 0;
+      QMimeData* mime = RowDragData(k);
+      AfterEvent();
+      if (!mime) return true;
+      if (dragHook) {
+        dragHook(mime);
+        delete mime;
+        return true;
+      }
+      auto* drag = new QDrag(row);
+      drag->setMimeData(mime);
+      drag->exec(Qt::MoveAction | Qt::CopyAction | Qt::LinkAction, Qt::MoveAction);
+      return true;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDropEvent*>(event);
+      if (DraggedRow(*drag->mimeData()) == 0) {
+        drag->ignore();
+        return true;
+      }
+      drag->setDropAction(Qt::MoveAction);
+      drag->accept();
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      const int dragged = DraggedRow(*drop->mimeData());
+      if (dragged == 0) break;
+      drop->setDropAction(Qt::MoveAction);
+      drop->accept();
+      // The upper half of a row puts the bookmark before it, the lower half after it.
+      const int before = drop->position().y() < row->height() / 2 ? k : k + 1;
+      QTimer::singleShot(0, this, [this, dragged, before] {
+        model_.bookmark_DropBetween(dragged, before);
         AfterEvent();
       });
       return true;

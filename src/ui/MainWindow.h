@@ -47,6 +47,14 @@ class MainWindow final : public QMainWindow {
   // item picked runs as if clicked.
   std::function<QString(QMenu&)> popupHook;
 
+  // What a drag of bookmark row k carries: the row, for a drop in this
+  // window, and the bookmark as a link for other programs ("text/uri-list",
+  // "text/x-moz-url" with its name, "text/plain"). Null for a free row.
+  QMimeData* RowDragData(int k);
+  // For tests: when set, a drag started on a row is handed to the hook
+  // instead of to the window system's drag loop.
+  std::function<void(QMimeData*)> dragHook;
+
  signals:
   // The model has unloaded: the program ends.
   void unloaded();
@@ -62,6 +70,13 @@ class MainWindow final : public QMainWindow {
   void BuildControls();
   // Right-clicks and dropped web links on the category buttons.
   bool FilterCategoryButton(QObject* watched, QEvent* event);
+  // A row's drag: its start, and rows dropped between.
+  bool FilterRow(QObject* watched, QEvent* event);
+  int RowOfLabel(QObject* object) const;
+  // A row dropped in the gap between two rows, on the client area.
+  bool FilterGapDrop(QEvent* event);
+  // The row a drag carries from this window, or 0.
+  int DraggedRow(const QMimeData& mime) const;
   void BuildMenus();
   QMenu* BuildMenu(const MenuItem& item, QWidget* parent);
   void MenuTriggered(const std::string& name);
@@ -85,6 +100,8 @@ class MainWindow final : public QMainWindow {
   QScrollBar* VScroll1_ = nullptr;
   EnterClicks* enterClicks_ = nullptr;
   int wheelRest_ = 0;  // wheel turning not yet a whole notch
+  int pressedRow_ = 0;  // the row the left button went down on, for a drag
+  QPoint pressedAt_;
   QLabel* lblBookmarkHead_ = nullptr;
   QLabel* lblBookmarkClipBoard_ = nullptr;
   std::vector<std::pair<QLabel*, const Control*>> labels_;

@@ -4,6 +4,7 @@
 #include "desktop/TaskBar.h"
 #include "forms/main/BrowserImport.h"
 #include "forms/main/DesktopCommands.h"
+#include "forms/main/ArrangeCommands.h"
 #include "forms/main/DuplicatesFeature.h"
 #include "forms/main/FavoritesFeature.h"
 #include "forms/main/FileCommands.h"
@@ -81,6 +82,7 @@ class ProgramWindow final {
   DuplicatesFeature duplicates;
   DesktopCommands desktopCommands;
   TrayCapture capture;
+  ArrangeCommands arrange;
   // Last: the window and its dialogs go before the models they show.
   MainWindow window;
 };

@@ -31,6 +31,18 @@ const std::string kFile = CrLf({
     "search>>Second>http://second.example/>More>>12/27/98>>>>",
 });
 
+// Accented names, one decomposed (e and a combining acute accent).
+const std::string kAccents = CrLf({
+    "C?>>",
+    "Links-",
+    "C>>Caf\xC3\xA9>http://a.example/>>>1>>>>",
+    "C>>CAF\xC3\x89 Noir>http://b.example/>>>1>>>>",
+    "C>>Cafe\xCC\x81>http://c.example/>>>1>>>>",
+    "C>>Stra\xC3\x9F" "e \xC3\x86sop>http://d.example/>>>1>>>>",
+    "C>>\xC3\x89lan vital>http://e.example/>>>1>>>>",
+    "C>>\xCE\xA9mega>http://f.example/>>>1>>>>",
+});
+
 std::vector<std::string> Names(const std::vector<FindEntry>& entries) {
   std::vector<std::string> names;
   for (const auto& e : entries) names.emplace_back(e.name());
@@ -72,7 +84,18 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"a CR LF's LF is no part of a line", "Links-\r\nA>>One>u>>>d>>>>\r\nB>>Two>u>>>d>>>>\r\n",
                  "\nB", {}},
         FindCase{"a text with a CR matches nothing", kFile, "98>>>>\r\nNews", {}},
-        FindCase{"one entry per line, however often it matches", kFile, "e", {"Finder", "Daily Paper", "Second"}}),
+        FindCase{"one entry per line, however often it matches", kFile, "e", {"Finder", "Daily Paper", "Second"}},
+        FindCase{"words in any order", kFile, "paper daily", {"Daily Paper"}},
+        FindCase{"every word must match", kFile, "paper finder", {}},
+        FindCase{"words in different fields", kFile, "NEWS paper.example", {"Daily Paper"}},
+        FindCase{"the description and the name", kFile, "web finder", {"Finder"}},
+        FindCase{"blanks and tabs around and between words", kFile, "  more\t second ", {"Second"}},
+        FindCase{"blanks alone are a text of their own", kFile, " ", {"Finder", "Daily Paper"}},
+        FindCase{"accents fold in the file", kAccents, "cafe", {"Caf\xC3\xA9", "CAF\xC3\x89 Noir", "Cafe\xCC\x81"}},
+        FindCase{"accents fold in the text", kAccents, "CAF\xC3\x89 noir", {"CAF\xC3\x89 Noir"}},
+        FindCase{"two letters for one", kAccents, "strasse aesop", {"Stra\xC3\x9F" "e \xC3\x86sop"}},
+        FindCase{"an accent in a word of another line", kAccents, "\xC3\xA9lan", {"\xC3\x89lan vital"}},
+        FindCase{"other scripts compare as they are", kAccents, "\xCE\xA9mega", {"\xCE\xA9mega"}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(Find, TakesTheFieldsOfAFoundRecord) {
@@ -255,7 +278,7 @@ TEST(FindInFile, FindsWhatTheWholeTextSearchFinds) {
   }
   fakes::DataFileFixture fx;
   fx.Write(windows1252);
-  const auto found = FindBookmarksInFile(fx.file, "caf\xC3\xA9 ").found;
+  const auto found = FindBookmarksInFile(fx.file, "needle caf\xC3\xA9").found;
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].name(), "Caf\xC3\xA9 needle");
 }

@@ -66,6 +66,13 @@ class FakeFeatureHost final : public FeatureHost, private MainWindowLink {
     Notify();
   }
   CategoryBrowser& Column() override { return browser; }
+  void ResetCategoriesShowing(std::string_view text, const ColumnState& state) override {
+    ResetCategoriesFrom(text);
+    shownAfterReset = state;
+  }
+  std::optional<std::string> FocusedCategory() const override { return focusedCategory; }
+  ColumnState shownAfterReset;                 // what the last ResetCategoriesShowing asked for
+  std::optional<std::string> focusedCategory;  // what FocusedCategory gives
   void OnFileChanged(std::function<void()> observer) override { observers_.push_back(std::move(observer)); }
 
  private:

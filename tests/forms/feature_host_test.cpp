@@ -18,6 +18,7 @@
 #include "forms/dialogs/frmAddBookmark.h"
 #include "forms/dialogs/frmQuickLink.h"
 #include "forms/main/DesktopCommands.h"
+#include "forms/main/ArrangeCommands.h"
 #include "forms/main/BrowserImport.h"
 #include "forms/main/DuplicatesFeature.h"
 #include "forms/main/FavoritesFeature.h"
@@ -84,6 +85,7 @@ TEST(FeatureLayer, EveryMenuItemIsBoundByTheWindowOrByExactlyOneFeature) {
       {"file commands", [&](FeatureHost& host) { FileCommands f(host, more.progress); }},
       {"find and print", [&](FeatureHost& host) { FindPrintCommands f(host, more.printer, more.prompts, more.progress); }},
       {"favorites", [&](FeatureHost& host) { FavoritesFeature f(host, more.folders); }},
+      {"arrange", [&](FeatureHost& host) { ArrangeCommands f(host); }},
       {"browser import", [&](FeatureHost& host) { BrowserImport f(host, more.folders); }},
       {"duplicates", [&](FeatureHost& host) { DuplicatesFeature f(host); }},
       {"desktop commands", [&](FeatureHost& host) { DesktopCommands f(host, quickLinks, more.help, more.programs); }},

@@ -154,6 +154,72 @@ TEST_F(FindForm, ResizingKeepsTheDesignAtDesignSizeAndScalesTheRest) {
   }
 }
 
+// What the view does as the user types: a change, the pause, the job run
+// on another thread, its result handed back.
+TEST_F(FindForm, TypedSearchListsWhatTheTextFindsAndDropsAnOvertakenResult) {
+  fx.settings.Set("Search", "YEngine", "1");
+  form.txtSrchString.caption = "paper DAILY";
+  form.txtSrchString_Change();
+  const auto job = form.TypedSearchJob();
+  const std::size_t version = form.listVersion;
+  form.TypedSearchDone(job, job.Run());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Daily Paper", "Search Yahoo!"}));
+  EXPECT_GT(form.listVersion, version);
+
+  // Typed on while the search ran: its result is not the text's any more.
+  form.txtSrchString.caption = "jazz";
+  const auto stale = form.TypedSearchJob();
+  form.txtSrchString.caption = "jazz radio";
+  form.txtSrchString_Change();
+  form.TypedSearchDone(stale, stale.Run());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Daily Paper", "Search Yahoo!"}));
+
+  // Enter searched meanwhile: its list stands.
+  const auto beforeEnter = form.TypedSearchJob();
+  Search("jazz");
+  form.TypedSearchDone(beforeEnter, beforeEnter.Run());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Blue Note", "Search Yahoo!"}));
+  EXPECT_TRUE(fx.dialogs.messages.empty());
+}
+
+TEST_F(FindForm, TypedSearchOfAnUnreadableFileListsTheWebSearchesWithoutAMessage) {
+  std::filesystem::remove(fx.path());
+  std::filesystem::create_directory(fx.path());
+  fx.settings.Set("Search", "YEngine", "1");
+  form.txtSrchString.caption = "paper";
+  form.txtSrchString_Change();
+  const auto job = form.TypedSearchJob();
+  form.TypedSearchDone(job, job.Run());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Search Yahoo!"}));
+  EXPECT_TRUE(fx.dialogs.messages.empty());
+}
+
+TEST_F(FindForm, TheWindowComesBackAtTheSizeItWasClosedAt) {
+  form.Form_Resize(7200, 5100);
+  form.Form_Unload();
+  EXPECT_EQ(fx.settings.Get("Find", "Width"), "7200");
+  EXPECT_EQ(fx.settings.Get("Find", "Height"), "5100");
+  frmFindBookmark next{fx.registry, fx.file, fx.dialogs, fx.shell};
+  next.Form_Load();
+  EXPECT_EQ(next.size.width, 7200);
+  EXPECT_EQ(next.size.height, 5100);
+  EXPECT_EQ(next.lstBookmarks.place.width, 6794);  // laid out for that size
+
+  // A size that cannot be kept is told, not lost without a word.
+  fx.settings.failWrites = "disk full";
+  next.Form_Resize(6000, 4000);
+  next.Form_Unload();
+  ASSERT_EQ(fx.dialogs.messages.size(), 1u);
+  EXPECT_NE(fx.dialogs.messages[0].text.find("disk full"), std::string::npos);
+  fx.settings.failWrites.reset();
+
+  for (const char* stored : {"0", "-5", "wide", "999999", ""}) {
+    fx.settings.Set("Find", "Width", stored);
+    next.Form_Load();
+    EXPECT_EQ(next.size.width, frmFindBookmark::kDesignWidth) << stored;
+  }
+}
+
 TEST_F(FindForm, ClosingForgetsTheTextAndTheList) {
   Search("paper");
   form.Form_Unload();

@@ -4,8 +4,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -63,6 +65,17 @@ struct Window {
   QPushButton& Search() const { return *dialog->findChild<QPushButton*>("cmdSearch"); }
 };
 
+// The four columns fill the list's width in equal shares.
+void ExpectColumnsShareTheWidth(const QTreeView& list) {
+  const auto* header = list.header();
+  int sum = 0;
+  for (int i = 0; i < header->count(); ++i) {
+    sum += header->sectionSize(i);
+    QVERIFY(std::abs(header->sectionSize(i) - header->sectionSize(0)) <= 1);
+  }
+  QVERIFY(std::abs(sum - list.viewport()->width()) <= header->count());
+}
+
 }  // namespace
 
 class FindBookmarkTest : public QObject {
@@ -75,6 +88,9 @@ class FindBookmarkTest : public QObject {
   void anOpenWindowComesToTheFrontWithItsTextAndList();
   void resizingLaysTheControlsOut();
   void listsAHundredThousandMatchesAtOnce();
+  void listsTheMatchesWhileTheUserTypes();
+  void aLargeFileIsSearchedWithoutBlockingTheWindow();
+  void remembersItsSizeWhenClosed();
 };
 
 void FindBookmarkTest::showsTheDesignedWindow() {
@@ -89,8 +105,8 @@ void FindBookmarkTest::showsTheDesignedWindow() {
   for (int i = 0; i < 4; ++i) captions << w.List().model()->headerData(i, Qt::Horizontal).toString();
   QCOMPARE(captions, QStringList({"Name", "Address", "Category", "Last Visit"}));
   const TwipsScale scale(*w.dialog);
-  QCOMPARE(header->sectionSize(0), scale.X(1440));
   QCOMPARE(w.List().geometry().top(), scale.Y(720));
+  ExpectColumnsShareTheWidth(w.List());
 }
 
 void FindBookmarkTest::searchesOnEnterCtrlEnterAndTheButton_data() {
@@ -166,6 +182,57 @@ void FindBookmarkTest::resizingLaysTheControlsOut() {
   QTRY_COMPARE(w.List().geometry(), scale.Rect({240, 720, 8910, 4830}));
   QCOMPARE(w.Text().geometry(), scale.Rect({240, 240, 5550, 375}));
   QCOMPARE(w.Search().geometry(), scale.Rect({6000, 240, 3150, 375}));
+  ExpectColumnsShareTheWidth(w.List());
+}
+
+void FindBookmarkTest::listsTheMatchesWhileTheUserTypes() {
+  Window w;
+  w.fx.settings.Set("Search", "LEngine", "1");
+  QTest::keyClicks(&w.Text(), "clubs");
+  QTRY_COMPARE(w.List().model()->rowCount(), 2);
+  QCOMPARE(Cell(w.List(), 0, 0), QString("Blue Note"));
+  QCOMPARE(Cell(w.List(), 1, 0), QString("Search Lycos"));  // the web searches stay at the end
+  // More words narrow it, in any order, accents and case aside.
+  w.Text().insert(QString::fromUtf8(" J\xC3\xA0zz"));  // typed with a compose key
+  QTRY_COMPARE(Cell(w.List(), 1, 1), QString("https://search.lycos.com/web/?q=clubs%20J%C3%A0zz"));
+  QCOMPARE(Cell(w.List(), 0, 0), QString("Blue Note"));
+  QTest::keyClicks(&w.Text(), " paper");
+  QTRY_COMPARE(w.List().model()->rowCount(), 1);
+  QCOMPARE(Cell(w.List(), 0, 0), QString("Search Lycos"));
+  // An emptied box empties the list.
+  w.Text().clear();
+  QTRY_COMPARE(w.List().model()->rowCount(), 0);
+}
+
+// The search runs off the window's thread: while it reads and searches a
+// large file the window goes on taking events.
+void FindBookmarkTest::aLargeFileIsSearchedWithoutBlockingTheWindow() {
+  std::string bytes = "Bulk?>>\r\nLinks-\r\n";
+  for (int i = 0; i < 200000; ++i)
+    bytes += "Bulk>>Site " + std::to_string(i) + ">http://site" + std::to_string(i) + ".example/>>>1/1/99>>>>\r\n";
+  Window w(bytes);
+  QTest::keyClicks(&w.Text(), "site 199999");
+  // Typing returned before any search: the list is filled later, from the result handed back.
+  QCOMPARE(w.List().model()->rowCount(), 0);
+  bool ticked = false;
+  QTimer::singleShot(0, &w.owner, [&] { ticked = true; });
+  QTRY_VERIFY(ticked);
+  QTRY_COMPARE(w.List().model()->rowCount(), 1);
+  QCOMPARE(Cell(w.List(), 0, 0), QString("Site 199999"));
+}
+
+void FindBookmarkTest::remembersItsSizeWhenClosed() {
+  Window w;
+  const TwipsScale scale(*w.dialog);
+  w.dialog->resize(scale.Size(7000, 5000));
+  QTRY_COMPARE(w.dialog->size(), scale.Size(7000, 5000));
+  w.dialog->close();
+  w.dialog = nullptr;
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QVERIFY(w.fx.settings.Get("Find", "Width"));
+  w.dialog = w.Show();
+  QVERIFY(w.dialog);
+  QCOMPARE(w.dialog->size(), scale.Size(7000, 5000));
 }
 
 void FindBookmarkTest::listsAHundredThousandMatchesAtOnce() {

@@ -1,7 +1,9 @@
 #include "forms/dialogs/frmFindBookmark.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace linkshelf {
 
@@ -17,9 +19,45 @@ frmFindBookmark::frmFindBookmark(Registry& registry, const DataFile& file, Dialo
   columns = {{{"Name", 1440}, {"Address", 1440}, {"Category", 1440}, {"Last Visit", 1440}}};
 }
 
+namespace {
+// The size kept, when it is one a window can have: a hand-edited setting
+// cannot make the window vanish or outgrow every screen.
+int StoredLength(Registry& registry, const SettingKey& key, int fallback) {
+  const std::string text = ReadSetting(registry, key);
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < 1000 || value > 60000) return fallback;
+  return value;
+}
+}  // namespace
+
 void frmFindBookmark::Form_Load() {
   txtSrchString.caption.clear();
   entries.clear();
+  ++generation_;
+  ++listVersion;
+  size.width = StoredLength(registry_, kFindWidthKey, kDesignWidth);
+  size.height = StoredLength(registry_, kFindHeightKey, kDesignHeight);
+  Form_Resize(size.width, size.height);
+}
+
+void frmFindBookmark::txtSrchString_Change() { ++generation_; }
+
+frmFindBookmark::TypedSearch frmFindBookmark::TypedSearchJob() const {
+  return {generation_, txtSrchString.caption, txtSrchString.caption.empty() ? std::nullopt : file_.Path()};
+}
+
+FileSearchResult frmFindBookmark::TypedSearch::Run() const {
+  if (text.empty() || !path) return {};
+  return FindBookmarksAt(*path, text);
+}
+
+void frmFindBookmark::TypedSearchDone(const TypedSearch& job, FileSearchResult result) {
+  if (job.generation != generation_) return;
+  // While typing, an unreadable file is not told at each pause: Enter tells
+  // it. The web searches are listed all the same.
+  entries = result.status == ReadStatus::Ok ? std::move(result.found) : std::vector<FindEntry>{};
+  AppendWebSearches(entries, job.text, ReadEngineSettings(registry_));
   ++listVersion;
 }
 
@@ -27,6 +65,7 @@ void frmFindBookmark::cmdSearch_Click() {
   const std::string text = txtSrchString.caption;
   if (text.empty()) return;
   // No data directory yet, or a missing file: no bookmarks to find.
+  ++generation_;
   FileSearchResult search = FindBookmarksInFile(file_, text);
   if (search.status == ReadStatus::Failed) {
     // The web searches still work, so they are listed below the message.
@@ -52,6 +91,8 @@ void frmFindBookmark::lstBookmarks_ItemClick(std::size_t index) {
 }
 
 void frmFindBookmark::Form_Resize(int clientWidth, int clientHeight) {
+  size.width = clientWidth;
+  size.height = clientHeight;
   const int w = clientWidth + kFrameWidth;
   const int h = clientHeight + kFrameHeight;
   txtSrchString.place.width = Scaled(w, 0.578125);
@@ -63,6 +104,17 @@ void frmFindBookmark::Form_Resize(int clientWidth, int clientHeight) {
   lstBookmarks.place.left = Scaled(w, 0.025);
 }
 
-void frmFindBookmark::Form_Unload() { Form_Load(); }
+void frmFindBookmark::Form_Unload() {
+  // Kept only when it changed: closing the window writes no settings for nothing.
+  for (const auto& [key, value] : {std::pair{kFindWidthKey, size.width}, std::pair{kFindHeightKey, size.height}}) {
+    const std::string text = std::to_string(value);
+    if (ReadSetting(registry_, key) == text) continue;
+    if (const ActionResult saved = SaveSetting(registry_, key, text); !saved) {
+      dialogs_.MsgBox(saved.error, "Error", MsgIcon::Exclamation);
+      break;
+    }
+  }
+  Form_Load();
+}
 
 }  // namespace linkshelf

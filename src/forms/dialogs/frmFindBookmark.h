@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstddef>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,15 +34,36 @@ class frmFindBookmark final : public FormModel {
   };
 
   std::string Caption = "Find Bookmark";
-  Twips size{0, 0, 4680, 3195};  // the client area at design size
+  static constexpr int kDesignWidth = 4680;
+  static constexpr int kDesignHeight = 3195;
+  Twips size{0, 0, kDesignWidth, kDesignHeight};  // the client area, at design size until resized
   Control txtSrchString, cmdSearch, lstBookmarks;
   std::array<Column, 4> columns;
   std::vector<FindEntry> entries;  // lstBookmarks' entries, in the order they were added
   // Counts the refills of the list, so that a view knows when to show it anew.
   std::size_t listVersion = 0;
 
+  // The window comes at the size it had when it was last closed.
   void Form_Load();
   void cmdSearch_Click();
+
+  // Find as you type. The view tells the model of each change of the text,
+  // and after a pause in the typing (kTypingPauseMs) starts the search the
+  // model gives it (TypedSearchJob) on a thread of its own, which reads the
+  // file and searches without touching the form; the result comes back on
+  // the window's thread to TypedSearchDone. A result for a text since
+  // changed, or overtaken by a search on Enter, is dropped.
+  static constexpr int kTypingPauseMs = 250;
+  struct TypedSearch {
+    std::size_t generation = 0;
+    std::string text;
+    std::optional<std::filesystem::path> path;  // none: no data directory yet
+    // The search itself, safe on any thread.
+    FileSearchResult Run() const;
+  };
+  void txtSrchString_Change();
+  TypedSearch TypedSearchJob() const;
+  void TypedSearchDone(const TypedSearch& job, FileSearchResult result);
   // 13 (Enter) and 10 (Ctrl+Enter) search; no key is consumed.
   void txtSrchString_KeyPress(int keyAscii);
   // Opens the entry's address in the web browser; no visit is recorded.
@@ -51,6 +74,7 @@ class frmFindBookmark final : public FormModel {
   // manager to the next, and this keeps the design positions at design size.
   void Form_Resize(int clientWidth, int clientHeight);
   // Closing the window forgets the text and the list.
+  // Closing the window also keeps its size for the next time.
   void Form_Unload();
 
   static constexpr int kFrameWidth = 120;
@@ -61,6 +85,7 @@ class frmFindBookmark final : public FormModel {
   Dialogs& dialogs_;
   Shell& shell_;
   const DataFile& file_;
+  std::size_t generation_ = 0;  // counts the changes of the text and the searches on Enter
 };
 
 }  // namespace linkshelf

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -65,6 +66,20 @@ class FeatureHost {
   // The category column itself, for a dialog that rebuilds it as it works
   // (the Favorites import window). Its rebuilds tell no observer.
   virtual CategoryBrowser& Column() = 0;
+
+  // What the column shows again after a change that only put things in
+  // another order: a category open, one of its bookmarks selected, a
+  // category button with the focus (each by name; empty for none).
+  struct ColumnState {
+    std::string open;
+    std::string selected;
+    std::string focused;
+  };
+  // ResetCategoriesFrom, then the column shown so, as far as the column
+  // holds the names in its slots and rows.
+  virtual void ResetCategoriesShowing(std::string_view text, const ColumnState& state) = 0;
+  // The category of the button that has the focus, if a button has it.
+  virtual std::optional<std::string> FocusedCategory() const = 0;
 
   // Called, in the order added, each time the program has changed the data
   // file in use or switched to another one.

@@ -58,6 +58,8 @@ MenuTable MenuTable::MainMenus() {
       Menu("mnuOptions", "&Options",
            {Item("mnuAddBookmark", "Add Bookmark", "Ctrl+B"), Item("mnuDeleteBookmark", "Delete Bookmark", "Del"),
             Item("mnuDeleteCategory", "Delete Category", "Shift+Del"), Separator(),
+            Item("mnuSortCategory", "Sort Category"), Item("mnuSortCategories", "Sort Categories"),
+            Item("mnuMoveUp", "Move Up", "Alt+Up"), Item("mnuMoveDown", "Move Down", "Alt+Down"), Separator(),
             Item("mnuSetQuickLink", "Set as QuickLink", "Ctrl+L"), Separator(),
             Item("mnuFindDuplicates", "Find &Duplicates..."), Separator(),
             Item("mnuOptionsPreferences", "&Preferences")}));

@@ -5,6 +5,8 @@
 
 #include "desktop/DesktopStartup.h"
 #include "exchange/FavoritesCommands.h"
+#include "store/Arranging.h"
+#include "store/BatchWriter.h"
 #include "store/CommandLine.h"
 #include "store/Deleting.h"
 #include "store/FileLock.h"
@@ -251,6 +253,35 @@ void frmMain::ResetCategoriesFrom(std::string_view text) {
   NotifyFileChanged();
 }
 
+void frmMain::ResetCategoriesShowing(std::string_view text, const ColumnState& state) {
+  ResetCategoriesFrom(text);
+  auto slotOf = [this](const std::string& category) {
+    for (int n = 1; n <= kSlots && !category.empty(); ++n)
+      if (browser.Slot(n).caption == category) return n;
+    return 0;
+  };
+  if (const int open = slotOf(state.open)) {
+    browser.Cat_Click(open);
+    for (int k = 1; k <= kRows && !state.selected.empty(); ++k) {
+      const Control& row = browser.Row(k);
+      if (row.tag == state.open && row.caption == state.selected) {
+        bookmark_Click(k);
+        break;
+      }
+    }
+  }
+  if (const int focused = slotOf(state.focused)) {
+    focusRequest = browser.Slot(focused).name;
+    MoveFocus(focusRequest);
+  }
+}
+
+std::optional<std::string> frmMain::FocusedCategory() const {
+  const int slot = CategorySlotOf(ActiveControl);
+  if (slot == 0 || browser.Slot(slot).caption.empty()) return std::nullopt;
+  return browser.Slot(slot).caption;
+}
+
 bool frmMain::BindMenu(const std::string& item, std::function<void()> command) {
   return menus.Bind(item, std::move(command));
 }
@@ -343,6 +374,59 @@ void frmMain::Cat_OLEDragDrop(int n, const DroppedItems& drop) {
   const std::string category = browser.Slot(n).caption;
   if (category.empty()) return;
   if (AddDroppedLinks(dataFile, ports_.dialogs, drop, category, ports_.clock.ShortDate()).Written()) ResetCategories();
+}
+
+// ---------------------------------------------------------------------------
+// Rows dragged onto a category button or between rows
+
+std::optional<Record> frmMain::RowBookmark(int k) {
+  dataFile.NewAction();
+  if (k < 1 || k > kRows || !browser.RowInUse(k)) return std::nullopt;
+  const auto text = dataFile.ReadForAction("The bookmark cannot be dragged.");
+  if (!text) return std::nullopt;
+  return FindShownRecord(*text, browser.Row(k).tag, browser.Row(k).caption);
+}
+
+bool frmMain::RowDropsOn(int k, int n) const {
+  if (k < 1 || k > kRows || n < 1 || n > kSlots || !browser.RowInUse(k)) return false;
+  const std::string& to = browser.Slot(n).caption;
+  return !to.empty() && !IEquals(browser.Row(k).tag, to);
+}
+
+void frmMain::bookmark_DragDrop(int k, int n, bool copy) {
+  dataFile.NewAction();
+  CommitPendingEdit();
+  if (!RowDropsOn(k, n)) return;
+  const std::string from = browser.Row(k).tag;
+  const std::string to = browser.Slot(n).caption;
+  const BatchResult result = MoveShownBookmark(dataFile, from, browser.Row(k).caption, to, copy);
+  ShowBatchSummary(ports_.dialogs, result, {"Linkshelf", (copy ? "copied into " : "moved into ") + to, true});
+  if (result.Written()) ResetCategoriesShowing(result.text, {from, {}, {}});
+}
+
+void frmMain::bookmark_DropBetween(int k, int before) {
+  dataFile.NewAction();
+  CommitPendingEdit();
+  if (k < 1 || k > kRows || !browser.RowInUse(k) || before < 1) return;
+  const std::string category = browser.Row(k).tag;
+  int anchor = before;
+  Place place = Place::Before;
+  if (anchor > kRows || !browser.RowInUse(anchor) || browser.Row(anchor).tag != category) {
+    // Past the rows of the category: after the last of them.
+    anchor = 0;
+    for (int j = 1; j <= kRows; ++j)
+      if (browser.Row(j).tag == category) anchor = j;
+    place = Place::After;
+  }
+  if (anchor == 0 || anchor == k) return;
+  const std::string name = browser.Row(k).caption;
+  const std::string anchorName = browser.Row(anchor).caption;
+  const ArrangeResult result = ArrangeFile(dataFile, [&](std::string& text, FileEncoding encoding) {
+    const auto moved = FindShownRecord(text, category, name);
+    const auto at = FindShownRecord(text, category, anchorName);
+    return moved && at && PlaceBookmarkText(text, category, *moved, *at, place, encoding);
+  });
+  if (result.outcome == ArrangeOutcome::Changed) ResetCategoriesShowing(result.text, {category, name, {}});
 }
 
 }  // namespace linkshelf

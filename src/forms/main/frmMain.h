@@ -98,6 +98,19 @@ class frmMain final : public MainWindowLink, public FeatureHost {
   std::string popupRequest;
   BookmarkClipboard clipboard{lblBookmarkClipBoard};
 
+  // Rows dragged. Onto category button n: the bookmark moves there (with
+  // `copy`, Ctrl held, it is copied), as Cut (or Copy) and Paste would leave
+  // the file, in one write; onto its own category nothing happens. Between
+  // the rows of its category: it is put before row `before`, or after the
+  // last row in use when `before` is past it.
+  void bookmark_DragDrop(int k, int n, bool copy);
+  // Whether row k may be dropped on button n: another category's.
+  bool RowDropsOn(int k, int n) const;
+  void bookmark_DropBetween(int k, int before);
+  // What a drag of row k carries out of the program; none for a free row or
+  // a bookmark no longer in the file.
+  std::optional<Record> RowBookmark(int k);
+
   MenuItem* FindMenu(const std::string& name) { return menus.Find(name); }
 
   // MainWindowLink and FeatureHost
@@ -113,6 +126,11 @@ class frmMain final : public MainWindowLink, public FeatureHost {
   void SetWindowCaption(std::string caption) override { Caption = std::move(caption); }
   void ResetCategoriesFrom(std::string_view text) override;
   CategoryBrowser& Column() override { return browser; }
+  void ResetCategoriesShowing(std::string_view text, const ColumnState& state) override;
+  std::optional<std::string> FocusedCategory() const override;
+  // A control the model gives the focus to (a moved category's button); the
+  // view moves the focus there and clears it.
+  std::string focusRequest;
   void OnFileChanged(std::function<void()> observer) override;
 
  private:

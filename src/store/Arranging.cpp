@@ -1,0 +1,266 @@
+#include "store/Arranging.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "store/FormatData.h"
+#include "store/Readers.h"
+#include "store/Text.h"
+
+namespace linkshelf {
+
+namespace {
+
+// The file's lines in their normal form, as views into a text of their own.
+// Lines change places only as whole lines of the normal form, so the file
+// written afterwards is the normal form of the lines in their new order.
+class NormalLines {
+ public:
+  NormalLines(std::string_view text, FileEncoding encoding) : encoding_(encoding), joined_(text) {
+    // The lines of the normal form are the stretches of the joined text
+    // between its break points: no second copy of the file is made.
+    JoinLinesInPlace(joined_);
+    const std::string_view joined(joined_);
+    std::size_t start = 0;
+    auto add = [&](std::size_t end) {
+      if (end > start) lines.push_back(joined.substr(start, end - start));
+      start = end;
+    };
+    for (const std::size_t point : RebreakPoints(joined, encoding)) add(point);
+    add(joined.size());
+    divider = lines.size();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i] == kDivider) {
+        divider = i;
+        break;
+      }
+    }
+  }
+  NormalLines(const NormalLines&) = delete;
+  NormalLines& operator=(const NormalLines&) = delete;
+
+  // The lines the column lists for the category, in file order.
+  std::vector<std::size_t> RecordsOf(std::string_view caption) const {
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (StartsRecordOf(lines[i], caption) && ParseRecordView(lines[i])) at.push_back(i);
+    return at;
+  }
+  // The category lines above the divider that the column shows (a name,
+  // and the first line of that name), in file order.
+  std::vector<std::size_t> CategoryLines() const {
+    std::vector<std::size_t> at;
+    std::vector<std::string_view> seen;
+    for (std::size_t i = 0; i < divider; ++i) {
+      const auto name = CategoryOfLine(lines[i]);
+      if (!name || name->empty() || std::find(seen.begin(), seen.end(), *name) != seen.end()) continue;
+      seen.push_back(*name);
+      at.push_back(i);
+    }
+    return at;
+  }
+  // The first record of the category whose key is the bookmark's.
+  std::optional<std::size_t> Find(const std::vector<std::size_t>& records, const Record& bookmark) const {
+    const std::string key = RecordKey(bookmark);
+    for (const std::size_t i : records) {
+      const auto view = ParseRecordView(lines[i]);
+      if (view && IEquals(RecordKey(ToRecord(*view)), key)) return i;
+    }
+    return std::nullopt;
+  }
+  // The lines in their present order, made into the normal-form file.
+  std::string Text() const {
+    std::size_t size = 0;
+    for (const auto line : lines) size += line.size();
+    std::string joined;
+    joined.reserve(size + 2 * lines.size() + 2);
+    for (const auto line : lines) joined.append(line);
+    ToNormalForm(joined, encoding_);
+    return joined;
+  }
+
+  std::vector<std::string_view> lines;
+  std::size_t divider = 0;  // the divider's line, or lines.size() when there is none
+
+ private:
+  FileEncoding encoding_;
+  std::string joined_;
+};
+
+// The lines at `at` (in file order) given the order of `order` (indices
+// into `at`). False when that is the order they have.
+bool Reorder(NormalLines& file, const std::vector<std::size_t>& at, const std::vector<std::size_t>& order) {
+  bool moved = false;
+  std::vector<std::string_view> taken(at.size());
+  for (std::size_t k = 0; k < at.size(); ++k) {
+    taken[k] = file.lines[at[order[k]]];
+    moved = moved || order[k] != k;
+  }
+  if (!moved) return false;
+  for (std::size_t k = 0; k < at.size(); ++k) file.lines[at[k]] = taken[k];
+  return true;
+}
+
+template <class NameOf>
+bool SortLines(std::string& text, NormalLines& file, const std::vector<std::size_t>& at, const NameCollator& collator,
+               NameOf&& nameOf) {
+  // The keys side by side in one text: a sort of ten thousand names makes
+  // no allocation per name.
+  std::string arena;
+  std::vector<std::pair<std::size_t, std::size_t>> keys;  // offset, length
+  keys.reserve(at.size());
+  for (const std::size_t i : at) {
+    const std::size_t offset = arena.size();
+    collator.AppendKey(arena, nameOf(file.lines[i]));
+    keys.emplace_back(offset, arena.size() - offset);
+  }
+  const std::string_view all(arena);
+  // Each key's first eight bytes as a number decide most comparisons
+  // without a look into the arena.
+  struct Entry {
+    std::uint64_t head;
+    std::size_t index;
+  };
+  std::vector<Entry> entries(at.size());
+  for (std::size_t k = 0; k < at.size(); ++k) {
+    std::uint64_t head = 0;
+    for (std::size_t b = 0; b < 8; ++b) {
+      head <<= 8;
+      if (b < keys[k].second) head |= static_cast<unsigned char>(all[keys[k].first + b]);
+    }
+    entries[k] = {head, k};
+  }
+  auto key = [&](std::size_t k) { return all.substr(keys[k].first, keys[k].second); };
+  std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+    if (a.head != b.head) return a.head < b.head;
+    return key(a.index) < key(b.index);
+  });
+  std::vector<std::size_t> order(at.size());
+  for (std::size_t k = 0; k < at.size(); ++k) order[k] = entries[k].index;
+  if (!Reorder(file, at, order)) return false;
+  text = file.Text();
+  return true;
+}
+
+bool Step(std::string& text, NormalLines& file, const std::vector<std::size_t>& at, std::size_t index, int step) {
+  if (step != -1 && step != 1) return false;
+  if (step < 0 ? index == 0 : index + 1 >= at.size()) return false;
+  const std::size_t other = step < 0 ? index - 1 : index + 1;
+  std::swap(file.lines[at[index]], file.lines[at[other]]);
+  text = file.Text();
+  return true;
+}
+
+}  // namespace
+
+bool SortCategoryText(std::string& text, std::string_view caption, const NameCollator& collator,
+                      FileEncoding encoding) {
+  NormalLines file(text, encoding);
+  return SortLines(text, file, file.RecordsOf(caption), collator,
+                   [](std::string_view line) { return ParseRecordView(line)->name; });
+}
+
+bool SortCategoriesText(std::string& text, const NameCollator& collator, FileEncoding encoding) {
+  NormalLines file(text, encoding);
+  std::vector<std::size_t> at;
+  for (std::size_t i = 0; i < file.divider; ++i)
+    if (CategoryOfLine(file.lines[i])) at.push_back(i);
+  return SortLines(text, file, at, collator, [](std::string_view line) { return *CategoryOfLine(line); });
+}
+
+bool StepBookmarkText(std::string& text, std::string_view caption, const Record& bookmark, int step,
+                      FileEncoding encoding) {
+  NormalLines file(text, encoding);
+  const std::vector<std::size_t> records = file.RecordsOf(caption);
+  const auto line = file.Find(records, bookmark);
+  if (!line) return false;
+  const auto index = static_cast<std::size_t>(std::find(records.begin(), records.end(), *line) - records.begin());
+  return Step(text, file, records, index, step);
+}
+
+bool PlaceBookmarkText(std::string& text, std::string_view caption, const Record& bookmark, const Record& anchor,
+                       Place place, FileEncoding encoding) {
+  NormalLines file(text, encoding);
+  const std::vector<std::size_t> records = file.RecordsOf(caption);
+  const auto from = file.Find(records, bookmark);
+  const auto to = file.Find(records, anchor);
+  if (!from || !to || *from == *to) return false;
+  // Already there in the category's own order: the lines of other
+  // categories between the two are no reason to move it.
+  const auto indexOf = [&](std::size_t line) {
+    return std::find(records.begin(), records.end(), line) - records.begin();
+  };
+  if (indexOf(*to) - indexOf(*from) == (place == Place::Before ? 1 : -1)) return false;
+  // The line the moved one goes in front of, counted before it is taken out.
+  const std::size_t target = place == Place::Before ? *to : *to + 1;
+  const std::string_view moved = file.lines[*from];
+  file.lines.erase(file.lines.begin() + static_cast<std::ptrdiff_t>(*from));
+  const std::size_t at = target > *from ? target - 1 : target;
+  file.lines.insert(file.lines.begin() + static_cast<std::ptrdiff_t>(at), moved);
+  text = file.Text();
+  return true;
+}
+
+bool StepCategoryText(std::string& text, std::string_view caption, int step, FileEncoding encoding) {
+  NormalLines file(text, encoding);
+  const std::vector<std::size_t> at = file.CategoryLines();
+  for (std::size_t k = 0; k < at.size(); ++k)
+    if (*CategoryOfLine(file.lines[at[k]]) == caption) return Step(text, file, at, k, step);
+  return false;
+}
+
+BatchResult MoveBookmarkText(std::string& text, const Record& bookmark, const std::string& category, bool copy,
+                             FileEncoding encoding) {
+  Record pasted = bookmark;
+  pasted.category = category;
+  pasted.lastVisit.clear();
+  const std::string key = RecordKey(bookmark);
+  // A move of a bookmark that is gone would be a copy; nothing happens.
+  if (!copy && !FindRecord(JoinedText(text), key)) return {};
+  BatchResult result = AddBookmarksToText(text, std::vector<Record>{pasted}, {BatchSource::Own, encoding});
+  if (!result.Written() || copy) return result;
+  // The pasted record is at the end, so the first record of the key is the
+  // one the bookmark was moved from.
+  JoinLinesInPlace(text);
+  if (const auto span = FindRecord(text, key)) text.erase(span->begin, span->end - span->begin);
+  ToNormalForm(text, encoding);
+  return result;
+}
+
+namespace {
+
+template <class BookmarkOf>
+BatchResult MoveInFile(const DataFile& file, BookmarkOf&& bookmarkOf, const std::string& category, bool copy) {
+  BatchResult result;
+  std::optional<std::string> text = file.ReadForAction(copy ? "Nothing was copied." : "Nothing was moved.");
+  if (!text) {
+    result.status = BatchStatus::ReadFailed;
+    return result;
+  }
+  const std::optional<Record> bookmark = bookmarkOf(*text);
+  if (!bookmark) return result;
+  result = MoveBookmarkText(*text, *bookmark, category, copy, file.Encoding());
+  if (!result.Written()) return result;
+  if (!file.Rewrite(*text)) {
+    result.status = BatchStatus::WriteFailed;
+    return result;
+  }
+  result.text = std::move(*text);
+  return result;
+}
+
+}  // namespace
+
+BatchResult MoveBookmark(const DataFile& file, const Record& bookmark, const std::string& category, bool copy) {
+  return MoveInFile(
+      file, [&](std::string_view) { return std::optional<Record>(bookmark); }, category, copy);
+}
+
+BatchResult MoveShownBookmark(const DataFile& file, const std::string& rowCategory, const std::string& rowName,
+                              const std::string& category, bool copy) {
+  return MoveInFile(
+      file, [&](std::string_view text) { return FindShownRecord(text, rowCategory, rowName); }, category, copy);
+}
+
+}  // namespace linkshelf

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Names in the order the user's language sorts them: the collation of the
+// locale the program runs in (LC_ALL, LC_COLLATE, LANG), through ICU, with
+// letter case folded, accents counting only between otherwise equal names
+// ("Elan" and "Élan" stand together) and digits read as numbers ("File 9"
+// before "File 10"). Equal names compare equal, so a stable sort keeps
+// their order.
+namespace linkshelf {
+
+class NameCollator final {
+ public:
+  // The user's locale; `locale` ("de", "sv_SE") names another, for tests.
+  NameCollator();
+  explicit NameCollator(const std::string& locale);
+  ~NameCollator();
+  NameCollator(const NameCollator&) = delete;
+  NameCollator& operator=(const NameCollator&) = delete;
+
+  // A key whose byte order is the collation's order: a sort of n names
+  // computes n keys instead of collating at each of n log n comparisons.
+  // The text is UTF-8; a byte that is not valid UTF-8 stands for U+FFFD.
+  std::string Key(std::string_view utf8) const;
+  // The key appended to `out`. A collator is for one thread at a time: it
+  // keeps its buffer between calls.
+  void AppendKey(std::string& out, std::string_view utf8) const;
+  // Below zero, zero or above zero as `a` sorts before, with or after `b`.
+  int Compare(std::string_view a, std::string_view b) const;
+
+ private:
+  void* collator_ = nullptr;  // ICU's UCollator; none when ICU could not open one (then bytes compare)
+  mutable std::u16string utf16_;
+};
+
+}  // namespace linkshelf

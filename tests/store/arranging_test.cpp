@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fakes/DataFileFixture.h"
+#include "store/Arranging.h"
+#include "store/BatchWriter.h"
+#include "store/Deleting.h"
+
+namespace linkshelf {
+namespace {
+
+using fakes::CrLf;
+
+// Records written short: "C>>N" stands for "C>>N>a-N>>>1/1/99>>>>".
+std::string R(const std::string& category, const std::string& name) {
+  return category + ">>" + name + ">a-" + name + ">>>1/1/99>>>>";
+}
+Record Bookmark(const std::string& category, const std::string& name) {
+  return {category, name, "a-" + name, "", "", "1/1/99"};
+}
+
+struct ArrangeCase {
+  const char* what;
+  std::string before;
+  std::function<bool(std::string&)> change;
+  std::string after;  // empty: nothing changes
+};
+
+TEST(Arranging, LeavesTheFileAsTheSameChangeByHandWould) {
+  const NameCollator collator("en");
+  const auto utf8 = FileEncoding::Utf8;
+  const std::string twoCats = CrLf({"News?>>", "Sport?>>", "Links-", R("News", "b"), R("Sport", "x"), R("News", "a"),
+                                    R("news", "c"), R("Sport", "w")});
+  // clang-format off
+  const std::vector<ArrangeCase> cases = {
+      {"sort a category: its records take its lines, the others stay",
+       twoCats, [&](std::string& t) { return SortCategoryText(t, "News", collator, utf8); },
+       CrLf({"News?>>", "Sport?>>", "Links-", R("News", "a"), R("Sport", "x"), R("News", "b"), R("news", "c"),
+             R("Sport", "w"), ""})},
+      {"sort a category already in order", CrLf({"News?>>", "Links-", R("News", "a"), R("News", "b")}),
+       [&](std::string& t) { return SortCategoryText(t, "News", collator, utf8); }, ""},
+      {"sort accents, case and numbers",
+       CrLf({"C?>>", "Links-", R("C", "item 10"), R("C", "Zebra"), R("C", "\xC3\x89lan"), R("C", "item 9"),
+             R("C", "elan"), R("C", "apple")}),
+       [&](std::string& t) { return SortCategoryText(t, "C", collator, utf8); },
+       CrLf({"C?>>", "Links-", R("C", "apple"), R("C", "elan"), R("C", "\xC3\x89lan"), R("C", "item 9"),
+             R("C", "item 10"), R("C", "Zebra"), ""})},
+      {"equal names keep their order",
+       CrLf({"C?>>", "Links-", R("C", "b"), "C>>Same>first>>>1>>>>", R("C", "a"), "C>>same>second>>>1>>>>"}),
+       [&](std::string& t) { return SortCategoryText(t, "C", collator, utf8); },
+       CrLf({"C?>>", "Links-", R("C", "a"), R("C", "b"), "C>>Same>first>>>1>>>>", "C>>same>second>>>1>>>>", ""})},
+      {"sort the categories",
+       CrLf({"sport?>>", "\xC3\x89t\xC3\xA9?>>", "Art?>>", "Links-", R("Art", "a")}),
+       [&](std::string& t) { return SortCategoriesText(t, collator, utf8); },
+       CrLf({"Art?>>", "\xC3\x89t\xC3\xA9?>>", "sport?>>", "Links-", R("Art", "a")})},
+      {"a file not in normal form comes out in it",
+       "\r\nB?>>A?>>\r\nLinks-\r\n\r\n" + R("A", "x") + "\r\n",
+       [&](std::string& t) { return SortCategoriesText(t, collator, utf8); },
+       CrLf({"A?>>", "B?>>", "Links-", R("A", "x")})},
+      {"step a bookmark up past another category's record",
+       twoCats, [&](std::string& t) { return StepBookmarkText(t, "News", Bookmark("News", "a"), -1, utf8); },
+       CrLf({"News?>>", "Sport?>>", "Links-", R("News", "a"), R("Sport", "x"), R("News", "b"), R("news", "c"),
+             R("Sport", "w"), ""})},
+      {"step a bookmark down", twoCats,
+       [&](std::string& t) { return StepBookmarkText(t, "News", Bookmark("News", "a"), 1, utf8); },
+       CrLf({"News?>>", "Sport?>>", "Links-", R("News", "b"), R("Sport", "x"), R("news", "c"), R("News", "a"),
+             R("Sport", "w"), ""})},
+      {"the first bookmark does not step up", twoCats,
+       [&](std::string& t) { return StepBookmarkText(t, "News", Bookmark("News", "b"), -1, utf8); }, ""},
+      {"the last bookmark does not step down", twoCats,
+       [&](std::string& t) { return StepBookmarkText(t, "Sport", Bookmark("Sport", "w"), 1, utf8); }, ""},
+      {"a bookmark not in the file does not step", twoCats,
+       [&](std::string& t) { return StepBookmarkText(t, "News", Bookmark("News", "gone"), 1, utf8); }, ""},
+      {"place a bookmark before an earlier one", twoCats,
+       [&](std::string& t) { return PlaceBookmarkText(t, "News", Bookmark("news", "c"), Bookmark("News", "b"), Place::Before, utf8); },
+       CrLf({"News?>>", "Sport?>>", "Links-", R("news", "c"), R("News", "b"), R("Sport", "x"), R("News", "a"),
+             R("Sport", "w"), ""})},
+      {"place a bookmark before a later one", twoCats,
+       [&](std::string& t) { return PlaceBookmarkText(t, "News", Bookmark("News", "b"), Bookmark("news", "c"), Place::Before, utf8); },
+       CrLf({"News?>>", "Sport?>>", "Links-", R("Sport", "x"), R("News", "a"), R("News", "b"), R("news", "c"),
+             R("Sport", "w"), ""})},
+      {"place a bookmark after the last", twoCats,
+       [&](std::string& t) { return PlaceBookmarkText(t, "News", Bookmark("News", "b"), Bookmark("news", "c"), Place::After, utf8); },
+       CrLf({"News?>>", "Sport?>>", "Links-", R("Sport", "x"), R("News", "a"), R("news", "c"), R("News", "b"),
+             R("Sport", "w"), ""})},
+      {"place a bookmark after an earlier one", twoCats,
+       [&](std::string& t) { return PlaceBookmarkText(t, "News", Bookmark("news", "c"), Bookmark("News", "b"), Place::After, utf8); },
+       CrLf({"News?>>", "Sport?>>", "Links-", R("News", "b"), R("news", "c"), R("Sport", "x"), R("News", "a"),
+             R("Sport", "w"), ""})},
+      {"placing a bookmark before the one after it changes nothing", twoCats,
+       [&](std::string& t) { return PlaceBookmarkText(t, "News", Bookmark("News", "a"), Bookmark("news", "c"), Place::Before, utf8); },
+       ""},
+      {"placing a bookmark after the one before it changes nothing", twoCats,
+       [&](std::string& t) { return PlaceBookmarkText(t, "News", Bookmark("News", "a"), Bookmark("News", "b"), Place::After, utf8); },
+       ""},
+      {"a bookmark is not placed by itself", twoCats,
+       [&](std::string& t) { return PlaceBookmarkText(t, "News", Bookmark("News", "a"), Bookmark("News", "a"), Place::After, utf8); },
+       ""},
+      {"a bookmark of another category is no anchor", twoCats,
+       [&](std::string& t) { return PlaceBookmarkText(t, "News", Bookmark("News", "a"), Bookmark("Sport", "x"), Place::Before, utf8); },
+       ""},
+      {"step a category down", CrLf({"A?>>", "B?>>", "C?>>", "Links-", R("A", "x")}),
+       [&](std::string& t) { return StepCategoryText(t, "A", 1, utf8); },
+       CrLf({"B?>>", "A?>>", "C?>>", "Links-", R("A", "x")})},
+      {"step a category up past an unnamed line", CrLf({"A?>>", "?>>", "B?>>", "Links-", R("A", "x")}),
+       [&](std::string& t) { return StepCategoryText(t, "B", -1, utf8); },
+       CrLf({"B?>>", "?>>", "A?>>", "Links-", R("A", "x")})},
+      {"the first category does not step up", CrLf({"A?>>", "B?>>", "Links-"}),
+       [&](std::string& t) { return StepCategoryText(t, "A", -1, utf8); }, ""},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    std::string text = c.before;
+    const bool changed = c.change(text);
+    EXPECT_EQ(changed, !c.after.empty()) << c.what;
+    EXPECT_EQ(text, c.after.empty() ? c.before : c.after) << c.what;
+  }
+}
+
+struct MoveCase {
+  const char* what;
+  Record bookmark;
+  std::string target;
+  bool copy;
+};
+
+// A move or copy gives the file that Cut or Copy and then Paste give: the
+// paste's add, then for a cut the source's removal.
+TEST(MoveBookmark, GivesTheFileOfTheClipboardInOneWrite) {
+  const std::string start = CrLf(
+      {"News?>>", "Sport?>>", "Links-", "News>>Paper>A1>daily>3/3/03>1/1/99>>>>", R("Sport", "x"), R("News", "y")});
+  const std::vector<MoveCase> cases = {
+      {"move", {"News", "Paper", "A1", "daily", "3/3/03", "1/1/99"}, "Sport", false},
+      {"copy", {"News", "Paper", "A1", "daily", "3/3/03", "1/1/99"}, "Sport", true},
+      {"move into a category of another letter case", Bookmark("Sport", "x"), "news", false},
+      {"move within its own category goes to its end", Bookmark("News", "y"), "News", false},
+  };
+  for (const auto& c : cases) {
+    fakes::DataFileFixture byHand;
+    byHand.Write(start);
+    Record pasted = c.bookmark;
+    pasted.category = c.target;
+    pasted.lastVisit.clear();
+    ASSERT_TRUE(AddBookmarks(byHand.file, {pasted}).Written()) << c.what;
+    if (!c.copy)
+      DelBookmark(byHand.file, c.bookmark.category, c.bookmark.name, c.bookmark.address, c.bookmark.description);
+
+    fakes::DataFileFixture f;
+    f.Write(start);
+    const BatchResult result = MoveBookmark(f.file, c.bookmark, c.target, c.copy);
+    EXPECT_TRUE(result.Written()) << c.what;
+    EXPECT_EQ(f.Content(), byHand.Content()) << c.what;
+    EXPECT_EQ(result.text, f.Content()) << c.what;
+  }
+}
+
+TEST(MoveBookmark, ABookmarkGoneFromTheFileMovesNothing) {
+  fakes::DataFileFixture f;
+  const std::string start = CrLf({"News?>>", "Sport?>>", "Links-", R("News", "y")});
+  f.Write(start);
+  EXPECT_FALSE(MoveBookmark(f.file, Bookmark("News", "gone"), "Sport", false).Written());
+  EXPECT_EQ(f.Content(), start);
+}
+
+TEST(MoveBookmark, ARefusedBookmarkKeepsTheFile) {
+  fakes::DataFileFixture f;
+  const std::string start = CrLf({"News?>>", "Sport?>>", "Links-", "News>>Links- here>a>>>1>>>>"});
+  f.Write(start);
+  const BatchResult result = MoveBookmark(f.file, {"News", "Links- here", "a", "", "", "1"}, "Sport", false);
+  EXPECT_FALSE(result.Written());
+  ASSERT_EQ(result.outcomes.size(), 1U);
+  EXPECT_EQ(result.outcomes.front().status, AddStatus::Refused);
+  EXPECT_EQ(f.Content(), start);
+}
+
+TEST(NameCollator, SortsAsTheLanguageDoes) {
+  struct Case {
+    const char* locale;
+    std::vector<std::string> names;  // in the expected order
+  };
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"en", {"apple", "Banana", "cherry"}},
+      {"en", {"Elan", "\xC3\x89lan", "Elba"}},
+      {"en", {"File 2", "File 9", "File 10", "File 100"}},
+      {"en", {"\xC3\xA5r", "zebra"}},
+      {"sv", {"zebra", "\xC3\xA5r"}},  // Swedish puts å after z
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    const NameCollator collator(c.locale);
+    for (std::size_t i = 0; i + 1 < c.names.size(); ++i) {
+      EXPECT_LT(collator.Key(c.names[i]), collator.Key(c.names[i + 1])) << c.locale << ": " << c.names[i];
+      EXPECT_LT(collator.Compare(c.names[i], c.names[i + 1]), 0) << c.locale << ": " << c.names[i];
+    }
+  }
+  const NameCollator en("en");
+  EXPECT_EQ(en.Key("News"), en.Key("nEWS"));
+  EXPECT_EQ(en.Compare("News", "news"), 0);
+}
+
+}  // namespace
+}  // namespace linkshelf
