@@ -10,36 +10,42 @@
 
 namespace linkshelf {
 
-namespace {
-
-struct Seen {
-  std::size_t firstIndex;  // where the group will stand among the groups
-  std::vector<DuplicateEntry> entries;
-};
-
-}  // namespace
-
 std::vector<DuplicateGroup> FindDuplicateGroups(std::string_view fileText) {
-  std::unordered_map<std::string, Seen> byKey;
-  std::unordered_map<std::string_view, std::size_t> sameLines;
-  std::size_t order = 0;
+  // First every record's key alone: most addresses are held once, and those
+  // cost no copy of their record.
+  struct Keyed {
+    std::string key;
+    std::string_view line;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(fileText.size() / 96);
   ForEachLine(fileText, [&](std::string_view line) {
     const auto view = ParseRecordView(line);
-    if (!view || view->address.empty()) return;
-    const std::size_t occurrence = sameLines[line]++;
-    auto [it, inserted] = byKey.try_emplace(AddressKey(view->address), Seen{order, {}});
-    if (inserted) ++order;
-    it->second.entries.push_back({ToRecord(*view), std::string(line), occurrence});
+    if (view && !view->address.empty()) keyed.push_back({AddressKey(view->address), line});
   });
-  std::map<std::size_t, DuplicateGroup> ordered;
-  for (auto& [key, seen] : byKey) {
-    if (seen.entries.size() < 2) continue;
-    std::string address = seen.entries.front().record.address;
-    ordered.emplace(seen.firstIndex, DuplicateGroup{std::move(address), std::move(seen.entries)});
-  }
+  struct Seen {
+    std::size_t count = 0;
+    std::size_t group = static_cast<std::size_t>(-1);
+  };
+  std::unordered_map<std::string_view, Seen> seen;
+  seen.reserve(keyed.size());
+  for (const Keyed& k : keyed) ++seen[k.key].count;
+
   std::vector<DuplicateGroup> groups;
-  groups.reserve(ordered.size());
-  for (auto& [index, group] : ordered) groups.push_back(std::move(group));
+  for (const Keyed& k : keyed) {
+    Seen& info = seen[k.key];
+    if (info.count < 2) continue;
+    if (info.group == static_cast<std::size_t>(-1)) {
+      info.group = groups.size();
+      groups.push_back({});
+    }
+    DuplicateGroup& group = groups[info.group];
+    // Identical lines hold the same address, so they are all in this group.
+    std::size_t occurrence = 0;
+    for (const DuplicateEntry& earlier : group.entries) occurrence += earlier.line == k.line ? 1 : 0;
+    group.entries.push_back({ToRecord(*ParseRecordView(k.line)), std::string(k.line), occurrence});
+    if (group.entries.size() == 1) group.address = group.entries.front().record.address;
+  }
   return groups;
 }
 
