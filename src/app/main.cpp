@@ -14,6 +14,7 @@
 #include "platform/linux/QtDialogs.h"
 #include "platform/linux/QtPrinter.h"
 #include "platform/linux/QtTrayIcon.h"
+#include "platform/linux/QtLinkChecker.h"
 #include "platform/linux/QtProgress.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/X11WindowList.h"
@@ -52,9 +53,10 @@ int main(int argc, char** argv) {
   InstalledPrograms programs;
   LinuxSpecialFolders specialFolders;
   QtProgress progress;
+  QtLinkChecker linkChecker;
   ProgramWindow program({settings, dialogs, clock, shell, volumes}, host,
                         {shortcuts, trayIcon, windows, firefox, printer, printPrompts, help, programs, specialFolders,
-                         progress});
+                         progress, linkChecker});
   QObject::connect(&program.window, &MainWindow::unloaded, &app, &QApplication::quit, Qt::QueuedConnection);
 
   // QApplication has taken its own options out of argv; the rest are the

@@ -2,6 +2,7 @@
 #include "ui/ChangeDirectoryDialog.h"
 #include "ui/FindBookmarkDialog.h"
 #include "ui/AboutDialog.h"
+#include "ui/CheckLinksDialog.h"
 #include "ui/PropertiesDialog.h"
 #include "ui/QuickLinkDialog.h"
 #include "ui/ImportFavoritesDialog.h"
@@ -26,6 +27,8 @@ void RegisterFormViews(QtFormHost& host) {
   host.Register<frmImportIEFav>([](frmImportIEFav& form, const Context& c) -> QDialog* {
     return new ImportFavoritesDialog(form, c.changed, c.parent);
   });
+  host.Register<frmCheckLinks>(
+      [](frmCheckLinks& form, const Context& c) -> QDialog* { return new CheckLinksDialog(form, c.parent); });
 }
 
 }  // namespace linkshelf

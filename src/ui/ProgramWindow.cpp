@@ -20,6 +20,7 @@ ProgramWindow::ProgramWindow(CorePorts core, QtFormHost& host, DesktopPorts desk
       fileCommands(model, desktop.progress),
       desktopCommands(model, quickLinks, desktop.help, desktop.programs),
       capture(model, desktop.windows, desktop.firefoxPages),
+      checkLinks(model, desktop.links),
       // Built after every feature has bound its items: the view reads the
       // menus' enabled state from the table at every Sync.
       window(model, host) {

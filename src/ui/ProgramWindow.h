@@ -2,6 +2,7 @@
 
 #include "desktop/QuickLinks.h"
 #include "desktop/TaskBar.h"
+#include "forms/main/CheckLinksFeature.h"
 #include "forms/main/DesktopCommands.h"
 #include "forms/main/FavoritesFeature.h"
 #include "forms/main/FileCommands.h"
@@ -45,6 +46,7 @@ struct DesktopPorts {
   Programs& programs;
   SpecialFolders& specialFolders;
   Progress& progress;
+  LinkChecker& links;
 };
 
 class ProgramWindow final {
@@ -71,6 +73,7 @@ class ProgramWindow final {
   FileCommands fileCommands;
   DesktopCommands desktopCommands;
   TrayCapture capture;
+  CheckLinksFeature checkLinks;
   // Last: the window and its dialogs go before the models they show.
   MainWindow window;
 };

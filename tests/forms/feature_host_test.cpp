@@ -12,11 +12,13 @@
 #include "fakes/DataFileFixture.h"
 #include "fakes/FakeDesktop.h"
 #include "fakes/FakeFeatureHost.h"
+#include "fakes/FakeLinkChecker.h"
 #include "fakes/FakePrinter.h"
 #include "fakes/FakeProgramPorts.h"
 #include "fakes/FakeSpecialFolders.h"
 #include "forms/dialogs/frmAddBookmark.h"
 #include "forms/dialogs/frmQuickLink.h"
+#include "forms/main/CheckLinksFeature.h"
 #include "forms/main/DesktopCommands.h"
 #include "forms/main/FavoritesFeature.h"
 #include "forms/main/FileCommands.h"
@@ -63,6 +65,7 @@ struct FeaturePorts {
   NoProgress progress;
   RecordingHelp help;
   RecordingPrograms programs;
+  FakeLinkChecker links;
 };
 
 // Each item of the main window's menus is bound by the window itself or by
@@ -83,6 +86,7 @@ TEST(FeatureLayer, EveryMenuItemIsBoundByTheWindowOrByExactlyOneFeature) {
       {"find and print", [&](FeatureHost& host) { FindPrintCommands f(host, more.printer, more.prompts); }},
       {"favorites", [&](FeatureHost& host) { FavoritesFeature f(host, more.folders); }},
       {"desktop commands", [&](FeatureHost& host) { DesktopCommands f(host, quickLinks, more.help, more.programs); }},
+      {"check links", [&](FeatureHost& host) { CheckLinksFeature f(host, more.links); }},
   };
 
   std::map<std::string, std::string> owner;  // item -> who bound it

@@ -57,7 +57,7 @@ MenuTable MenuTable::MainMenus() {
            {Item("mnuAddBookmark", "Add Bookmark", "Ctrl+B"), Item("mnuDeleteBookmark", "Delete Bookmark", "Del"),
             Item("mnuDeleteCategory", "Delete Category", "Shift+Del"), Separator(),
             Item("mnuSetQuickLink", "Set as QuickLink", "Ctrl+L"), Separator(),
-            Item("mnuOptionsPreferences", "&Preferences")}));
+            Item("mnuOptionsCheckLinks", "Check &Links..."), Item("mnuOptionsPreferences", "&Preferences")}));
   bar.push_back(Menu("mnuHelp", "&Help",
                      {Item("mnuHelpContents", "&Contents"), Item("mnuHelpSearch", "&Search For Help On..."),
                       Item("mnuHelpAbout", "&About Linkshelf...")}));
