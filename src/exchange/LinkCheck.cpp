@@ -21,9 +21,7 @@ bool IsRedirect(int status) {
 // 405 and 501 say so, and many answer HEAD with another error status while
 // GET works. 401, 407 and 429 would answer GET the same, and a second
 // request after 429 would be rude.
-bool WrongHeadAnswer(int status) {
-  return status >= 400 && status != 401 && status != 407 && status != 429;
-}
+bool WrongHeadAnswer(int status) { return status >= 400 && status != 401 && status != 407 && status != 429; }
 
 std::string StatusText(const LinkAnswer& answer) {
   std::string text = std::to_string(answer.status);
@@ -178,7 +176,8 @@ void LinkCheckRun::Answer(const LinkRequest& request, const LinkAnswer& answer) 
                              "No answer within " + std::to_string((limits_.timeoutMs + 999) / 1000) + " s"});
       return;
     case LinkAnswer::Kind::Tls:
-      Settle(request.index, {LinkStatus::TlsError, 0, via, answer.detail.empty() ? "TLS handshake failed" : answer.detail});
+      Settle(request.index,
+             {LinkStatus::TlsError, 0, via, answer.detail.empty() ? "TLS handshake failed" : answer.detail});
       return;
     case LinkAnswer::Kind::Failed:
       Settle(request.index,

@@ -33,7 +33,7 @@ struct LinkAnswer {
 struct LinkRequest {
   std::size_t index = 0;  // the address's, as Start was given
   std::string address;
-  bool head = true;       // HEAD; false: GET, of which only the headers are read
+  bool head = true;  // HEAD; false: GET, of which only the headers are read
 };
 
 // "http" or "https" (any letter case) with a host; the host's key for the
@@ -85,8 +85,8 @@ class LinkCheckRun {
   LinkCheckLimits limits_;
   std::vector<Probe> probes_;
   std::unordered_map<std::string, Host> hosts_;
-  std::deque<std::string> ready_;                // hosts with a waiting probe and a free place
-  std::unordered_set<std::string> deadHosts_;    // not found: no more requests go there
+  std::deque<std::string> ready_;              // hosts with a waiting probe and a free place
+  std::unordered_set<std::string> deadHosts_;  // not found: no more requests go there
   std::vector<std::pair<std::size_t, LinkOutcome>> outcomes_;
   std::size_t settled_ = 0;
   int inFlight_ = 0;

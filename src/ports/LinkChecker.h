@@ -12,23 +12,23 @@ namespace linkshelf {
 
 enum class LinkStatus {
   Ok,
-  MovedPermanently,   // 301/308 all the way: the final address replaces the stored one
-  MovedTemporarily,   // 302/303/307 somewhere on the way
-  NotFound,           // 404/410
-  Refused,            // 401/403/429/5xx and any other error status
-  RedirectLoop,       // a redirect back to an address already visited, or more than the hops allowed
+  MovedPermanently,  // 301/308 all the way: the final address replaces the stored one
+  MovedTemporarily,  // 302/303/307 somewhere on the way
+  NotFound,          // 404/410
+  Refused,           // 401/403/429/5xx and any other error status
+  RedirectLoop,      // a redirect back to an address already visited, or more than the hops allowed
   TimedOut,
   HostNotFound,
-  ConnectionFailed,   // refused or reset
+  ConnectionFailed,  // refused or reset
   TlsError,
-  NotChecked,         // not http or https
+  NotChecked,  // not http or https
 };
 
 struct LinkOutcome {
   LinkStatus status = LinkStatus::NotChecked;
-  int code = 0;                // the final HTTP status, 0 when none was received
-  std::string finalAddress;    // where the redirects ended; empty without redirects
-  std::string detail;          // what the user reads besides the status
+  int code = 0;              // the final HTTP status, 0 when none was received
+  std::string finalAddress;  // where the redirects ended; empty without redirects
+  std::string detail;        // what the user reads besides the status
   bool operator==(const LinkOutcome&) const = default;
 };
 

@@ -21,12 +21,12 @@ struct RecordChange {
 };
 
 struct MendResult {
-  bool written = false;                    // the file was rewritten
-  bool failed = false;                     // it could not be read or written: the user has been told
+  bool written = false;  // the file was rewritten
+  bool failed = false;   // it could not be read or written: the user has been told
   std::size_t done = 0;
-  std::vector<std::size_t> changedMeanwhile;  // indexes into the changes
+  std::vector<std::size_t> changedMeanwhile;                 // indexes into the changes
   std::vector<std::pair<std::size_t, std::string>> refused;  // an address that cannot be stored, and why
-  std::string text;                        // the file's text as written
+  std::string text;                                          // the file's text as written
 };
 
 // The changes applied to the joined text in memory; `joined` ends in its

@@ -30,20 +30,13 @@ QVariant CheckedLinksModel::data(const QModelIndex& index, int role) const {
     case Outcome:
       if (role == kSortRole) return row.outcome ? static_cast<int>(row.outcome->status) : -1;
       return row.outcome ? ToQt(std::string(StatusCaption(row.outcome->status))) : QStringLiteral("Checking...");
-    case Detail:
-      return row.outcome ? ToQt(row.outcome->detail) : QString();
-    case Category:
-      return ToQt(row.record.category);
-    case Name:
-      return ToQt(row.record.name);
-    case Address:
-      return ToQt(row.record.address);
-    case FinalAddress:
-      return row.outcome ? ToQt(row.outcome->finalAddress) : QString();
-    case Mended:
-      return ToQt(row.mended);
-    default:
-      return {};
+    case Detail: return row.outcome ? ToQt(row.outcome->detail) : QString();
+    case Category: return ToQt(row.record.category);
+    case Name: return ToQt(row.record.name);
+    case Address: return ToQt(row.record.address);
+    case FinalAddress: return row.outcome ? ToQt(row.outcome->finalAddress) : QString();
+    case Mended: return ToQt(row.mended);
+    default: return {};
   }
 }
 
@@ -190,19 +183,22 @@ void CheckLinksDialog::SelectionToModel() {
 void CheckLinksDialog::Sync() {
   syncing_ = true;
   if (windowTitle() != ToQt(model_.Caption)) setWindowTitle(ToQt(model_.Caption));
-  if (cboScope_->currentIndex() != static_cast<int>(model_.scope)) cboScope_->setCurrentIndex(static_cast<int>(model_.scope));
+  if (cboScope_->currentIndex() != static_cast<int>(model_.scope))
+    cboScope_->setCurrentIndex(static_cast<int>(model_.scope));
   if (shownGeneration_ != model_.generation) {
     rows_->Reset();
     shownGeneration_ = model_.generation;
     shownChanges_ = 0;
   }
-  for (; shownChanges_ < model_.changedRows.size(); ++shownChanges_) rows_->RowChanged(model_.changedRows[shownChanges_]);
+  for (; shownChanges_ < model_.changedRows.size(); ++shownChanges_)
+    rows_->RowChanged(model_.changedRows[shownChanges_]);
   // The model's selection shown, as SelectOutcome and the mends leave it.
   QItemSelection selection;
   for (std::size_t i = 0; i < model_.rows.size(); ++i) {
     if (!model_.rows[i].selected) continue;
     const QModelIndex first = sorted_->mapFromSource(rows_->index(static_cast<int>(i), 0));
-    const QModelIndex last = sorted_->mapFromSource(rows_->index(static_cast<int>(i), CheckedLinksModel::ColumnCount - 1));
+    const QModelIndex last =
+        sorted_->mapFromSource(rows_->index(static_cast<int>(i), CheckedLinksModel::ColumnCount - 1));
     selection.select(first, last);
   }
   lstLinks_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);

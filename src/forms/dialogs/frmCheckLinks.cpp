@@ -186,12 +186,11 @@ void frmCheckLinks::Mend(const std::vector<std::size_t>& chosen, bool update) {
   }
   Refresh();
   if (!result.changedMeanwhile.empty())
-    dialogs_.MsgBox(Bookmarks(result.changedMeanwhile.size()) +
-                        (result.changedMeanwhile.size() == 1 ? " was" : " were") +
-                        " left alone: the bookmark file no longer holds " +
-                        (result.changedMeanwhile.size() == 1 ? "it" : "them") +
-                        " as listed (it was changed meanwhile).",
-                    "Linkshelf", MsgIcon::Exclamation);
+    dialogs_.MsgBox(
+        Bookmarks(result.changedMeanwhile.size()) + (result.changedMeanwhile.size() == 1 ? " was" : " were") +
+            " left alone: the bookmark file no longer holds " + (result.changedMeanwhile.size() == 1 ? "it" : "them") +
+            " as listed (it was changed meanwhile).",
+        "Linkshelf", MsgIcon::Exclamation);
   if (!result.refused.empty())
     dialogs_.MsgBox(Bookmarks(result.refused.size()) + " kept " + (result.refused.size() == 1 ? "its" : "their") +
                         " old address: the new one cannot be stored." + refusals,

@@ -132,7 +132,9 @@ void QtLinkChecker::Send(LinkRequest request) {
       if (it == pending_.end() || it->second.answer) return;
       if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return;
       it->second.answer = AnswerOf(reply, it->second);
-      reply->abort();
+      // Aborted once the signal has returned: Qt's reply does not take an
+      // abort from inside its own header handling.
+      QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
     });
   }
   connect(reply, &QNetworkReply::finished, this, [this, reply] { Finished(reply); });
@@ -152,24 +154,16 @@ LinkAnswer QtLinkChecker::AnswerOf(QNetworkReply* reply, const Pending& pending)
     answer.detail = ToStd(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
     const QByteArray location = reply->rawHeader("Location");
     if (!location.isEmpty())
-      answer.location = ToStd(
-          reply->url().resolved(QUrl::fromEncoded(location, QUrl::TolerantMode)).toString(QUrl::FullyEncoded));
+      answer.location =
+          ToStd(reply->url().resolved(QUrl::fromEncoded(location, QUrl::TolerantMode)).toString(QUrl::FullyEncoded));
     return answer;
   }
   answer.detail = ToStd(reply->errorString());
   switch (reply->error()) {
-    case QNetworkReply::HostNotFoundError:
-      answer.kind = LinkAnswer::Kind::HostNotFound;
-      break;
-    case QNetworkReply::ConnectionRefusedError:
-      answer.kind = LinkAnswer::Kind::Refused;
-      break;
-    case QNetworkReply::RemoteHostClosedError:
-      answer.kind = LinkAnswer::Kind::Reset;
-      break;
-    case QNetworkReply::TimeoutError:
-      answer.kind = LinkAnswer::Kind::TimedOut;
-      break;
+    case QNetworkReply::HostNotFoundError: answer.kind = LinkAnswer::Kind::HostNotFound; break;
+    case QNetworkReply::ConnectionRefusedError: answer.kind = LinkAnswer::Kind::Refused; break;
+    case QNetworkReply::RemoteHostClosedError: answer.kind = LinkAnswer::Kind::Reset; break;
+    case QNetworkReply::TimeoutError: answer.kind = LinkAnswer::Kind::TimedOut; break;
     case QNetworkReply::SslHandshakeFailedError:
       answer.kind = LinkAnswer::Kind::Tls;
       answer.detail = TlsReason(pending.sslErrors, reply->errorString());
