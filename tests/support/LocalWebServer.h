@@ -79,6 +79,7 @@ class LocalWebServer {
  private:
   void Accept() {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
+      socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
       auto buffer = std::make_shared<QByteArray>();
       QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
       QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
