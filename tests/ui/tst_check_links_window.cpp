@@ -10,6 +10,7 @@
 
 #include "UiHarness.h"
 #include "store/Readers.h"
+#include "support/EventLoopWait.h"
 #include "support/LocalWebServer.h"
 #include "ui/CheckLinksDialog.h"
 
@@ -75,7 +76,7 @@ void CheckLinksWindowTest::checkThenUpdateTheMovedAndDeleteTheDead() {
     auto* list = view.findChild<QTreeView*>("lstLinks");
     QVERIFY(progress && counts && list);
     // The window fills while the check runs, and the event loop turns.
-    QVERIFY(QTest::qWaitFor([&] { return progress->text() == "Checked 1000 bookmarks."; }, 60000));
+    QVERIFY(testing_support::RunEventsUntil([&] { return progress->text() == "Checked 1000 bookmarks."; }, 60000));
     QVERIFY2(counts->text().contains("Moved permanently: 100"), qPrintable(counts->text()));
     QVERIFY2(counts->text().contains("Not found / Gone: 100"), qPrintable(counts->text()));
     QVERIFY2(counts->text().contains("OK: 800"), qPrintable(counts->text()));

@@ -13,6 +13,7 @@
 
 #include "exchange/LinkCheck.h"
 #include "platform/linux/QtLinkChecker.h"
+#include "support/EventLoopWait.h"
 #include "support/LocalWebServer.h"
 
 // The Qt Network checker against servers of the test's own on 127.0.0.1:
@@ -124,7 +125,7 @@ bool CheckAll(QtLinkChecker& checker, const std::vector<std::string>& addresses,
         run.outcomes[i] = o;
       },
       [&run] { run.finished = true; });
-  return QTest::qWaitFor([&run] { return run.finished; }, kWaitMs);
+  return testing_support::RunEventsUntil([&run] { return run.finished; }, kWaitMs);
 }
 
 struct Case {
@@ -298,7 +299,7 @@ class LinkCheckTest : public QObject {
     checker.Start(
         {site.Url("/stall"), site.Url("/stall"), site.Url("/ok")},
         [&first](std::size_t, const LinkOutcome&) { ++first.reports; }, [&first] { first.finished = true; });
-    QVERIFY(QTest::qWaitFor([&site] { return site.requests >= 2; }, kWaitMs));
+    QVERIFY(testing_support::RunEventsUntil([&site] { return site.requests >= 2; }, kWaitMs));
     checker.Cancel();
     QVERIFY(!checker.Running());
     Run second;
