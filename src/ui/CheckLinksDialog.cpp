@@ -1,5 +1,6 @@
 #include "ui/CheckLinksDialog.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -157,20 +158,21 @@ CheckLinksDialog::CheckLinksDialog(frmCheckLinks& model, QWidget* parent)
     model_.btnCancel_Click();
     Sync();
   });
-  connect(btnClose_, &QPushButton::clicked, this, [this] {
-    model_.btnClose_Click();
-    accept();
-  });
+  connect(btnClose_, &QPushButton::clicked, this, [this] { close(); });
   poll_.setInterval(kPollMs);
   connect(&poll_, &QTimer::timeout, this, [this] { Sync(); });
   poll_.start();
   Sync();
 }
 
-void CheckLinksDialog::reject() {
-  // The close box and Esc: the check stops with the window.
+void CheckLinksDialog::reject() { close(); }
+
+void CheckLinksDialog::closeEvent(QCloseEvent* event) {
+  // The close box, Esc and Close: the check stops with the window, and
+  // nothing of this view looks at the model again.
+  poll_.stop();
   model_.btnClose_Click();
-  QDialog::reject();
+  event->accept();
 }
 
 void CheckLinksDialog::SelectionToModel() {

@@ -33,9 +33,10 @@ class CheckedLinksModel final : public QAbstractTableModel {
   const frmCheckLinks& form_;
 };
 
-// The view of frmCheckLinks. The check's outcomes arrive between the user's
-// events, so the view looks at the model a few times a second while it is
-// open and shows what came; every event of its own goes to the model.
+// The view of frmCheckLinks, a window of its own beside the main window.
+// The check's outcomes arrive between the user's events, so the view looks
+// at the model a few times a second while the check runs and shows what
+// came; every event of its own goes to the model.
 class CheckLinksDialog final : public QDialog {
   Q_OBJECT
  public:
@@ -44,6 +45,9 @@ class CheckLinksDialog final : public QDialog {
 
  public slots:
   void reject() override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void SelectionToModel();

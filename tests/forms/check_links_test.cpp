@@ -65,6 +65,7 @@ TEST_F(CheckLinksTest, ChecksTheOpenCategoryOrTheWholeCollection) {
                                                            "http://bluenote.example/", "mailto:list@example.org"}));
     form.cboScope_Click(2);
     EXPECT_EQ(checker.addresses, (std::vector<std::string>{"http://bluenote.example/", "mailto:list@example.org"}));
+    form.btnClose_Click();
   });
   main.ResetCategories();
   main.browser.Cat_Click(1);  // News
@@ -72,6 +73,26 @@ TEST_F(CheckLinksTest, ChecksTheOpenCategoryOrTheWholeCollection) {
     EXPECT_EQ(form.scope, 1u);
     EXPECT_EQ(checker.addresses, (std::vector<std::string>{"http://paper.example/", "http://wire.example/"}));
   });
+}
+
+// The window does not block the main window; the menu item brings an open
+// one to the front, its check going on, and loads a closed one afresh.
+TEST_F(CheckLinksTest, OneWindowBesideTheMainWindow) {
+  frmCheckLinks* first = nullptr;
+  Check([&](frmCheckLinks& form) {
+    first = &form;
+    checker.Report(0, Fine());
+  });
+  Check([&](frmCheckLinks& form) {
+    EXPECT_EQ(&form, first);
+    EXPECT_TRUE(form.running);
+    EXPECT_EQ(form.checked, 1u);
+    form.btnClose_Click();
+  });
+  Check([&](frmCheckLinks& form) { EXPECT_EQ(form.checked, 0u); });
+  EXPECT_EQ(host.shown, (std::vector<std::string>{"frmCheckLinks", "frmCheckLinks", "frmCheckLinks"}));
+  EXPECT_EQ(checker.starts, 2);
+  EXPECT_EQ(checker.cancels, 1);
 }
 
 // The check itself never writes, and closing the window stops it.
@@ -183,6 +204,7 @@ TEST_F(CheckLinksTest, EachMendAsTheFileThenHoldsIt) {
       if (!c.before.empty()) Write(c.before);
       form.lstLinks_SelectionChanged(c.selected);
       c.click(form);
+      form.btnClose_Click();
     });
     std::string expected = CrLf({"News?>>", "Music?>>", "Links-"});
     for (const std::string& line : c.expected) expected += line + "\r\n";
@@ -191,9 +213,10 @@ TEST_F(CheckLinksTest, EachMendAsTheFileThenHoldsIt) {
     if (changed) expected += "\r\n";
     EXPECT_EQ(Content(), expected);
     EXPECT_EQ(dialogs.messages.size(), c.messages);
-    // One write, one rebuild of the column, for all the rows at once.
+    // At the opening and before the mend the main window's typing is
+    // written; then one write, one rebuild of the column, for all the rows.
     const std::vector<std::string> calls =
-        changed ? std::vector<std::string>{"commit", "reset from text"} : std::vector<std::string>{"commit"};
+        changed ? std::vector<std::string>{"commit", "commit", "reset from text"} : std::vector<std::string>{"commit"};
     EXPECT_EQ(main.calls, calls);
   }
 }

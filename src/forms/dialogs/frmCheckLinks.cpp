@@ -37,6 +37,7 @@ frmCheckLinks::frmCheckLinks(LinkChecker& checker, Shell& shell, Dialogs& dialog
 frmCheckLinks::~frmCheckLinks() { Form_Unload(); }
 
 void frmCheckLinks::Form_Load(std::vector<std::string> categories, std::size_t initialScope) {
+  closed = false;
   scopes = {"All categories"};
   for (std::string& name : categories) scopes.push_back(std::move(name));
   scope = initialScope < scopes.size() ? initialScope : 0;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "forms/dialogs/frmCheckLinks.h"
 #include "store/Readers.h"
 #include "store/Text.h"
 
@@ -12,27 +11,34 @@ CheckLinksFeature::CheckLinksFeature(FeatureHost& main, LinkChecker& checker) : 
   main_.BindMenu("mnuOptionsCheckLinks", [this] { mnuOptionsCheckLinks_Click(); });
 }
 
+CheckLinksFeature::~CheckLinksFeature() = default;
+
 void CheckLinksFeature::mnuOptionsCheckLinks_Click() {
+  if (form_ && !form_->closed) {
+    main_.Ports().host.Show(*form_, ShowMode::Modeless);
+    return;
+  }
   main_.CommitPendingEdit();
   const auto text = main_.File().ReadForAction("The links cannot be checked.");
   if (!text) return;
-  std::vector<std::string> categories = CategoryNames(*text);
+  categories_ = CategoryNames(*text);
   std::size_t scope = 0;
   const CategoryBrowser& column = main_.Column();
   if (const int open = column.OpenSlot(); open > 0) {
-    const auto it = std::find(categories.begin(), categories.end(), column.Slot(open).caption);
-    if (it != categories.end()) scope = static_cast<std::size_t>(it - categories.begin()) + 1;
+    const auto it = std::find(categories_.begin(), categories_.end(), column.Slot(open).caption);
+    if (it != categories_.end()) scope = static_cast<std::size_t>(it - categories_.begin()) + 1;
   }
-  frmCheckLinks form(checker_, main_.Ports().shell, main_.Ports().dialogs,
-                     {[this, categories](std::size_t s) { return Records(categories, s); },
-                      [this](const std::vector<RecordChange>& changes) { return Mend(changes); }});
-  form.Form_Load(categories, scope);
-  main_.Ports().host.Show(form, ShowMode::Modal);
-  form.Form_Unload();
+  if (!form_)
+    form_ = std::make_unique<frmCheckLinks>(
+        checker_, main_.Ports().shell, main_.Ports().dialogs,
+        frmCheckLinks::Actions{[this](std::size_t s) { return Records(s); },
+                               [this](const std::vector<RecordChange>& changes) { return Mend(changes); }});
+  form_->Form_Load(categories_, scope);
+  main_.Ports().host.Show(*form_, ShowMode::Modeless);
 }
 
-std::optional<std::vector<Record>> CheckLinksFeature::Records(const std::vector<std::string>& categories,
-                                                              std::size_t scope) {
+std::optional<std::vector<Record>> CheckLinksFeature::Records(std::size_t scope) {
+  const std::vector<std::string>& categories = categories_;
   main_.File().NewAction();
   const auto text = main_.File().ReadForAction("The links cannot be checked.");
   if (!text) return std::nullopt;
@@ -50,6 +56,8 @@ std::optional<std::vector<Record>> CheckLinksFeature::Records(const std::vector<
 
 MendResult CheckLinksFeature::Mend(const std::vector<RecordChange>& changes) {
   main_.File().NewAction();
+  // Typing in the main window not yet written goes first, so it is kept.
+  main_.CommitPendingEdit();
   MendResult result = ApplyToFile(main_.File(), changes);
   if (result.written) main_.ResetCategoriesFrom(result.text);
   return result;
