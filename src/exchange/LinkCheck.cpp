@@ -229,7 +229,7 @@ void LinkCheckRun::Final(std::size_t index, const LinkAnswer& answer) {
       Settle(index, {LinkStatus::Ok, s, {}, StatusText(answer)});
     } else {
       Settle(index, {probe.permanent ? LinkStatus::MovedPermanently : LinkStatus::MovedTemporarily, s, via,
-                     std::to_string(probe.hops) + (probe.hops == 1 ? " redirect" : " redirects") + " to " + via});
+                     std::to_string(probe.hops) + (probe.hops == 1 ? " redirect" : " redirects")});
     }
     return;
   }

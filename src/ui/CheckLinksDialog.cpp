@@ -93,8 +93,9 @@ CheckLinksDialog::CheckLinksDialog(frmCheckLinks& model, QWidget* parent)
   lstLinks_->setSortingEnabled(true);
   lstLinks_->sortByColumn(-1, Qt::AscendingOrder);
   lstLinks_->header()->setSectionsMovable(false);
-  lstLinks_->header()->resizeSection(CheckedLinksModel::Outcome, 160);
-  lstLinks_->header()->resizeSection(CheckedLinksModel::Detail, 200);
+  const int widths[] = {150, 150, 110, 170, 260, 260, 110};
+  for (int column = 0; column < CheckedLinksModel::ColumnCount; ++column)
+    lstLinks_->header()->resizeSection(column, widths[column]);
 
   auto makeButton = [this](const Control& c) {
     auto* b = new QPushButton(ToQt(c.caption), this);
