@@ -95,6 +95,21 @@ TEST_F(CheckLinksTest, OneWindowBesideTheMainWindow) {
   EXPECT_EQ(checker.cancels, 1);
 }
 
+// One request for an address however many bookmarks hold it.
+TEST_F(CheckLinksTest, AnAddressHeldTwiceIsCheckedOnce) {
+  Write(CrLf({"News?>>", "Links-", "News>>One>http://same.example/>>>1>>>>",
+              "News>>Other>http://other.example/>>>1>>>>", "News>>Two>http://same.example/>>>2>>>>"}));
+  Check([&](frmCheckLinks& form) {
+    EXPECT_EQ(checker.addresses, (std::vector<std::string>{"http://same.example/", "http://other.example/"}));
+    checker.Report(0, Dead());
+    EXPECT_EQ(form.checked, 2u);
+    EXPECT_TRUE(form.rows[0].outcome && form.rows[2].outcome);
+    EXPECT_FALSE(form.rows[1].outcome);
+    EXPECT_EQ(form.CountCaptions().front().second, "Not found / Gone: 2");
+    form.btnClose_Click();
+  });
+}
+
 // The check itself never writes, and closing the window stops it.
 TEST_F(CheckLinksTest, TheCheckChangesNothingAndStopsWithTheWindow) {
   Check([&](frmCheckLinks& form) {

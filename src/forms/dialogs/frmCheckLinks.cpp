@@ -1,5 +1,6 @@
 #include "forms/dialogs/frmCheckLinks.h"
 
+#include <unordered_map>
 #include <utility>
 
 namespace linkshelf {
@@ -68,23 +69,34 @@ void frmCheckLinks::Start() {
   ++generation;
   auto records = actions_.records ? actions_.records(scope) : std::nullopt;
   if (records) {
+    // An address held by several bookmarks is asked once, and its answer
+    // goes to each of them.
     std::vector<std::string> addresses;
-    addresses.reserve(records->size());
+    std::unordered_map<std::string_view, std::size_t> seen;
+    rowsOf_.clear();
     rows.reserve(records->size());
-    for (Record& record : *records) {
-      addresses.push_back(record.address);
-      rows.push_back(CheckedLink{std::move(record), std::nullopt, {}, false});
+    for (Record& record : *records) rows.push_back(CheckedLink{std::move(record), std::nullopt, {}, false});
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const auto [at, fresh] = seen.emplace(rows[i].record.address, addresses.size());
+      if (fresh) {
+        addresses.push_back(rows[i].record.address);
+        rowsOf_.emplace_back();
+      }
+      rowsOf_[at->second].push_back(i);
     }
     if (!rows.empty()) {
       running = true;
       checker_.Start(
           std::move(addresses),
-          [this](std::size_t index, const LinkOutcome& outcome) {
-            if (index >= rows.size() || rows[index].outcome) return;
-            rows[index].outcome = outcome;
-            ++counts[static_cast<std::size_t>(outcome.status)];
-            ++checked;
-            changedRows.push_back(index);
+          [this](std::size_t address, const LinkOutcome& outcome) {
+            if (address >= rowsOf_.size()) return;
+            for (const std::size_t index : rowsOf_[address]) {
+              if (rows[index].outcome) continue;
+              rows[index].outcome = outcome;
+              ++counts[static_cast<std::size_t>(outcome.status)];
+              ++checked;
+              changedRows.push_back(index);
+            }
             Refresh();
           },
           [this] {

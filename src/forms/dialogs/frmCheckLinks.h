@@ -93,6 +93,7 @@ class frmCheckLinks final : public FormModel {
   Dialogs& dialogs_;
   Actions actions_;
   bool cancelled_ = false;
+  std::vector<std::vector<std::size_t>> rowsOf_;  // the rows of each address checked, by its index
 };
 
 }  // namespace linkshelf
