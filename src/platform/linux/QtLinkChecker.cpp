@@ -37,7 +37,12 @@ QtLinkChecker::QtLinkChecker(LinkCheckLimits limits) : limits_(limits) {
   QNetworkProxyFactory::setUseSystemConfiguration(true);
 }
 
-QtLinkChecker::~QtLinkChecker() { Cancel(); }
+QtLinkChecker::~QtLinkChecker() {
+  Cancel();
+  // Not inside one of its replies' signals here: the managers Cancel left
+  // for the event loop go now, with their replies, loop or not.
+  for (QObject* child : children()) delete child;
+}
 
 void QtLinkChecker::Start(std::vector<std::string> addresses, Report report, std::function<void()> finished) {
   Cancel();
@@ -69,7 +74,13 @@ void QtLinkChecker::Cancel() {
   run_.reset();
   report_ = nullptr;
   finished_ = nullptr;
-  if (manager_) manager_.release()->deleteLater();
+  // Cancel may run inside a reply's signal (a report that closes the
+  // window): the manager goes once that has returned.
+  if (manager_) {
+    QNetworkAccessManager* old = manager_.release();
+    old->setParent(this);
+    old->deleteLater();
+  }
 }
 
 void QtLinkChecker::Pump() {
