@@ -308,6 +308,25 @@ class LinkCheckTest : public QObject {
     QVERIFY(!first.finished);
     QVERIFY(first.reports <= 1);  // only /ok may have answered before the cancel
   }
+
+  // A report that closes the window cancels from inside a reply's signal;
+  // the checker may go right after, while the event loop has not run.
+  void CancelInsideAReportThenGone() {
+    LocalWebServer site(Site);
+    auto checker = std::make_unique<QtLinkChecker>(LinkCheckLimits{2, 16, 5000, 10});
+    int reports = 0;
+    checker->Start(
+        {site.Url("/ok"), site.Url("/stall"), site.Url("/stall")},
+        [&](std::size_t, const LinkOutcome&) {
+          ++reports;
+          checker->Cancel();
+        },
+        [] { QFAIL("a cancelled check never finishes"); });
+    QVERIFY(testing_support::RunEventsUntil([&] { return reports > 0; }, kWaitMs));
+    QVERIFY(!checker->Running());
+    checker.reset();
+    QCOMPARE(reports, 1);
+  }
 };
 
 QTEST_MAIN(LinkCheckTest)

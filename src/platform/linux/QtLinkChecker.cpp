@@ -41,7 +41,8 @@ QtLinkChecker::~QtLinkChecker() {
   Cancel();
   // Not inside one of its replies' signals here: the managers Cancel left
   // for the event loop go now, with their replies, loop or not.
-  for (QObject* child : children()) delete child;
+  const QObjectList left = children();  // a copy: each delete takes one out of children()
+  qDeleteAll(left);
 }
 
 void QtLinkChecker::Start(std::vector<std::string> addresses, Report report, std::function<void()> finished) {
