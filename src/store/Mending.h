@@ -29,9 +29,10 @@ struct MendResult {
   std::string text;                                          // the file's text as written
 };
 
-// The changes applied to the joined text in memory; `joined` ends in its
-// normal form when anything was done. Also the steps of ApplyToFile.
-MendResult ApplyChanges(std::string& joined, FileEncoding encoding, const std::vector<RecordChange>& changes);
+// The changes applied in memory to the file's text as read, in one pass
+// over its lines however many there are; `text` ends as the joined text,
+// in its normal form when anything was done. The steps of ApplyToFile.
+MendResult ApplyChanges(std::string& text, FileEncoding encoding, const std::vector<RecordChange>& changes);
 
 // Read, ApplyChanges, one atomic rewrite.
 MendResult ApplyToFile(const DataFile& file, const std::vector<RecordChange>& changes);
