@@ -8,13 +8,14 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 
 scripts/install-packages.sh build-essential cmake qt6-base-dev libgtest-dev googletest libbenchmark-dev \
   clang-14 libclang-rt-14-dev poppler-utils python3 pkg-config libx11-dev liblz4-dev libqt6svg6 libcups2-dev nlohmann-json3-dev xvfb xauth trayer xdotool \
-  desktop-file-utils shared-mime-info xdg-utils xdg-user-dirs libglib2.0-bin libxml2-dev libxml2-utils libsqlite3-dev libicu-dev
+  desktop-file-utils shared-mime-info xdg-utils xdg-user-dirs libglib2.0-bin libxml2-dev libxml2-utils libsqlite3-dev libicu-dev openssl
 
 jobs="${JOBS:-$(nproc)}"  # JOBS=N to share the machine
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DLINKSHELF_WERROR=ON -DLINKSHELF_TESTS=ON
 cmake --build build-test --parallel "$jobs"
 
 # The window tests run on Qt's offscreen platform; no display is needed.
+# The link check tests make their TLS certificates with openssl.
 (cd build-test && ctest --output-on-failure --parallel "$jobs" --timeout 300)
 
 sanitizers="address,undefined"

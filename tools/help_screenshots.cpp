@@ -31,6 +31,7 @@
 #include "platform/linux/LinuxVolumes.h"
 #include "platform/linux/QtDialogs.h"
 #include "platform/linux/QtPrinter.h"
+#include "platform/linux/QtLinkChecker.h"
 #include "platform/linux/QtProgress.h"
 #include "platform/linux/QtTrayIcon.h"
 #include "platform/linux/SystemClock.h"
@@ -117,9 +118,10 @@ int main(int argc, char** argv) {
   InstalledPrograms programs;
   LinuxSpecialFolders specialFolders;
   QtProgress progress;
+  QtLinkChecker linkChecker;
   ProgramWindow program({settings, dialogs, clock, shell, volumes}, host,
                         {shortcuts, trayIcon, windows, firefox, printer, printPrompts, helpViewer, programs,
-                         specialFolders, progress});
+                         specialFolders, progress, linkChecker});
   frmMain& model = program.model;
   MainWindow& window = program.window;
   model.Form_Load({});

@@ -18,6 +18,7 @@
 #include "platform/linux/QtDialogs.h"
 #include "platform/linux/QtPrinter.h"
 #include "platform/linux/QtTrayIcon.h"
+#include "platform/linux/QtLinkChecker.h"
 #include "platform/linux/QtProgress.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/X11WindowList.h"
@@ -71,9 +72,10 @@ int main(int argc, char** argv) {
   InstalledPrograms programs;
   LinuxSpecialFolders specialFolders;
   QtProgress progress;
+  QtLinkChecker linkChecker;
   ProgramWindow program({settings, dialogs, clock, shell, volumes}, host,
                         {shortcuts, trayIcon, windows, firefox, printer, printPrompts, help, programs, specialFolders,
-                         progress});
+                         progress, linkChecker});
   QObject::connect(&program.window, &MainWindow::unloaded, &app, &QApplication::quit, Qt::QueuedConnection);
 
   // Before the window is first shown: the first-run question comes first.

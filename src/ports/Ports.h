@@ -6,6 +6,7 @@
 #include "ports/Clock.h"
 #include "ports/Dialogs.h"
 #include "ports/FormHost.h"
+#include "ports/LinkChecker.h"
 #include "ports/Progress.h"
 #include "ports/SettingsBackend.h"
 #include "ports/Shell.h"

@@ -2,6 +2,7 @@
 #include "ui/ChangeDirectoryDialog.h"
 #include "ui/FindBookmarkDialog.h"
 #include "ui/AboutDialog.h"
+#include "ui/CheckLinksDialog.h"
 #include "ui/PropertiesDialog.h"
 #include "ui/QuickLinkDialog.h"
 #include "ui/FindDuplicatesDialog.h"
@@ -32,6 +33,8 @@ void RegisterFormViews(QtFormHost& host) {
       [](frmImportBrowser& form, const Context& c) -> QDialog* { return new ImportBrowserDialog(form, c.parent); });
   host.Register<frmFindDuplicates>(
       [](frmFindDuplicates& form, const Context& c) -> QDialog* { return new FindDuplicatesDialog(form, c.parent); });
+  host.Register<frmCheckLinks>(
+      [](frmCheckLinks& form, const Context& c) -> QDialog* { return new CheckLinksDialog(form, c.parent); });
 }
 
 }  // namespace linkshelf

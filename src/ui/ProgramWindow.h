@@ -3,6 +3,7 @@
 #include "desktop/QuickLinks.h"
 #include "desktop/TaskBar.h"
 #include "forms/main/BrowserImport.h"
+#include "forms/main/CheckLinksFeature.h"
 #include "forms/main/DesktopCommands.h"
 #include "forms/main/ArrangeCommands.h"
 #include "forms/main/DuplicatesFeature.h"
@@ -49,6 +50,7 @@ struct DesktopPorts {
   Programs& programs;
   SpecialFolders& specialFolders;
   Progress& progress;
+  LinkChecker& links;
 };
 
 class ProgramWindow final {
@@ -83,6 +85,7 @@ class ProgramWindow final {
   DesktopCommands desktopCommands;
   TrayCapture capture;
   ArrangeCommands arrange;
+  CheckLinksFeature checkLinks;
   // Last: the window and its dialogs go before the models they show.
   MainWindow window;
 };

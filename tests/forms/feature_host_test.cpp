@@ -12,11 +12,13 @@
 #include "fakes/DataFileFixture.h"
 #include "fakes/FakeDesktop.h"
 #include "fakes/FakeFeatureHost.h"
+#include "fakes/FakeLinkChecker.h"
 #include "fakes/FakePrinter.h"
 #include "fakes/FakeProgramPorts.h"
 #include "fakes/FakeSpecialFolders.h"
 #include "forms/dialogs/frmAddBookmark.h"
 #include "forms/dialogs/frmQuickLink.h"
+#include "forms/main/CheckLinksFeature.h"
 #include "forms/main/DesktopCommands.h"
 #include "forms/main/ArrangeCommands.h"
 #include "forms/main/BrowserImport.h"
@@ -66,6 +68,7 @@ struct FeaturePorts {
   NoProgress progress;
   RecordingHelp help;
   RecordingPrograms programs;
+  FakeLinkChecker links;
 };
 
 // Each item of the main window's menus is bound by the window itself or by
@@ -89,6 +92,7 @@ TEST(FeatureLayer, EveryMenuItemIsBoundByTheWindowOrByExactlyOneFeature) {
       {"browser import", [&](FeatureHost& host) { BrowserImport f(host, more.folders); }},
       {"duplicates", [&](FeatureHost& host) { DuplicatesFeature f(host); }},
       {"desktop commands", [&](FeatureHost& host) { DesktopCommands f(host, quickLinks, more.help, more.programs); }},
+      {"check links", [&](FeatureHost& host) { CheckLinksFeature f(host, more.links); }},
   };
 
   std::map<std::string, std::string> owner;  // item -> who bound it

@@ -23,6 +23,7 @@
 #include "platform/linux/QtDialogs.h"
 #include "store/Registry.h"
 #include "ui/MainWindow.h"
+#include "platform/linux/QtLinkChecker.h"
 #include "platform/linux/QtProgress.h"
 #include "ui/ProgramWindow.h"
 #include "ui/QtFormHost.h"
@@ -70,10 +71,13 @@ struct App {
   fakes::RecordingPrograms programs;
   fakes::FixedSpecialFolders specialFolders;
   QtProgress progress;
+  // The real checker, on a short timeout for the local test servers.
+  QtLinkChecker linkChecker{LinkCheckLimits{2, 16, 3000, 10}};
   QtFormHost host;
   ProgramWindow program{{settings, dialogs, clock, shell, volumes},
                         host,
-                        {shortcuts, trayIcon, windows, firefox, printer, printPrompts, help, programs, specialFolders, progress}};
+                        {shortcuts, trayIcon, windows, firefox, printer, printPrompts, help, programs, specialFolders, progress,
+                         linkChecker}};
   frmMain& model = program.model;
   MainWindow& window = program.window;
 

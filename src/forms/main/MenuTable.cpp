@@ -61,7 +61,7 @@ MenuTable MenuTable::MainMenus() {
             Item("mnuSortCategory", "Sort Category"), Item("mnuSortCategories", "Sort Categories"),
             Item("mnuMoveUp", "Move Up", "Alt+Up"), Item("mnuMoveDown", "Move Down", "Alt+Down"), Separator(),
             Item("mnuSetQuickLink", "Set as QuickLink", "Ctrl+L"), Separator(),
-            Item("mnuFindDuplicates", "Find &Duplicates..."), Separator(),
+            Item("mnuFindDuplicates", "Find &Duplicates..."), Item("mnuOptionsCheckLinks", "Check &Links..."), Separator(),
             Item("mnuOptionsPreferences", "&Preferences")}));
   bar.push_back(Menu("mnuHelp", "&Help",
                      {Item("mnuHelpContents", "&Contents"), Item("mnuHelpSearch", "&Search For Help On..."),
