@@ -233,20 +233,24 @@ namespace {
 template <class BookmarkOf>
 BatchResult MoveInFile(const DataFile& file, BookmarkOf&& bookmarkOf, const std::string& category, bool copy) {
   BatchResult result;
-  std::optional<std::string> text = file.ReadForAction(copy ? "Nothing was copied." : "Nothing was moved.");
-  if (!text) {
+  std::string written;
+  // Under the file's lock, on the file as it is now: one read, one write.
+  const UpdateStatus status =
+      file.UpdateForAction(copy ? "Nothing was copied." : "Nothing was moved.", [&](std::string& text) {
+        const std::optional<Record> bookmark = bookmarkOf(text);
+        if (!bookmark) return false;
+        result = MoveBookmarkText(text, *bookmark, category, copy, file.Encoding());
+        if (!result.Written()) return false;
+        written = text;
+        return true;
+      });
+  if (status == UpdateStatus::ReadFailed) {
     result.status = BatchStatus::ReadFailed;
-    return result;
-  }
-  const std::optional<Record> bookmark = bookmarkOf(*text);
-  if (!bookmark) return result;
-  result = MoveBookmarkText(*text, *bookmark, category, copy, file.Encoding());
-  if (!result.Written()) return result;
-  if (!file.Rewrite(*text)) {
+  } else if (status == UpdateStatus::WriteFailed) {
     result.status = BatchStatus::WriteFailed;
-    return result;
+  } else if (status == UpdateStatus::Written) {
+    result.text = std::move(written);
   }
-  result.text = std::move(*text);
   return result;
 }
 

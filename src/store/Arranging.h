@@ -62,14 +62,18 @@ struct ArrangeResult {
 };
 
 // Reads the data file once, applies `change` and writes the file once when
-// it changed.
+// it changed, all under the file's lock.
 template <class Change>
 ArrangeResult ArrangeFile(const DataFile& file, Change&& change) {
-  std::optional<std::string> text = file.ReadForAction("Nothing was moved.");
-  if (!text) return {ArrangeOutcome::Failed, {}};
-  if (!change(*text, file.Encoding())) return {ArrangeOutcome::Unchanged, {}};
-  if (!file.Rewrite(*text)) return {ArrangeOutcome::Failed, {}};
-  return {ArrangeOutcome::Changed, std::move(*text)};
+  std::string written;
+  const UpdateStatus status = file.UpdateForAction("Nothing was moved.", [&](std::string& text) {
+    if (!change(text, file.Encoding())) return false;
+    written = text;
+    return true;
+  });
+  if (status == UpdateStatus::ReadFailed || status == UpdateStatus::WriteFailed) return {ArrangeOutcome::Failed, {}};
+  if (status == UpdateStatus::Unchanged) return {ArrangeOutcome::Unchanged, {}};
+  return {ArrangeOutcome::Changed, std::move(written)};
 }
 
 // MoveBookmarkText done to the data file: one read and one write.
