@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "platform/linux/HeapSettings.h"
 
@@ -115,6 +117,16 @@ int RatioReporter::PrintTable(std::ostream& out, double goal) const {
 int RatioReporter::RunAndPrint(int argc, char** argv, double goal, const char* floorWord) {
   // The heap as the program sets it up, floors and operations alike.
   KeepWholeFileBuffersInTheHeap();
+  // Floors and operations are timed in turns, each case's repetitions spread
+  // in random order among the others', so a drift of the disk's latency
+  // over the run falls on both alike; the median stands for each case.
+  // Options given on the command line come later and win.
+  std::vector<char*> args(argv, argv + argc);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  std::string repetitions = "--benchmark_repetitions=5";
+  args.insert(args.begin() + 1, {interleave.data(), repetitions.data()});
+  argc = static_cast<int>(args.size());
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks(this);
