@@ -9,6 +9,7 @@
 #include "forms/main/FileCommands.h"
 #include "forms/main/FindPrintCommands.h"
 #include "forms/main/TrayCapture.h"
+#include "forms/main/UndoCommands.h"
 #include "forms/main/frmMain.h"
 #include "ports/DesktopShortcuts.h"
 #include "ports/Help.h"
@@ -81,6 +82,7 @@ class ProgramWindow final {
   DuplicatesFeature duplicates;
   DesktopCommands desktopCommands;
   TrayCapture capture;
+  UndoCommands undo;
   // Last: the window and its dialogs go before the models they show.
   MainWindow window;
 };

@@ -38,11 +38,12 @@ class FakeFeatureHost final : public FeatureHost, private MainWindowLink {
   Record shown;  // what ShownBookmark gives
   std::optional<std::string> chosenCategory;  // the category the user chose in the window, if any
   std::string caption = "Linkshelf";
-  std::vector<std::string> calls;  // "commit", "reset", "reset from text", in order
+  std::vector<std::string> calls;  // "commit", "reset", "reset from text", "afresh", in order
 
   bool BindMenu(const std::string& item, std::function<void()> command) override {
     return menus.Bind(item, std::move(command));
   }
+  MenuItem* FindMenu(const std::string& item) override { return menus.Find(item); }
   const ProgramPorts& Ports() const override { return ports_; }
   Registry& Settings() override { return registry; }
   DataFile& File() override { return dataFile; }
@@ -66,6 +67,11 @@ class FakeFeatureHost final : public FeatureHost, private MainWindowLink {
     Notify();
   }
   CategoryBrowser& Column() override { return browser; }
+  void ShowFileAfresh() override {
+    calls.push_back("afresh");
+    browser.ResetCategories();
+    Notify();
+  }
   void OnFileChanged(std::function<void()> observer) override { observers_.push_back(std::move(observer)); }
 
  private:

@@ -41,6 +41,7 @@ void BrowserImport::Import(const frmImportBrowser& form) {
     from += (from.empty() ? "" : ", ") + row.profile.browser + " (" + row.profile.profile + ")";
   }
   main_.CommitPendingEdit();
+  main_.File().NameChange("Import from " + from);
   const BatchResult result = AddBookmarks(main_.File(), records);
   if (result.Written()) main_.ResetCategories();
   if (result.status == BatchStatus::ReadFailed || result.status == BatchStatus::WriteFailed) return;

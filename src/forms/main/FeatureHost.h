@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "forms/FormControls.h"
 #include "forms/dialogs/frmAddBookmark.h"
 #include "forms/main/CategoryBrowser.h"
 #include "ports/DesktopShortcuts.h"
@@ -39,6 +40,9 @@ class FeatureHost {
   // Puts the command on the named item of the main window's menus and
   // enables it; false when there is no such item.
   virtual bool BindMenu(const std::string& item, std::function<void()> command) = 0;
+  // The named item, for a feature whose item's caption or state follows
+  // its own ("Undo Delete 'Lexa Search'"); nullptr when there is none.
+  virtual MenuItem* FindMenu(const std::string& item) = 0;
 
   virtual const ProgramPorts& Ports() const = 0;
   virtual Registry& Settings() = 0;
@@ -65,6 +69,11 @@ class FeatureHost {
   // The category column itself, for a dialog that rebuilds it as it works
   // (the Favorites import window). Its rebuilds tell no observer.
   virtual CategoryBrowser& Column() = 0;
+  // After the file changed in a way the window did not make itself (an
+  // undo, another program): the column is built afresh from the file as it
+  // is, the category that was open opens again and the bookmark shown is
+  // shown again, where they still exist; every observer is told.
+  virtual void ShowFileAfresh() = 0;
 
   // Called, in the order added, each time the program has changed the data
   // file in use or switched to another one.

@@ -98,7 +98,7 @@ class frmMain final : public MainWindowLink, public FeatureHost {
   std::string popupRequest;
   BookmarkClipboard clipboard{lblBookmarkClipBoard};
 
-  MenuItem* FindMenu(const std::string& name) { return menus.Find(name); }
+  MenuItem* FindMenu(const std::string& name) override { return menus.Find(name); }
 
   // MainWindowLink and FeatureHost
   void ResetCategories() override;
@@ -113,6 +113,7 @@ class frmMain final : public MainWindowLink, public FeatureHost {
   void SetWindowCaption(std::string caption) override { Caption = std::move(caption); }
   void ResetCategoriesFrom(std::string_view text) override;
   CategoryBrowser& Column() override { return browser; }
+  void ShowFileAfresh() override;
   void OnFileChanged(std::function<void()> observer) override;
 
  private:

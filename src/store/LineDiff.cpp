@@ -1,0 +1,194 @@
+#include "store/LineDiff.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace linkshelf {
+
+namespace {
+
+using Lines = std::vector<std::string_view>;
+
+struct Range {
+  std::size_t begin, end;
+  std::size_t size() const { return end - begin; }
+};
+
+// Patience matching: the lines that occur exactly once in each range are
+// paired, the longest run of pairs in the same order on both sides is
+// kept, and the stretches between kept pairs are matched again.
+void Diff(const Lines& before, const Lines& after, Range b, Range a, std::vector<std::pair<Range, Range>>& out) {
+  while (b.begin < b.end && a.begin < a.end && before[b.begin] == after[a.begin]) ++b.begin, ++a.begin;
+  while (b.begin < b.end && a.begin < a.end && before[b.end - 1] == after[a.end - 1]) --b.end, --a.end;
+  if (b.size() == 0 && a.size() == 0) return;
+  if (b.size() == 0 || a.size() == 0) {
+    out.push_back({b, a});
+    return;
+  }
+  struct Seen {
+    std::size_t inBefore = 0, inAfter = 0, atBefore = 0, atAfter = 0;
+  };
+  std::unordered_map<std::string_view, Seen> seen;
+  seen.reserve(b.size() + a.size());
+  for (std::size_t i = b.begin; i < b.end; ++i) {
+    Seen& s = seen[before[i]];
+    ++s.inBefore;
+    s.atBefore = i;
+  }
+  for (std::size_t i = a.begin; i < a.end; ++i) {
+    auto it = seen.find(after[i]);
+    if (it == seen.end()) continue;
+    ++it->second.inAfter;
+    it->second.atAfter = i;
+  }
+  // Pairs in the order of `before`, then the longest increasing run of
+  // their places in `after` (patience sorting).
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  for (std::size_t i = b.begin; i < b.end; ++i) {
+    const Seen& s = seen[before[i]];
+    if (s.inBefore == 1 && s.inAfter == 1) pairs.emplace_back(i, s.atAfter);
+  }
+  if (pairs.empty()) {
+    out.push_back({b, a});
+    return;
+  }
+  std::vector<std::size_t> tails;  // index into pairs of the smallest tail of each run length
+  std::vector<std::ptrdiff_t> previous(pairs.size(), -1);
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    const auto pos = std::lower_bound(tails.begin(), tails.end(), pairs[i].second,
+                                      [&](std::size_t t, std::size_t v) { return pairs[t].second < v; });
+    if (pos != tails.begin()) previous[i] = static_cast<std::ptrdiff_t>(*(pos - 1));
+    if (pos == tails.end())
+      tails.push_back(i);
+    else
+      *pos = i;
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> kept;
+  for (auto i = static_cast<std::ptrdiff_t>(tails.back()); i >= 0; i = previous[static_cast<std::size_t>(i)])
+    kept.push_back(pairs[static_cast<std::size_t>(i)]);
+  std::reverse(kept.begin(), kept.end());
+  std::size_t bAt = b.begin, aAt = a.begin;
+  for (const auto& [bi, ai] : kept) {
+    Diff(before, after, {bAt, bi}, {aAt, ai}, out);
+    bAt = bi + 1;
+    aAt = ai + 1;
+  }
+  Diff(before, after, {bAt, b.end}, {aAt, a.end}, out);
+}
+
+std::vector<std::string> Copy(const Lines& lines, Range r) {
+  return {lines.begin() + static_cast<std::ptrdiff_t>(r.begin), lines.begin() + static_cast<std::ptrdiff_t>(r.end)};
+}
+
+bool Holds(const Lines& lines, std::size_t at, const std::vector<std::string>& wanted) {
+  if (at + wanted.size() > lines.size()) return false;
+  for (std::size_t i = 0; i < wanted.size(); ++i)
+    if (lines[at + i] != wanted[i]) return false;
+  return true;
+}
+
+// Where in `lines` the hunk's `have` lines stand (or, with none, where its
+// lines go back), or nullopt.
+std::optional<std::size_t> Place(const Lines& lines, const std::vector<std::string>& have, const LineHunk& hunk,
+                                 std::size_t hint) {
+  const auto score = [&](std::size_t at) {
+    const bool above = hunk.above ? at > 0 && lines[at - 1] == *hunk.above : at == 0;
+    const std::size_t end = at + have.size();
+    const bool below = hunk.below ? end < lines.size() && lines[end] == *hunk.below : end == lines.size();
+    return int{above} + int{below};
+  };
+  std::optional<std::size_t> best;
+  int bestScore = -1;
+  std::size_t bestDistance = 0;
+  for (std::size_t at = 0; at + have.size() <= lines.size(); ++at) {
+    if (!have.empty() && (lines[at] != have.front() || !Holds(lines, at, have))) continue;
+    const int s = score(at);
+    // Lines to put back need a neighbour to go by.
+    if (have.empty() && s == 0) continue;
+    const std::size_t distance = at > hint ? at - hint : hint - at;
+    if (s > bestScore || (s == bestScore && distance < bestDistance)) {
+      best = at;
+      bestScore = s;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  Lines lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n' || (c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+      lines.push_back(text.substr(start, i + 1 - start));
+      start = i + 1;
+    }
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::vector<LineHunk> DiffLines(std::string_view before, std::string_view after) {
+  const Lines b = SplitLines(before);
+  const Lines a = SplitLines(after);
+  std::vector<std::pair<Range, Range>> ranges;
+  Diff(b, a, {0, b.size()}, {0, a.size()}, ranges);
+  std::vector<LineHunk> hunks;
+  hunks.reserve(ranges.size());
+  for (const auto& [br, ar] : ranges) {
+    LineHunk h;
+    h.beforeLine = br.begin;
+    h.afterLine = ar.begin;
+    h.removed = Copy(b, br);
+    h.added = Copy(a, ar);
+    if (br.begin > 0) h.above = std::string(b[br.begin - 1]);
+    if (br.end < b.size()) h.below = std::string(b[br.end]);
+    hunks.push_back(std::move(h));
+  }
+  return hunks;
+}
+
+bool ApplyHunks(std::string& text, const std::vector<LineHunk>& hunks, bool backward) {
+  const Lines lines = SplitLines(text);
+  std::vector<std::size_t> places;
+  places.reserve(hunks.size());
+  for (const LineHunk& h : hunks) {
+    const auto& have = backward ? h.added : h.removed;
+    const auto at = Place(lines, have, h, backward ? h.afterLine : h.beforeLine);
+    if (!at) return false;
+    // The hunks keep their order and do not overlap.
+    if (!places.empty()) {
+      const LineHunk& last = hunks[places.size() - 1];
+      const std::size_t lastEnd = places.back() + (backward ? last.added : last.removed).size();
+      if (*at < lastEnd) return false;
+    }
+    places.push_back(*at);
+  }
+  std::string result;
+  result.reserve(text.size());
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < hunks.size(); ++i) {
+    for (; next < places[i]; ++next) result.append(lines[next]);
+    for (const std::string& line : backward ? hunks[i].removed : hunks[i].added) result.append(line);
+    next += (backward ? hunks[i].added : hunks[i].removed).size();
+  }
+  for (; next < lines.size(); ++next) result.append(lines[next]);
+  text = std::move(result);
+  return true;
+}
+
+std::size_t HunkBytes(const std::vector<LineHunk>& hunks) {
+  std::size_t bytes = 0;
+  for (const LineHunk& h : hunks) {
+    bytes += sizeof(LineHunk);
+    for (const auto& l : h.removed) bytes += l.size() + sizeof(std::string);
+    for (const auto& l : h.added) bytes += l.size() + sizeof(std::string);
+    bytes += (h.above ? h.above->size() : 0) + (h.below ? h.below->size() : 0);
+  }
+  return bytes;
+}
+
+}  // namespace linkshelf
