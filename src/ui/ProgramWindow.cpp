@@ -28,6 +28,7 @@ ProgramWindow::ProgramWindow(CorePorts core, QtFormHost& host, DesktopPorts desk
       desktopCommands(model, quickLinks, desktop.help, desktop.programs),
       capture(model, desktop.windows, desktop.firefoxPages),
       undo(model),
+      watching(model, fileWatcher, fileCommands),
       // Built after every feature has bound its items: the view reads the
       // menus' enabled state from the table at every Sync.
       window(model, host) {

@@ -10,6 +10,8 @@
 #include "forms/main/FindPrintCommands.h"
 #include "forms/main/TrayCapture.h"
 #include "forms/main/UndoCommands.h"
+#include "forms/main/FileWatching.h"
+#include "platform/linux/QtFileWatcher.h"
 #include "forms/main/frmMain.h"
 #include "ports/DesktopShortcuts.h"
 #include "ports/Help.h"
@@ -83,6 +85,9 @@ class ProgramWindow final {
   DesktopCommands desktopCommands;
   TrayCapture capture;
   UndoCommands undo;
+  // The data file and its folder, watched for changes made elsewhere.
+  QtFileWatcher fileWatcher;
+  FileWatching watching;
   // Last: the window and its dialogs go before the models they show.
   MainWindow window;
 };

@@ -107,6 +107,8 @@ void frmMain::Form_Load(const std::vector<std::string>& args) {
     RemoveStaleTemporaries(*path);
   }
   browser.LoadCategory();
+  // The file in use is set: what follows it (the watch, the undo steps) starts.
+  NotifyFileChanged();
 }
 
 std::optional<std::pair<int, int>> frmMain::Form_Resize(bool minimized, int outerWidth, int outerHeight) const {
