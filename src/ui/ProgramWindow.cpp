@@ -36,6 +36,7 @@ ProgramWindow::ProgramWindow(CorePorts core, QtFormHost& host, DesktopPorts desk
   // F1 to F12 anywhere in the main window, whatever the modifiers; the key
   // still reaches the focused control. Owned by the window.
   new QuickLinkKeyFilter(window, [this](int slot) { quickLinks.Open(slot); });
+  fileWatcher.afterChange = [this] { window.Sync(); };
 }
 
 void ProgramWindow::ShowMainWindow() {

@@ -46,6 +46,7 @@ void QtFileWatcher::Tell() {
     return;
   }
   if (changed_) changed_();
+  if (afterChange) afterChange();
 }
 
 }  // namespace linkshelf

@@ -19,6 +19,8 @@ class QtFileWatcher final : public QObject, public FileWatcher {
  public:
   QtFileWatcher();
   void Watch(const std::optional<std::filesystem::path>& file, std::function<void()> changed) override;
+  // Called after each change told, for the views to show what the models now hold.
+  std::function<void()> afterChange;
 
  private:
   void Changed();
