@@ -20,10 +20,10 @@
 namespace linkshelf {
 
 enum class UndoOutcome {
-  Done,        // the step is taken back (or made again)
-  Nothing,     // there is no step to take back (or make again)
-  Stale,       // the file no longer holds what the step left; nothing was written
-  ReadFailed,  // the file could not be read (the user has been told); the step stays
+  Done,         // the step is taken back (or made again)
+  Nothing,      // there is no step to take back (or make again)
+  Stale,        // the file no longer holds what the step left; nothing was written
+  ReadFailed,   // the file could not be read (the user has been told); the step stays
   WriteFailed,  // the write failed (the user has been told); the step stays
 };
 

@@ -56,7 +56,8 @@ class UndoTest : public ::testing::Test, public FakeProgramPorts {
   std::string RedoCaption() const { return main.menus.Find("mnuOptionsRedo")->caption; }
   std::vector<std::string> Slots() const {
     std::vector<std::string> out;
-    for (int n = 1; n <= kSlots && !main.browser.Slot(n).caption.empty(); ++n) out.push_back(main.browser.Slot(n).caption);
+    for (int n = 1; n <= kSlots && !main.browser.Slot(n).caption.empty(); ++n)
+      out.push_back(main.browser.Slot(n).caption);
     return out;
   }
   // Opens News and selects its k-th bookmark (1 Paper, 2 Radio).
@@ -170,7 +171,9 @@ const std::vector<Step>& Steps() {
        },
        "Paste 'Paper'"},
       {"drop",
-       [](UndoTest& t) { t.main.Cat_OLEDragDrop(2, {{}, {{"https://dropped.example/", "Dropped"}}, {}}); },
+       [](UndoTest& t) {
+         t.main.Cat_OLEDragDrop(2, {{}, {{"https://dropped.example/", "Dropped"}}, {}});
+       },
        "Drop on 'Search'"},
       {"merge",
        [](UndoTest& t) {

@@ -64,9 +64,9 @@ TEST(LineDiff, TakingBackKeepsWhatWasChangedElsewhere) {
   const std::string other = "Search>>Elsewhere>http://e/>>>2/2/99>>>>\r\n";
   struct Case {
     const char* what;
-    std::string before, after;      // the step
-    std::string afterElsewhere;     // `after` with another program's change
-    std::string expected;           // `before` with that change
+    std::string before, after;   // the step
+    std::string afterElsewhere;  // `after` with another program's change
+    std::string expected;        // `before` with that change
   };
   const std::string added = "News>>Later>http://l/>>>1/4/99>>>>\r\n";
   const std::string paper = "News>>Paper>http://b/>>>1/2/99>>>>\r\n";

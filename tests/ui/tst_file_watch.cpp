@@ -38,7 +38,6 @@ void FileWatchTest::aSyncStyleReplaceShowsInTheColumn() {
   QCOMPARE(cat2->text(), QString("News"));
   QVERIFY(cat2->isVisible());
   QVERIFY(app.Unexpected().empty());
-
 }
 
 void FileWatchTest::undoAndRedoFromTheOptionsMenu() {
