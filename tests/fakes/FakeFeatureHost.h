@@ -67,9 +67,12 @@ class FakeFeatureHost final : public FeatureHost, private MainWindowLink {
     Notify();
   }
   CategoryBrowser& Column() override { return browser; }
-  void ShowFileAfresh() override {
+  void ShowFileAfresh(std::optional<std::string_view> text) override {
     calls.push_back("afresh");
-    browser.ResetCategories();
+    if (text)
+      browser.ResetCategoriesFrom(*text);
+    else
+      browser.ResetCategories();
     Notify();
   }
   void OnFileChanged(std::function<void()> observer) override { observers_.push_back(std::move(observer)); }

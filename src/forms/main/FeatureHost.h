@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -72,8 +73,9 @@ class FeatureHost {
   // After the file changed in a way the window did not make itself (an
   // undo, another program): the column is built afresh from the file as it
   // is, the category that was open opens again and the bookmark shown is
-  // shown again, where they still exist; every observer is told.
-  virtual void ShowFileAfresh() = 0;
+  // shown again, where they still exist; every observer is told. `text`
+  // is the file's content when the caller has just read it.
+  virtual void ShowFileAfresh(std::optional<std::string_view> text) = 0;
 
   // Called, in the order added, each time the program has changed the data
   // file in use or switched to another one.

@@ -24,7 +24,10 @@ bool IsConflictCopyOf(const std::string& name, const std::filesystem::path& file
 FileWatching::FileWatching(FeatureHost& main, FileWatcher& watcher, FileCommands& files)
     : main_(main), watcher_(watcher), files_(files) {
   // What the program writes itself is no news.
-  main_.File().written = [this](const std::filesystem::path&) { known_ = Look(); };
+  main_.File().written = [this](const std::filesystem::path&) {
+    known_ = Look();
+    ++ownWrites_;
+  };
   main_.OnFileChanged([this] { FileInUse(); });
   FileInUse();
 }
@@ -89,8 +92,13 @@ void FileWatching::FolderChanged() {
   }
   toldUnreadable_ = false;
   // Typing not yet written goes into the file as it is now.
+  const std::uint64_t writes = ownWrites_;
   main_.CommitPendingEdit();
-  main_.ShowFileAfresh();
+  // The text just read saves reading the file again, unless the typing changed it.
+  if (writes == ownWrites_)
+    main_.ShowFileAfresh(read.bytes);
+  else
+    main_.ShowFileAfresh(std::nullopt);
   OfferConflictCopies();
 }
 

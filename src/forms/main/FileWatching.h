@@ -50,6 +50,7 @@ class FileWatching final {
   bool toldUnreadable_ = false;
   std::set<std::filesystem::path> offered_;
   bool busy_ = false;
+  std::uint64_t ownWrites_ = 0;
 };
 
 // Whether `name` is a sync tool's conflict copy of the file `file`

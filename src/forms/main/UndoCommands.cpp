@@ -34,7 +34,7 @@ void UndoCommands::Run(bool undo) {
                                      "it. Nothing was changed.",
                                  "Linkshelf", MsgIcon::Exclamation);
   }
-  if (outcome == UndoOutcome::Done) main_.ShowFileAfresh();
+  if (outcome == UndoOutcome::Done) main_.ShowFileAfresh(std::nullopt);
   ShowCaptions();
 }
 

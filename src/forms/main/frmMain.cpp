@@ -257,12 +257,15 @@ void frmMain::ResetCategoriesFrom(std::string_view text) {
   NotifyFileChanged();
 }
 
-void frmMain::ShowFileAfresh() {
+void frmMain::ShowFileAfresh(std::optional<std::string_view> text) {
   const int open = browser.OpenSlot();
   const std::string openCategory = open != 0 ? browser.Slot(open).caption : std::string();
   const Record shown = ShownBookmark();
   const std::string box = ActiveControl;
-  ResetCategories();
+  if (text)
+    ResetCategoriesFrom(*text);
+  else
+    ResetCategories();
   if (openCategory.empty()) return;
   int slot = 0;
   for (int n = 1; n <= kSlots && slot == 0; ++n)

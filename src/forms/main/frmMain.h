@@ -113,7 +113,7 @@ class frmMain final : public MainWindowLink, public FeatureHost {
   void SetWindowCaption(std::string caption) override { Caption = std::move(caption); }
   void ResetCategoriesFrom(std::string_view text) override;
   CategoryBrowser& Column() override { return browser; }
-  void ShowFileAfresh() override;
+  void ShowFileAfresh(std::optional<std::string_view> text) override;
   void OnFileChanged(std::function<void()> observer) override;
 
  private:
