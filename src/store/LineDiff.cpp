@@ -1,11 +1,14 @@
 #include "store/LineDiff.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_map>
 
 namespace linkshelf {
 
 namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
 
 using Lines = std::vector<std::string_view>;
 
@@ -132,16 +135,61 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 }
 
 std::vector<LineHunk> DiffLines(std::string_view before, std::string_view after) {
-  const Lines b = SplitLines(before);
-  const Lines a = SplitLines(after);
+  // The bytes both texts share at the start and the end are passed over
+  // whole lines at a time before anything is split: one write changes a
+  // small part of a large file. Each cut is made just after a LF that both
+  // texts hold there, where both split their lines alike.
+  const std::size_t shortest = std::min(before.size(), after.size());
+  std::size_t prefix = static_cast<std::size_t>(
+      std::mismatch(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(shortest), after.begin()).first -
+      before.begin());
+  if (prefix < shortest || before.size() != after.size()) {
+    const std::size_t lf = prefix == 0 ? npos : before.rfind('\n', prefix - 1);
+    prefix = lf == npos ? 0 : lf + 1;
+  }
+  std::size_t suffix = 0;
+  while (suffix < shortest - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) ++suffix;
+  if (suffix > 0) {
+    // The suffix starts after the first LF within it, so its first line is whole.
+    const std::size_t from = before.size() - suffix;
+    const std::size_t lf = before.find('\n', from);
+    suffix = lf == npos || lf + 1 >= before.size() ? 0 : before.size() - (lf + 1);
+  }
+  const std::string_view head = before.substr(0, prefix);
+  const std::string_view tail = before.substr(before.size() - suffix);
+  // The head's lines: its LFs and its CRs that no LF follows.
+  std::size_t headLines = static_cast<std::size_t>(std::count(head.begin(), head.end(), '\n'));
+  for (std::size_t cr = head.find('\r'); cr != npos; cr = head.find('\r', cr + 1))
+    if (cr + 1 == head.size() || head[cr + 1] != '\n') ++headLines;
+  // The neighbours of the middle: the head's last line and the tail's first.
+  std::optional<std::string_view> above, below;
+  if (!head.empty()) {
+    std::size_t start = head.size() - 1;
+    while (start > 0 && head[start - 1] != '\n' && !(head[start - 1] == '\r' && head[start] != '\n')) --start;
+    above = head.substr(start);
+  }
+  if (!tail.empty()) {
+    std::size_t end = 0;
+    while (end < tail.size() && tail[end] != '\n' &&
+           !(tail[end] == '\r' && end + 1 < tail.size() && tail[end + 1] != '\n'))
+      ++end;
+    below = tail.substr(0, std::min(end + 1, tail.size()));
+  }
+  Lines b, a;
+  if (above) b.push_back(*above), a.push_back(*above);
+  const std::size_t first = b.size();
+  for (const auto line : SplitLines(before.substr(prefix, before.size() - prefix - suffix))) b.push_back(line);
+  for (const auto line : SplitLines(after.substr(prefix, after.size() - prefix - suffix))) a.push_back(line);
+  const std::size_t bEnd = b.size(), aEnd = a.size();
+  if (below) b.push_back(*below), a.push_back(*below);
   std::vector<std::pair<Range, Range>> ranges;
-  Diff(b, a, {0, b.size()}, {0, a.size()}, ranges);
+  Diff(b, a, {first, bEnd}, {first, aEnd}, ranges);
   std::vector<LineHunk> hunks;
   hunks.reserve(ranges.size());
   for (const auto& [br, ar] : ranges) {
     LineHunk h;
-    h.beforeLine = br.begin;
-    h.afterLine = ar.begin;
+    h.beforeLine = headLines + br.begin - first;
+    h.afterLine = headLines + ar.begin - first;
     h.removed = Copy(b, br);
     h.added = Copy(a, ar);
     if (br.begin > 0) h.above = std::string(b[br.begin - 1]);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,10 @@ TEST(LineDiff, EachKindOfChangeIsTakenBackAndMadeAgain) {
       {"a last line without its end", "Links-\r\nA>>x>y>>>1>>>>", "Links-\r\nA>>x>y>>>1>>>>\r\nA>>z>w>>>2>>>>\r\n", 1},
       {"lone CRs and LF line ends", "a\rb\rc\r", "a\rB\rc\r", 1},
       {"everything", "x\r\n", "y\r\n", 1},
+      {"a lone CR that gains its LF", "x\r\na\rb\r\n", "x\r\na\r\nb\r\n", 1},
+      {"the end of a line", "x\r\nabc\r\ny\r\n", "x\r\nabd\r\ny\r\n", 1},
+      {"a line end only", "x\r\nab\r\ny", "x\r\nab\ny", 1},
+      {"lines added in front of a twin", "a\r\na\r\n", "a\r\na\r\na\r\n", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -57,6 +63,32 @@ TEST(LineDiff, EachKindOfChangeIsTakenBackAndMadeAgain) {
     EXPECT_EQ(text, c.after);
   }
   EXPECT_TRUE(DiffLines(kFile, kFile).empty());
+}
+
+// Texts of few distinct pieces, so that cuts fall next to equal lines, lone
+// CRs and lines without an end: every pair still goes back and forth exactly.
+TEST(LineDiff, RandomPairsGoBackAndForthExactly) {
+  std::mt19937 random(1998);
+  const std::vector<std::string> pieces = {"a\r\n", "b\r\n", "a\r", "\n", "c", "\r", "ab\r\n"};
+  const auto text = [&](std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += pieces[random() % pieces.size()];
+    return out;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    const std::string before = text(random() % 12);
+    std::string after = before;
+    const std::size_t at = after.empty() ? 0 : random() % (after.size() + 1);
+    const std::size_t cut = std::min<std::size_t>(random() % 6, after.size() - at);
+    after.replace(at, cut, text(random() % 3));
+    const std::vector<LineHunk> hunks = DiffLines(before, after);
+    std::string back = after;
+    ASSERT_TRUE(ApplyHunks(back, hunks, true))
+        << testing::PrintToString(before) << " " << testing::PrintToString(after);
+    ASSERT_EQ(back, before) << testing::PrintToString(after);
+    ASSERT_TRUE(ApplyHunks(back, hunks, false));
+    ASSERT_EQ(back, after) << testing::PrintToString(before);
+  }
 }
 
 // A change made elsewhere after the step stays when the step is taken back.
