@@ -108,12 +108,15 @@ void Add(benchmark::State& state, bool recordUndo) {
 void AddPlain(benchmark::State& state) { Add(state, false); }
 void AddRecorded(benchmark::State& state) { Add(state, true); }
 
+// The change elsewhere is held to its goal at 100,000 bookmarks, where the
+// reads dominate; below, the folder listing and the category's walk are
+// most of a fraction of a millisecond.
 constexpr RatioCase kCases[] = {
-    {"OpenFile", OpenFile, "floor: File > Open of the file"},
+    {"OpenFile", OpenFile, "floor: File > Open of the file", false, "", true},
     {"ChangedElsewhere", ChangedElsewhere, "a change made elsewhere shown (category open, bookmark shown)", false,
-     "OpenFile"},
+     "OpenFile", true},
     {"AddPlain", AddPlain, "floor: an add without the undo history", false, "AddPlain"},
-    {"AddRecorded", AddRecorded, "an add recorded for undo", false, "AddPlain"},
+    {"AddRecorded", AddRecorded, "an add recorded for undo", true, "AddPlain"},
 };
 
 }  // namespace

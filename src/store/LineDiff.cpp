@@ -1,6 +1,7 @@
 #include "store/LineDiff.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
@@ -140,9 +141,13 @@ std::vector<LineHunk> DiffLines(std::string_view before, std::string_view after)
   // small part of a large file. Each cut is made just after a LF that both
   // texts hold there, where both split their lines alike.
   const std::size_t shortest = std::min(before.size(), after.size());
-  std::size_t prefix = static_cast<std::size_t>(
-      std::mismatch(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(shortest), after.begin()).first -
-      before.begin());
+  // Whole blocks by memcmp first: a byte loop over megabytes is the cost of
+  // the diff otherwise.
+  constexpr std::size_t kBlock = 4096;
+  std::size_t prefix = 0;
+  while (prefix + kBlock <= shortest && std::memcmp(before.data() + prefix, after.data() + prefix, kBlock) == 0)
+    prefix += kBlock;
+  while (prefix < shortest && before[prefix] == after[prefix]) ++prefix;
   if (prefix < shortest || before.size() != after.size()) {
     const std::size_t lf = prefix == 0 ? npos : before.rfind('\n', prefix - 1);
     prefix = lf == npos ? 0 : lf + 1;

@@ -271,11 +271,11 @@ void frmMain::ShowFileAfresh(std::optional<std::string_view> text) {
   for (int n = 1; n <= kSlots && slot == 0; ++n)
     if (browser.Slot(n).caption == openCategory) slot = n;
   if (slot == 0) return;
-  browser.Cat_Click(slot);
+  browser.Cat_Click(slot, text);
   if (shown.name.empty()) return;
   for (int k = 1; k <= kRows; ++k) {
     const Control& row = browser.Row(k);
-    if (row.caption != shown.name || !details.ShowBookmark(row.tag, row.caption)) continue;
+    if (row.caption != shown.name || !details.ShowBookmark(row.tag, row.caption, text)) continue;
     browser.HighlightRow(k);
     // A box that kept the focus stashes the bookmark's text afresh.
     if (box == "txtName")
