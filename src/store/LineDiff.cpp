@@ -206,27 +206,38 @@ std::vector<LineHunk> DiffLines(std::string_view before, std::string_view after)
 
 bool ApplyHunks(std::string& text, const std::vector<LineHunk>& hunks, bool backward) {
   const Lines lines = SplitLines(text);
-  std::vector<std::size_t> places;
-  places.reserve(hunks.size());
+  const auto blank = [](const std::string& line) { return line.find_first_not_of("\r\n") == std::string::npos; };
+  struct Found {
+    std::size_t at, size;  // where the hunk's lines stand now, and how many
+  };
+  std::vector<Found> found;
+  found.reserve(hunks.size());
   for (const LineHunk& h : hunks) {
     const auto& have = backward ? h.added : h.removed;
-    const auto at = Place(lines, have, h, backward ? h.afterLine : h.beforeLine);
+    const std::size_t hint = backward ? h.afterLine : h.beforeLine;
+    std::optional<std::size_t> at = Place(lines, have, h, hint);
+    std::size_t size = have.size();
+    if (!at && std::any_of(have.begin(), have.end(), blank)) {
+      // Empty lines mean nothing to any reader, and an editor or another
+      // copy's normal form may have dropped them: the other lines suffice.
+      std::vector<std::string> filled;
+      for (const std::string& line : have)
+        if (!blank(line)) filled.push_back(line);
+      at = Place(lines, filled, h, hint);
+      size = filled.size();
+    }
     if (!at) return false;
     // The hunks keep their order and do not overlap.
-    if (!places.empty()) {
-      const LineHunk& last = hunks[places.size() - 1];
-      const std::size_t lastEnd = places.back() + (backward ? last.added : last.removed).size();
-      if (*at < lastEnd) return false;
-    }
-    places.push_back(*at);
+    if (!found.empty() && *at < found.back().at + found.back().size) return false;
+    found.push_back({*at, size});
   }
   std::string result;
   result.reserve(text.size());
   std::size_t next = 0;
   for (std::size_t i = 0; i < hunks.size(); ++i) {
-    for (; next < places[i]; ++next) result.append(lines[next]);
+    for (; next < found[i].at; ++next) result.append(lines[next]);
     for (const std::string& line : backward ? hunks[i].removed : hunks[i].added) result.append(line);
-    next += (backward ? hunks[i].added : hunks[i].removed).size();
+    next += found[i].size;
   }
   for (; next < lines.size(); ++next) result.append(lines[next]);
   text = std::move(result);

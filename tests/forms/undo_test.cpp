@@ -29,8 +29,11 @@ class NoProgress final : public Progress {
 // Slots: 1 News (Paper, Radio), 2 Search (Finder). In normal form.
 const std::string kData = CrLf({"News?>>", "Search?>>", "Links-", "Search>>Finder>http://a/>Web search>>12/24/98>>>>",
                                 "News>>Paper>http://b/>>>12/26/98>>>>", "News>>Radio>http://r/>>>12/27/98>>>>"});
-// Another program's change: a bookmark appended at the end.
+// Other programs' changes: a bookmark appended at the end, a category put
+// after the others.
 const std::string kElsewhere = "Search>>Elsewhere>http://e/>>>1/1/99>>>>\r\n";
+const std::string kElsewhereCategory = "Afar?>>\r\n";
+enum class Elsewhere { Nothing, AppendedBookmark, CategoryAdded };
 
 class UndoTest : public ::testing::Test, public FakeProgramPorts {
  public:
@@ -91,8 +94,8 @@ struct Step {
 // program left it meanwhile too, and redone.
 class UndoEveryStep : public UndoTest {
  public:
-  void Check(const Step& step, bool changedElsewhere) {
-    SCOPED_TRACE(std::string(step.kind) + (changedElsewhere ? ", changed elsewhere" : ""));
+  void Check(const Step& step, Elsewhere elsewhere) {
+    SCOPED_TRACE(std::string(step.kind) + ", changed elsewhere: " + std::to_string(static_cast<int>(elsewhere)));
     const std::string before = Content();
     const std::vector<std::string> slots = Slots();
     step.make(*this);
@@ -101,14 +104,20 @@ class UndoEveryStep : public UndoTest {
     ASSERT_NE(after, before);
     EXPECT_EQ(UndoCaption(), "&Undo " + step.caption);
     std::string expected = before;
-    if (changedElsewhere) {
+    if (elsewhere == Elsewhere::AppendedBookmark) {
       after += kElsewhere;
       expected += kElsewhere;
-      Write(after);
+    } else if (elsewhere == Elsewhere::CategoryAdded) {
+      // After the last category line.
+      after.insert(after.find("Links-\r\n"), kElsewhereCategory);
+      expected.insert(expected.find("Links-\r\n"), kElsewhereCategory);
     }
+    Write(after);
     ASSERT_TRUE(main.menus.Run("mnuOptionsUndo"));
     EXPECT_EQ(Content(), expected);
-    EXPECT_EQ(Slots(), slots) << "the column shows the file as it now is";
+    if (elsewhere != Elsewhere::CategoryAdded) {
+      EXPECT_EQ(Slots(), slots) << "the column shows the file as it now is";
+    }
     EXPECT_EQ(RedoCaption(), "&Redo " + step.caption);
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().text;
     ASSERT_TRUE(main.menus.Run("mnuOptionsRedo"));
@@ -195,21 +204,14 @@ const std::vector<Step>& Steps() {
   return steps;
 }
 
-TEST_F(UndoEveryStep, OnTheFileAsTheStepLeftIt) {
-  for (const Step& step : Steps()) {
-    Write(kData);
-    main.ResetCategories();
-    dialogs.messages.clear();
-    Check(step, false);
-  }
-}
-
-TEST_F(UndoEveryStep, AfterAnotherProgramChangedTheFile) {
-  for (const Step& step : Steps()) {
-    Write(kData);
-    main.ResetCategories();
-    dialogs.messages.clear();
-    Check(step, true);
+TEST_F(UndoEveryStep, OnTheFileAsTheStepLeftItAndAfterAnotherProgramChangedIt) {
+  for (const Elsewhere elsewhere : {Elsewhere::Nothing, Elsewhere::AppendedBookmark, Elsewhere::CategoryAdded}) {
+    for (const Step& step : Steps()) {
+      Write(kData);
+      main.ResetCategories();
+      dialogs.messages.clear();
+      Check(step, elsewhere);
+    }
   }
 }
 

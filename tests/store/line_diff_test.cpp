@@ -121,6 +121,17 @@ TEST(LineDiff, TakingBackKeepsWhatWasChangedElsewhere) {
   }
 }
 
+// Empty lines the step added and another program dropped are not missed.
+TEST(LineDiff, EmptyLinesDroppedElsewhereAreNotMissed) {
+  const std::string before = "News?>>\r\nLinks-\r\nNews>>Paper>http://b/>>>1>>>>\r\n";
+  const std::string after =
+      "\r\nTools?>>\r\nNews?>>\r\nLinks-\r\nNews>>Paper>http://b/>>>1>>>>\r\n\r\n\r\nTools>>Saw>http://s/>>>2>>>>\r\n";
+  std::string text =
+      "Tools?>>\r\nNews?>>\r\nLinks-\r\nNews>>Paper>http://b/>>>1>>>>\r\nTools>>Saw>http://s/>>>2>>>>\r\n";
+  ASSERT_TRUE(ApplyHunks(text, DiffLines(before, after), true));
+  EXPECT_EQ(text, before);
+}
+
 // A text that no longer holds what the step left is not touched.
 TEST(LineDiff, ATextWithoutWhatTheStepLeftIsRefused) {
   const std::string added = "News>>Later>http://l/>>>1/4/99>>>>\r\n";
