@@ -137,9 +137,9 @@ TEST_F(FileWatchingTest, AFileGoneIsToldOnceUntilItIsBack) {
   watcher.Fire();
   watcher.Fire();
   ASSERT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_EQ(dialogs.messages[0].text, "Linkshelf can no longer read the bookmark file " + DataPath().string() +
-                                          ": it has been deleted or moved. The window keeps showing the bookmarks "
-                                          "as they were; nothing can be changed until the file is back.");
+  EXPECT_EQ(dialogs.messages[0].text,
+            "Linkshelf can no longer read the bookmark file " + DataPath().string() +
+                ": it has been deleted or moved. The window keeps showing the bookmarks as it last read them.");
   EXPECT_EQ(main.browser.Slot(1).caption, "News") << "the column keeps what it showed";
   Write("Back?>>\r\nLinks-\r\n");
   watcher.Fire();

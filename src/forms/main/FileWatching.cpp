@@ -84,8 +84,7 @@ void FileWatching::FolderChanged() {
       toldUnreadable_ = true;
       const std::string why = read.status == ReadStatus::Missing ? "it has been deleted or moved" : read.error;
       main_.Ports().dialogs.MsgBox("Linkshelf can no longer read the bookmark file " + path->string() + ": " + why +
-                                       ". The window keeps showing the bookmarks as they were; nothing can be "
-                                       "changed until the file is back.",
+                                       ". The window keeps showing the bookmarks as it last read them.",
                                    "Linkshelf", MsgIcon::Exclamation);
     }
     return;
