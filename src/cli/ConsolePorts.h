@@ -26,6 +26,7 @@ class ConsoleDialogs final : public Dialogs {
   std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&) override {
     return std::nullopt;
   }
+  bool YesNo(const std::string&, const std::string&) override { return false; }
   void Beep() override {}
   std::optional<std::string> OpenFileName(const FilePick&) override { return std::nullopt; }
   std::optional<std::string> SaveFileName(const FilePick&) override { return std::nullopt; }

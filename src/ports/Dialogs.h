@@ -29,6 +29,8 @@ class Dialogs {
   // The one-line prompt.
   virtual std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                               const std::string& initial = {}) = 0;
+  // A question with Yes and No buttons; true for Yes.
+  virtual bool YesNo(const std::string& question, const std::string& title) = 0;
   virtual void Beep() = 0;
   // An existing file to open.
   virtual std::optional<std::string> OpenFileName(const FilePick& pick) = 0;

@@ -197,10 +197,16 @@ UpdateStatus DataFile::Update(const std::function<bool(ReadResult& read)>& chang
     // A lock kept elsewhere too long reads as a file that cannot be read:
     // every caller already tells that and changes nothing.
     ReadResult read = lock.TimedOut() ? ReadResult{ReadStatus::Failed, {}, LockedElsewhere(lock)} : Read();
+    // The text before the change, kept only while someone records changes.
+    const bool existed = read.status == ReadStatus::Ok;
+    std::string before;
+    if (changed && existed) before = read.bytes;
     const bool wanted = change(read);
     if (read.status == ReadStatus::Failed) return UpdateStatus::ReadFailed;
     if (!wanted) return UpdateStatus::Unchanged;
     failed = Write(*path, read.bytes);
+    if (changed && existed && (!failed || failed->replaced))
+      changed(Change{before, read.bytes, changeName_, changeNumber_});
     if (!failed && writtenText) *writtenText = std::move(read.bytes);
   }
   Written(*path, failed);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ports/Dialogs.h"
@@ -79,6 +81,27 @@ class DataFile {
   // new content is in place and the lock is let go, with the file's path.
   std::function<void(const std::filesystem::path&)> written;
 
+  // One write of the program's own as the undo history sees it: the text
+  // the file held and the text put in its place (both UTF-8), what the user
+  // would call the change, and which change it belongs to: the writes of
+  // one change share its number.
+  struct Change {
+    std::string_view before;
+    std::string_view after;
+    const std::string& name;
+    std::uint64_t number;
+  };
+  // Called with the lock still held, after each write that replaced a file
+  // that was there before (a file made afresh has no before to go back to).
+  std::function<void(const Change&)> changed;
+  // Names the change the next writes make ("Delete 'Lexa Search'"); it
+  // ends with the next name or the next action. Writes of an action that
+  // named nothing are a change of their own, without a name.
+  void NameChange(std::string name) const {
+    changeName_ = std::move(name);
+    ++changeNumber_;
+  }
+
   // The file's text, as UTF-8: a file that is not valid UTF-8 is decoded
   // from Windows-1252, and later rewrites encode in it again (see
   // store/TextEncoding.h). Missing when there is no data file path.
@@ -132,7 +155,11 @@ class DataFile {
   // user action that reads several times tells of the same failure once:
   // NewAction, called as each user event starts, opens the next. False.
   bool ReportReadFailure(const std::string& reason, const std::string& consequence) const;
-  void NewAction() const { reported_.clear(); }
+  void NewAction() const {
+    reported_.clear();
+    changeName_.clear();
+    ++changeNumber_;
+  }
 
  private:
   struct WriteFailure {
@@ -148,6 +175,8 @@ class DataFile {
   std::optional<std::filesystem::path> path_;
   mutable FileEncoding encoding_ = FileEncoding::Utf8;
   mutable std::string reported_;  // the read failure already told of in this action
+  mutable std::string changeName_;
+  mutable std::uint64_t changeNumber_ = 0;
 };
 
 }  // namespace linkshelf

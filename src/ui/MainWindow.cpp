@@ -207,7 +207,8 @@ QMenu* MainWindow::BuildMenu(const MenuItem& item, QWidget* parent) {
     } else {
       QAction* action = menu->addAction(ToQt(sub.caption));
       action->setObjectName(ToQt(sub.name));
-      if (!sub.shortcut.empty()) action->setShortcut(QKeySequence(ToQt(sub.shortcut)));
+      // "; " separates the keys of an item that has several.
+      if (!sub.shortcut.empty()) action->setShortcuts(QKeySequence::listFromString(ToQt(sub.shortcut)));
       const std::string name = sub.name;
       connect(action, &QAction::triggered, this, [this, name] { MenuTriggered(name); });
       actions_[sub.name] = action;

@@ -29,6 +29,8 @@ ProgramWindow::ProgramWindow(CorePorts core, QtFormHost& host, DesktopPorts desk
       capture(model, desktop.windows, desktop.firefoxPages),
       arrange(model),
       checkLinks(model, desktop.links),
+      undo(model),
+      watching(model, fileWatcher, fileCommands),
       // Built after every feature has bound its items: the view reads the
       // menus' enabled state from the table at every Sync.
       window(model, host) {
@@ -36,6 +38,7 @@ ProgramWindow::ProgramWindow(CorePorts core, QtFormHost& host, DesktopPorts desk
   // F1 to F12 anywhere in the main window, whatever the modifiers; the key
   // still reaches the focused control. Owned by the window.
   new QuickLinkKeyFilter(window, [this](int slot) { quickLinks.Open(slot); });
+  fileWatcher.afterChange = [this] { window.Sync(); };
 }
 
 void ProgramWindow::ShowMainWindow() {

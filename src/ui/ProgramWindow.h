@@ -11,6 +11,9 @@
 #include "forms/main/FileCommands.h"
 #include "forms/main/FindPrintCommands.h"
 #include "forms/main/TrayCapture.h"
+#include "forms/main/UndoCommands.h"
+#include "forms/main/FileWatching.h"
+#include "platform/linux/QtFileWatcher.h"
 #include "forms/main/frmMain.h"
 #include "ports/DesktopShortcuts.h"
 #include "ports/Help.h"
@@ -86,6 +89,10 @@ class ProgramWindow final {
   TrayCapture capture;
   ArrangeCommands arrange;
   CheckLinksFeature checkLinks;
+  UndoCommands undo;
+  // The data file and its folder, watched for changes made elsewhere.
+  QtFileWatcher fileWatcher;
+  FileWatching watching;
   // Last: the window and its dialogs go before the models they show.
   MainWindow window;
 };

@@ -38,11 +38,12 @@ class FakeFeatureHost final : public FeatureHost, private MainWindowLink {
   Record shown;  // what ShownBookmark gives
   std::optional<std::string> chosenCategory;  // the category the user chose in the window, if any
   std::string caption = "Linkshelf";
-  std::vector<std::string> calls;  // "commit", "reset", "reset from text", in order
+  std::vector<std::string> calls;  // "commit", "reset", "reset from text", "afresh", in order
 
   bool BindMenu(const std::string& item, std::function<void()> command) override {
     return menus.Bind(item, std::move(command));
   }
+  MenuItem* FindMenu(const std::string& item) override { return menus.Find(item); }
   const ProgramPorts& Ports() const override { return ports_; }
   Registry& Settings() override { return registry; }
   DataFile& File() override { return dataFile; }
@@ -73,6 +74,14 @@ class FakeFeatureHost final : public FeatureHost, private MainWindowLink {
   std::optional<std::string> FocusedCategory() const override { return focusedCategory; }
   ColumnState shownAfterReset;                 // what the last ResetCategoriesShowing asked for
   std::optional<std::string> focusedCategory;  // what FocusedCategory gives
+  void ShowFileAfresh(std::optional<std::string_view> text) override {
+    calls.push_back("afresh");
+    if (text)
+      browser.ResetCategoriesFrom(*text);
+    else
+      browser.ResetCategories();
+    Notify();
+  }
   void OnFileChanged(std::function<void()> observer) override { observers_.push_back(std::move(observer)); }
 
  private:

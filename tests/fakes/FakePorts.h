@@ -95,6 +95,16 @@ class RecordingDialogs final : public Dialogs {
     inputAnswers.pop_front();
     return answer;
   }
+  // Yes/No questions asked, and their answers in order (none left: No).
+  std::vector<std::string> questions;
+  std::deque<bool> yesNoAnswers;
+  bool YesNo(const std::string& question, const std::string&) override {
+    questions.push_back(question);
+    if (yesNoAnswers.empty()) return false;
+    const bool yes = yesNoAnswers.front();
+    yesNoAnswers.pop_front();
+    return yes;
+  }
   void Beep() override { ++beeps; }
   std::optional<std::string> OpenFileName(const FilePick& pick) override { return Pick(pick); }
   std::optional<std::string> SaveFileName(const FilePick& pick) override { return Pick(pick); }

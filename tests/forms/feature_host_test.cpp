@@ -26,6 +26,7 @@
 #include "forms/main/FavoritesFeature.h"
 #include "forms/main/FileCommands.h"
 #include "forms/main/FindPrintCommands.h"
+#include "forms/main/UndoCommands.h"
 #include "forms/main/frmMain.h"
 #include "store/Registry.h"
 
@@ -43,12 +44,12 @@ class NoProgress final : public Progress {
   void End() override {}
 };
 
-void CollectItems(const std::vector<MenuItem>& items, bool enabledOnly, std::set<std::string>& out) {
+void CollectItems(const std::vector<MenuItem>& items, bool boundOnly, std::set<std::string>& out) {
   for (const MenuItem& item : items) {
     if (item.IsSeparator()) continue;
     if (!item.items.empty()) {
-      CollectItems(item.items, enabledOnly, out);
-    } else if (!enabledOnly || item.enabled) {
+      CollectItems(item.items, boundOnly, out);
+    } else if (!boundOnly || item.command) {
       out.insert(item.name);
     }
   }
@@ -91,6 +92,7 @@ TEST(FeatureLayer, EveryMenuItemIsBoundByTheWindowOrByExactlyOneFeature) {
       {"arrange", [&](FeatureHost& host) { ArrangeCommands f(host); }},
       {"browser import", [&](FeatureHost& host) { BrowserImport f(host, more.folders); }},
       {"duplicates", [&](FeatureHost& host) { DuplicatesFeature f(host); }},
+      {"undo", [&](FeatureHost& host) { UndoCommands f(host); }},
       {"desktop commands", [&](FeatureHost& host) { DesktopCommands f(host, quickLinks, more.help, more.programs); }},
       {"check links", [&](FeatureHost& host) { CheckLinksFeature f(host, more.links); }},
   };

@@ -45,6 +45,9 @@ std::string frmImportIEFav::LinkCategory() const {
 }
 
 void frmImportIEFav::Form_OLEDragDrop(const DroppedItems& drop) {
+  // Each drop is a user event, and a step of its own to undo.
+  file_.NewAction();
+  file_.NameChange("Import Favorites");
   const ImportReport report = ImportDrop(file_, drop, LinkCategory(), clock_.ShortDate());
   // The new categories show at once, not only when the window closes.
   if (report.imported() > 0) browser_.ResetCategories();

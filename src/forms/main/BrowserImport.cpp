@@ -41,6 +41,7 @@ void BrowserImport::Import(const frmImportBrowser& form) {
     from += (from.empty() ? "" : ", ") + row.profile.browser + " (" + row.profile.profile + ")";
   }
   main_.CommitPendingEdit();
+  main_.File().NameChange("Import from " + from);
   // Another program's texts: a ">" in a title is stored as "›", and said.
   const BatchResult result = AddBookmarks(main_.File(), records, BatchSource::Outside);
   if (result.Written()) main_.ResetCategoriesFrom(result.text);

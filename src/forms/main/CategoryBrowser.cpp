@@ -215,7 +215,7 @@ void CategoryBrowser::FreeRow(int k) {
 // ---------------------------------------------------------------------------
 // Opening and closing
 
-void CategoryBrowser::Cat_Click(int n) {
+void CategoryBrowser::Cat_Click(int n, std::optional<std::string_view> text) {
   if (n < 1 || n > kSlots) return;
   ChoosenCatCount = n;
   if (Slot(n).tag == kOpen) {
@@ -228,9 +228,12 @@ void CategoryBrowser::Cat_Click(int n) {
   }
   const std::string caption = Slot(n).caption;
   if (caption.empty()) return;  // an empty slot has no category to list
-  const auto bytes = file_.ReadForAction(kCannotOpen);
-  if (!bytes) return;
-  ForEachLine(*bytes, [&](std::string_view line) {
+  std::optional<std::string> read;
+  if (!text) {
+    read = file_.ReadForAction(kCannotOpen);
+    if (!read) return;
+  }
+  ForEachLine(text ? *text : std::string_view(*read), [&](std::string_view line) {
     const auto record = RecordOfCategory(line, caption);
     if (!record) return true;
     SlotRef(n).tag = std::string(kOpen);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,7 +72,8 @@ class CategoryBrowser {
   void UndoCheckCatTop();
 
   // Cat1_Click .. Cat11_Close, one rule parameterised by the slot.
-  void Cat_Click(int n);
+  // `text`: the file's content when the caller has just read it.
+  void Cat_Click(int n, std::optional<std::string_view> text = std::nullopt);
   void Cat_Close(int n);
   void CloseAllCat();
   void ResetCategories();

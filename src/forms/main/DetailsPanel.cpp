@@ -92,10 +92,14 @@ void DetailsPanel::Clear() {
   shown_ = false;
 }
 
-bool DetailsPanel::ShowBookmark(const std::string& category, const std::string& name) {
-  const auto bytes = file_.ReadForAction("The bookmark cannot be shown.");
-  if (!bytes) return false;
-  const auto shown = FindShownRecord(*bytes, category, name);
+bool DetailsPanel::ShowBookmark(const std::string& category, const std::string& name,
+                                std::optional<std::string_view> text) {
+  std::optional<std::string> read;
+  if (!text) {
+    read = file_.ReadForAction("The bookmark cannot be shown.");
+    if (!read) return false;
+  }
+  const auto shown = FindShownRecord(text ? *text : std::string_view(*read), category, name);
   if (!shown) return false;
   txtName.caption = shown->name;
   txtAddress.caption = shown->address;

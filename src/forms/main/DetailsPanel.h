@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "forms/FormControls.h"
 #include "ports/Clock.h"
@@ -35,7 +37,9 @@ class DetailsPanel {
   // category ">>" name ">" fills the panel and enables the three boxes; the
   // stash tags are emptied so no key is built from two bookmarks. Returns
   // false, changing nothing, when no record matches.
-  bool ShowBookmark(const std::string& category, const std::string& name);
+  // `text`: the file's content when the caller has just read it.
+  bool ShowBookmark(const std::string& category, const std::string& name,
+                    std::optional<std::string_view> text = std::nullopt);
   // Whether a bookmark is in the panel, from a label click until Clear. Not
   // the name box's emptiness: a record may have an empty name.
   bool HasBookmark() const { return shown_; }

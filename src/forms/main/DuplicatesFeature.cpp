@@ -23,6 +23,7 @@ std::vector<DuplicateGroup> DuplicatesFeature::Remove(const std::vector<Duplicat
   std::string rest;
   // Under the file's lock, on the file as it is now: a line changed
   // meanwhile is left alone and counted out.
+  main_.File().NameChange("Delete Duplicates");
   const UpdateStatus status = main_.File().UpdateForAction("Nothing was deleted.", [&](std::string& text) {
     rest = WithoutEntries(text, entries, removed, main_.File().Encoding());
     if (removed == 0) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "forms/FormControls.h"
 #include "forms/dialogs/frmAddBookmark.h"
 #include "forms/main/CategoryBrowser.h"
 #include "ports/DesktopShortcuts.h"
@@ -40,6 +41,9 @@ class FeatureHost {
   // Puts the command on the named item of the main window's menus and
   // enables it; false when there is no such item.
   virtual bool BindMenu(const std::string& item, std::function<void()> command) = 0;
+  // The named item, for a feature whose item's caption or state follows
+  // its own ("Undo Delete 'Lexa Search'"); nullptr when there is none.
+  virtual MenuItem* FindMenu(const std::string& item) = 0;
 
   virtual const ProgramPorts& Ports() const = 0;
   virtual Registry& Settings() = 0;
@@ -66,6 +70,12 @@ class FeatureHost {
   // The category column itself, for a dialog that rebuilds it as it works
   // (the Favorites import window). Its rebuilds tell no observer.
   virtual CategoryBrowser& Column() = 0;
+  // After the file changed in a way the window did not make itself (an
+  // undo, another program): the column is built afresh from the file as it
+  // is, the category that was open opens again and the bookmark shown is
+  // shown again, where they still exist; every observer is told. `text`
+  // is the file's content when the caller has just read it.
+  virtual void ShowFileAfresh(std::optional<std::string_view> text) = 0;
 
   // What the column shows again after a change that only put things in
   // another order: a category open, one of its bookmarks selected, a

@@ -265,6 +265,8 @@ void FileCommands::AddBatch(ProgressScope& progress, std::vector<RecordView> boo
                             const std::string& source, const char* done) {
   // Both bring another file's texts. A merged record cannot hold a ">" (it
   // would have split the fields), so only an import's are ever changed.
+  main_.File().NameChange(std::string(done == std::string_view("merged") ? "Merge '" : "Import '") +
+                          std::filesystem::path(source).filename().string() + "'");
   const BatchResult result = AddBookmarks(main_.File(), bookmarks, BatchSource::Outside,
                                           {[&] { return progress.Continue(3, kSteps); }, [&] { progress.Close(); }});
   if (result.Written()) main_.ResetCategoriesFrom(result.text);

@@ -56,7 +56,8 @@ MenuTable MenuTable::MainMenus() {
             Item("mnuFileExit", "E&xit")}));
   bar.push_back(
       Menu("mnuOptions", "&Options",
-           {Item("mnuAddBookmark", "Add Bookmark", "Ctrl+B"), Item("mnuDeleteBookmark", "Delete Bookmark", "Del"),
+           {Item("mnuOptionsUndo", "&Undo", "Ctrl+Z"), Item("mnuOptionsRedo", "&Redo", "Ctrl+Shift+Z; Ctrl+Y"),
+            Separator(), Item("mnuAddBookmark", "Add Bookmark", "Ctrl+B"), Item("mnuDeleteBookmark", "Delete Bookmark", "Del"),
             Item("mnuDeleteCategory", "Delete Category", "Shift+Del"), Separator(),
             Item("mnuSortCategory", "Sort Category"), Item("mnuSortCategories", "Sort Categories"),
             Item("mnuMoveUp", "Move Up", "Alt+Up"), Item("mnuMoveDown", "Move Down", "Alt+Down"), Separator(),

@@ -109,6 +109,8 @@ void frmMain::Form_Load(const std::vector<std::string>& args) {
     RemoveStaleTemporaries(*path);
   }
   browser.LoadCategory();
+  // The file in use is set: what follows it (the watch, the undo steps) starts.
+  NotifyFileChanged();
 }
 
 std::optional<std::pair<int, int>> frmMain::Form_Resize(bool minimized, int outerWidth, int outerHeight) const {
@@ -133,6 +135,8 @@ void frmMain::MoveFocus(const std::string& control) {
   const std::string previous = ActiveControl;
   if (previous == control) return;
   ActiveControl = control;
+  if (previous == "txtName" || previous == "txtAddress" || previous == "txtDescription")
+    dataFile.NameChange("Edit '" + details.txtName.caption + "'");
   if (previous == "txtName") {
     const std::string oldName = details.txtLstVisit.tag;
     const EditOutcome outcome = details.txtName_LostFocus();
@@ -199,6 +203,7 @@ void frmMain::bookmark_Click(int k) {
 
 void frmMain::btnGo_Click() {
   dataFile.NewAction();
+  dataFile.NameChange("Visit '" + details.txtName.caption + "'");
   AfterEdit(details.btnGo_Click());
 }
 
@@ -225,6 +230,7 @@ void frmMain::mnuDeleteBookmark_Click() {
     ports_.dialogs.MsgBox("Error 11: Please select a bookmark to delete.", "Error", MsgIcon::Information);
     return;
   }
+  dataFile.NameChange("Delete '" + details.txtName.caption + "'");
   const DeleteOutcome outcome = DelBookmark(dataFile, details.txtName.tag, details.txtName.caption,
                                             details.txtAddress.caption, details.txtDescription.caption);
   if (outcome == DeleteOutcome::NotFound) ports_.dialogs.MsgBox(kChangedElsewhere, "Linkshelf");
@@ -236,6 +242,7 @@ void frmMain::mnuDeleteCategory_Click() {
   // Only a category button names a category; "Go!" and the boxes name none.
   const int slot = CategorySlotOf(ActiveControl);
   if (slot == 0 || browser.Slot(slot).caption.empty()) return;
+  dataFile.NameChange("Delete Category '" + browser.Slot(slot).caption + "'");
   if (DeleteCategoryLine(dataFile, browser.Slot(slot).caption) != DeleteOutcome::Deleted) return;
   ResetCategories();
   browser.LoadCategory();
@@ -282,8 +289,45 @@ std::optional<std::string> frmMain::FocusedCategory() const {
   return browser.Slot(slot).caption;
 }
 
+void frmMain::ShowFileAfresh(std::optional<std::string_view> text) {
+  const int open = browser.OpenSlot();
+  const std::string openCategory = open != 0 ? browser.Slot(open).caption : std::string();
+  const Record shown = ShownBookmark();
+  const std::string box = ActiveControl;
+  if (text)
+    ResetCategoriesFrom(*text);
+  else
+    ResetCategories();
+  if (openCategory.empty()) return;
+  int slot = 0;
+  for (int n = 1; n <= kSlots && slot == 0; ++n)
+    if (browser.Slot(n).caption == openCategory) slot = n;
+  if (slot == 0) return;
+  browser.Cat_Click(slot, text);
+  if (shown.name.empty()) return;
+  for (int k = 1; k <= kRows; ++k) {
+    const Control& row = browser.Row(k);
+    if (row.caption != shown.name || !details.ShowBookmark(row.tag, row.caption, text)) continue;
+    browser.HighlightRow(k);
+    // A box that kept the focus stashes the bookmark's text afresh.
+    if (box == "txtName")
+      details.txtName_GotFocus();
+    else if (box == "txtAddress")
+      details.txtAddress_GotFocus();
+    else if (box == "txtDescription")
+      details.txtDescription_GotFocus();
+    return;
+  }
+}
+
 bool frmMain::BindMenu(const std::string& item, std::function<void()> command) {
-  return menus.Bind(item, std::move(command));
+  // A feature's command is a user event of its own, as the window's are:
+  // what it writes is a change of its own for the undo history.
+  if (!command) return menus.Bind(item, {});
+  return menus.Bind(item, [this, command = std::move(command)] {
+    dataFile.NewAction();
+    command();
+  });
 }
 
 void frmMain::OnFileChanged(std::function<void()> observer) { fileObservers_.push_back(std::move(observer)); }
@@ -354,6 +398,7 @@ void frmMain::mnuBookmarksClear_Click() {
   CommitPendingEdit();
   if (!details.HasBookmark()) return;
   const int chosen = browser.ChoosenCatCount;
+  dataFile.NameChange("Clear '" + details.txtName.caption + "'");
   const DeleteOutcome outcome = DelBookmark(dataFile, details.txtName.tag, details.txtName.caption,
                                             details.txtAddress.caption, details.txtDescription.caption);
   if (outcome == DeleteOutcome::NotFound) ports_.dialogs.MsgBox(kChangedElsewhere, "Linkshelf");
@@ -366,6 +411,8 @@ void frmMain::mnuBookmarksClear_Click() {
 void frmMain::mnuCategoriesPaste_Click() {
   CommitPendingEdit();
   if (pasteTarget_.empty()) return;
+  dataFile.NameChange(std::string(clipboard.HoldsCut() ? "Cut and Paste '" : "Paste '") + clipboard.Bookmark().name +
+                      "'");
   if (clipboard.Paste(dataFile, ports_.dialogs, pasteTarget_) == PasteOutcome::Pasted) ResetCategories();
 }
 
@@ -373,6 +420,7 @@ void frmMain::Cat_OLEDragDrop(int n, const DroppedItems& drop) {
   if (n < 1 || n > kSlots || (drop.empty() && drop.ignored.empty())) return;
   const std::string category = browser.Slot(n).caption;
   if (category.empty()) return;
+  dataFile.NameChange("Drop on '" + category + "'");
   if (AddDroppedLinks(dataFile, ports_.dialogs, drop, category, ports_.clock.ShortDate()).Written()) ResetCategories();
 }
 

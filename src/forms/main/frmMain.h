@@ -111,7 +111,7 @@ class frmMain final : public MainWindowLink, public FeatureHost {
   // a bookmark no longer in the file.
   std::optional<Record> RowBookmark(int k);
 
-  MenuItem* FindMenu(const std::string& name) { return menus.Find(name); }
+  MenuItem* FindMenu(const std::string& name) override { return menus.Find(name); }
 
   // MainWindowLink and FeatureHost
   void ResetCategories() override;
@@ -131,6 +131,7 @@ class frmMain final : public MainWindowLink, public FeatureHost {
   // A control the model gives the focus to (a moved category's button); the
   // view moves the focus there and clears it.
   std::string focusRequest;
+  void ShowFileAfresh(std::optional<std::string_view> text) override;
   void OnFileChanged(std::function<void()> observer) override;
 
  private:

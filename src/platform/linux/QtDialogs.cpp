@@ -90,6 +90,14 @@ std::optional<std::string> QtDialogs::InputBox(const std::string& prompt, const 
   return dialog.textValue().toStdString();
 }
 
+bool QtDialogs::YesNo(const std::string& question, const std::string& title) {
+  if (auto answer = Scripted({"yesno", title, question, {}})) return *answer == std::optional<std::string>("yes");
+  QMessageBox box(QMessageBox::Question, Q(title), Q(question), QMessageBox::Yes | QMessageBox::No, ActiveParent());
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
 void QtDialogs::Beep() { QApplication::beep(); }
 
 std::optional<std::string> QtDialogs::OpenFileName(const FilePick& pick) {
