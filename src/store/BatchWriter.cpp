@@ -4,8 +4,11 @@
 #include <array>
 #include <deque>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
+#include "store/AddressKey.h"
 #include "store/FormatData.h"
 #include "store/Text.h"
 
@@ -43,6 +46,56 @@ using Accepted = std::vector<const RecordView*>;
 
 bool SameCategoryAsBefore(const Accepted& accepted, std::size_t i) {
   return i > 0 && accepted[i]->category == accepted[i - 1]->category;
+}
+
+// The addresses each of the batch's categories holds, as AddressKey gives
+// them: the file's records of the category (the lines that begin with
+// category ">>", in any letter case), then the batch's own bookmarks as
+// they are let in. Only the batch's categories are looked at, so a batch of
+// one into a large file keeps the keys of one category.
+class AddressesHeld {
+ public:
+  explicit AddressesHeld(const Accepted& accepted) {
+    std::string folded;
+    for (std::size_t i = 0; i < accepted.size(); ++i)
+      if (!SameCategoryAsBefore(accepted, i)) held_.try_emplace(Folded(folded, accepted[i]->category));
+  }
+
+  // A line of the file: a record's address is held by its category.
+  void See(std::string_view line) {
+    const std::size_t end = line.find(">>");
+    if (end == npos || end == 0) return;
+    const auto it = held_.find(Folded(folded_, line.substr(0, end)));
+    if (it == held_.end()) return;
+    if (const auto record = ParseRecordView(line); record && !record->address.empty())
+      it->second.insert(AddressKey(record->address));
+  }
+
+  // True when the bookmark's category holds its address already; else it
+  // holds it from now on.
+  bool AlreadyThere(const RecordView& bookmark) {
+    if (!last_ || bookmark.category != lastCategory_) {
+      last_ = &held_.at(Folded(folded_, bookmark.category));
+      lastCategory_ = bookmark.category;
+    }
+    return !last_->insert(AddressKey(bookmark.address)).second;
+  }
+
+ private:
+  std::unordered_map<std::string, std::unordered_set<std::string>> held_;
+  std::unordered_set<std::string>* last_ = nullptr;
+  std::string_view lastCategory_;
+  std::string folded_;
+};
+
+// The category lines of the file, and in the same walk the addresses the
+// batch's categories hold.
+void CollectCategoryLines(std::string_view bytes, CategorySet& set, AddressesHeld* held) {
+  if (!held) return CollectCategoryLines(bytes, set);
+  ForEachLine(bytes, [&](std::string_view line) {
+    CollectCategoryLine(line, set);
+    held->See(line);
+  });
 }
 
 bool EndsWithLineEnd(std::string_view bytes) {
@@ -305,22 +358,21 @@ void PutInBatchOrder(std::string& bytes, const std::vector<std::string_view>& cr
   std::copy(inOrder.begin(), inOrder.end(), bytes.begin());
 }
 
-void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding encoding,
+void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding encoding, CategorySet categories,
                  std::vector<std::string_view>& created);
 
-// The layout of the accepted bookmarks, in order, onto the file's text.
-void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding encoding) {
+// The layout of the accepted bookmarks, in order, onto the file's text;
+// `categories`: the file's category lines (CollectCategoryLines).
+void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding encoding, CategorySet categories) {
   std::vector<std::string_view> created;
-  AddAccepted(bytes, accepted, encoding, created);
+  AddAccepted(bytes, accepted, encoding, std::move(categories), created);
   if (created.size() > 1) PutInBatchOrder(bytes, created);
 }
 
 // The same adds one after the other; `created` gets the new categories in
 // the order they were made.
-void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding encoding,
+void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding encoding, CategorySet categories,
                  std::vector<std::string_view>& created) {
-  CategorySet categories;
-  CollectCategoryLines(bytes, categories);
   std::string folded;
   std::size_t i = 0;
   // Until the first new category the file only grows at its end.
@@ -395,27 +447,69 @@ std::string Describe(const RecordView& r) {
   return what;
 }
 
-// Counts one bookmark's outcome and notes what the summary lists; true
-// when it is accepted.
-bool Screened(BatchResult& result, const RecordView& bookmark, std::optional<std::string> refusal, bool incomplete,
-              bool changed) {
+// A note of the summary, with the number of the bookmark it is about: the
+// notes of the screening and those of the later checks are put back in
+// the batch's order.
+using NumberedNotes = std::vector<std::pair<std::size_t, BatchNote>>;
+
+// Counts one bookmark's outcome by the format's rules and notes a refused
+// or incomplete one; true when it goes on to the checks against the file.
+bool Screened(BatchResult& result, NumberedNotes& notes, const RecordView& bookmark,
+              std::optional<std::string> refusal, bool incomplete, bool changed) {
+  const std::size_t number = result.outcomes.size();
   if (refusal) {
-    result.notes.push_back({Describe(bookmark), *refusal});
+    notes.push_back({number, {Describe(bookmark), *refusal}});
     result.outcomes.push_back({AddStatus::Refused, std::move(*refusal)});
     return false;
   }
   if (incomplete) {
-    result.notes.push_back({Describe(bookmark), kIncompleteReason});
+    notes.push_back({number, {Describe(bookmark), kIncompleteReason}});
     result.outcomes.push_back({AddStatus::Skipped, {}});
     return false;
   }
   result.outcomes.push_back({AddStatus::Added, {}, changed});
-  ++result.added;
-  if (changed) {
-    ++result.changed;
-    result.notes.push_back({Describe(bookmark), kChangedReason});
-  }
   return true;
+}
+
+// The screened bookmarks checked against the file and laid out onto it.
+// `numbers`: each one's place in the batch. The file is walked once, for
+// its category lines and, unless duplicates are kept, the addresses the
+// batch's categories hold.
+void AddScreened(std::string& bytes, BatchResult& result, NumberedNotes screeningNotes, Accepted& screened,
+                 const std::vector<std::size_t>& numbers, const BatchRules& rules) {
+  std::optional<AddressesHeld> held;
+  if (rules.duplicates == DuplicateRule::Skip && !screened.empty()) held.emplace(screened);
+  CategorySet categories;
+  if (!screened.empty()) CollectCategoryLines(bytes, categories, held ? &*held : nullptr);
+  NumberedNotes later;
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < screened.size(); ++k) {
+    const RecordView& bookmark = *screened[k];
+    AddOutcome& outcome = result.outcomes[numbers[k]];
+    if (held && held->AlreadyThere(bookmark)) {
+      outcome = {AddStatus::AlreadyThere, kAlreadyThereReason + std::string(bookmark.category)};
+      later.push_back({numbers[k], {Describe(bookmark), outcome.reason}});
+      ++result.alreadyThere;
+      continue;
+    }
+    ++result.added;
+    if (outcome.changed) {
+      ++result.changed;
+      later.push_back({numbers[k], {Describe(bookmark), kChangedReason}});
+    }
+    screened[kept++] = &bookmark;
+  }
+  screened.resize(kept);
+  result.notes.reserve(screeningNotes.size() + later.size());
+  std::size_t a = 0, b = 0;
+  while (a < screeningNotes.size() || b < later.size()) {
+    const bool fromScreening =
+        b == later.size() || (a < screeningNotes.size() && screeningNotes[a].first < later[b].first);
+    result.notes.push_back(std::move(fromScreening ? screeningNotes[a++].second : later[b++].second));
+  }
+  if (screened.empty()) return;
+  result.status = BatchStatus::Written;
+  AddAccepted(bytes, screened, rules.encoding, std::move(categories));
 }
 
 bool IsIncomplete(const RecordView& r) { return r.category.empty() || r.name.empty() || r.address.empty(); }
@@ -501,17 +595,20 @@ BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmar
   views.reserve(bookmarks.size());
   Accepted accepted;
   accepted.reserve(bookmarks.size());
+  std::vector<std::size_t> numbers;
+  numbers.reserve(bookmarks.size());
+  NumberedNotes notes;
   for (Record& record : bookmarks) {
     bool changed = false;
     auto refusal = ApplyRules(
         FlattenAndScreen(record), rules, changed, [&] { return ViewOf(record); },
         [&] { return StandInForGreaterThan(record); }, [&] { return RecordRefusal(record); });
-    if (Screened(result, ViewOf(record), std::move(refusal), IsIncomplete(record), changed))
+    if (Screened(result, notes, ViewOf(record), std::move(refusal), IsIncomplete(record), changed)) {
+      numbers.push_back(result.outcomes.size() - 1);
       accepted.push_back(&views.emplace_back(ViewOf(record)));
+    }
   }
-  if (accepted.empty()) return result;
-  result.status = BatchStatus::Written;
-  AddAccepted(bytes, accepted, rules.encoding);
+  AddScreened(bytes, result, std::move(notes), accepted, numbers, rules);
   return result;
 }
 
@@ -526,6 +623,9 @@ BatchResult AddBookmarksToText(std::string& bytes, const std::vector<RecordView>
   std::deque<RecordView> changedViews;
   Accepted accepted;
   accepted.reserve(bookmarks.size());
+  std::vector<std::size_t> numbers;
+  numbers.reserve(bookmarks.size());
+  NumberedNotes notes;
   for (const RecordView& bookmark : bookmarks) {
     RecordView view = bookmark;
     const std::size_t before = texts.size();
@@ -533,12 +633,11 @@ BatchResult AddBookmarksToText(std::string& bytes, const std::vector<RecordView>
     auto refusal = ApplyRules(
         FlattenAndScreen(view, texts), rules, changed, [&] { return view; },
         [&] { return StandInForGreaterThan(view, texts); }, [&] { return FlattenAndScreen(view, texts); });
-    if (!Screened(result, view, std::move(refusal), IsIncomplete(view), changed)) continue;
+    if (!Screened(result, notes, view, std::move(refusal), IsIncomplete(view), changed)) continue;
+    numbers.push_back(result.outcomes.size() - 1);
     accepted.push_back(texts.size() == before ? &bookmark : &changedViews.emplace_back(view));
   }
-  if (accepted.empty()) return result;
-  result.status = BatchStatus::Written;
-  AddAccepted(bytes, accepted, rules.encoding);
+  AddScreened(bytes, result, std::move(notes), accepted, numbers, rules);
   return result;
 }
 
@@ -546,7 +645,7 @@ namespace {
 
 template <class Bookmarks>
 BatchResult AddToFile(const DataFile& file, const Bookmarks& bookmarks, BatchSource source,
-                      const BatchProgress& progress) {
+                      const BatchProgress& progress, DuplicateRule duplicates = DuplicateRule::Skip) {
   bool closed = false;
   const auto close = [&] {
     if (progress.close && !closed) progress.close();
@@ -561,7 +660,7 @@ BatchResult AddToFile(const DataFile& file, const Bookmarks& bookmarks, BatchSou
   const UpdateStatus status = file.Update(
       [&](ReadResult& read) {
         // The rules take the file's own encoding, known once it is read.
-        result = AddBookmarksToText(read.bytes, bookmarks, BatchRules{source, file.Encoding()});
+        result = AddBookmarksToText(read.bytes, bookmarks, BatchRules{source, file.Encoding(), duplicates});
         if (read.status == ReadStatus::Failed) {
           readError = read.error;
           return false;
@@ -598,8 +697,9 @@ std::string Count(std::size_t n, const char* one, const char* many) {
 
 }  // namespace
 
-BatchResult AddBookmarks(const DataFile& file, const std::vector<Record>& bookmarks, BatchSource source) {
-  return AddToFile(file, bookmarks, source, {});
+BatchResult AddBookmarks(const DataFile& file, const std::vector<Record>& bookmarks, BatchSource source,
+                         DuplicateRule duplicates) {
+  return AddToFile(file, bookmarks, source, {}, duplicates);
 }
 
 BatchResult AddBookmarks(const DataFile& file, const std::vector<RecordView>& bookmarks, BatchSource source,
@@ -621,7 +721,8 @@ void ShowBatchSummary(Dialogs& dialogs, const BatchResult& result, const BatchTe
   if (result.status == BatchStatus::ReadFailed || result.status == BatchStatus::WriteFailed ||
       result.status == BatchStatus::Cancelled)
     return;
-  if (telling.onlyExceptions && result.source == BatchSource::Own && result.outcomes.size() == 1 && earlier.empty()) {
+  if (telling.onlyExceptions && result.source == BatchSource::Own && result.outcomes.size() == 1 && earlier.empty() &&
+      result.alreadyThere == 0) {
     const AddOutcome& outcome = result.outcomes.front();
     if (outcome.status == AddStatus::Refused) dialogs.MsgBox(outcome.reason, "Error");
     return;
@@ -629,12 +730,18 @@ void ShowBatchSummary(Dialogs& dialogs, const BatchResult& result, const BatchTe
   std::vector<BatchNote> notes = earlier;
   notes.insert(notes.end(), result.notes.begin(), result.notes.end());
   if (telling.onlyExceptions && notes.empty()) return;
-  const std::size_t notAdded = notes.size() - result.changed;
+  const std::size_t notAdded = notes.size() - result.changed - result.alreadyThere;
   std::string text = Count(result.added, "bookmark was ", "bookmarks were ") + telling.done + ".";
   if (result.changed > 0)
     text += " " +
             (result.changed == 1 ? std::string("1 of them was") : std::to_string(result.changed) + " of them were") +
             " " + kChangedReason + ".";
+  if (result.alreadyThere > 0)
+    text += " " +
+            (result.alreadyThere == 1 ? std::string("1 bookmark was skipped, already in its category")
+                                      : std::to_string(result.alreadyThere) +
+                                            " bookmarks were skipped, already in their categories") +
+            ".";
   if (notAdded > 0) text += " " + Count(notAdded, "item was", "items were") + " not added.";
   if (!notes.empty()) text += " The details list each with the reason.";
   dialogs.MsgBox(text, telling.title, notAdded > 0 ? MsgIcon::Exclamation : MsgIcon::Information, NoteLines(notes));

@@ -41,22 +41,11 @@ void BrowserImport::Import(const frmImportBrowser& form) {
     from += (from.empty() ? "" : ", ") + row.profile.browser + " (" + row.profile.profile + ")";
   }
   main_.CommitPendingEdit();
-  const BatchResult result = AddBookmarks(main_.File(), records);
+  // A browser's texts are another program's: a ">" is stood in for, as the
+  // HTML import does, and the summary is every batch's.
+  const BatchResult result = AddBookmarks(main_.File(), records, BatchSource::Outside);
   if (result.Written()) main_.ResetCategories();
-  if (result.status == BatchStatus::ReadFailed || result.status == BatchStatus::WriteFailed) return;
-  std::size_t refused = 0;
-  std::string details;
-  for (std::size_t i = 0; i < result.outcomes.size(); ++i) {
-    if (result.outcomes[i].status == AddStatus::Added) continue;
-    ++refused;
-    details += records[i].name + " <" + records[i].address + ">: " + result.outcomes[i].reason + "\n";
-  }
-  std::string text = std::to_string(result.added) + (result.added == 1 ? " bookmark was" : " bookmarks were") +
-                     " imported from " + from + ".";
-  if (refused > 0)
-    text += " " + std::to_string(refused) + (refused == 1 ? " bookmark was" : " bookmarks were") +
-            " not added; the details list each with the reason.";
-  main_.Ports().dialogs.MsgBox(text, "Linkshelf", refused ? MsgIcon::Exclamation : MsgIcon::Information, details);
+  ShowBatchSummary(main_.Ports().dialogs, result, {"Linkshelf", "imported from " + from});
 }
 
 }  // namespace linkshelf
