@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "platform/linux/DesktopShell.h"
+#include "platform/linux/BrowserPageHistory.h"
 #include "platform/linux/FirefoxOpenPages.h"
 #include "platform/linux/FreedesktopShortcuts.h"
 #include "platform/linux/HeapSettings.h"
@@ -70,10 +71,11 @@ int main(int argc, char** argv) {
   HelpViewer help;
   InstalledPrograms programs;
   LinuxSpecialFolders specialFolders;
+  BrowserPageHistory pageHistory({specialFolders.Home(), specialFolders.ConfigHome()});
   QtProgress progress;
   ProgramWindow program({settings, dialogs, clock, shell, volumes}, host,
-                        {shortcuts, trayIcon, windows, firefox, printer, printPrompts, help, programs, specialFolders,
-                         progress});
+                        {shortcuts, trayIcon, windows, firefox, pageHistory, printer, printPrompts, help, programs,
+                         specialFolders, progress});
   QObject::connect(&program.window, &MainWindow::unloaded, &app, &QApplication::quit, Qt::QueuedConnection);
 
   // Before the window is first shown: the first-run question comes first.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <unordered_map>
@@ -48,42 +49,90 @@ bool SameCategoryAsBefore(const Accepted& accepted, std::size_t i) {
   return i > 0 && accepted[i]->category == accepted[i - 1]->category;
 }
 
-// The addresses each of the batch's categories holds, as AddressKey gives
-// them: the file's records of the category (the lines that begin with
-// category ">>", in any letter case), then the batch's own bookmarks as
-// they are let in. Only the batch's categories are looked at, so a batch of
-// one into a large file keeps the keys of one category.
+// The addresses each of the batch's categories holds: the file's records of
+// the category (the lines that begin with category ">>", in any letter
+// case), then the batch's own bookmarks as they are let in. Only the batch's
+// categories are looked at, so a batch of one into a large file keeps the
+// addresses of one category. The set holds views of the addresses (the
+// file's text and the batch's bookmarks, both unchanged until the layout)
+// under their AddressHash, in one open-addressed table: keys are built only
+// where two hashes meet.
 class AddressesHeld {
  public:
   explicit AddressesHeld(const Accepted& accepted) {
     std::string folded;
     for (std::size_t i = 0; i < accepted.size(); ++i)
-      if (!SameCategoryAsBefore(accepted, i)) held_.try_emplace(Folded(folded, accepted[i]->category));
+      if (!SameCategoryAsBefore(accepted, i))
+        categories_.try_emplace(Folded(folded, accepted[i]->category), static_cast<std::uint32_t>(categories_.size()));
+    slots_.resize(64);
   }
 
   // A line of the file: a record's address is held by its category.
   void See(std::string_view line) {
     const std::size_t end = line.find(">>");
     if (end == npos || end == 0) return;
-    const auto it = held_.find(Folded(folded_, line.substr(0, end)));
-    if (it == held_.end()) return;
+    const auto it = categories_.find(Folded(folded_, line.substr(0, end)));
+    if (it == categories_.end()) return;
     if (const auto record = ParseRecordView(line); record && !record->address.empty())
-      it->second.insert(AddressKey(record->address));
+      Insert(it->second, record->address);
   }
 
   // True when the bookmark's category holds its address already; else it
   // holds it from now on.
   bool AlreadyThere(const RecordView& bookmark) {
-    if (!last_ || bookmark.category != lastCategory_) {
-      last_ = &held_.at(Folded(folded_, bookmark.category));
+    if (!haveLast_ || bookmark.category != lastCategory_) {
+      last_ = categories_.at(Folded(folded_, bookmark.category));
       lastCategory_ = bookmark.category;
+      haveLast_ = true;
     }
-    return !last_->insert(AddressKey(bookmark.address)).second;
+    return !Insert(last_, bookmark.address);
   }
 
  private:
-  std::unordered_map<std::string, std::unordered_set<std::string>> held_;
-  std::unordered_set<std::string>* last_ = nullptr;
+  struct Slot {
+    std::uint64_t hash = 0;  // 0: empty
+    std::uint32_t category = 0;
+    std::string_view address;
+  };
+
+  static std::uint64_t Mixed(std::uint64_t hash, std::uint32_t category) {
+    std::uint64_t x = hash ^ (0x9E3779B97F4A7C15ull * (category + 1ull));
+    x = (x ^ (x >> 31)) * 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 29;
+    return x | 1;
+  }
+
+  // False when the category holds the address already.
+  bool Insert(std::uint32_t category, std::string_view address) {
+    const std::uint64_t hash = Mixed(AddressHash(address), category);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    for (; slots_[i].hash != 0; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (slot.hash == hash && slot.category == category && SameAddress(slot.address, address)) return false;
+    }
+    slots_[i] = {hash, category, address};
+    if (++used_ * 2 > slots_.size()) Grow();
+    return true;
+  }
+
+  void Grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.hash == 0) continue;
+      std::size_t i = slot.hash & mask;
+      while (slots_[i].hash != 0) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+
+  std::unordered_map<std::string, std::uint32_t> categories_;  // folded, to a number
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+  bool haveLast_ = false;
+  std::uint32_t last_ = 0;
   std::string_view lastCategory_;
   std::string folded_;
 };

@@ -26,7 +26,7 @@ ProgramWindow::ProgramWindow(CorePorts core, QtFormHost& host, DesktopPorts desk
       browserImport(model, desktop.specialFolders),
       duplicates(model),
       desktopCommands(model, quickLinks, desktop.help, desktop.programs),
-      capture(model, desktop.windows, desktop.firefoxPages),
+      capture(model, desktop.windows, desktop.firefoxPages, desktop.pageHistory),
       // Built after every feature has bound its items: the view reads the
       // menus' enabled state from the table at every Sync.
       window(model, host) {

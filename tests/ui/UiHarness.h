@@ -64,6 +64,7 @@ struct App {
   fakes::FakeTrayIcon trayIcon;
   fakes::FakeWindowList windows;
   fakes::FakeOpenPages firefox;
+  fakes::FakePageHistory pageHistory;
   fakes::RecordingPrinter printer;
   fakes::ScriptedPrompts printPrompts;
   fakes::RecordingHelp help;
@@ -73,7 +74,8 @@ struct App {
   QtFormHost host;
   ProgramWindow program{{settings, dialogs, clock, shell, volumes},
                         host,
-                        {shortcuts, trayIcon, windows, firefox, printer, printPrompts, help, programs, specialFolders, progress}};
+                        {shortcuts, trayIcon, windows, firefox, pageHistory, printer, printPrompts, help, programs,
+                         specialFolders, progress}};
   frmMain& model = program.model;
   MainWindow& window = program.window;
 
