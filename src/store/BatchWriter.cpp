@@ -59,82 +59,120 @@ bool SameCategoryAsBefore(const Accepted& accepted, std::size_t i) {
 // where two hashes meet.
 class AddressesHeld {
  public:
-  explicit AddressesHeld(const Accepted& accepted) {
-    std::string folded;
-    for (std::size_t i = 0; i < accepted.size(); ++i)
-      if (!SameCategoryAsBefore(accepted, i))
-        categories_.try_emplace(Folded(folded, accepted[i]->category), static_cast<std::uint32_t>(categories_.size()));
-    slots_.resize(64);
+  explicit AddressesHeld(const Accepted& accepted) : accepted_(accepted) {
+    categoryOf_.reserve(accepted.size());
+    for (std::size_t i = 0; i < accepted.size(); ++i) {
+      if (SameCategoryAsBefore(accepted, i)) {
+        categoryOf_.push_back(categoryOf_.back());
+        continue;
+      }
+      const std::uint64_t hash = CategoryHash(accepted[i]->category);
+      categoryOf_.push_back(hash);
+      auto& named = categories_[hash];
+      if (std::none_of(named.begin(), named.end(),
+                       [&](std::string_view c) { return IEquals(c, accepted[i]->category); }))
+        named.push_back(accepted[i]->category);
+    }
+    Resize(64);
   }
 
   // A line of the file: a record's address is held by its category.
   void See(std::string_view line) {
     const std::size_t end = line.find(">>");
     if (end == npos || end == 0) return;
-    const auto it = categories_.find(Folded(folded_, line.substr(0, end)));
-    if (it == categories_.end()) return;
+    const std::string_view category = line.substr(0, end);
+    const std::uint64_t hash = CategoryHash(category);
+    const auto it = categories_.find(hash);
+    if (it == categories_.end() ||
+        std::none_of(it->second.begin(), it->second.end(), [&](std::string_view c) { return IEquals(c, category); }))
+      return;
     if (const auto record = ParseRecordView(line); record && !record->address.empty())
-      Insert(it->second, record->address);
+      Insert(Mixed(AddressHash(record->address), hash), category, record->address);
   }
 
-  // True when the bookmark's category holds its address already; else it
-  // holds it from now on.
-  bool AlreadyThere(const RecordView& bookmark) {
-    if (!haveLast_ || bookmark.category != lastCategory_) {
-      last_ = categories_.at(Folded(folded_, bookmark.category));
-      lastCategory_ = bookmark.category;
-      haveLast_ = true;
+  // After the file's lines: for each of the batch's bookmarks, in order,
+  // whether its category held its address already (the file's records, the
+  // bookmarks before it). The hashes are worked out first and each slot is
+  // fetched a few bookmarks ahead of its probe, so the table's cache misses
+  // overlap instead of following one another.
+  std::vector<bool> AlreadyThere() {
+    const std::size_t count = accepted_.size();
+    std::size_t size = hashes_.size();
+    while (size < 2 * (held_.size() + count) + 2) size *= 2;
+    if (size != hashes_.size()) Resize(size);
+    std::vector<std::uint64_t> hashes(count);
+    for (std::size_t k = 0; k < count; ++k) hashes[k] = Mixed(AddressHash(accepted_[k]->address), categoryOf_[k]);
+    constexpr std::size_t kAhead = 8;
+    const std::size_t mask = hashes_.size() - 1;
+    std::vector<bool> there(count);
+    for (std::size_t k = 0; k < count; ++k) {
+      if (k + kAhead < count) __builtin_prefetch(&hashes_[hashes[k + kAhead] & mask]);
+      there[k] = !Insert(hashes[k], accepted_[k]->category, accepted_[k]->address);
     }
-    return !Insert(last_, bookmark.address);
+    return there;
   }
 
  private:
-  struct Slot {
-    std::uint64_t hash = 0;  // 0: empty
-    std::uint32_t category = 0;
+  // What a slot holds, looked at only where the hashes meet.
+  struct Held {
+    std::string_view category;
     std::string_view address;
   };
 
-  static std::uint64_t Mixed(std::uint64_t hash, std::uint32_t category) {
-    std::uint64_t x = hash ^ (0x9E3779B97F4A7C15ull * (category + 1ull));
+  // The category's letters folded, hashed without a copy.
+  static std::uint64_t CategoryHash(std::string_view category) {
+    std::uint64_t hash = 0xCBF29CE484222325ull;
+    for (const char c : category) hash = (hash ^ static_cast<unsigned char>(FoldAscii(c))) * 0x100000001B3ull;
+    return hash;
+  }
+
+  static std::uint64_t Mixed(std::uint64_t address, std::uint64_t category) {
+    std::uint64_t x = address ^ (category * 0x9E3779B97F4A7C15ull);
     x = (x ^ (x >> 31)) * 0xBF58476D1CE4E5B9ull;
     x ^= x >> 29;
-    return x | 1;
+    return x == 0 ? 1 : x;
   }
 
   // False when the category holds the address already.
-  bool Insert(std::uint32_t category, std::string_view address) {
-    const std::uint64_t hash = Mixed(AddressHash(address), category);
-    const std::size_t mask = slots_.size() - 1;
+  bool Insert(std::uint64_t hash, std::string_view category, std::string_view address) {
+    const std::size_t mask = hashes_.size() - 1;
     std::size_t i = hash & mask;
-    for (; slots_[i].hash != 0; i = (i + 1) & mask) {
-      const Slot& slot = slots_[i];
-      if (slot.hash == hash && slot.category == category && SameAddress(slot.address, address)) return false;
+    for (; hashes_[i] != 0; i = (i + 1) & mask) {
+      if (hashes_[i] != hash) continue;
+      const Held& held = held_[slots_[i]];
+      if (IEquals(held.category, category) && SameAddress(held.address, address)) return false;
     }
-    slots_[i] = {hash, category, address};
-    if (++used_ * 2 > slots_.size()) Grow();
+    hashes_[i] = hash;
+    slots_[i] = static_cast<std::uint32_t>(held_.size());
+    held_.push_back({category, address});
+    if (held_.size() * 2 > hashes_.size()) Resize(hashes_.size() * 2);
     return true;
   }
 
-  void Grow() {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    const std::size_t mask = slots_.size() - 1;
-    for (const Slot& slot : old) {
-      if (slot.hash == 0) continue;
-      std::size_t i = slot.hash & mask;
-      while (slots_[i].hash != 0) i = (i + 1) & mask;
-      slots_[i] = slot;
+  void Resize(std::size_t size) {
+    std::vector<std::uint64_t> oldHashes(size);
+    std::vector<std::uint32_t> oldSlots(size);
+    oldHashes.swap(hashes_);
+    oldSlots.swap(slots_);
+    const std::size_t mask = size - 1;
+    for (std::size_t k = 0; k < oldHashes.size(); ++k) {
+      if (oldHashes[k] == 0) continue;
+      std::size_t i = oldHashes[k] & mask;
+      while (hashes_[i] != 0) i = (i + 1) & mask;
+      hashes_[i] = oldHashes[k];
+      slots_[i] = oldSlots[k];
     }
   }
 
-  std::unordered_map<std::string, std::uint32_t> categories_;  // folded, to a number
-  std::vector<Slot> slots_;
-  std::size_t used_ = 0;
-  bool haveLast_ = false;
-  std::uint32_t last_ = 0;
-  std::string_view lastCategory_;
-  std::string folded_;
+  const Accepted& accepted_;
+  std::vector<std::uint64_t> categoryOf_;  // each accepted bookmark's CategoryHash
+  // The batch's categories by CategoryHash, each spelling once.
+  std::unordered_map<std::uint64_t, std::vector<std::string_view>> categories_;
+  // An open-addressed table: each slot's hash (0: empty) and, apart, the
+  // number of what it holds, so a probe reads eight bytes a slot.
+  std::vector<std::uint64_t> hashes_;
+  std::vector<std::uint32_t> slots_;
+  std::vector<Held> held_;
 };
 
 // The category lines of the file, and in the same walk the addresses the
@@ -530,12 +568,13 @@ void AddScreened(std::string& bytes, BatchResult& result, NumberedNotes screenin
   if (rules.duplicates == DuplicateRule::Skip && !screened.empty()) held.emplace(screened);
   CategorySet categories;
   if (!screened.empty()) CollectCategoryLines(bytes, categories, held ? &*held : nullptr);
+  const std::vector<bool> there = held ? held->AlreadyThere() : std::vector<bool>(screened.size());
   NumberedNotes later;
   std::size_t kept = 0;
   for (std::size_t k = 0; k < screened.size(); ++k) {
     const RecordView& bookmark = *screened[k];
     AddOutcome& outcome = result.outcomes[numbers[k]];
-    if (held && held->AlreadyThere(bookmark)) {
+    if (there[k]) {
       outcome = {AddStatus::AlreadyThere, kAlreadyThereReason + std::string(bookmark.category)};
       later.push_back({numbers[k], {Describe(bookmark), outcome.reason}});
       ++result.alreadyThere;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "fakes/FakePorts.h"
-#include "support/Files.h"
 #include "platform/linux/BrowserPageHistory.h"
+#include "support/Files.h"
 
 namespace linkshelf {
 namespace {
@@ -35,7 +35,8 @@ struct Home {
   TempDir dir;
   fs::path chromium = dir.path() / ".config/chromium";
   Home() {
-    Put(dir.path() / ".mozilla/firefox/profiles.ini", "[Profile0]\nName=default-esr\nIsRelative=1\nPath=x.default-esr\n");
+    Put(dir.path() / ".mozilla/firefox/profiles.ini",
+        "[Profile0]\nName=default-esr\nIsRelative=1\nPath=x.default-esr\n");
     Copy(kFixtures / "firefox/places.sqlite", dir.path() / ".mozilla/firefox/x.default-esr/places.sqlite");
     Put(chromium / "Local State",
         R"({"profile":{"info_cache":{"Default":{"name":"Person 1"},"Profile 2":{"name":"Work"}}}})");

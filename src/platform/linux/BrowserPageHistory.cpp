@@ -35,8 +35,7 @@ std::string BrowserPageHistory::AddressForTitle(std::string_view browser, std::s
     const fs::file_time_type written = LastWritten(HistoryOf(profile));
     if (written != fs::file_time_type::min()) profiles.emplace_back(written, std::move(profile));
   }
-  std::stable_sort(profiles.begin(), profiles.end(),
-                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::stable_sort(profiles.begin(), profiles.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   for (const auto& [written, profile] : profiles)
     if (std::string address = linkshelf::AddressForTitle(profile.kind, HistoryOf(profile), title); !address.empty())
       return address;
