@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -68,6 +69,7 @@ class AddressesHeld {
       }
       const std::uint64_t hash = CategoryHash(accepted[i]->category);
       categoryOf_.push_back(hash);
+      firstLetters_.set(static_cast<unsigned char>(FoldAscii(accepted[i]->category.front())));
       auto& named = categories_[hash];
       if (std::none_of(named.begin(), named.end(),
                        [&](std::string_view c) { return IEquals(c, accepted[i]->category); }))
@@ -78,6 +80,9 @@ class AddressesHeld {
 
   // A line of the file: a record's address is held by its category.
   void See(std::string_view line) {
+    // Most lines are another category's: a first letter none of the
+    // batch's categories has settles it before anything is looked for.
+    if (line.empty() || !firstLetters_.test(static_cast<unsigned char>(FoldAscii(line.front())))) return;
     const std::size_t end = line.find(">>");
     if (end == npos || end == 0) return;
     const std::string_view category = line.substr(0, end);
@@ -165,6 +170,7 @@ class AddressesHeld {
   }
 
   const Accepted& accepted_;
+  std::bitset<256> firstLetters_;  // of the batch's categories, folded
   std::vector<std::uint64_t> categoryOf_;  // each accepted bookmark's CategoryHash
   // The batch's categories by CategoryHash, each spelling once.
   std::unordered_map<std::uint64_t, std::vector<std::string_view>> categories_;
