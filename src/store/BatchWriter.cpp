@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <unordered_map>
@@ -70,10 +72,7 @@ class AddressesHeld {
       const std::uint64_t hash = CategoryHash(accepted[i]->category);
       categoryOf_.push_back(hash);
       firstLetters_.set(static_cast<unsigned char>(FoldAscii(accepted[i]->category.front())));
-      auto& named = categories_[hash];
-      if (std::none_of(named.begin(), named.end(),
-                       [&](std::string_view c) { return IEquals(c, accepted[i]->category); }))
-        named.push_back(accepted[i]->category);
+      categories_.insert(hash);
     }
     Resize(64);
   }
@@ -86,11 +85,10 @@ class AddressesHeld {
     const std::size_t end = line.find(">>");
     if (end == npos || end == 0) return;
     const std::string_view category = line.substr(0, end);
+    // A category that only shares a hash with one of the batch's costs a
+    // parse: Insert compares the categories themselves.
     const std::uint64_t hash = CategoryHash(category);
-    const auto it = categories_.find(hash);
-    if (it == categories_.end() ||
-        std::none_of(it->second.begin(), it->second.end(), [&](std::string_view c) { return IEquals(c, category); }))
-      return;
+    if (!categories_.count(hash)) return;
     if (const auto record = ParseRecordView(line); record && !record->address.empty())
       Insert(Mixed(AddressHash(record->address), hash), category, record->address);
   }
@@ -124,11 +122,29 @@ class AddressesHeld {
     std::string_view address;
   };
 
-  // The category's letters folded, hashed without a copy.
+  // The category's letters folded, hashed without a copy, eight bytes at a
+  // time: each byte from "A" to "Z" gets its 0x20 bit.
+  static std::uint64_t Folded8(std::uint64_t w) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    const std::uint64_t low = w & (0x7F * kOnes);
+    const std::uint64_t fromA = low + (0x80 - 'A') * kOnes;      // high bit: >= 'A'
+    const std::uint64_t pastZ = low + (0x80 - 'Z' - 1) * kOnes;  // high bit: > 'Z'
+    const std::uint64_t upper = (fromA & ~pastZ & ~w) & (0x80 * kOnes);
+    return w | (upper >> 2);
+  }
   static std::uint64_t CategoryHash(std::string_view category) {
-    std::uint64_t hash = 0xCBF29CE484222325ull;
-    for (const char c : category) hash = (hash ^ static_cast<unsigned char>(FoldAscii(c))) * 0x100000001B3ull;
-    return hash;
+    std::uint64_t hash = 0xCBF29CE484222325ull ^ category.size();
+    std::size_t i = 0;
+    for (; i + 8 <= category.size(); i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, category.data() + i, 8);
+      hash = std::rotl((hash ^ Folded8(w)) * 0x9E3779B97F4A7C15ull, 29);
+    }
+    char tail[8] = {};
+    std::memcpy(tail, category.data() + i, category.size() - i);
+    std::uint64_t w;
+    std::memcpy(&w, tail, 8);
+    return std::rotl((hash ^ Folded8(w)) * 0x9E3779B97F4A7C15ull, 29);
   }
 
   static std::uint64_t Mixed(std::uint64_t address, std::uint64_t category) {
@@ -172,8 +188,7 @@ class AddressesHeld {
   const Accepted& accepted_;
   std::bitset<256> firstLetters_;  // of the batch's categories, folded
   std::vector<std::uint64_t> categoryOf_;  // each accepted bookmark's CategoryHash
-  // The batch's categories by CategoryHash, each spelling once.
-  std::unordered_map<std::uint64_t, std::vector<std::string_view>> categories_;
+  std::unordered_set<std::uint64_t> categories_;  // the batch's, by CategoryHash
   // An open-addressed table: each slot's hash (0: empty) and, apart, the
   // number of what it holds, so a probe reads eight bytes a slot.
   std::vector<std::uint64_t> hashes_;
