@@ -37,8 +37,8 @@ class ColumnLink final : public MainWindowLink {
  public:
   explicit ColumnLink(CategoryBrowser& browser) : browser_(browser) {}
   void ResetCategories() override { browser_.ResetCategories(); }
-  // As when the main window is not the active window: no category preset.
-  std::optional<std::string> FocusedCategoryButton() const override { return std::nullopt; }
+  // As when the main window is hidden: no category preset.
+  std::optional<std::string> ChosenCategory() const override { return std::nullopt; }
 
  private:
   CategoryBrowser& browser_;

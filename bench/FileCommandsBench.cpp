@@ -76,12 +76,15 @@ class NoProgress final : public Progress {
 struct Window : fakes::FakeProgramPorts {
   fakes::TempDir dir;
   NoProgress progress;
+  // The window takes its file from the settings when it is made.
+  bool named = NameTheFile();
   frmMain main{Ports()};
   std::unique_ptr<FileCommands> commands = std::make_unique<FileCommands>(main, progress);
 
-  Window() {
+  bool NameTheFile() {
     settings.Set("Settings", "Directory", dir.path().string());
     settings.Set("Settings", "BookmarkFile", "/Bookmarks.bkm");
+    return true;
   }
   fs::path Data() const { return dir.path() / "Bookmarks.bkm"; }
   bool Put(const std::string& bytes) {

@@ -370,6 +370,23 @@ void FindRecordPart(benchmark::State& state) {
   Finish(state, env);
 }
 
+// A whole collection as one import into a new file, in memory: with the
+// duplicate rule, and without it (its floor), so the ratio is what the
+// check of every address against its category costs.
+template <DuplicateRule Rule>
+void ImportBatchPart(benchmark::State& state) {
+  Environment env(Size(state));
+  const std::vector<RecordView> batch = RecordViewsAfterDivider(env.collection.bytes);
+  const BatchRules rules{BatchSource::Outside, FileEncoding::Utf8, Rule};
+  for (auto _ : state) {
+    std::string bytes = "-Links-\r\n";
+    const BatchResult result = AddBookmarksToText(bytes, batch, rules);
+    if (!Check(state, result.Written(), env, "nothing was added")) break;
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  Finish(state, env);
+}
+
 void RebreakPart(benchmark::State& state) {
   Environment env(Size(state));
   const std::string joined = JoinedText(env.collection.bytes);
@@ -400,6 +417,10 @@ constexpr RatioCase kCases[] = {
     {"Part_JoinedText", JoinedTextPart, "part: JoinedText (in memory)", true},
     {"Part_FindRecord", FindRecordPart, "part: FindRecord of the middle record (in memory)", true},
     {"Part_Rebreak", RebreakPart, "part: Rebreak of the joined text (in memory)", true},
+    {"Part_ImportKeepingDuplicates", ImportBatchPart<DuplicateRule::Keep>,
+     "part: the collection as one batch into a new file, duplicates kept (in memory)", true},
+    {"ImportSkippingDuplicates", ImportBatchPart<DuplicateRule::Skip>,
+     "the same batch skipping duplicates (floor: the same, kept)", false, "Part_ImportKeepingDuplicates"},
 };
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "forms/dialogs/frmProp.h"
 #include "forms/dialogs/frmQuickLink.h"
 #include "platform/linux/DesktopShell.h"
+#include "platform/linux/BrowserPageHistory.h"
 #include "platform/linux/FirefoxOpenPages.h"
 #include "platform/linux/FreedesktopShortcuts.h"
 #include "platform/linux/IniSettings.h"
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
   QtTrayIcon trayIcon;
   X11WindowList windows;
   FirefoxOpenPages firefox((root / "no-firefox").string());
+  BrowserPageHistory pageHistory({root / "home", {}});
   QtPrinter printer;
   QtPrintPrompts printPrompts;
   HelpViewer helpViewer;
@@ -120,8 +122,8 @@ int main(int argc, char** argv) {
   QtProgress progress;
   QtLinkChecker linkChecker;
   ProgramWindow program({settings, dialogs, clock, shell, volumes}, host,
-                        {shortcuts, trayIcon, windows, firefox, printer, printPrompts, helpViewer, programs,
-                         specialFolders, progress, linkChecker});
+                        {shortcuts, trayIcon, windows, firefox, pageHistory, printer, printPrompts, helpViewer,
+                         programs, specialFolders, progress, linkChecker});
   frmMain& model = program.model;
   MainWindow& window = program.window;
   model.Form_Load({});

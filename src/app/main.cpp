@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "platform/linux/DesktopShell.h"
+#include "platform/linux/BrowserPageHistory.h"
 #include "platform/linux/FirefoxOpenPages.h"
 #include "platform/linux/FreedesktopShortcuts.h"
 #include "platform/linux/HeapSettings.h"
@@ -71,11 +72,12 @@ int main(int argc, char** argv) {
   HelpViewer help;
   InstalledPrograms programs;
   LinuxSpecialFolders specialFolders;
+  BrowserPageHistory pageHistory({specialFolders.Home(), specialFolders.ConfigHome()});
   QtProgress progress;
   QtLinkChecker linkChecker;
   ProgramWindow program({settings, dialogs, clock, shell, volumes}, host,
-                        {shortcuts, trayIcon, windows, firefox, printer, printPrompts, help, programs, specialFolders,
-                         progress, linkChecker});
+                        {shortcuts, trayIcon, windows, firefox, pageHistory, printer, printPrompts, help, programs,
+                         specialFolders, progress, linkChecker});
   QObject::connect(&program.window, &MainWindow::unloaded, &app, &QApplication::quit, Qt::QueuedConnection);
 
   // Before the window is first shown: the first-run question comes first.

@@ -212,6 +212,11 @@ class Session {
       err_ << outcome.reason << '\n';
       return 1;
     }
+    if (outcome.status == AddStatus::AlreadyThere) {
+      // What the script asked for is there: the same add twice is done once.
+      err_ << "The bookmark was not added: " << outcome.reason << ".\n";
+      return 0;
+    }
     if (outcome.status == AddStatus::Skipped) {
       err_ << "The bookmark was not added: it needs a category, a name and an address.\n";
       return 1;

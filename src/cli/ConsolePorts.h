@@ -23,10 +23,10 @@ class ConsoleDialogs final : public Dialogs {
  public:
   ConsoleDialogs(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
   void MsgBox(const std::string& text, const std::string& title, MsgIcon icon, const std::string& details) override;
+  bool Ask(const std::string&, const std::string&) override { return false; }
   std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&) override {
     return std::nullopt;
   }
-  bool YesNo(const std::string&, const std::string&) override { return false; }
   void Beep() override {}
   std::optional<std::string> OpenFileName(const FilePick&) override { return std::nullopt; }
   std::optional<std::string> SaveFileName(const FilePick&) override { return std::nullopt; }

@@ -34,7 +34,8 @@ const BrowserClass* MatchBrowserClass(const TopLevelWindow& window) {
   return nullptr;
 }
 
-BrowserCapture CaptureBrowserPage(const std::vector<TopLevelWindow>& windows, OpenPages& firefoxPages) {
+BrowserCapture CaptureBrowserPage(const std::vector<TopLevelWindow>& windows, OpenPages& firefoxPages,
+                                  PageHistory& history) {
   BrowserCapture capture;
   for (const auto& window : windows) {
     // A hidden window shows no page to the user; a browser's unmapped
@@ -72,6 +73,8 @@ BrowserCapture CaptureBrowserPage(const std::vector<TopLevelWindow>& windows, Op
         }
       }
     }
+    if (source != PageSource::None && !untitled && capture.address.empty())
+      capture.address = history.AddressForTitle(capture.browser, capture.name);
     return capture;
   }
   return capture;

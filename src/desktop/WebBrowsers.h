@@ -6,16 +6,20 @@
 #include <vector>
 
 #include "ports/OpenPages.h"
+#include "ports/PageHistory.h"
 #include "ports/WindowList.h"
 
 // Finding the page a running browser shows, for the tray's "Add Bookmark"
 // (forms/main/TrayCapture.h): the page title from the browser window's title,
-// the address from where the browser keeps its open pages readably (on Linux
-// no program can read another program's address box).
+// the address from where the browser keeps its open pages readably, or else
+// from its history by that title (on Linux no program can read another
+// program's address box).
 namespace linkshelf {
 
-// Where a browser's open pages can be read, if anywhere.
-enum class PageSource { None, FirefoxSession };
+// Where a browser's open pages can be read, if anywhere: Firefox's session
+// (its history when the session has no page of the title yet), the Chromium
+// family's history alone. A private window's pages are in neither.
+enum class PageSource { None, FirefoxSession, History };
 
 struct BrowserSuffix {
   std::string_view browser;
@@ -34,10 +38,10 @@ inline constexpr std::array<BrowserSuffix, 19> kBrowserSuffixes{{
     {"Firefox", " \u2014 Mozilla Firefox", PageSource::FirefoxSession},
     {"Firefox", " - Mozilla Firefox Private Browsing", PageSource::None},
     {"Firefox", " \u2014 Mozilla Firefox Private Browsing", PageSource::None},
-    {"Chromium", " - Chromium", PageSource::None},
-    {"Google Chrome", " - Google Chrome", PageSource::None},
-    {"Brave", " - Brave", PageSource::None},
-    {"Vivaldi", " - Vivaldi", PageSource::None},
+    {"Chromium", " - Chromium", PageSource::History},
+    {"Google Chrome", " - Google Chrome", PageSource::History},
+    {"Brave", " - Brave", PageSource::History},
+    {"Vivaldi", " - Vivaldi", PageSource::History},
     {"Epiphany", " - Epiphany", PageSource::None},
     {"Epiphany", " \u2014 Epiphany", PageSource::None},
     {"Web", " - Web", PageSource::None},
@@ -46,7 +50,7 @@ inline constexpr std::array<BrowserSuffix, 19> kBrowserSuffixes{{
     {"Konqueror", " - Konqueror", PageSource::None},
     {"Konqueror", " \u2014 Konqueror", PageSource::None},
     {"Konqueror", " \u2013 Konqueror", PageSource::None},
-    {"Opera", " - Opera", PageSource::None},
+    {"Opera", " - Opera", PageSource::History},
 }};
 
 // The longest suffix that ends `title`, or nullptr when it is no browser's.
@@ -67,12 +71,12 @@ struct BrowserClass {
 };
 inline constexpr std::array<BrowserClass, 7> kBrowserClasses{{
     {"Firefox", "navigator", "firefox", PageSource::FirefoxSession},
-    {"Chromium", "chromium", "chromium", PageSource::None},
-    {"Chromium", "chromium-browser", "chromium", PageSource::None},
-    {"Google Chrome", "google-chrome", "google-chrome", PageSource::None},
-    {"Brave", "brave-browser", "brave", PageSource::None},
-    {"Vivaldi", "vivaldi-stable", "vivaldi", PageSource::None},
-    {"Opera", "opera", "opera", PageSource::None},
+    {"Chromium", "chromium", "chromium", PageSource::History},
+    {"Chromium", "chromium-browser", "chromium", PageSource::History},
+    {"Google Chrome", "google-chrome", "google-chrome", PageSource::History},
+    {"Brave", "brave-browser", "brave", PageSource::History},
+    {"Vivaldi", "vivaldi-stable", "vivaldi", PageSource::History},
+    {"Opera", "opera", "opera", PageSource::History},
 }};
 
 const BrowserClass* MatchBrowserClass(const TopLevelWindow& window);
@@ -92,7 +96,11 @@ struct BrowserCapture {
 // over for one behind it. Private windows have no readable pages; Firefox's
 // pages (front window first) are matched to the window by the selected tab's
 // title, and a window titled with the browser's name alone to the front
-// window's untitled page, whose address then serves as its name too.
-BrowserCapture CaptureBrowserPage(const std::vector<TopLevelWindow>& windows, OpenPages& firefoxPages);
+// window's untitled page, whose address then serves as its name too. A
+// titled page whose address the session does not hold (yet), and every
+// page of the Chromium family, takes the address of the page of that title
+// the browser visited last.
+BrowserCapture CaptureBrowserPage(const std::vector<TopLevelWindow>& windows, OpenPages& firefoxPages,
+                                  PageHistory& history);
 
 }  // namespace linkshelf

@@ -26,11 +26,12 @@ class Dialogs {
   // text the user can unfold (the list of what a batch left out).
   virtual void MsgBox(const std::string& text, const std::string& title, MsgIcon icon = MsgIcon::None,
                       const std::string& details = {}) = 0;
+  // A question answered Yes or No: true for Yes; No, or the box closed
+  // without an answer, is false.
+  virtual bool Ask(const std::string& text, const std::string& title) = 0;
   // The one-line prompt.
   virtual std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                               const std::string& initial = {}) = 0;
-  // A question with Yes and No buttons; true for Yes.
-  virtual bool YesNo(const std::string& question, const std::string& title) = 0;
   virtual void Beep() = 0;
   // An existing file to open.
   virtual std::optional<std::string> OpenFileName(const FilePick& pick) = 0;

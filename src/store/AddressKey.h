@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,11 @@ namespace linkshelf {
 // that is not an absolute URL with an authority is only case-folded in its
 // scheme.
 std::string AddressKey(std::string_view address);
+
+// A hash of AddressKey(address), without building it: addresses with one
+// key have one hash (a set of many addresses compares keys only where two
+// hashes meet).
+std::uint64_t AddressHash(std::string_view address);
 
 inline bool SameAddress(std::string_view a, std::string_view b) { return AddressKey(a) == AddressKey(b); }
 

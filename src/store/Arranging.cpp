@@ -218,7 +218,12 @@ BatchResult MoveBookmarkText(std::string& text, const Record& bookmark, const st
   const std::string key = RecordKey(bookmark);
   // A move of a bookmark that is gone would be a copy; nothing happens.
   if (!copy && !FindRecord(JoinedText(text), key)) return {};
-  BatchResult result = AddBookmarksToText(text, std::vector<Record>{pasted}, {BatchSource::Own, encoding});
+  // As a cut pasted into its own category: its address is there only
+  // because the source is, which the move removes.
+  const DuplicateRule duplicates =
+      !copy && IEquals(bookmark.category, category) ? DuplicateRule::Keep : DuplicateRule::Skip;
+  BatchResult result =
+      AddBookmarksToText(text, std::vector<Record>{pasted}, {BatchSource::Own, encoding, duplicates});
   if (!result.Written() || copy) return result;
   // The pasted record is at the end, so the first record of the key is the
   // one the bookmark was moved from.

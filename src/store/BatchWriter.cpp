@@ -2,10 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <bitset>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
+#include "store/AddressKey.h"
 #include "store/FormatData.h"
 #include "store/Text.h"
 
@@ -43,6 +50,160 @@ using Accepted = std::vector<const RecordView*>;
 
 bool SameCategoryAsBefore(const Accepted& accepted, std::size_t i) {
   return i > 0 && accepted[i]->category == accepted[i - 1]->category;
+}
+
+// The addresses each of the batch's categories holds: the file's records of
+// the category (the lines that begin with category ">>", in any letter
+// case), then the batch's own bookmarks as they are let in. Only the batch's
+// categories are looked at, so a batch of one into a large file keeps the
+// addresses of one category. The set holds views of the addresses (the
+// file's text and the batch's bookmarks, both unchanged until the layout)
+// under their AddressHash, in one open-addressed table: keys are built only
+// where two hashes meet.
+class AddressesHeld {
+ public:
+  explicit AddressesHeld(const Accepted& accepted) : accepted_(accepted) {
+    categoryOf_.reserve(accepted.size());
+    for (std::size_t i = 0; i < accepted.size(); ++i) {
+      if (SameCategoryAsBefore(accepted, i)) {
+        categoryOf_.push_back(categoryOf_.back());
+        continue;
+      }
+      const std::uint64_t hash = CategoryHash(accepted[i]->category);
+      categoryOf_.push_back(hash);
+      firstLetters_.set(static_cast<unsigned char>(FoldAscii(accepted[i]->category.front())));
+      categories_.insert(hash);
+    }
+    Resize(64);
+  }
+
+  // A line of the file: a record's address is held by its category.
+  void See(std::string_view line) {
+    // Most lines are another category's: a first letter none of the
+    // batch's categories has settles it before anything is looked for.
+    if (line.empty() || !firstLetters_.test(static_cast<unsigned char>(FoldAscii(line.front())))) return;
+    const std::size_t end = line.find(">>");
+    if (end == npos || end == 0) return;
+    const std::string_view category = line.substr(0, end);
+    // A category that only shares a hash with one of the batch's costs a
+    // parse: Insert compares the categories themselves.
+    const std::uint64_t hash = CategoryHash(category);
+    if (!categories_.count(hash)) return;
+    if (const auto record = ParseRecordView(line); record && !record->address.empty())
+      Insert(Mixed(AddressHash(record->address), hash), category, record->address);
+  }
+
+  // After the file's lines: for each of the batch's bookmarks, in order,
+  // whether its category held its address already (the file's records, the
+  // bookmarks before it). The hashes are worked out first and each slot is
+  // fetched a few bookmarks ahead of its probe, so the table's cache misses
+  // overlap instead of following one another.
+  std::vector<bool> AlreadyThere() {
+    const std::size_t count = accepted_.size();
+    std::size_t size = hashes_.size();
+    while (size < 2 * (held_.size() + count) + 2) size *= 2;
+    if (size != hashes_.size()) Resize(size);
+    std::vector<std::uint64_t> hashes(count);
+    for (std::size_t k = 0; k < count; ++k) hashes[k] = Mixed(AddressHash(accepted_[k]->address), categoryOf_[k]);
+    constexpr std::size_t kAhead = 8;
+    const std::size_t mask = hashes_.size() - 1;
+    std::vector<bool> there(count);
+    for (std::size_t k = 0; k < count; ++k) {
+      if (k + kAhead < count) __builtin_prefetch(&hashes_[hashes[k + kAhead] & mask]);
+      there[k] = !Insert(hashes[k], accepted_[k]->category, accepted_[k]->address);
+    }
+    return there;
+  }
+
+ private:
+  // What a slot holds, looked at only where the hashes meet.
+  struct Held {
+    std::string_view category;
+    std::string_view address;
+  };
+
+  // The category's letters folded, hashed without a copy, eight bytes at a
+  // time: each byte from "A" to "Z" gets its 0x20 bit.
+  static std::uint64_t Folded8(std::uint64_t w) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    const std::uint64_t low = w & (0x7F * kOnes);
+    const std::uint64_t fromA = low + (0x80 - 'A') * kOnes;      // high bit: >= 'A'
+    const std::uint64_t pastZ = low + (0x80 - 'Z' - 1) * kOnes;  // high bit: > 'Z'
+    const std::uint64_t upper = (fromA & ~pastZ & ~w) & (0x80 * kOnes);
+    return w | (upper >> 2);
+  }
+  static std::uint64_t CategoryHash(std::string_view category) {
+    std::uint64_t hash = 0xCBF29CE484222325ull ^ category.size();
+    std::size_t i = 0;
+    for (; i + 8 <= category.size(); i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, category.data() + i, 8);
+      hash = std::rotl((hash ^ Folded8(w)) * 0x9E3779B97F4A7C15ull, 29);
+    }
+    char tail[8] = {};
+    std::memcpy(tail, category.data() + i, category.size() - i);
+    std::uint64_t w;
+    std::memcpy(&w, tail, 8);
+    return std::rotl((hash ^ Folded8(w)) * 0x9E3779B97F4A7C15ull, 29);
+  }
+
+  static std::uint64_t Mixed(std::uint64_t address, std::uint64_t category) {
+    std::uint64_t x = address ^ (category * 0x9E3779B97F4A7C15ull);
+    x = (x ^ (x >> 31)) * 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 29;
+    return x == 0 ? 1 : x;
+  }
+
+  // False when the category holds the address already.
+  bool Insert(std::uint64_t hash, std::string_view category, std::string_view address) {
+    const std::size_t mask = hashes_.size() - 1;
+    std::size_t i = hash & mask;
+    for (; hashes_[i] != 0; i = (i + 1) & mask) {
+      if (hashes_[i] != hash) continue;
+      const Held& held = held_[slots_[i]];
+      if (IEquals(held.category, category) && SameAddress(held.address, address)) return false;
+    }
+    hashes_[i] = hash;
+    slots_[i] = static_cast<std::uint32_t>(held_.size());
+    held_.push_back({category, address});
+    if (held_.size() * 2 > hashes_.size()) Resize(hashes_.size() * 2);
+    return true;
+  }
+
+  void Resize(std::size_t size) {
+    std::vector<std::uint64_t> oldHashes(size);
+    std::vector<std::uint32_t> oldSlots(size);
+    oldHashes.swap(hashes_);
+    oldSlots.swap(slots_);
+    const std::size_t mask = size - 1;
+    for (std::size_t k = 0; k < oldHashes.size(); ++k) {
+      if (oldHashes[k] == 0) continue;
+      std::size_t i = oldHashes[k] & mask;
+      while (hashes_[i] != 0) i = (i + 1) & mask;
+      hashes_[i] = oldHashes[k];
+      slots_[i] = oldSlots[k];
+    }
+  }
+
+  const Accepted& accepted_;
+  std::bitset<256> firstLetters_;  // of the batch's categories, folded
+  std::vector<std::uint64_t> categoryOf_;  // each accepted bookmark's CategoryHash
+  std::unordered_set<std::uint64_t> categories_;  // the batch's, by CategoryHash
+  // An open-addressed table: each slot's hash (0: empty) and, apart, the
+  // number of what it holds, so a probe reads eight bytes a slot.
+  std::vector<std::uint64_t> hashes_;
+  std::vector<std::uint32_t> slots_;
+  std::vector<Held> held_;
+};
+
+// The category lines of the file, and in the same walk the addresses the
+// batch's categories hold.
+void CollectCategoryLines(std::string_view bytes, CategorySet& set, AddressesHeld* held) {
+  if (!held) return CollectCategoryLines(bytes, set);
+  ForEachLine(bytes, [&](std::string_view line) {
+    CollectCategoryLine(line, set);
+    held->See(line);
+  });
 }
 
 bool EndsWithLineEnd(std::string_view bytes) {
@@ -305,22 +466,21 @@ void PutInBatchOrder(std::string& bytes, const std::vector<std::string_view>& cr
   std::copy(inOrder.begin(), inOrder.end(), bytes.begin());
 }
 
-void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding encoding,
+void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding encoding, CategorySet categories,
                  std::vector<std::string_view>& created);
 
-// The layout of the accepted bookmarks, in order, onto the file's text.
-void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding encoding) {
+// The layout of the accepted bookmarks, in order, onto the file's text;
+// `categories`: the file's category lines (CollectCategoryLines).
+void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding encoding, CategorySet categories) {
   std::vector<std::string_view> created;
-  AddAccepted(bytes, accepted, encoding, created);
+  AddAccepted(bytes, accepted, encoding, std::move(categories), created);
   if (created.size() > 1) PutInBatchOrder(bytes, created);
 }
 
 // The same adds one after the other; `created` gets the new categories in
 // the order they were made.
-void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding encoding,
+void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding encoding, CategorySet categories,
                  std::vector<std::string_view>& created) {
-  CategorySet categories;
-  CollectCategoryLines(bytes, categories);
   std::string folded;
   std::size_t i = 0;
   // Until the first new category the file only grows at its end.
@@ -395,27 +555,70 @@ std::string Describe(const RecordView& r) {
   return what;
 }
 
-// Counts one bookmark's outcome and notes what the summary lists; true
-// when it is accepted.
-bool Screened(BatchResult& result, const RecordView& bookmark, std::optional<std::string> refusal, bool incomplete,
-              bool changed) {
+// A note of the summary, with the number of the bookmark it is about: the
+// notes of the screening and those of the later checks are put back in
+// the batch's order.
+using NumberedNotes = std::vector<std::pair<std::size_t, BatchNote>>;
+
+// Counts one bookmark's outcome by the format's rules and notes a refused
+// or incomplete one; true when it goes on to the checks against the file.
+bool Screened(BatchResult& result, NumberedNotes& notes, const RecordView& bookmark,
+              std::optional<std::string> refusal, bool incomplete, bool changed) {
+  const std::size_t number = result.outcomes.size();
   if (refusal) {
-    result.notes.push_back({Describe(bookmark), *refusal});
+    notes.push_back({number, {Describe(bookmark), *refusal}});
     result.outcomes.push_back({AddStatus::Refused, std::move(*refusal)});
     return false;
   }
   if (incomplete) {
-    result.notes.push_back({Describe(bookmark), kIncompleteReason});
+    notes.push_back({number, {Describe(bookmark), kIncompleteReason}});
     result.outcomes.push_back({AddStatus::Skipped, {}});
     return false;
   }
   result.outcomes.push_back({AddStatus::Added, {}, changed});
-  ++result.added;
-  if (changed) {
-    ++result.changed;
-    result.notes.push_back({Describe(bookmark), kChangedReason});
-  }
   return true;
+}
+
+// The screened bookmarks checked against the file and laid out onto it.
+// `numbers`: each one's place in the batch. The file is walked once, for
+// its category lines and, unless duplicates are kept, the addresses the
+// batch's categories hold.
+void AddScreened(std::string& bytes, BatchResult& result, NumberedNotes screeningNotes, Accepted& screened,
+                 const std::vector<std::size_t>& numbers, const BatchRules& rules) {
+  std::optional<AddressesHeld> held;
+  if (rules.duplicates == DuplicateRule::Skip && !screened.empty()) held.emplace(screened);
+  CategorySet categories;
+  if (!screened.empty()) CollectCategoryLines(bytes, categories, held ? &*held : nullptr);
+  const std::vector<bool> there = held ? held->AlreadyThere() : std::vector<bool>(screened.size());
+  NumberedNotes later;
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < screened.size(); ++k) {
+    const RecordView& bookmark = *screened[k];
+    AddOutcome& outcome = result.outcomes[numbers[k]];
+    if (there[k]) {
+      outcome = {AddStatus::AlreadyThere, kAlreadyThereReason + std::string(bookmark.category)};
+      later.push_back({numbers[k], {Describe(bookmark), outcome.reason}});
+      ++result.alreadyThere;
+      continue;
+    }
+    ++result.added;
+    if (outcome.changed) {
+      ++result.changed;
+      later.push_back({numbers[k], {Describe(bookmark), kChangedReason}});
+    }
+    screened[kept++] = &bookmark;
+  }
+  screened.resize(kept);
+  result.notes.reserve(screeningNotes.size() + later.size());
+  std::size_t a = 0, b = 0;
+  while (a < screeningNotes.size() || b < later.size()) {
+    const bool fromScreening =
+        b == later.size() || (a < screeningNotes.size() && screeningNotes[a].first < later[b].first);
+    result.notes.push_back(std::move(fromScreening ? screeningNotes[a++].second : later[b++].second));
+  }
+  if (screened.empty()) return;
+  result.status = BatchStatus::Written;
+  AddAccepted(bytes, screened, rules.encoding, std::move(categories));
 }
 
 bool IsIncomplete(const RecordView& r) { return r.category.empty() || r.name.empty() || r.address.empty(); }
@@ -501,17 +704,20 @@ BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmar
   views.reserve(bookmarks.size());
   Accepted accepted;
   accepted.reserve(bookmarks.size());
+  std::vector<std::size_t> numbers;
+  numbers.reserve(bookmarks.size());
+  NumberedNotes notes;
   for (Record& record : bookmarks) {
     bool changed = false;
     auto refusal = ApplyRules(
         FlattenAndScreen(record), rules, changed, [&] { return ViewOf(record); },
         [&] { return StandInForGreaterThan(record); }, [&] { return RecordRefusal(record); });
-    if (Screened(result, ViewOf(record), std::move(refusal), IsIncomplete(record), changed))
+    if (Screened(result, notes, ViewOf(record), std::move(refusal), IsIncomplete(record), changed)) {
+      numbers.push_back(result.outcomes.size() - 1);
       accepted.push_back(&views.emplace_back(ViewOf(record)));
+    }
   }
-  if (accepted.empty()) return result;
-  result.status = BatchStatus::Written;
-  AddAccepted(bytes, accepted, rules.encoding);
+  AddScreened(bytes, result, std::move(notes), accepted, numbers, rules);
   return result;
 }
 
@@ -526,6 +732,9 @@ BatchResult AddBookmarksToText(std::string& bytes, const std::vector<RecordView>
   std::deque<RecordView> changedViews;
   Accepted accepted;
   accepted.reserve(bookmarks.size());
+  std::vector<std::size_t> numbers;
+  numbers.reserve(bookmarks.size());
+  NumberedNotes notes;
   for (const RecordView& bookmark : bookmarks) {
     RecordView view = bookmark;
     const std::size_t before = texts.size();
@@ -533,12 +742,11 @@ BatchResult AddBookmarksToText(std::string& bytes, const std::vector<RecordView>
     auto refusal = ApplyRules(
         FlattenAndScreen(view, texts), rules, changed, [&] { return view; },
         [&] { return StandInForGreaterThan(view, texts); }, [&] { return FlattenAndScreen(view, texts); });
-    if (!Screened(result, view, std::move(refusal), IsIncomplete(view), changed)) continue;
+    if (!Screened(result, notes, view, std::move(refusal), IsIncomplete(view), changed)) continue;
+    numbers.push_back(result.outcomes.size() - 1);
     accepted.push_back(texts.size() == before ? &bookmark : &changedViews.emplace_back(view));
   }
-  if (accepted.empty()) return result;
-  result.status = BatchStatus::Written;
-  AddAccepted(bytes, accepted, rules.encoding);
+  AddScreened(bytes, result, std::move(notes), accepted, numbers, rules);
   return result;
 }
 
@@ -546,7 +754,7 @@ namespace {
 
 template <class Bookmarks>
 BatchResult AddToFile(const DataFile& file, const Bookmarks& bookmarks, BatchSource source,
-                      const BatchProgress& progress) {
+                      const BatchProgress& progress, DuplicateRule duplicates = DuplicateRule::Skip) {
   bool closed = false;
   const auto close = [&] {
     if (progress.close && !closed) progress.close();
@@ -561,7 +769,7 @@ BatchResult AddToFile(const DataFile& file, const Bookmarks& bookmarks, BatchSou
   const UpdateStatus status = file.Update(
       [&](ReadResult& read) {
         // The rules take the file's own encoding, known once it is read.
-        result = AddBookmarksToText(read.bytes, bookmarks, BatchRules{source, file.Encoding()});
+        result = AddBookmarksToText(read.bytes, bookmarks, BatchRules{source, file.Encoding(), duplicates});
         if (read.status == ReadStatus::Failed) {
           readError = read.error;
           return false;
@@ -598,8 +806,9 @@ std::string Count(std::size_t n, const char* one, const char* many) {
 
 }  // namespace
 
-BatchResult AddBookmarks(const DataFile& file, const std::vector<Record>& bookmarks, BatchSource source) {
-  return AddToFile(file, bookmarks, source, {});
+BatchResult AddBookmarks(const DataFile& file, const std::vector<Record>& bookmarks, BatchSource source,
+                         DuplicateRule duplicates) {
+  return AddToFile(file, bookmarks, source, {}, duplicates);
 }
 
 BatchResult AddBookmarks(const DataFile& file, const std::vector<RecordView>& bookmarks, BatchSource source,
@@ -621,7 +830,8 @@ void ShowBatchSummary(Dialogs& dialogs, const BatchResult& result, const BatchTe
   if (result.status == BatchStatus::ReadFailed || result.status == BatchStatus::WriteFailed ||
       result.status == BatchStatus::Cancelled)
     return;
-  if (telling.onlyExceptions && result.source == BatchSource::Own && result.outcomes.size() == 1 && earlier.empty()) {
+  if (telling.onlyExceptions && result.source == BatchSource::Own && result.outcomes.size() == 1 && earlier.empty() &&
+      result.alreadyThere == 0) {
     const AddOutcome& outcome = result.outcomes.front();
     if (outcome.status == AddStatus::Refused) dialogs.MsgBox(outcome.reason, "Error");
     return;
@@ -629,12 +839,18 @@ void ShowBatchSummary(Dialogs& dialogs, const BatchResult& result, const BatchTe
   std::vector<BatchNote> notes = earlier;
   notes.insert(notes.end(), result.notes.begin(), result.notes.end());
   if (telling.onlyExceptions && notes.empty()) return;
-  const std::size_t notAdded = notes.size() - result.changed;
+  const std::size_t notAdded = notes.size() - result.changed - result.alreadyThere;
   std::string text = Count(result.added, "bookmark was ", "bookmarks were ") + telling.done + ".";
   if (result.changed > 0)
     text += " " +
             (result.changed == 1 ? std::string("1 of them was") : std::to_string(result.changed) + " of them were") +
             " " + kChangedReason + ".";
+  if (result.alreadyThere > 0)
+    text += " " +
+            (result.alreadyThere == 1 ? std::string("1 bookmark was skipped, already in its category")
+                                      : std::to_string(result.alreadyThere) +
+                                            " bookmarks were skipped, already in their categories") +
+            ".";
   if (notAdded > 0) text += " " + Count(notAdded, "item was", "items were") + " not added.";
   if (!notes.empty()) text += " The details list each with the reason.";
   dialogs.MsgBox(text, telling.title, notAdded > 0 ? MsgIcon::Exclamation : MsgIcon::Information, NoteLines(notes));

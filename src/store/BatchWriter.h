@@ -29,6 +29,11 @@
 // - in a Windows-1252 file, a bookmark with a character the code page
 //   cannot hold is refused on its own; the others are written;
 // - a bookmark without category, name or address is skipped;
+// - a bookmark whose address is already in its category, among the file's
+//   records of that category or the batch's earlier bookmarks into it, is
+//   skipped and told (addresses compared by AddressKey; the stored text is
+//   never changed by the comparison): importing a collection again, or
+//   merging a file with itself, changes nothing;
 // - a category that has a category line (any letter case) gets the record
 //   appended at the end of the file, on a line of its own;
 // - a new category gets its line in front of all other category lines, the
@@ -43,25 +48,34 @@ enum class BatchSource {
   Outside,  // files and drops: browser bookmark files, another data file, shortcut files, dropped links
 };
 
+// Whether a bookmark whose address its category already holds is added.
+// Only the user's explicit "add it anyway" keeps one.
+enum class DuplicateRule { Skip, Keep };
+
 struct BatchRules {
   BatchSource source = BatchSource::Own;
   FileEncoding encoding = FileEncoding::Utf8;  // the data file's
+  DuplicateRule duplicates = DuplicateRule::Skip;
 };
 
 inline constexpr const char* kCodePageRefusal =
     "The bookmark file is in the Windows-1252 code page, which cannot hold every character of this bookmark.";
 inline constexpr const char* kIncompleteReason = "it has no category, name or address";
+// The reason of a bookmark skipped as already there, completed by its category.
+inline constexpr const char* kAlreadyThereReason = "Skipped, already in category ";
 // What stands for ">" in text from outside: in a text field, and in an address.
 inline constexpr std::string_view kGreaterThanInText = "\xE2\x80\xBA";
 inline constexpr std::string_view kGreaterThanInAddress = "%3E";
 inline constexpr const char* kChangedReason =
     "stored with \"\xE2\x80\xBA\" in place of \">\" (an address with \"%3E\")";
 
-enum class AddStatus { Added, Refused, Skipped };
+// Skipped: it has no category, name or address. AlreadyThere: its address
+// is in its category already (the reason names the category).
+enum class AddStatus { Added, Refused, Skipped, AlreadyThere };
 
 struct AddOutcome {
   AddStatus status = AddStatus::Added;
-  std::string reason;    // the message for the user when refused
+  std::string reason;    // the message for the user when refused or already there
   bool changed = false;  // added with its ">" replaced
   bool operator==(const AddOutcome&) const = default;
 };
@@ -88,6 +102,7 @@ struct BatchResult {
   std::vector<AddOutcome> outcomes;  // one per bookmark, in order
   std::size_t added = 0;             // the bookmarks accepted
   std::size_t changed = 0;           // of those, the ones with ">" replaced
+  std::size_t alreadyThere = 0;      // skipped: the address was in the category already
   // The refused, skipped and changed bookmarks, in order, for the summary.
   std::vector<BatchNote> notes;
   // The whole file as AddBookmarks wrote it (UTF-8), for a caller that
@@ -127,7 +142,7 @@ struct BatchProgress {
 // as an empty one; a file that cannot be read is told of and never rebuilt
 // from nothing.
 BatchResult AddBookmarks(const DataFile& file, const std::vector<Record>& bookmarks,
-                         BatchSource source = BatchSource::Own);
+                         BatchSource source = BatchSource::Own, DuplicateRule duplicates = DuplicateRule::Skip);
 BatchResult AddBookmarks(const DataFile& file, const std::vector<RecordView>& bookmarks, BatchSource source,
                          const BatchProgress& progress = {});
 
@@ -143,13 +158,15 @@ struct BatchTelling {
 };
 
 // The one summary every batch ends with: how many were added, how many of
-// them changed, how many items were not added, each listed in the details
-// with the reason. `earlier`: what the source's reader passed over before
+// them changed, how many were skipped as already in their category, how
+// many other items were not added, each listed in the details with the
+// reason. `earlier`: what the source's reader passed over before
 // the batch. Nothing when the file could not be read or written (the user
 // has been told, naming it) or the batch was cancelled. A batch told only
 // for its exceptions that is one bookmark of the user's own (the Add
 // dialog, paste) is told by its refusal alone, titled "Error", as the Add
-// dialog has always told it; one skipped for an empty box is not told.
+// dialog has always told it; one skipped for an empty box is not told; one
+// already there gets the summary.
 void ShowBatchSummary(Dialogs& dialogs, const BatchResult& result, const BatchTelling& telling,
                       const std::vector<BatchNote>& earlier = {});
 

@@ -26,7 +26,7 @@ ProgramWindow::ProgramWindow(CorePorts core, QtFormHost& host, DesktopPorts desk
       browserImport(model, desktop.specialFolders),
       duplicates(model),
       desktopCommands(model, quickLinks, desktop.help, desktop.programs),
-      capture(model, desktop.windows, desktop.firefoxPages),
+      capture(model, desktop.windows, desktop.firefoxPages, desktop.pageHistory),
       arrange(model),
       checkLinks(model, desktop.links),
       undo(model),

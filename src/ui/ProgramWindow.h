@@ -18,6 +18,7 @@
 #include "ports/DesktopShortcuts.h"
 #include "ports/Help.h"
 #include "ports/OpenPages.h"
+#include "ports/PageHistory.h"
 #include "ports/Printer.h"
 #include "ports/Programs.h"
 #include "ports/RunningCopy.h"
@@ -47,6 +48,7 @@ struct DesktopPorts {
   TrayIcon& trayIcon;
   WindowList& windows;
   OpenPages& firefoxPages;
+  PageHistory& pageHistory;
   Printer& printer;
   PrintPrompts& printPrompts;
   Help& help;

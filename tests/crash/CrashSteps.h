@@ -51,6 +51,9 @@ inline bool RunStep(const std::filesystem::path& dir, std::uint64_t step) {
   settings.Set("Settings", "BookmarkFile", "\\Bookmarks.bkm");
   Registry registry{settings};
   fakes::RecordingDialogs dialogs;
+  // An address the category holds already is added anyway, so that every
+  // add writes (the last step repeats the first).
+  dialogs.askAnswers.assign(1, true);
   fakes::FixedClock clock;
   fakes::RecordingShell shell;
   DataFile file{dialogs, DataPathFromSettings(registry)};

@@ -16,6 +16,9 @@ namespace {
 
 using namespace fakes;
 
+// A browser whose history holds nothing.
+FakePageHistory noHistory;
+
 TEST(BrowserTitles, SuffixTableGivesTheName) {
   struct Case {
     std::string title;
@@ -56,7 +59,7 @@ TEST(BrowserTitles, SuffixTableGivesTheName) {
     ASSERT_NE(match, nullptr) << c.title;
     EXPECT_EQ(match->browser, c.browser) << c.title;
     FakeOpenPages pages;
-    const BrowserCapture capture = CaptureBrowserPage({{c.title, false}}, pages);
+    const BrowserCapture capture = CaptureBrowserPage({{c.title, false}}, pages, noHistory);
     EXPECT_TRUE(capture.found) << c.title;
     EXPECT_EQ(capture.name, c.name) << c.title;
   }
@@ -71,15 +74,15 @@ TEST(BrowserCaptureOrder, FirstShownBrowserWindowFrontToBackWins) {
       {"Front Page - Google Chrome", false},
       {"Back Page - Netscape", false},
   };
-  const BrowserCapture capture = CaptureBrowserPage(windows, pages);
+  const BrowserCapture capture = CaptureBrowserPage(windows, pages, noHistory);
   EXPECT_TRUE(capture.found);
   EXPECT_EQ(capture.name, "Front Page");
   EXPECT_EQ(capture.address, "");
   // Only Firefox keeps its pages readably.
   EXPECT_EQ(pages.reads, 0);
 
-  EXPECT_FALSE(CaptureBrowserPage({{"Only Hidden - Chromium", true}, {"Editor", false}}, pages).found);
-  EXPECT_FALSE(CaptureBrowserPage({}, pages).found);
+  EXPECT_FALSE(CaptureBrowserPage({{"Only Hidden - Chromium", true}, {"Editor", false}}, pages, noHistory).found);
+  EXPECT_FALSE(CaptureBrowserPage({}, pages, noHistory).found);
 }
 
 TEST(BrowserCaptureOrder, FirefoxAddressComesFromTheTabWithTheWindowsTitle) {
@@ -98,7 +101,7 @@ TEST(BrowserCaptureOrder, FirefoxAddressComesFromTheTabWithTheWindowsTitle) {
   for (const auto& c : cases) {
     FakeOpenPages pages;
     pages.result = c.pages;
-    const BrowserCapture capture = CaptureBrowserPage({{"Docs \u2014 Mozilla Firefox", false}}, pages);
+    const BrowserCapture capture = CaptureBrowserPage({{"Docs \u2014 Mozilla Firefox", false}}, pages, noHistory);
     EXPECT_EQ(capture.name, "Docs") << c.what;
     EXPECT_EQ(capture.address, c.address) << c.what;
     EXPECT_EQ(capture.error, c.error) << c.what;
@@ -146,7 +149,7 @@ TEST(BrowserCaptureOrder, ABrowserWindowTitledOnlyWithItsNameIsKnownByItsClass) 
   for (const auto& c : cases) {
     FakeOpenPages pages;
     pages.result = session;
-    const BrowserCapture capture = CaptureBrowserPage(c.windows, pages);
+    const BrowserCapture capture = CaptureBrowserPage(c.windows, pages, noHistory);
     EXPECT_TRUE(capture.found) << c.what;
     EXPECT_EQ(capture.browser, c.browser) << c.what;
     EXPECT_EQ(capture.name, c.name) << c.what;
@@ -155,14 +158,58 @@ TEST(BrowserCaptureOrder, ABrowserWindowTitledOnlyWithItsNameIsKnownByItsClass) 
   }
   // The name alone, without the class, is any program's title.
   FakeOpenPages pages;
-  EXPECT_FALSE(CaptureBrowserPage({{"Mozilla Firefox", false}}, pages).found);
+  EXPECT_FALSE(CaptureBrowserPage({{"Mozilla Firefox", false}}, pages, noHistory).found);
 }
 
 TEST(BrowserCaptureOrder, OfTwoWindowsWithTheSameTitleTheFrontOnesAddressIsTaken) {
   FakeOpenPages pages;
   // The session lists the front window first.
   pages.result.pages = {{"Same", "http://front/"}, {"Same", "http://back/"}};
-  EXPECT_EQ(CaptureBrowserPage({Firefox("Same \u2014 Mozilla Firefox")}, pages).address, "http://front/");
+  EXPECT_EQ(CaptureBrowserPage({Firefox("Same \u2014 Mozilla Firefox")}, pages, noHistory).address, "http://front/");
+}
+
+// The address of a page the session does not hold yet (Firefox writes it
+// every 15 seconds) or never holds (the Chromium family) is the last visited
+// page of that title in the browser's history; the session's own wins, and
+// a private window or a browser without a readable history is not asked.
+TEST(BrowserCaptureOrder, APageTheSessionDoesNotHoldTakesItsAddressFromTheHistory) {
+  struct Case {
+    const char* what;
+    TopLevelWindow window;
+    std::vector<OpenPage> session;
+    std::string address;
+    std::vector<std::pair<std::string, std::string>> asked;  // of the history
+  };
+  const std::vector<OpenPage> session = {{"Docs", "http://docs.session/"}, {"", "about:blank"}};
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"Firefox, in the session", Firefox("Docs \u2014 Mozilla Firefox"), session, "http://docs.session/", {}},
+      {"Firefox, opened seconds ago", Firefox("New \u2014 Mozilla Firefox"), session, "http://new.history/",
+       {{"Firefox", "New"}}},
+      {"Firefox, no session yet", Firefox("New \u2014 Mozilla Firefox"), {}, "http://new.history/", {{"Firefox", "New"}}},
+      {"Firefox, in neither", Firefox("Gone \u2014 Mozilla Firefox"), session, "", {{"Firefox", "Gone"}}},
+      {"Firefox, an untitled page has no title to look for", Firefox("Mozilla Firefox"), {}, "", {}},
+      {"Firefox, private", Firefox("New \u2014 Mozilla Firefox Private Browsing"), session, "", {}},
+      {"Chromium", {"Issues - Chromium", false}, {}, "http://issues.history/", {{"Chromium", "Issues"}}},
+      {"Chromium by its class", {"Issues", false, "chromium", "Chromium"}, {}, "http://issues.history/",
+       {{"Chromium", "Issues"}}},
+      {"Google Chrome without that page in its history", {"Mail - Google Chrome", false}, {}, "",
+       {{"Google Chrome", "Mail"}}},
+      {"a browser whose history is not read", {"Home - Falkon", false}, {}, "", {}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeOpenPages pages;
+    pages.result.pages = c.session;
+    FakePageHistory history;
+    history.addresses = {{{"Firefox", "New"}, "http://new.history/"}, {{"Firefox", "Docs"}, "http://docs.history/"},
+                         {{"Chromium", "Issues"}, "http://issues.history/"}};
+    const BrowserCapture capture = CaptureBrowserPage({c.window}, pages, history);
+    EXPECT_TRUE(capture.found);
+    EXPECT_EQ(capture.address, c.address);
+    EXPECT_EQ(history.asked, c.asked);
+  }
 }
 
 struct CaptureFixture : DataFileFixture {
@@ -174,7 +221,8 @@ struct CaptureFixture : DataFileFixture {
   FakeOpenPages pages;
   FakeFeatureHost main{{settings, dialogs, clock, shell, tray, shortcuts, volumes, host}};
   frmAddBookmark& form = main.AddBookmarkForm();
-  TrayCapture browsers{main, windows, pages};
+  FakePageHistory history;
+  TrayCapture browsers{main, windows, pages, history};
   // The program always has a data file by now (the column creates it); a
   // missing one is reported, which these tests are not about.
   CaptureFixture() { Write("-Links-\r\n"); }

@@ -320,13 +320,41 @@ TEST_F(FileCommandsTest, MergeAddsTheOtherFilesBookmarksInOneWrite) {
       << "nothing is left out without a word";
 }
 
-TEST_F(FileCommandsTest, MergeWithItselfAddsOneCopyOfEach) {
+// Importing an export again, from HTML or XBEL, leaves the file as the first
+// import left it and counts what it skipped.
+TEST_F(FileCommandsTest, ImportingTheSameFileAgainAddsNothing) {
+  WriteFile(dir.path() / "c.html", Fixture("chrome-like.html"));
+  WriteFile(dir.path() / "k.xbel", ReadFile(fs::path(LINKSHELF_FIXTURES) / "xbel" / "kde-bookmarks.xbel"));
+  for (const auto& [item, source] : {std::pair<const char*, const char*>{"mnuImpNetBook", "c.html"}, {"mnuImpXbel", "k.xbel"}}) {
+    SCOPED_TRACE(item);
+    UseData(kTwoBookmarks);
+    ASSERT_TRUE(Run(item, (dir.path() / source).string()));
+    const std::string once = ReadFile(Data());
+    ASSERT_NE(once, kTwoBookmarks);
+    const std::size_t added = RecordsOf(once).size() - 2;
+    dialogs.messages.clear();
+    ASSERT_TRUE(Run(item, (dir.path() / source).string()));
+    EXPECT_EQ(ReadFile(Data()), once);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].text.find("0 bookmarks were imported"), std::string::npos) << dialogs.messages[0].text;
+    EXPECT_NE(dialogs.messages[0].text.find(std::to_string(added) + " bookmarks were skipped, already in their categories"),
+              std::string::npos)
+        << dialogs.messages[0].text;
+    dialogs.messages.clear();
+  }
+}
+
+// Every bookmark is in its category already: the file is left as it was,
+// and the summary says why nothing was added.
+TEST_F(FileCommandsTest, MergeWithItselfChangesNothing) {
   UseData(kTwoBookmarks);
+  const std::string before = ReadFile(Data());
   ASSERT_TRUE(Run("mnuFileMerge", Data().string()));
-  const std::vector<Record> records = RecordsOf(ReadFile(Data()));
-  ASSERT_EQ(records.size(), 4u);
-  EXPECT_EQ(TriplesOf({records[2], records[3]}), TriplesOf({records[0], records[1]}));
-  EXPECT_EQ(records[2].lastVisit, "");
+  EXPECT_EQ(ReadFile(Data()), before);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_NE(dialogs.messages[0].text.find("2 bookmarks were skipped, already in their categories"), std::string::npos)
+      << dialogs.messages[0].text;
+  EXPECT_NE(dialogs.messages[0].details.find(": Skipped, already in category "), std::string::npos);
 }
 
 // The other file is read in its own encoding and written in the data file's.

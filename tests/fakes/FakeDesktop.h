@@ -1,13 +1,16 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "ports/Help.h"
 #include "ports/OpenPages.h"
+#include "ports/PageHistory.h"
 #include "ports/Programs.h"
 #include "ports/TrayIcon.h"
 #include "ports/WindowList.h"
@@ -60,6 +63,18 @@ class FakeOpenPages final : public OpenPages {
   OpenPagesResult SelectedTabs() override {
     ++reads;
     return result;
+  }
+};
+
+// A history of (browser, title) -> address; records what it was asked.
+class FakePageHistory final : public PageHistory {
+ public:
+  std::map<std::pair<std::string, std::string>, std::string> addresses;
+  std::vector<std::pair<std::string, std::string>> asked;
+  std::string AddressForTitle(std::string_view browser, std::string_view title) override {
+    asked.emplace_back(browser, title);
+    const auto it = addresses.find({std::string(browser), std::string(title)});
+    return it == addresses.end() ? std::string() : it->second;
   }
 };
 

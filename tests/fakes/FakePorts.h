@@ -88,22 +88,22 @@ class RecordingDialogs final : public Dialogs {
     messages.push_back({text, title, icon, details});
     if (onMessage) onMessage(messages.back());
   }
+  // The yes/no questions asked, and their answers in order; none left: No.
+  std::vector<Message> questions;
+  std::deque<bool> askAnswers;
+  bool Ask(const std::string& text, const std::string& title) override {
+    questions.push_back({text, title, MsgIcon::None});
+    if (askAnswers.empty()) return false;
+    const bool yes = askAnswers.front();
+    askAnswers.pop_front();
+    return yes;
+  }
   std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string& initial) override {
     inputInitials.push_back(initial);
     if (inputAnswers.empty()) return initial;
     auto answer = inputAnswers.front();
     inputAnswers.pop_front();
     return answer;
-  }
-  // Yes/No questions asked, and their answers in order (none left: No).
-  std::vector<std::string> questions;
-  std::deque<bool> yesNoAnswers;
-  bool YesNo(const std::string& question, const std::string&) override {
-    questions.push_back(question);
-    if (yesNoAnswers.empty()) return false;
-    const bool yes = yesNoAnswers.front();
-    yesNoAnswers.pop_front();
-    return yes;
   }
   void Beep() override { ++beeps; }
   std::optional<std::string> OpenFileName(const FilePick& pick) override { return Pick(pick); }

@@ -98,6 +98,52 @@ TEST(AddBookmark, WritesTheRecordOrRefusesIt) {
   }
 }
 
+// An address the chosen category holds already: the user is asked, Yes adds
+// it all the same, No leaves the file and keeps the dialog with its texts.
+// Another category, or an address that only looks alike, is not asked about.
+TEST(AddBookmark, AsksBeforeAddingAnAddressTheCategoryHolds) {
+  const std::string before = CrLf({"News?>>", "Links-", "News>>Paper>http://paper.example/>>>1/1/99>>>>"});
+  const std::string question =
+      "The address HTTP://Paper.example:80/ is already in the category news. Add it anyway?";
+  const struct {
+    const char* what;
+    std::string category, address;
+    std::optional<bool> answer;  // none: not asked
+    bool written;
+  } cases[] = {
+      {"yes", "news", "HTTP://Paper.example:80/", true, true},
+      {"no", "news", "HTTP://Paper.example:80/", false, false},
+      {"another category", "Travel", "http://paper.example/", std::nullopt, true},
+      {"another page", "News", "http://paper.example/Paper", std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Dialog d;
+    d.f.Write(before);
+    d.form.EnsureLoaded();
+    d.form.cmbCategory.caption = c.category;
+    d.form.txtName.caption = "Again";
+    d.form.txtAddress.caption = c.address;
+    if (c.answer) d.f.dialogs.askAnswers.push_back(*c.answer);
+    EXPECT_EQ(d.form.btnAdd_Click(), c.written);
+    if (c.answer) {
+      ASSERT_EQ(d.f.dialogs.questions.size(), 1u);
+      EXPECT_EQ(d.f.dialogs.questions[0].text, question);
+    } else {
+      EXPECT_TRUE(d.f.dialogs.questions.empty());
+    }
+    EXPECT_TRUE(d.f.dialogs.messages.empty());
+    if (c.written) {
+      EXPECT_NE(d.f.Content().find(c.category + ">>Again>" + c.address + ">"), std::string::npos) << d.f.Content();
+      EXPECT_FALSE(d.form.loaded);
+    } else {
+      EXPECT_EQ(d.f.Content(), before);
+      EXPECT_TRUE(d.form.loaded);
+      EXPECT_EQ(d.form.txtAddress.caption, c.address);
+    }
+  }
+}
+
 TEST(AddBookmark, AFileThatCannotBeReadOrWrittenIsLeftAlone) {
   struct Case {
     const char* what;

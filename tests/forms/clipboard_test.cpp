@@ -152,6 +152,41 @@ TEST_F(ClipboardTest, CutIntoItsOwnCategoryMovesItToTheEnd) {
             (std::vector<std::string>{"Search/Finder", "News/Radio", "Tools/Hammer", "Tools/Saw", "News/Paper"}));
 }
 
+// A paste into a category that holds the address already adds nothing and
+// says so; a cut then keeps its source and stays on the clipboard. Its own
+// category holds the address only through the source when the source is
+// still there: that paste is the move above.
+TEST_F(ClipboardTest, PasteIntoACategoryHoldingTheAddressAddsNothing) {
+  const struct {
+    const char* what;
+    const char* command;
+    std::string changedLine;  // what the cut's source is renamed to meanwhile; empty: left
+    const char* tag;          // the clipboard afterwards
+  } cases[] = {
+      {"a copy into its own category", "mnuBookmarksCopy", "", "0"},
+      {"a cut whose source was renamed", "mnuBookmarksCut", "News>>Gazette>http://b/>>>12/26/98>>>>", "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write(kData);
+    main.ResetCategories();
+    dialogs.messages.clear();
+    RightClickBookmark(1, 1);  // News: Paper
+    ASSERT_TRUE(main.menus.Run(c.command));
+    std::string before = kData;
+    if (!c.changedLine.empty()) {
+      const std::string source = "News>>Paper>http://b/>>>12/26/98>>>>";
+      before.replace(before.find(source), source.size(), c.changedLine);
+      Write(before);
+    }
+    PasteOn(1);
+    EXPECT_EQ(Content(), before);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].details, "Paper <http://b/>: Skipped, already in category News");
+    EXPECT_EQ(main.lblBookmarkClipBoard.tag, c.tag);
+  }
+}
+
 TEST_F(ClipboardTest, CopyAfterCutReplacesTheCutAndRemovesNothing) {
   RightClickBookmark(1, 1);  // News: Paper
   ASSERT_TRUE(main.menus.Run("mnuBookmarksCut"));
@@ -188,7 +223,6 @@ TEST_F(ClipboardTest, CutWhoseSourceChangedRemovesNothing) {
   };
   const std::vector<Case> cases = {
       {"renamed, pasted elsewhere", "News>>Gazette>http://b/>>>12/26/98>>>>", 3},
-      {"renamed, pasted into its own category", "News>>Gazette>http://b/>>>12/26/98>>>>", 1},
       {"new address, pasted into its own category", "News>>Paper>http://b2/>>>12/26/98>>>>", 1},
       {"deleted, pasted into its own category", "", 1},
   };

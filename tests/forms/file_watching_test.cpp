@@ -152,10 +152,10 @@ TEST_F(FileWatchingTest, AFileGoneIsToldOnceUntilItIsBack) {
 TEST_F(FileWatchingTest, AConflictCopyIsOfferedOnceForMerge) {
   std::ofstream(dir.path() / "Bookmarks.sync-conflict-20240101-101010-ABCDEFG.bkm", std::ios::binary)
       << CrLf({"Tools?>>", "Links-", "Tools>>Saw>http://s/>>>1/1/99>>>>"});
-  dialogs.yesNoAnswers = {true};
+  dialogs.askAnswers = {true};
   watcher.Fire();
   ASSERT_EQ(dialogs.questions.size(), 1u);
-  EXPECT_NE(dialogs.questions[0].find("Bookmarks.sync-conflict-20240101-101010-ABCDEFG.bkm"), std::string::npos);
+  EXPECT_NE(dialogs.questions[0].text.find("Bookmarks.sync-conflict-20240101-101010-ABCDEFG.bkm"), std::string::npos);
   EXPECT_NE(Content().find("Tools>>Saw>http://s/>"), std::string::npos);
   watcher.Fire();
   EXPECT_EQ(dialogs.questions.size(), 1u);

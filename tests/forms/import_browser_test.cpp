@@ -120,6 +120,37 @@ TEST(BrowserImport, AddsTheTickedProfilesInOneBatchWithTheBrowsersDates) {
   EXPECT_NE(ports.dialogs.messages[0].text.find("stored with"), std::string::npos) << ports.dialogs.messages[0].text;
 }
 
+// A second import of the same profile doubles nothing: each bookmark is in
+// its category already, and the summary says so.
+TEST(BrowserImport, ImportingAgainAddsNothing) {
+  FakeProgramPorts ports;
+  TempDir dir;
+  LayOutHome(dir.path() / "home");
+  ports.settings.Set("Settings", "Directory", dir.path().string());
+  ports.settings.Set("Settings", "BookmarkFile", "/Bookmarks.bkm");
+  WriteFile(dir.path() / "Bookmarks.bkm", CrLf({"Links-"}));
+  FakeFeatureHost host(ports.Ports());
+  FixedSpecialFolders folders;
+  folders.home = dir.path() / "home";
+  BrowserImport import(host, folders);
+  ports.host.On<frmImportBrowser>([](frmImportBrowser& form) {
+    form.lstProfiles_Tick(0, false);  // Chromium's only
+    form.btnImport_Click();
+  });
+  ASSERT_TRUE(host.menus.Run("mnuImpBrowser"));
+  const std::string once = ReadFile(dir.path() / "Bookmarks.bkm");
+  ports.dialogs.messages.clear();
+  ASSERT_TRUE(host.menus.Run("mnuImpBrowser"));
+  EXPECT_EQ(ReadFile(dir.path() / "Bookmarks.bkm"), once);
+  ASSERT_EQ(ports.dialogs.messages.size(), 1u);
+  EXPECT_NE(ports.dialogs.messages[0].text.find("0 bookmarks were imported from Chromium (Your Chromium)."),
+            std::string::npos)
+      << ports.dialogs.messages[0].text;
+  EXPECT_NE(ports.dialogs.messages[0].text.find("skipped, already in"), std::string::npos);
+  EXPECT_NE(ports.dialogs.messages[0].details.find(": Skipped, already in category Bookmarks bar"), std::string::npos)
+      << ports.dialogs.messages[0].details;
+}
+
 TEST(BrowserImport, CancelAddsNothing) {
   FakeProgramPorts ports;
   TempDir dir;

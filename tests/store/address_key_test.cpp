@@ -39,8 +39,19 @@ TEST(AddressKey, SameAddressAfterTheStandardNormalisation) {
       {"not a url", "Not a url", false},
       {"http://example.com/100%", "http://example.com/100%", true},
       {"http://example.com/%zz", "http://example.com/%ZZ", false},
+      {"http://example.com/A%7e/Long/Path/Of/Many/Words?q=%41", "http://example.com/A~/Long/Path/Of/Many/Words?q=A",
+       true},
+      {"http://example.com/Long/Path/Of/Many/Words", "http://example.com/long/path/of/many/words", false},
+      {"http://h\xC3\xA9.example/", "http://H\xC3\xA9.example/", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(SameAddress(c.a, c.b), c.same) << c.a << " vs " << c.b;
+  for (const Case& c : cases) {
+    EXPECT_EQ(SameAddress(c.a, c.b), c.same) << c.a << " vs " << c.b;
+    // The hash is the normal form's, whether the address is already in it
+    // (the quick path) or not.
+    EXPECT_EQ(AddressHash(c.a), AddressHash(AddressKey(c.a))) << c.a;
+    if (!c.same) continue;
+    EXPECT_EQ(AddressHash(c.a), AddressHash(c.b)) << c.a << " vs " << c.b;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "fakes/DataFileFixture.h"
 #include "store/Arranging.h"
+#include "store/Text.h"
 #include "store/BatchWriter.h"
 #include "store/Deleting.h"
 
@@ -145,7 +146,12 @@ TEST(MoveBookmark, GivesTheFileOfTheClipboardInOneWrite) {
     Record pasted = c.bookmark;
     pasted.category = c.target;
     pasted.lastVisit.clear();
-    ASSERT_TRUE(AddBookmarks(byHand.file, {pasted}).Written()) << c.what;
+    // The clipboard's rule: a cut pasted into its own category is a move.
+    const bool intoItsOwn = !c.copy && IEquals(c.bookmark.category, c.target);
+    ASSERT_TRUE(
+        AddBookmarks(byHand.file, {pasted}, BatchSource::Own, intoItsOwn ? DuplicateRule::Keep : DuplicateRule::Skip)
+            .Written())
+        << c.what;
     if (!c.copy)
       DelBookmark(byHand.file, c.bookmark.category, c.bookmark.name, c.bookmark.address, c.bookmark.description);
 

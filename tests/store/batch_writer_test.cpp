@@ -120,12 +120,15 @@ const std::vector<Start> kStarts = {
 };
 
 // Also by the rules for another program's text into a Windows-1252 file,
-// whose re-breaks count characters, not bytes.
+// whose re-breaks count characters, not bytes. The layout is compared with
+// duplicates kept (the random bookmarks share a few addresses); a batch that
+// skips them lays out exactly the bookmarks it let in.
 TEST(BatchWriter, ABatchLeavesExactlyWhatItsAddsOneByOneLeave) {
   std::mt19937 rng(20261222);
   std::vector<Start> starts = kStarts;
   for (int i = 0; i < 60; ++i) starts.push_back({"random text", RandomText(rng, 1 + static_cast<std::size_t>(i))});
-  for (const BatchRules& rules : {BatchRules{}, BatchRules{BatchSource::Outside, FileEncoding::Windows1252}})
+  for (const BatchRules& rules : {BatchRules{BatchSource::Own, FileEncoding::Utf8, DuplicateRule::Keep},
+                                  BatchRules{BatchSource::Outside, FileEncoding::Windows1252, DuplicateRule::Keep}})
     for (const Start& start : starts) {
       for (std::size_t count : {1u, 2u, 3u, 5u, 12u, 40u}) {
         const std::vector<Record> mixed = RandomBookmarks(rng, count);
@@ -150,6 +153,18 @@ TEST(BatchWriter, ABatchLeavesExactlyWhatItsAddsOneByOneLeave) {
           ASSERT_EQ(fromViews, expected) << start.what << ", as views";
           EXPECT_EQ(viewBatch.outcomes, expectedOutcomes) << start.what << ", as views";
           for (std::size_t i = 0; i < views.size(); ++i) EXPECT_EQ(ToRecord(views[i]), (*bookmarks)[i]);
+
+          BatchRules skip = rules;
+          skip.duplicates = DuplicateRule::Skip;
+          std::string skipping = start.bytes;
+          const BatchResult skipped = AddBookmarksToText(skipping, *bookmarks, skip);
+          std::vector<Record> letIn;
+          for (std::size_t i = 0; i < bookmarks->size(); ++i)
+            if (skipped.outcomes[i].status == AddStatus::Added) letIn.push_back((*bookmarks)[i]);
+          std::string keptOnly = start.bytes;
+          AddBookmarksToText(keptOnly, letIn, rules);
+          ASSERT_EQ(skipping, keptOnly) << start.what << ", duplicates skipped";
+          EXPECT_EQ(skipped.added + skipped.alreadyThere, batch.added) << start.what;
         }
       }
     }
@@ -186,7 +201,7 @@ TEST(BatchWriter, ReportsEachBookmarkAndTheNewCategoriesComeFirstInItsOrder) {
   std::string bytes = CrLf({"News?>>", "Links-", "News>>P>A>>>1/1/99>>>>"});
   const BatchResult result = AddBookmarksToText(
       bytes, {Bookmark("Travel", "Rail"), Bookmark("news", "Q"), Bookmark("News", "", "B"), Bookmark("a>b", "x"),
-              Bookmark("Travel", "Air"), Bookmark("Search", "Finder", "http://s.example/?q=1")});
+              Bookmark("Travel", "Air", "http://air.example/"), Bookmark("Search", "Finder", "http://s.example/?q=1")});
   EXPECT_EQ(result.status, BatchStatus::Written);
   EXPECT_EQ(result.added, 4u);
   EXPECT_EQ(result.outcomes, (std::vector<AddOutcome>{{AddStatus::Added, {}},
@@ -199,8 +214,117 @@ TEST(BatchWriter, ReportsEachBookmarkAndTheNewCategoriesComeFirstInItsOrder) {
                                                   {"x <http://a.example/>", kDisallowedCharacterMessage}}));
   EXPECT_EQ(bytes, CrLf({"", "Travel?>>", "Search?>>", "News?>>", "Links-", "News>>P>A>>>1/1/99>>>>",
                          "Travel>>Rail>http://a.example/>>>12/24/98>>>>", "news>>Q>http://a.example/>>>12/24/98>>>>",
-                         "Travel>>Air>http://a.example/>>>12/24/98>>>>", "", "", "",
+                         "Travel>>Air>http://air.example/>>>12/24/98>>>>", "", "", "",
                          "Search>>Finder>http://s.example/?q=1>>>12/24/98>>>>", ""}));
+}
+
+// A bookmark whose address its category holds already, in the file or
+// earlier in the batch, is skipped and named; the comparison is AddressKey's
+// and the category's in any letter case, and nothing it compares is changed
+// in what is written.
+TEST(BatchWriter, SkipsAnAddressItsCategoryHoldsAlready) {
+  const std::string file = CrLf({"News?>>", "Sports News?>>", "Links-", "News>>Paper>http://paper.example/>>>1/1/99>>>>",
+                                 "Sports News>>Scores>http://scores.example/>>>1/1/99>>>>",
+                                 "Orphan>>Lost>http://lost.example/>>>1/1/99>>>>"});
+  const std::string skipped = "Skipped, already in category ";
+  struct Case {
+    const char* what;
+    std::vector<Record> batch;
+    std::vector<AddStatus> expected;
+  };
+  const std::vector<Case> cases = {
+      {"the file's record, spelt otherwise",
+       {Bookmark("News", "Again", "HTTP://Paper.Example:80")},
+       {AddStatus::AlreadyThere}},
+      {"the category in another letter case", {Bookmark("NEWS", "Again", "http://paper.example/")}, {AddStatus::AlreadyThere}},
+      {"another category holds it", {Bookmark("Travel", "Paper", "http://paper.example/")}, {AddStatus::Added}},
+      {"a category whose name ends like it is another", {Bookmark("News", "S", "http://scores.example/")}, {AddStatus::Added}},
+      {"a long category name in another letter case",
+       {Bookmark("SPORTS NEWS", "Again", "http://scores.example/")},
+       {AddStatus::AlreadyThere}},
+      {"a path differing in case is another page", {Bookmark("News", "P", "http://paper.example/A")}, {AddStatus::Added}},
+      {"records of a category without a line of its own count",
+       {Bookmark("Orphan", "Found", "http://lost.example")},
+       {AddStatus::AlreadyThere}},
+      {"an earlier bookmark of the batch",
+       {Bookmark("Travel", "Rail", "http://rail.example/%7Etimes"), Bookmark("travel", "Rail 2", "http://RAIL.example/~times")},
+       {AddStatus::Added, AddStatus::AlreadyThere}},
+      {"an earlier one that was refused or incomplete does not count",
+       {Bookmark("Travel", "my links-page", "http://rail.example/"), Bookmark("Travel", "", "http://rail.example/"),
+        Bookmark("Travel", "Rail", "http://rail.example/")},
+       {AddStatus::Refused, AddStatus::Skipped, AddStatus::Added}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = file;
+    const BatchResult result = AddBookmarksToText(bytes, c.batch);
+    std::vector<AddStatus> statuses;
+    std::size_t already = 0;
+    for (std::size_t i = 0; i < result.outcomes.size(); ++i) {
+      statuses.push_back(result.outcomes[i].status);
+      if (result.outcomes[i].status != AddStatus::AlreadyThere) continue;
+      ++already;
+      EXPECT_EQ(result.outcomes[i].reason, skipped + c.batch[i].category);
+      EXPECT_EQ(bytes.find(c.batch[i].name + ">"), std::string::npos) << "not written";
+    }
+    EXPECT_EQ(statuses, c.expected);
+    EXPECT_EQ(result.alreadyThere, already);
+    for (std::size_t i = 0; i < result.outcomes.size(); ++i) {
+      if (result.outcomes[i].status != AddStatus::Added) continue;
+      EXPECT_NE(bytes.find(FormatRecordLine(c.batch[i])), std::string::npos) << "stored as given";
+    }
+    // The user's "add it anyway": nothing is skipped for being there.
+    std::string kept = file;
+    const BatchResult keeping = AddBookmarksToText(kept, c.batch, {BatchSource::Own, FileEncoding::Utf8, DuplicateRule::Keep});
+    EXPECT_EQ(keeping.alreadyThere, 0u);
+    EXPECT_EQ(keeping.added, already + result.added);
+  }
+}
+
+// Merging a file with itself, or importing the same bookmarks again, leaves
+// the file as it was; the summary counts them and names each in its place.
+TEST(BatchWriter, TheSameBookmarksAgainChangeNothingAndAreTold) {
+  fakes::DataFileFixture f;
+  const std::string file = CrLf({"News?>>", "Links-", "News>>Paper>http://paper.example/>>>1/1/99>>>>",
+                                 "News>>Radio>http://radio.example/>>>1/1/99>>>>"});
+  f.Write(file);
+  const BatchResult again = AddBookmarks(f.file, RecordViewsAfterDivider(file), BatchSource::Outside);
+  EXPECT_EQ(again.status, BatchStatus::NothingToWrite);
+  EXPECT_EQ(f.Content(), file);
+  EXPECT_EQ(again.alreadyThere, 2u);
+
+  const BatchResult mixed = AddBookmarks(f.file,
+                                         {Bookmark("News", "Paper", "http://paper.example/"),
+                                          Bookmark("News", "my links-page", "http://l.example/"),
+                                          Bookmark("News", "TV > Radio", "http://tv.example/"),
+                                          Bookmark("News", "Radio", "http://radio.example")},
+                                         BatchSource::Outside);
+  EXPECT_EQ(mixed.added, 1u);
+  EXPECT_EQ(mixed.notes, (std::vector<BatchNote>{{"Paper <http://paper.example/>", "Skipped, already in category News"},
+                                                 {"my links-page <http://l.example/>", kDividerTextMessage},
+                                                 {"TV \xE2\x80\xBA Radio <http://tv.example/>", kChangedReason},
+                                                 {"Radio <http://radio.example>", "Skipped, already in category News"}}));
+  ShowBatchSummary(f.dialogs, mixed, {"Linkshelf", "imported from a.html"});
+  ASSERT_EQ(f.dialogs.messages.size(), 1u);
+  EXPECT_EQ(f.dialogs.messages[0].text, std::string("1 bookmark was imported from a.html. 1 of them was ") +
+                                            kChangedReason +
+                                            ". 2 bookmarks were skipped, already in their categories. 1 item was not "
+                                            "added. The details list each with the reason.");
+  // Only skipped as already there: told, but as nothing gone wrong.
+  f.dialogs.messages.clear();
+  ShowBatchSummary(f.dialogs, again, {"Linkshelf", "merged from Bookmarks.bkm"});
+  ASSERT_EQ(f.dialogs.messages.size(), 1u);
+  EXPECT_EQ(f.dialogs.messages[0].text,
+            "0 bookmarks were merged from Bookmarks.bkm. 2 bookmarks were skipped, already in their categories. The "
+            "details list each with the reason.");
+  EXPECT_EQ(f.dialogs.messages[0].icon, MsgIcon::Information);
+  // A paste of one: told, though a batch told only for its exceptions says
+  // nothing else of one bookmark but a refusal.
+  f.dialogs.messages.clear();
+  const BatchResult paste = AddBookmarks(f.file, {Bookmark("news", "Paper", "http://paper.example/")});
+  ShowBatchSummary(f.dialogs, paste, {"Linkshelf", "pasted into news", true});
+  ASSERT_EQ(f.dialogs.messages.size(), 1u);
+  EXPECT_EQ(f.dialogs.messages[0].details, "Paper <http://paper.example/>: Skipped, already in category news");
 }
 
 TEST(BatchWriter, NothingAcceptedLeavesTheTextAlone) {
@@ -214,10 +338,11 @@ TEST(BatchWriter, ReadsAndWritesTheFileOnceOrLeavesItAlone) {
   {
     fakes::DataFileFixture f;
     f.Write(CrLf({"-Links-"}));
-    const BatchResult result = AddBookmarks(f.file, {Bookmark("Travel", "Rail"), Bookmark("Travel", "Air")});
+    const BatchResult result =
+        AddBookmarks(f.file, {Bookmark("Travel", "Rail"), Bookmark("Travel", "Air", "http://air.example/")});
     EXPECT_EQ(result.status, BatchStatus::Written);
     EXPECT_EQ(f.Content(), CrLf({"", "Travel?>>", "Links-", "", "", "Travel>>Rail>http://a.example/>>>12/24/98>>>>", "",
-                                 "Travel>>Air>http://a.example/>>>12/24/98>>>>"}));
+                                 "Travel>>Air>http://air.example/>>>12/24/98>>>>"}));
     EXPECT_TRUE(f.dialogs.messages.empty());
   }
   {

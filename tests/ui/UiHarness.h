@@ -65,6 +65,7 @@ struct App {
   fakes::FakeTrayIcon trayIcon;
   fakes::FakeWindowList windows;
   fakes::FakeOpenPages firefox;
+  fakes::FakePageHistory pageHistory;
   fakes::RecordingPrinter printer;
   fakes::ScriptedPrompts printPrompts;
   fakes::RecordingHelp help;
@@ -76,8 +77,8 @@ struct App {
   QtFormHost host;
   ProgramWindow program{{settings, dialogs, clock, shell, volumes},
                         host,
-                        {shortcuts, trayIcon, windows, firefox, printer, printPrompts, help, programs, specialFolders, progress,
-                         linkChecker}};
+                        {shortcuts, trayIcon, windows, firefox, pageHistory, printer, printPrompts, help, programs,
+                         specialFolders, progress, linkChecker}};
   frmMain& model = program.model;
   MainWindow& window = program.window;
 

@@ -18,6 +18,7 @@
 
 #include "desktop/WebBrowsers.h"
 #include "fakes/DataFileFixture.h"
+#include "fakes/FakeDesktop.h"
 #include "fakes/FakeDesktopShortcuts.h"
 #include "fakes/FakeFeatureHost.h"
 #include "forms/main/TrayCapture.h"
@@ -126,7 +127,8 @@ TEST(X11WindowList, ListsRealWindowsFrontToBackWithTitlesAndVisibility) {
       firefoxDir.path(),
       R"({"windows":[{"tabs":[{"entries":[{"url":"https://docs.example/","title":"Docs"}],"index":1}],"selected":1}]})");
   FirefoxOpenPages pages(firefoxDir.path().string());
-  BrowserCapture capture = CaptureBrowserPage(list.TopLevelWindows(), pages);
+  fakes::FakePageHistory history;
+  BrowserCapture capture = CaptureBrowserPage(list.TopLevelWindows(), pages, history);
   EXPECT_TRUE(capture.found);
   EXPECT_EQ(capture.browser, "Firefox");
   EXPECT_EQ(capture.name, "Docs");
@@ -134,7 +136,7 @@ TEST(X11WindowList, ListsRealWindowsFrontToBackWithTitlesAndVisibility) {
   EXPECT_EQ(capture.error, "");
 
   x.Raise(back);
-  capture = CaptureBrowserPage(list.TopLevelWindows(), pages);
+  capture = CaptureBrowserPage(list.TopLevelWindows(), pages, history);
   EXPECT_EQ(capture.name, "Back Page");
   EXPECT_EQ(capture.address, "");
 }
@@ -176,7 +178,8 @@ TEST(X11WindowList, ClassesAreReadAndAnUntitledFirefoxWindowInFrontIsTaken) {
       R"({"windows":[{"tabs":[{"entries":[{"url":"https://docs.example/","title":"Docs"}]}],"zIndex":2},)"
       R"({"tabs":[{"entries":[{"url":"about:blank","title":""}]}],"zIndex":1}],"selectedWindow":2})");
   FirefoxOpenPages pages(firefoxDir.path().string());
-  const BrowserCapture capture = CaptureBrowserPage(windows, pages);
+  fakes::FakePageHistory history;
+  const BrowserCapture capture = CaptureBrowserPage(windows, pages, history);
   EXPECT_EQ(capture.browser, "Firefox");
   EXPECT_EQ(capture.name, "about:blank");
   EXPECT_EQ(capture.address, "about:blank");
@@ -208,13 +211,14 @@ TEST(TrayCapture, OpensTheAddDialogWithTheFrontBrowsersPage) {
   data.Write(fakes::CrLf({"Work?>>", "Links-"}));
   X11WindowList windows(x11test::DisplayName());
   FirefoxOpenPages pages(firefoxDir.path().string());
+  fakes::FakePageHistory history;
   QtFormHost host;
   host.SetMainWindow(nullptr, [] {});
   fakes::FakeTray tray;
   fakes::FakeDesktopShortcuts shortcuts;
   fakes::FakeVolumes volumes;
   fakes::FakeFeatureHost main({data.settings, data.dialogs, data.clock, data.shell, tray, shortcuts, volumes, host});
-  TrayCapture capture{main, windows, pages};
+  TrayCapture capture{main, windows, pages, history};
 
   capture.AddBookmarkFromBrowser();
   QPointer<QDialog> dialog;

@@ -109,10 +109,20 @@ bool frmAddBookmark::btnAdd_Click() {
   record.description = txtDescription.caption;
   record.addDate = txtAdditionDate.caption;
   // Typed text: a ">" is the user's to mend, so it is refused, not changed.
-  const BatchResult result = AddBookmarks(file_, {record}, BatchSource::Own);
+  BatchResult result = AddBookmarks(file_, {record}, BatchSource::Own);
   if (!result.outcomes.empty() && result.outcomes.front().status == AddStatus::Skipped) {
     TellWhatIsMissing();
     return false;
+  }
+  if (!result.outcomes.empty() && result.outcomes.front().status == AddStatus::AlreadyThere) {
+    // The user's own add is the one batch that may hold an address twice:
+    // a second bookmark of one page can be meant (another name, another
+    // description). No keeps the dialog and its texts.
+    if (!dialogs_.Ask("The address " + txtAddress.caption + " is already in the category " + cmbCategory.caption +
+                          ". Add it anyway?",
+                      "Linkshelf"))
+      return false;
+    result = AddBookmarks(file_, {record}, BatchSource::Own, DuplicateRule::Keep);
   }
   ShowBatchSummary(dialogs_, result, {"Linkshelf", "added", true});
   if (!result.Written()) return false;

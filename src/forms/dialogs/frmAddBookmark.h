@@ -32,7 +32,8 @@ class MainWindowLink {
 // Written: the dialog has been unloaded again (unless "add another" is
 // ticked). Refused: the user saw why, the dialog stays loaded with the texts.
 // An empty category, name or address: nothing is written, and a message
-// names what is missing.
+// names what is missing. An address the category holds already: the user is
+// asked, and Yes adds it all the same.
 class frmAddBookmark final : public FormModel {
  public:
   frmAddBookmark(DataFile& file, Dialogs& dialogs, Clock& clock, MainWindowLink& main);

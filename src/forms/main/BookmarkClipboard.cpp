@@ -3,6 +3,7 @@
 #include "store/BatchWriter.h"
 #include "store/Deleting.h"
 #include "store/Readers.h"
+#include "store/Text.h"
 
 namespace linkshelf {
 
@@ -28,7 +29,11 @@ PasteOutcome BookmarkClipboard::Paste(const DataFile& file, Dialogs& dialogs, co
   const bool sourceThere =
       cut && sourceFile_ && file.Path() == sourceFile_ && FindRecord(file.Joined(), RecordKey(bookmark_)).has_value();
 
-  const BatchResult result = AddBookmarks(file, {pasted}, BatchSource::Own);
+  // A cut pasted into its own category moves the bookmark to the end: its
+  // address is there only because the source is, which the paste removes.
+  const bool move = sourceThere && IEquals(bookmark_.category, category);
+  const BatchResult result =
+      AddBookmarks(file, {pasted}, BatchSource::Own, move ? DuplicateRule::Keep : DuplicateRule::Skip);
   ShowBatchSummary(dialogs, result, {"Linkshelf", "pasted into " + category, true});
   if (result.outcomes.front().status == AddStatus::Refused) return PasteOutcome::Refused;
   if (!result.Written()) return PasteOutcome::NotAdded;

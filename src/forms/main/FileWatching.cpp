@@ -115,7 +115,7 @@ void FileWatching::OfferConflictCopies() {
   for (const auto& copy : found) {
     offered_.insert(copy);
     const bool merge =
-        main_.Ports().dialogs.YesNo("A sync tool has left a conflicting copy of the bookmark file beside it:\n" +
+        main_.Ports().dialogs.Ask("A sync tool has left a conflicting copy of the bookmark file beside it:\n" +
                                         copy.string() + "\nIt may hold bookmarks that " + path->filename().string() +
                                         " does not. Merge its bookmarks into the bookmark file now?",
                                     "Linkshelf");

@@ -6,7 +6,7 @@ namespace linkshelf {
 
 BrowserCapture TrayCapture::AddBookmarkFromBrowser() {
   frmAddBookmark& form = main_.AddBookmarkForm();
-  BrowserCapture capture = CaptureBrowserPage(windows_.TopLevelWindows(), firefox_);
+  BrowserCapture capture = CaptureBrowserPage(windows_.TopLevelWindows(), firefox_, history_);
   form.EnsureLoaded();
   if (capture.found) {
     form.txtAddress.caption = capture.address;

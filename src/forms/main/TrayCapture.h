@@ -3,6 +3,7 @@
 #include "desktop/WebBrowsers.h"
 #include "forms/main/FeatureHost.h"
 #include "ports/OpenPages.h"
+#include "ports/PageHistory.h"
 #include "ports/WindowList.h"
 
 // The tray's "Add Bookmark": the page the browser in front shows, taken into
@@ -11,8 +12,8 @@ namespace linkshelf {
 
 class TrayCapture final {
  public:
-  TrayCapture(FeatureHost& main, WindowList& windows, OpenPages& firefoxPages)
-      : main_(main), windows_(windows), firefox_(firefoxPages) {}
+  TrayCapture(FeatureHost& main, WindowList& windows, OpenPages& firefoxPages, PageHistory& history)
+      : main_(main), windows_(windows), firefox_(firefoxPages), history_(history) {}
 
   // Captures, fills the dialog (after its own load, so the captured texts
   // replace its defaults) and shows it modeless without its "add another"
@@ -24,6 +25,7 @@ class TrayCapture final {
   FeatureHost& main_;
   WindowList& windows_;
   OpenPages& firefox_;
+  PageHistory& history_;
 };
 
 }  // namespace linkshelf

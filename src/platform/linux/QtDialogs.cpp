@@ -78,6 +78,15 @@ void QtDialogs::MsgBox(const std::string& text, const std::string& title, MsgIco
   box.exec();
 }
 
+bool QtDialogs::Ask(const std::string& text, const std::string& title) {
+  if (auto answer = Scripted({"question", title, text, {}})) return *answer == std::optional<std::string>("yes");
+  QMessageBox box(QMessageBox::Question, Q(title), Q(text), QMessageBox::Yes | QMessageBox::No, ActiveParent());
+  box.setTextFormat(Qt::PlainText);
+  // No is the safe answer: Enter alone never adds what the user was warned of.
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
 std::optional<std::string> QtDialogs::InputBox(const std::string& prompt, const std::string& title,
                                                const std::string& initial) {
   if (auto answer = Scripted({"input", title, prompt, {}})) return *answer;
@@ -88,14 +97,6 @@ std::optional<std::string> QtDialogs::InputBox(const std::string& prompt, const 
   dialog.setTextValue(Q(initial));
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.textValue().toStdString();
-}
-
-bool QtDialogs::YesNo(const std::string& question, const std::string& title) {
-  if (auto answer = Scripted({"yesno", title, question, {}})) return *answer == std::optional<std::string>("yes");
-  QMessageBox box(QMessageBox::Question, Q(title), Q(question), QMessageBox::Yes | QMessageBox::No, ActiveParent());
-  box.setTextFormat(Qt::PlainText);
-  box.setDefaultButton(QMessageBox::No);
-  return box.exec() == QMessageBox::Yes;
 }
 
 void QtDialogs::Beep() { QApplication::beep(); }

@@ -23,9 +23,9 @@ class QtDialogs final : public Dialogs {
  public:
   void MsgBox(const std::string& text, const std::string& title, MsgIcon icon = MsgIcon::None,
               const std::string& details = {}) override;
+  bool Ask(const std::string& text, const std::string& title) override;
   std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                       const std::string& initial = {}) override;
-  bool YesNo(const std::string& question, const std::string& title) override;
   void Beep() override;
   std::optional<std::string> OpenFileName(const FilePick& pick) override;
   std::optional<std::string> SaveFileName(const FilePick& pick) override;
@@ -33,7 +33,7 @@ class QtDialogs final : public Dialogs {
 
   // The test hook.
   struct Question {
-    std::string kind;  // "message", "yesno" (answered "yes" or not), "input", "open", "save", "folder"
+    std::string kind;  // "message", "question" (answered "yes" for Yes), "input", "open", "save", "folder"
     std::string title;
     std::string text;  // the message or prompt; the filter for a file picker
     std::string details;  // a message's unfolding text; a file picker's initial folder
