@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Linkshelf with every test into build-test/ (warnings are errors)
-# and runs all tests, after checking that the tree matches .clang-format; then builds the same again into build-asan/ with the
+# and runs all tests, after checking that the tree matches .clang-format;
+# then builds the same again into build-asan/ with the
 # address and undefined-behaviour sanitizers (clang-14) and runs every test
 # there too. ctest prints the summary of each run; any failure fails the script.
 set -euo pipefail

@@ -5,8 +5,12 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 formatter="${CLANG_FORMAT:-clang-format-14}"
-mapfile -t files < <(git ls-files -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' \
-  'tools/*.cpp' 'tools/*.h')
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  mapfile -t files < <(git ls-files -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' \
+    'tools/*.cpp' 'tools/*.h')
+else
+  mapfile -t files < <(find src tests bench tools -name '*.cpp' -o -name '*.h' | sort)
+fi
 
 if [ "${1:-}" = "--fix" ]; then
   "$formatter" -i "${files[@]}"
