@@ -17,7 +17,7 @@
 
 #include "DataGenerator.h"
 #include "RatioReporter.h"
-#include "exchange/FileCommands.h"
+#include "forms/main/FileCommands.h"
 #include "fakes/FakePorts.h"
 #include "fakes/FakeProgramPorts.h"
 #include "forms/main/frmMain.h"
@@ -77,7 +77,7 @@ struct Window : fakes::FakeProgramPorts {
   fakes::TempDir dir;
   NoProgress progress;
   frmMain main{Ports()};
-  std::unique_ptr<FileCommands> commands = InstallFileCommands(main, progress);
+  std::unique_ptr<FileCommands> commands = std::make_unique<FileCommands>(main, progress);
 
   Window() {
     settings.Set("Settings", "Directory", dir.path().string());

@@ -1,7 +1,5 @@
 #include "desktop/WebBrowsers.h"
 
-#include "store/Registry.h"
-
 namespace linkshelf {
 
 const BrowserSuffix* MatchBrowserTitle(std::string_view title) {
@@ -35,24 +33,6 @@ BrowserCapture CaptureBrowserPage(const std::vector<TopLevelWindow>& windows, Op
     }
     return capture;
   }
-  return capture;
-}
-
-BrowserCapture WebBrowsers::AddBookmarkFromBrowser(frmAddBookmark& form) {
-  BrowserCapture capture = CaptureBrowserPage(windows_.TopLevelWindows(), firefox_);
-  form.EnsureLoaded();
-  if (capture.found) {
-    form.txtAddress.caption = capture.address;
-    form.txtName.caption = capture.name;
-  }
-  form.chkMore.visible = false;
-  form.lblClick.visible = false;
-  form.chkMoreValue = false;
-  // The name is usable without the address, so the dialog still opens; the
-  // user learns why the address box stayed empty.
-  if (!capture.error.empty())
-    dialogs_.MsgBox("The address of the page could not be read: " + capture.error, kAppName, MsgIcon::Exclamation);
-  host_.Show(form, ShowMode::Modeless);
   return capture;
 }
 

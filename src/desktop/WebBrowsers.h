@@ -5,16 +5,13 @@
 #include <string_view>
 #include <vector>
 
-#include "ports/FormHost.h"
-#include "ports/Ports.h"
 #include "ports/OpenPages.h"
 #include "ports/WindowList.h"
-#include "forms/dialogs/frmAddBookmark.h"
 
-// Taking the page a running browser shows into the Add Bookmark dialog: the
-// page title from the browser window's title, the address from where the
-// browser keeps its open pages readably (on Linux no program can read another
-// program's address box).
+// Finding the page a running browser shows, for the tray's "Add Bookmark"
+// (forms/main/TrayCapture.h): the page title from the browser window's title,
+// the address from where the browser keeps its open pages readably (on Linux
+// no program can read another program's address box).
 namespace linkshelf {
 
 // Where a browser's open pages can be read, if anywhere.
@@ -69,23 +66,5 @@ struct BrowserCapture {
 // with a browser suffix. Private windows have no readable pages; Firefox's
 // pages are matched to the window by the selected tab's title.
 BrowserCapture CaptureBrowserPage(const std::vector<TopLevelWindow>& windows, OpenPages& firefoxPages);
-
-// The tray's "Add Bookmark": captures, fills the dialog (after its own load,
-// so the captured texts replace its defaults) and shows it modeless without
-// its "add another" option, so it closes after one add. A title holding
-// characters the data file refuses goes in as it is; the add refuses it.
-class WebBrowsers final {
- public:
-  WebBrowsers(WindowList& windows, OpenPages& firefoxPages, FormHost& host, Dialogs& dialogs)
-      : windows_(windows), firefox_(firefoxPages), host_(host), dialogs_(dialogs) {}
-
-  BrowserCapture AddBookmarkFromBrowser(frmAddBookmark& form);
-
- private:
-  WindowList& windows_;
-  OpenPages& firefox_;
-  FormHost& host_;
-  Dialogs& dialogs_;
-};
 
 }  // namespace linkshelf

@@ -1,6 +1,5 @@
 #include "ui/ProgramWindow.h"
 
-#include "forms/main/DesktopCommands.h"
 #include "ui/QuickLinkKeys.h"
 
 namespace linkshelf {
@@ -8,23 +7,22 @@ namespace linkshelf {
 ProgramWindow::ProgramWindow(CorePorts core, QtFormHost& host, DesktopPorts desktop)
     : quickRegistry_(core.settings),
       quickLinks(quickRegistry_, core.shell),
-      browsers(desktop.windows, desktop.firefoxPages, host, core.dialogs),
       // The tray's handlers run only once the icon shows, after construction.
       taskBar(desktop.trayIcon, quickLinks, core.shell,
               TaskBarActions{[this] { ShowMainWindow(); }, [this] { return window.isVisible(); },
                              [this] { findPrint.ShowFind(); },
-                             [this] { browsers.AddBookmarkFromBrowser(model.AddBookmarkForm()); },
+                             [this] { capture.AddBookmarkFromBrowser(); },
                              [this] { EndProgram(); }}),
       model(ProgramPorts{core.settings, core.dialogs, core.clock, core.shell, taskBar, desktop.shortcuts, core.volumes,
                          host}),
       findPrint(model, desktop.printer, desktop.printPrompts),
       favorites(model, desktop.specialFolders),
+      fileCommands(model, desktop.progress),
+      desktopCommands(model, quickLinks, desktop.help, desktop.programs),
+      capture(model, desktop.windows, desktop.firefoxPages),
+      // Built after every feature has bound its items: the view reads the
+      // menus' enabled state from the table at every Sync.
       window(model, host) {
-  // The window mirrors the menus' enabled state from the table at every Sync.
-  fileCommands = InstallFileCommands(model, desktop.progress);
-  InstallQuickLinkCommand(model, quickLinks);
-  InstallPreferencesCommand(model, taskBar, desktop.shortcuts);
-  InstallHelpCommands(model, desktop.help, desktop.programs);
   // F1 to F12 anywhere in the main window, whatever the modifiers; the key
   // still reaches the focused control. Owned by the window.
   new QuickLinkKeyFilter(window, [this](int slot) { quickLinks.Open(slot); });

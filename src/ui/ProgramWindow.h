@@ -2,10 +2,11 @@
 
 #include "desktop/QuickLinks.h"
 #include "desktop/TaskBar.h"
-#include "desktop/WebBrowsers.h"
-#include "exchange/FileCommands.h"
+#include "forms/main/DesktopCommands.h"
 #include "forms/main/FavoritesFeature.h"
+#include "forms/main/FileCommands.h"
 #include "forms/main/FindPrintCommands.h"
+#include "forms/main/TrayCapture.h"
 #include "forms/main/frmMain.h"
 #include "ports/DesktopShortcuts.h"
 #include "ports/Help.h"
@@ -19,7 +20,8 @@
 #include "ui/QtFormHost.h"
 
 // The running program put together: the main window's model and view, the
-// tray, and every feature's commands bound into the menus. main.cpp builds it
+// tray, and every feature, each built over the model as its FeatureHost, so
+// each binds its own commands into the menus. main.cpp builds it
 // over the Linux ports; the view tests build the same over fakes, so they
 // check the wiring the program runs.
 namespace linkshelf {
@@ -61,12 +63,14 @@ class ProgramWindow final {
 
  public:
   QuickLinks quickLinks;
-  WebBrowsers browsers;
   TaskBar taskBar;  // the main window's Tray port
   frmMain model;
+  // The features; the tray's "Search..." and "Add Bookmark" run the first and the last.
   FindPrintCommands findPrint;
   FavoritesFeature favorites;
-  std::unique_ptr<FileCommands> fileCommands;
+  FileCommands fileCommands;
+  DesktopCommands desktopCommands;
+  TrayCapture capture;
   // Last: the window and its dialogs go before the models they show.
   MainWindow window;
 };

@@ -6,8 +6,10 @@
 #include "desktop/WebBrowsers.h"
 #include "fakes/DataFileFixture.h"
 #include "fakes/FakeDesktop.h"
-#include "fakes/FakeMainWindow.h"
+#include "fakes/FakeDesktopShortcuts.h"
+#include "fakes/FakeFeatureHost.h"
 #include "fakes/FakePorts.h"
+#include "forms/main/TrayCapture.h"
 
 namespace linkshelf {
 namespace {
@@ -104,12 +106,15 @@ TEST(BrowserCaptureOrder, FirefoxAddressComesFromTheTabWithTheWindowsTitle) {
 }
 
 struct CaptureFixture : DataFileFixture {
-  FakeMainWindow main;
+  FakeTray tray;
+  FakeDesktopShortcuts shortcuts;
+  FakeVolumes volumes;
   ScriptedHost host;
   FakeWindowList windows;
   FakeOpenPages pages;
-  frmAddBookmark form{file, dialogs, clock, main};
-  WebBrowsers browsers{windows, pages, host, dialogs};
+  FakeFeatureHost main{{settings, dialogs, clock, shell, tray, shortcuts, volumes, host}};
+  frmAddBookmark& form = main.AddBookmarkForm();
+  TrayCapture browsers{main, windows, pages};
   // The program always has a data file by now (the column creates it); a
   // missing one is reported, which these tests are not about.
   CaptureFixture() { Write("-Links-\r\n"); }
@@ -121,7 +126,7 @@ TEST_F(TrayAddBookmarkTest, FillsTheDialogAndShowsItModelessWithoutAddAnother) {
   Write(CrLf({"News?>>", "Links-"}));
   windows.windows = {{"Docs - Mozilla Firefox", false}};
   pages.result.pages = {{"Docs", "http://docs.example/"}};
-  browsers.AddBookmarkFromBrowser(form);
+  browsers.AddBookmarkFromBrowser();
   EXPECT_EQ(host.shown, (std::vector<std::string>{"frmAddBookmark"}));
   EXPECT_EQ(form.txtName.caption, "Docs");
   EXPECT_EQ(form.txtAddress.caption, "http://docs.example/");
@@ -142,13 +147,13 @@ TEST_F(TrayAddBookmarkTest, FillsTheDialogAndShowsItModelessWithoutAddAnother) {
 
 TEST_F(TrayAddBookmarkTest, NoBrowserLeavesTheDialogDefaultsAndABrowserWithoutAddressAnEmptyOne) {
   windows.windows = {{"Editor", false}};
-  browsers.AddBookmarkFromBrowser(form);
+  browsers.AddBookmarkFromBrowser();
   EXPECT_EQ(form.txtName.caption, "");
   EXPECT_EQ(form.txtAddress.caption, "http://");
   form.Form_Unload();
 
   windows.windows = {{"Issues - Chromium", false}};
-  browsers.AddBookmarkFromBrowser(form);
+  browsers.AddBookmarkFromBrowser();
   EXPECT_EQ(form.txtName.caption, "Issues");
   EXPECT_EQ(form.txtAddress.caption, "");
   EXPECT_TRUE(dialogs.messages.empty());
@@ -158,7 +163,7 @@ TEST_F(TrayAddBookmarkTest, RefusedCharactersInTheTitleAreCapturedAndTheAddRefus
   Write(CrLf({"News?>>", "Links-"}));
   const std::string before = Content();
   windows.windows = {{"Q?>>A > B - Chromium", false}};
-  browsers.AddBookmarkFromBrowser(form);
+  browsers.AddBookmarkFromBrowser();
   EXPECT_EQ(form.txtName.caption, "Q?>>A > B");
   form.cmbCategory.caption = "News";
   form.txtAddress.caption = "http://qa.example/";
@@ -171,7 +176,7 @@ TEST_F(TrayAddBookmarkTest, RefusedCharactersInTheTitleAreCapturedAndTheAddRefus
 TEST_F(TrayAddBookmarkTest, AnUnreadableSessionIsToldAndTheNameStillCaptured) {
   windows.windows = {{"Docs \u2014 Mozilla Firefox", false}};
   pages.result.error = "/home/u/.mozilla/firefox/p/sessionstore-backups/recovery.jsonlz4: damaged";
-  browsers.AddBookmarkFromBrowser(form);
+  browsers.AddBookmarkFromBrowser();
   EXPECT_EQ(form.txtName.caption, "Docs");
   EXPECT_EQ(form.txtAddress.caption, "");
   ASSERT_EQ(dialogs.messages.size(), 1u);

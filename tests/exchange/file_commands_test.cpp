@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "exchange/Charset.h"
-#include "exchange/FileCommands.h"
+#include "forms/main/FileCommands.h"
 #include "exchange/NetscapeReader.h"
 #include "fakes/FakeProgramPorts.h"
 #include "forms/main/frmMain.h"
@@ -82,7 +82,7 @@ class FileCommandsTest : public ::testing::Test, protected FakeProgramPorts {
   TempDir dir;
   ScriptedProgress progress;
   frmMain main{Ports()};
-  std::unique_ptr<FileCommands> commands = InstallFileCommands(main, progress);
+  std::unique_ptr<FileCommands> commands = std::make_unique<FileCommands>(main, progress);
 
   // A message box never stands under the progress view.
   FileCommandsTest() {

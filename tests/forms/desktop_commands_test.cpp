@@ -32,10 +32,14 @@ TEST(PreferencesCommand, ChangedDirectoryReloadsTheCategoryColumn) {
     std::ofstream(home / "Bookmarks.bkm", std::ios::binary) << "News?>>\r\nLinks-\r\n";
     std::ofstream(other / "Bookmarks.bkm", std::ios::binary) << "Travel?>>\r\nLinks-\r\n";
     FakeProgramPorts ports;
+    Registry registry{ports.settings};
+    QuickLinks quickLinks{registry, ports.shell};
+    RecordingHelp help;
+    RecordingPrograms programs;
     ports.settings.Set("Settings", "Directory", home.string());
     ports.volumes.volumes = {std::filesystem::canonical(other).string()};
     frmMain main{ports.Ports()};
-    InstallPreferencesCommand(main, ports.tray, ports.shortcuts);
+    DesktopCommands commands(main, quickLinks, help, programs);
     main.Form_Load({});
     ASSERT_EQ(main.browser.Slot(1).caption, "News");
 

@@ -191,7 +191,7 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsAndShortcuts) {
   for (const auto& menu : main.menus.bar)
     if (menu.visible) visible.push_back(menu.name);
   EXPECT_EQ(visible, (std::vector<std::string>{"mnuFile", "mnuOptions", "mnuHelp"}));
-  for (const char* hidden : {"mnuPopMenu", "mnuBookmarks", "mnuCategories"}) {
+  for (const char* hidden : {"mnuBookmarks", "mnuCategories"}) {
     ASSERT_NE(main.FindMenu(hidden), nullptr);
     EXPECT_FALSE(main.FindMenu(hidden)->visible);
   }

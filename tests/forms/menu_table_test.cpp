@@ -28,10 +28,10 @@ TEST(MenuTable, ACommandIsEnabledAndRunOnlyOnceBound) {
   EXPECT_FALSE(table.Run("mnuNoSuchThing"));
   // Items in submenus and popup menus are found as well.
   EXPECT_TRUE(table.Bind("mnuImpIEFav", [&] { ran.push_back("import"); }));
-  EXPECT_TRUE(table.Bind("mnuMenuQuickLink12", [&] { ran.push_back("F12"); }));
+  EXPECT_TRUE(table.Bind("mnuBookmarksCopy", [&] { ran.push_back("copy"); }));
   EXPECT_TRUE(table.Run("mnuImpIEFav"));
-  EXPECT_TRUE(table.Run("mnuMenuQuickLink12"));
-  EXPECT_EQ(ran, (std::vector<std::string>{"find", "import", "F12"}));
+  EXPECT_TRUE(table.Run("mnuBookmarksCopy"));
+  EXPECT_EQ(ran, (std::vector<std::string>{"find", "import", "copy"}));
 }
 
 }  // namespace

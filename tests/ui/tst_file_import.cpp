@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "UiHarness.h"
-#include "exchange/FileCommands.h"
+#include "forms/main/FileCommands.h"
 #include "platform/linux/QtProgress.h"
 #include "store/Readers.h"
 
@@ -21,7 +21,7 @@ class FileImportTest : public QObject {
 void FileImportTest::importFillsTheColumnAndSummarisesOnce() {
   App app;
   QtProgress progress;
-  const auto commands = InstallFileCommands(app.model, progress);
+  const FileCommands commands(app.model, progress);
   app.UseData("-Links-\r\n");
   fs::create_directories(app.folders.data / "Netscape");
   const fs::path html = app.folders.data / "Netscape" / "bookmarks.html";

@@ -18,7 +18,9 @@
 
 #include "desktop/WebBrowsers.h"
 #include "fakes/DataFileFixture.h"
-#include "fakes/FakeMainWindow.h"
+#include "fakes/FakeDesktopShortcuts.h"
+#include "fakes/FakeFeatureHost.h"
+#include "forms/main/TrayCapture.h"
 #include "ui/QtFormHost.h"
 #include "fakes/FakePorts.h"
 #include "platform/linux/FirefoxOpenPages.h"
@@ -170,15 +172,17 @@ TEST(TrayCapture, OpensTheAddDialogWithTheFrontBrowsersPage) {
       R"({"windows":[{"tabs":[{"entries":[{"url":"https://docs.example/","title":"Docs"}],"index":1}],"selected":1}]})");
   fakes::DataFileFixture data;
   data.Write(fakes::CrLf({"Work?>>", "Links-"}));
-  fakes::FakeMainWindow main;
-  frmAddBookmark form{data.file, data.dialogs, data.clock, main};
   X11WindowList windows(x11test::DisplayName());
   FirefoxOpenPages pages(firefoxDir.path().string());
   QtFormHost host;
   host.SetMainWindow(nullptr, [] {});
-  WebBrowsers browsers{windows, pages, host, data.dialogs};
+  fakes::FakeTray tray;
+  fakes::FakeDesktopShortcuts shortcuts;
+  fakes::FakeVolumes volumes;
+  fakes::FakeFeatureHost main({data.settings, data.dialogs, data.clock, data.shell, tray, shortcuts, volumes, host});
+  TrayCapture capture{main, windows, pages};
 
-  browsers.AddBookmarkFromBrowser(form);
+  capture.AddBookmarkFromBrowser();
   QPointer<QDialog> dialog;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->objectName() == "frmAddBookmark" && w->isVisible()) dialog = qobject_cast<QDialog*>(w);

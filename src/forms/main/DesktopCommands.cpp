@@ -9,44 +9,50 @@
 
 namespace linkshelf {
 
-void InstallQuickLinkCommand(frmMain& main, QuickLinks& quickLinks) {
-  main.menus.Bind("mnuSetQuickLink", [&main, &quickLinks] {
-    // The slot copies the bookmark as the file holds it, so typing not yet
-    // written is written first.
-    main.CommitPendingEdit();
-    if (main.details.txtName.caption.empty()) return;
-    frmQuickLink form(quickLinks, main.Ports().dialogs, main.details.txtAddress.caption, main.details.txtName.caption);
-    form.Form_Load();
-    main.Ports().host.Show(form, ShowMode::Modal);
-  });
+DesktopCommands::DesktopCommands(FeatureHost& main, QuickLinks& quickLinks, Help& help, Programs& programs)
+    : main_(main), quickLinks_(quickLinks), help_(help), programs_(programs) {
+  main_.BindMenu("mnuSetQuickLink", [this] { mnuSetQuickLink_Click(); });
+  main_.BindMenu("mnuOptionsPreferences", [this] { mnuOptionsPreferences_Click(); });
+  main_.BindMenu("mnuHelpContents", [this] { mnuHelpContents_Click(); });
+  main_.BindMenu("mnuHelpSearch", [this] { mnuHelpSearch_Click(); });
+  main_.BindMenu("mnuHelpAbout", [this] { mnuHelpAbout_Click(); });
 }
 
-void InstallPreferencesCommand(frmMain& main, Tray& tray, DesktopShortcuts& shortcuts) {
-  main.menus.Bind("mnuOptionsPreferences", [&main, &tray, &shortcuts] {
-    const ProgramPorts& ports = main.Ports();
-    auto changeDirectory = [&main, &ports] {
-      const std::string before = ReadSetting(main.registry, kDirectoryKey, kNoDirectory);
-      frmChngDirectory dialog(main.registry, ports.dialogs, ports.volumes);
-      dialog.Form_Load();
-      ports.host.Show(dialog, ShowMode::Modal);
-      // The column showed the old file's categories; a click on one would
-      // read a category the new file may not have.
-      if (ReadSetting(main.registry, kDirectoryKey, kNoDirectory) != before) main.ResetCategories();
-    };
-    frmProp form({main.registry, ports.dialogs, tray, shortcuts, changeDirectory});
-    form.Form_Load();
-    ports.host.Show(form, ShowMode::Modal);
-  });
+void DesktopCommands::mnuSetQuickLink_Click() {
+  // The slot copies the bookmark as the file holds it, so typing not yet
+  // written is written first.
+  main_.CommitPendingEdit();
+  const Record shown = main_.ShownBookmark();
+  if (shown.name.empty()) return;
+  frmQuickLink form(quickLinks_, main_.Ports().dialogs, shown.address, shown.name);
+  form.Form_Load();
+  main_.Ports().host.Show(form, ShowMode::Modal);
 }
 
-void InstallHelpCommands(frmMain& main, Help& help, Programs& programs) {
-  main.menus.Bind("mnuHelpContents", [&main, &help] { ShowHelpContents(help, main.Ports().dialogs, main.Caption); });
-  main.menus.Bind("mnuHelpSearch", [&main, &help] { ShowHelpSearch(help, main.Ports().dialogs, main.Caption); });
-  main.menus.Bind("mnuHelpAbout", [&main, &programs] {
-    frmAbout form(main.Ports().shell, main.Ports().dialogs, programs);
-    form.Form_Load();
-    main.Ports().host.Show(form, ShowMode::Modal);
-  });
+void DesktopCommands::mnuOptionsPreferences_Click() {
+  const ProgramPorts& ports = main_.Ports();
+  auto changeDirectory = [this, &ports] {
+    const std::string before = ReadSetting(main_.Settings(), kDirectoryKey, kNoDirectory);
+    frmChngDirectory dialog(main_.Settings(), ports.dialogs, ports.volumes);
+    dialog.Form_Load();
+    ports.host.Show(dialog, ShowMode::Modal);
+    // The column showed the old file's categories; a click on one would
+    // read a category the new file may not have.
+    if (ReadSetting(main_.Settings(), kDirectoryKey, kNoDirectory) != before) main_.ResetCategories();
+  };
+  frmProp form({main_.Settings(), ports.dialogs, ports.tray, ports.shortcuts, changeDirectory});
+  form.Form_Load();
+  ports.host.Show(form, ShowMode::Modal);
+}
+
+void DesktopCommands::mnuHelpContents_Click() { ShowHelpContents(help_, main_.Ports().dialogs, main_.WindowCaption()); }
+
+void DesktopCommands::mnuHelpSearch_Click() { ShowHelpSearch(help_, main_.Ports().dialogs, main_.WindowCaption()); }
+
+void DesktopCommands::mnuHelpAbout_Click() {
+  frmAbout form(main_.Ports().shell, main_.Ports().dialogs, programs_);
+  form.Form_Load();
+  main_.Ports().host.Show(form, ShowMode::Modal);
 }
 
 }  // namespace linkshelf

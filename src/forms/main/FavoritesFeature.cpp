@@ -4,16 +4,16 @@
 
 namespace linkshelf {
 
-FavoritesFeature::FavoritesFeature(frmMain& main, SpecialFolders& folders) : main_(main), folders_(folders) {
-  main_.menus.Bind("mnuImpIEFav", [this] { mnuImpIEFav_Click(); });
-  main_.menus.Bind("mnuIEFav", [this] { mnuIEFav_Click(); });
+FavoritesFeature::FavoritesFeature(FeatureHost& main, SpecialFolders& folders) : main_(main), folders_(folders) {
+  main_.BindMenu("mnuImpIEFav", [this] { mnuImpIEFav_Click(); });
+  main_.BindMenu("mnuIEFav", [this] { mnuIEFav_Click(); });
 }
 
 frmImportIEFav& FavoritesFeature::ImportForm() {
   if (!import_) {
     const ProgramPorts& ports = main_.Ports();
-    import_ = std::make_unique<frmImportIEFav>(main_.dataFile, ports.dialogs, ports.clock, ports.shell, folders_,
-                                               main_.browser);
+    import_ = std::make_unique<frmImportIEFav>(main_.File(), ports.dialogs, ports.clock, ports.shell, folders_,
+                                               main_.Column());
   }
   return *import_;
 }
@@ -24,6 +24,6 @@ void FavoritesFeature::mnuImpIEFav_Click() {
   main_.Ports().host.Show(form, ShowMode::Modeless);
 }
 
-void FavoritesFeature::mnuIEFav_Click() { ExportFavoritesCommand(main_.dataFile, folders_, main_.Ports().dialogs); }
+void FavoritesFeature::mnuIEFav_Click() { ExportFavoritesCommand(main_.File(), folders_, main_.Ports().dialogs); }
 
 }  // namespace linkshelf

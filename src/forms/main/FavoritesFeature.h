@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "forms/dialogs/frmImportIEFav.h"
-#include "forms/main/frmMain.h"
+#include "forms/main/FeatureHost.h"
 #include "ports/SpecialFolders.h"
 
 namespace linkshelf {
@@ -12,7 +12,9 @@ namespace linkshelf {
 // the main window's menus when this is made.
 class FavoritesFeature final {
  public:
-  FavoritesFeature(frmMain& main, SpecialFolders& folders);
+  FavoritesFeature(FeatureHost& main, SpecialFolders& folders);
+  FavoritesFeature(const FavoritesFeature&) = delete;
+  FavoritesFeature& operator=(const FavoritesFeature&) = delete;
 
   void mnuImpIEFav_Click();  // the import window, not modal
   void mnuIEFav_Click();     // the export, then one message
@@ -20,7 +22,7 @@ class FavoritesFeature final {
   frmImportIEFav& ImportForm();
 
  private:
-  frmMain& main_;
+  FeatureHost& main_;
   SpecialFolders& folders_;
   std::unique_ptr<frmImportIEFav> import_;
 };

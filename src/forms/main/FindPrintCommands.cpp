@@ -4,14 +4,14 @@
 
 namespace linkshelf {
 
-FindPrintCommands::FindPrintCommands(frmMain& main, Printer& printer, PrintPrompts& prompts)
-    : find(main.registry, main.Ports().dialogs, main.Ports().shell), main_(main), printer_(printer), prompts_(prompts) {
+FindPrintCommands::FindPrintCommands(FeatureHost& main, Printer& printer, PrintPrompts& prompts)
+    : find(main.Settings(), main.Ports().dialogs, main.Ports().shell), main_(main), printer_(printer), prompts_(prompts) {
   // Loaded once here; closing the window unloads it, which leaves it loaded
   // afresh for the next time it is shown.
   find.Form_Load();
-  main.menus.Bind("mnuFileFind", [this] { ShowFind(); });
-  main.menus.Bind("mnuFilePageSetup", [this] { PageSetup(); });
-  main.menus.Bind("mnuFilePrint", [this] { Print(); });
+  main.BindMenu("mnuFileFind", [this] { ShowFind(); });
+  main.BindMenu("mnuFilePageSetup", [this] { PageSetup(); });
+  main.BindMenu("mnuFilePrint", [this] { Print(); });
 }
 
 void FindPrintCommands::ShowFind() {
@@ -22,7 +22,7 @@ void FindPrintCommands::ShowFind() {
 
 void FindPrintCommands::Print() {
   main_.CommitPendingEdit();
-  PrintBookmarks(main_.dataFile, main_.Ports().dialogs, printer_, prompts_);
+  PrintBookmarks(main_.File(), main_.Ports().dialogs, printer_, prompts_);
 }
 
 void FindPrintCommands::PageSetup() { printer_.PageSetup(); }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "forms/dialogs/frmFindBookmark.h"
-#include "forms/main/frmMain.h"
+#include "forms/main/FeatureHost.h"
 #include "ports/Printer.h"
 
 // File > "Find", "Page Set&up..." and "&Print...": the Find window's model
@@ -11,8 +11,8 @@ namespace linkshelf {
 
 class FindPrintCommands final {
  public:
-  // Binds the three File menu items of `main`.
-  FindPrintCommands(frmMain& main, Printer& printer, PrintPrompts& prompts);
+  // Binds the three File menu items.
+  FindPrintCommands(FeatureHost& main, Printer& printer, PrintPrompts& prompts);
   FindPrintCommands(const FindPrintCommands&) = delete;
   FindPrintCommands& operator=(const FindPrintCommands&) = delete;
 
@@ -24,7 +24,7 @@ class FindPrintCommands final {
   frmFindBookmark find;
 
  private:
-  frmMain& main_;
+  FeatureHost& main_;
   Printer& printer_;
   PrintPrompts& prompts_;
 };

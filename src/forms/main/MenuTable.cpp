@@ -62,14 +62,6 @@ MenuTable MenuTable::MainMenus() {
                      {Item("mnuHelpContents", "&Contents"), Item("mnuHelpSearch", "&Search For Help On..."),
                       Item("mnuHelpAbout", "&About Linkshelf...")}));
 
-  std::vector<MenuItem> quickLinks;
-  for (int i = 1; i <= 12; ++i) quickLinks.push_back(Item("mnuMenuQuickLink" + std::to_string(i), {}));
-  bar.push_back(Menu("mnuPopMenu", "Menu",
-                     {Item("mnuMenuReturntoLS", "Return to Linkshelf"), Separator(),
-                      Menu("mnuMenuQuickLinks", "QuickLinks", std::move(quickLinks)), Separator(),
-                      Item("mnuFileFindBookmark", "Search..."), Item("mnuMenuAddBookmark", "Add Bookmark"), Separator(),
-                      Item("mnuMenuExit", "Exit")},
-                     false));
   bar.push_back(Menu(
       "mnuBookmarks", "Bookmarks",
       {Item("mnuBookmarksCut", "Cut"), Item("mnuBookmarksCopy", "Copy"), Item("mnuBookmarksClear", "Clear")}, false));

@@ -9,8 +9,9 @@
 // The main window's menus: one table that the model and the view both read.
 // The layout (names, captions, shortcuts, which menus pop up instead of
 // showing in the bar) is listed once in MenuTable.cpp; a feature plugs its
-// command into its item with Bind, which also enables the item. An item
-// without a command stays disabled, so nothing pretends to work.
+// command into its item through FeatureHost::BindMenu, which also enables the
+// item. An item without a command stays disabled, so nothing pretends to
+// work. The tray's menu is the tray model's own (desktop/TaskBar.cpp).
 namespace linkshelf {
 
 class MenuTable {

@@ -149,6 +149,8 @@ void frmMain::CommitPendingEdit() {
 
 void frmMain::AfterEdit(EditOutcome outcome) {
   if (outcome == EditOutcome::NotFound) ResetCategories();
+  // An edit in place keeps the column as it is, but the file has changed.
+  if (outcome == EditOutcome::Written) NotifyFileChanged();
 }
 
 // A category step may close the open category and with it the panel, so a
@@ -223,7 +225,25 @@ void frmMain::mnuDeleteCategory_Click() {
 
 void frmMain::mnuFileExit_Click() { Form_Unload(); }
 
-void frmMain::ResetCategories() { browser.ResetCategories(); }
+void frmMain::ResetCategories() {
+  browser.ResetCategories();
+  NotifyFileChanged();
+}
+
+void frmMain::ResetCategoriesFrom(std::string_view text) {
+  browser.ResetCategoriesFrom(text);
+  NotifyFileChanged();
+}
+
+bool frmMain::BindMenu(const std::string& item, std::function<void()> command) {
+  return menus.Bind(item, std::move(command));
+}
+
+void frmMain::OnFileChanged(std::function<void()> observer) { fileObservers_.push_back(std::move(observer)); }
+
+void frmMain::NotifyFileChanged() const {
+  for (const auto& observer : fileObservers_) observer();
+}
 
 std::optional<std::string> frmMain::FocusedCategoryButton() const {
   if (!Active || !Visible) return std::nullopt;

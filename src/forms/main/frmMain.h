@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "exchange/DroppedLinks.h"
@@ -12,6 +14,7 @@
 #include "forms/main/BookmarkClipboard.h"
 #include "forms/main/CategoryBrowser.h"
 #include "forms/main/DetailsPanel.h"
+#include "forms/main/FeatureHost.h"
 #include "forms/main/MenuTable.h"
 #include "ports/DesktopShortcuts.h"
 #include "ports/Ports.h"
@@ -20,22 +23,10 @@
 
 // The main window's model: it owns the running program's state (category
 // column, details panel, hidden clipboard label, menus) and the start-up
-// sequence. It handles the events of its own controls and delegates the
-// rest: a feature's menu command is bound into `menus` by whoever builds
-// the feature, not written here.
+// sequence. It handles the events of its own controls and its own
+// right-click menus; every other command is a feature's, which binds it
+// through the FeatureHost this implements (forms/main/FeatureHost.h).
 namespace linkshelf {
-
-// The ports the running program uses, handed to the main window model.
-struct ProgramPorts {
-  SettingsBackend& settings;
-  Dialogs& dialogs;
-  Clock& clock;
-  Shell& shell;
-  Tray& tray;
-  DesktopShortcuts& shortcuts;
-  Volumes& volumes;
-  FormHost& host;
-};
 
 // One of the window's drawn lines.
 struct FormLine {
@@ -43,7 +34,7 @@ struct FormLine {
   int x1, y1, x2, y2;  // twips
 };
 
-class frmMain final : public MainWindowLink {
+class frmMain final : public MainWindowLink, public FeatureHost {
  public:
   explicit frmMain(ProgramPorts ports);
 
@@ -67,7 +58,6 @@ class frmMain final : public MainWindowLink {
   MenuTable menus;
 
   std::unique_ptr<frmAddBookmark> addBookmark;  // loaded when first shown or touched
-  frmAddBookmark& AddBookmarkForm();
 
   // args: the command-line arguments after the program name.
   void Form_Load(const std::vector<std::string>& args);
@@ -90,9 +80,8 @@ class frmMain final : public MainWindowLink {
   void mnuFileExit_Click();
 
   // A menu command or label click while a box holds unsaved typing writes it
-  // first, so nothing typed is lost and no key mixes two bookmarks. Commands
-  // bound from outside call it before they read the data file.
-  void CommitPendingEdit();
+  // first, so nothing typed is lost and no key mixes two bookmarks.
+  void CommitPendingEdit() override;
   // Right-click menus and the bookmark clipboard. A mouse-down handler that
   // wants a popup menu names it in popupRequest; the view pops it up at the
   // mouse and clears it. Only the right button (2) does anything here.
@@ -109,21 +98,29 @@ class frmMain final : public MainWindowLink {
   BookmarkClipboard clipboard{lblBookmarkClipBoard};
 
   MenuItem* FindMenu(const std::string& name) { return menus.Find(name); }
-  const ProgramPorts& Ports() const { return ports_; }
 
-  // MainWindowLink
+  // MainWindowLink and FeatureHost
   void ResetCategories() override;
-  // After a write whose text is at hand: the column from that text.
-  void ResetCategoriesFrom(std::string_view text) { browser.ResetCategoriesFrom(text); }
   std::optional<std::string> FocusedCategoryButton() const override;
+  bool BindMenu(const std::string& item, std::function<void()> command) override;
+  const ProgramPorts& Ports() const override { return ports_; }
+  Registry& Settings() override { return registry; }
+  DataFile& File() override { return dataFile; }
+  Record ShownBookmark() const override;
+  frmAddBookmark& AddBookmarkForm() override;
+  const std::string& WindowCaption() const override { return Caption; }
+  void SetWindowCaption(std::string caption) override { Caption = std::move(caption); }
+  void ResetCategoriesFrom(std::string_view text) override;
+  CategoryBrowser& Column() override { return browser; }
+  void OnFileChanged(std::function<void()> observer) override;
 
  private:
   void AfterEdit(EditOutcome outcome);
   // FocusChanged within an event already under way.
   void MoveFocus(const std::string& control);
-  // The bookmark the details panel shows, as Cut and Copy take it.
-  Record ShownBookmark() const;
+  void NotifyFileChanged() const;
   ProgramPorts ports_;
+  std::vector<std::function<void()>> fileObservers_;
   // The category of the button last right-clicked: a paste goes there, and
   // nowhere else, whichever control has the focus.
   std::string pasteTarget_;

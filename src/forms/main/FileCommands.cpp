@@ -1,4 +1,4 @@
-#include "exchange/FileCommands.h"
+#include "forms/main/FileCommands.h"
 
 #include "store/TextEncoding.h"
 
@@ -80,12 +80,18 @@ FileLocation SplitLocation(const std::string& path) {
   return {full.substr(0, slash + 1), full.substr(slash)};
 }
 
-FileCommands::FileCommands(frmMain& main, Progress& progress) : main_(main), progress_(progress) {}
+FileCommands::FileCommands(FeatureHost& main, Progress& progress) : main_(main), progress_(progress) {
+  main_.BindMenu("mnuFileNew", [this] { mnuFileNew_Click(); });
+  main_.BindMenu("mnuFileOpen", [this] { mnuFileOpen_Click(); });
+  main_.BindMenu("mnuFileMerge", [this] { mnuFileMerge_Click(); });
+  main_.BindMenu("mnuImpNetBook", [this] { mnuImpNetBook_Click(); });
+  main_.BindMenu("mnuNetBookmark", [this] { mnuNetBookmark_Click(); });
+}
 
-std::string FileCommands::InitialDir() { return ReadSetting(main_.registry, kDirectoryKey); }
+std::string FileCommands::InitialDir() { return ReadSetting(main_.Settings(), kDirectoryKey); }
 
 std::string FileCommands::ExchangeDir() {
-  const std::string directory = ReadSetting(main_.registry, kDirectoryKey, kNoDirectory);
+  const std::string directory = ReadSetting(main_.Settings(), kDirectoryKey, kNoDirectory);
   if (directory == kNoDirectory || directory.empty()) return {};
   // One separator whichever style the setting was stored in; a folder that
   // is not there (yet) leaves the picker in the data folder itself.
@@ -123,12 +129,12 @@ void FileCommands::NewFile(const std::string& path) {
     return;
   }
   if (!StoreLocation(location)) return;
-  main_.Caption = "Linkshelf - " + location.name;
+  main_.SetWindowCaption("Linkshelf - " + location.name);
   main_.ResetCategories();
 }
 
 bool FileCommands::StoreLocation(const FileLocation& location) {
-  const SettingsResult saved = main_.registry.SaveAppSettings(
+  const SettingsResult saved = main_.Settings().SaveAppSettings(
       kAppName, kSettings, {{kDirectoryKey.key, location.folder}, {kBookmarkFileKey.key, location.name}});
   if (!saved) main_.Ports().dialogs.MsgBox(saved.error, kErrorTitle, MsgIcon::Critical);
   return static_cast<bool>(saved);
@@ -152,7 +158,7 @@ void FileCommands::OpenFile(const std::string& path) {
   }
   if (!StoreLocation(location)) return;
   main_.ResetCategories();
-  main_.Caption = "Linkshelf - " + ReadSetting(main_.registry, kBookmarkFileKey);
+  main_.SetWindowCaption("Linkshelf - " + ReadSetting(main_.Settings(), kBookmarkFileKey));
 }
 
 // ---------------------------------------------------------------------------
@@ -217,17 +223,17 @@ void FileCommands::ImportNetscapeBookmark(const std::string& path) {
 
 void FileCommands::AddBatch(ProgressScope& progress, std::vector<RecordView> bookmarks, std::vector<NotAdded> notAdded,
                             const std::string& source, const char* done) {
-  ReadResult data = main_.dataFile.Read();
+  ReadResult data = main_.File().Read();
   if (data.status == ReadStatus::Failed) {
     progress.Close();
-    main_.dataFile.ReportReadFailure(data.error, "Nothing was added.");
+    main_.File().ReportReadFailure(data.error, "Nothing was added.");
     return;
   }
   // The data file reads as UTF-8 and is written back in its own encoding. A
   // Windows-1252 file (the program's older versions wrote those) cannot hold
   // every character: such a bookmark is refused on its own, never altered,
   // so it cannot make the whole write fail.
-  if (main_.dataFile.Encoding() == FileEncoding::Windows1252) {
+  if (main_.File().Encoding() == FileEncoding::Windows1252) {
     std::erase_if(bookmarks, [&](const RecordView& record) {
       if (FitsWindows1252(record)) return false;
       notAdded.push_back({std::string(record.name), std::string(record.address), kCodePageRefusal});
@@ -244,7 +250,7 @@ void FileCommands::AddBatch(ProgressScope& progress, std::vector<RecordView> boo
   if (!progress.Continue(3, kSteps)) return;
   progress.Close();
   if (result.Written()) {
-    if (!main_.dataFile.Rewrite(data.bytes)) return;
+    if (!main_.File().Rewrite(data.bytes)) return;
     main_.ResetCategoriesFrom(data.bytes);
   }
 
@@ -270,9 +276,9 @@ void FileCommands::mnuNetBookmark_Click() {
 }
 
 void FileCommands::ExportNetscapeBookmarks(const std::string& path) {
-  const ReadResult data = main_.dataFile.Read();
+  const ReadResult data = main_.File().Read();
   if (data.status == ReadStatus::Failed) {
-    main_.dataFile.ReportReadFailure(data.error, "Nothing was exported.");
+    main_.File().ReportReadFailure(data.error, "Nothing was exported.");
     return;
   }
   // One pass: the category lines (CategoryLineNames) and the records.
@@ -294,17 +300,6 @@ void FileCommands::ExportNetscapeBookmarks(const std::string& path) {
         "Linkshelf could not write the file " + path + ": " + written.error + ". Nothing was exported.", kErrorTitle,
         MsgIcon::Critical);
   }
-}
-
-std::unique_ptr<FileCommands> InstallFileCommands(frmMain& main, Progress& progress) {
-  auto commands = std::make_unique<FileCommands>(main, progress);
-  FileCommands* c = commands.get();
-  main.menus.Bind("mnuFileNew", [c] { c->mnuFileNew_Click(); });
-  main.menus.Bind("mnuFileOpen", [c] { c->mnuFileOpen_Click(); });
-  main.menus.Bind("mnuFileMerge", [c] { c->mnuFileMerge_Click(); });
-  main.menus.Bind("mnuImpNetBook", [c] { c->mnuImpNetBook_Click(); });
-  main.menus.Bind("mnuNetBookmark", [c] { c->mnuNetBookmark_Click(); });
-  return commands;
 }
 
 }  // namespace linkshelf

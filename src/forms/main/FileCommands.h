@@ -1,11 +1,10 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "forms/main/frmMain.h"
+#include "forms/main/FeatureHost.h"
 #include "ports/Progress.h"
 #include "store/Record.h"
 
@@ -60,7 +59,10 @@ struct NotAdded {
 
 class FileCommands final {
  public:
-  FileCommands(frmMain& main, Progress& progress);
+  // Binds New, Open, Merge and the Netscape import and export.
+  FileCommands(FeatureHost& main, Progress& progress);
+  FileCommands(const FileCommands&) = delete;
+  FileCommands& operator=(const FileCommands&) = delete;
 
   void mnuFileNew_Click();
   void mnuFileOpen_Click();
@@ -98,12 +100,8 @@ class FileCommands final {
   // naming a file nobody chose; a failure is shown and the result is false.
   bool StoreLocation(const FileLocation& location);
 
-  frmMain& main_;
+  FeatureHost& main_;
   Progress& progress_;
 };
-
-// Builds the commands and binds them into the main window's File menu. The
-// caller keeps the result alive as long as the window.
-std::unique_ptr<FileCommands> InstallFileCommands(frmMain& main, Progress& progress);
 
 }  // namespace linkshelf
