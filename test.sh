@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Linkshelf with every test into build-test/ (warnings are errors)
-# and runs all tests; then builds the same again into build-asan/ with the
+# and runs all tests, after checking that the tree matches .clang-format;
+# then builds the same again into build-asan/ with the
 # address and undefined-behaviour sanitizers (clang-14) and runs every test
 # there too. ctest prints the summary of each run; any failure fails the script.
 set -euo pipefail
@@ -8,7 +9,10 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 
 scripts/install-packages.sh build-essential cmake qt6-base-dev libgtest-dev googletest libbenchmark-dev \
   clang-14 libclang-rt-14-dev poppler-utils python3 pkg-config libx11-dev liblz4-dev libqt6svg6 libcups2-dev nlohmann-json3-dev xvfb xauth trayer xdotool \
-  desktop-file-utils shared-mime-info xdg-utils xdg-user-dirs libglib2.0-bin libxml2-dev libxml2-utils libsqlite3-dev libicu-dev openssl
+  desktop-file-utils shared-mime-info xdg-utils xdg-user-dirs libglib2.0-bin libxml2-dev libxml2-utils libsqlite3-dev libicu-dev openssl clang-format-14 git
+
+# The committed .clang-format holds for the whole tree.
+scripts/check-format.sh
 
 jobs="${JOBS:-$(nproc)}"  # JOBS=N to share the machine
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DLINKSHELF_WERROR=ON -DLINKSHELF_TESTS=ON

@@ -22,7 +22,9 @@ function(linkshelf_gtest name)
   target_compile_definitions(${name} PRIVATE
     LINKSHELF_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
   linkshelf_warnings(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  # Case names come from each table's name generator; the printed parameter would
+  # add a byte dump (with pointers) that changes between listings.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 endfunction()
 
 # Qt Test files each hold one test class with its own main.
