@@ -17,9 +17,9 @@
 
 #include "DataGenerator.h"
 #include "RatioReporter.h"
-#include "forms/main/FileCommands.h"
 #include "fakes/FakePorts.h"
 #include "fakes/FakeProgramPorts.h"
+#include "forms/main/FileCommands.h"
 #include "forms/main/frmMain.h"
 #include "store/FileIO.h"
 #include "store/Readers.h"

@@ -18,12 +18,12 @@
 #include <fstream>
 #include <string>
 
-#include "forms/main/frmMain.h"
 #include "forms/dialogs/frmAbout.h"
 #include "forms/dialogs/frmProp.h"
 #include "forms/dialogs/frmQuickLink.h"
-#include "platform/linux/DesktopShell.h"
+#include "forms/main/frmMain.h"
 #include "platform/linux/BrowserPageHistory.h"
+#include "platform/linux/DesktopShell.h"
 #include "platform/linux/FirefoxOpenPages.h"
 #include "platform/linux/FreedesktopShortcuts.h"
 #include "platform/linux/IniSettings.h"
@@ -31,8 +31,8 @@
 #include "platform/linux/LinuxSpecialFolders.h"
 #include "platform/linux/LinuxVolumes.h"
 #include "platform/linux/QtDialogs.h"
-#include "platform/linux/QtPrinter.h"
 #include "platform/linux/QtLinkChecker.h"
+#include "platform/linux/QtPrinter.h"
 #include "platform/linux/QtProgress.h"
 #include "platform/linux/QtTrayIcon.h"
 #include "platform/linux/SystemClock.h"

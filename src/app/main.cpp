@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "platform/linux/DesktopShell.h"
 #include "platform/linux/BrowserPageHistory.h"
+#include "platform/linux/DesktopShell.h"
 #include "platform/linux/FirefoxOpenPages.h"
 #include "platform/linux/FreedesktopShortcuts.h"
 #include "platform/linux/HeapSettings.h"
@@ -17,10 +17,10 @@
 #include "platform/linux/LinuxVolumes.h"
 #include "platform/linux/LocalRunningCopy.h"
 #include "platform/linux/QtDialogs.h"
-#include "platform/linux/QtPrinter.h"
-#include "platform/linux/QtTrayIcon.h"
 #include "platform/linux/QtLinkChecker.h"
+#include "platform/linux/QtPrinter.h"
 #include "platform/linux/QtProgress.h"
+#include "platform/linux/QtTrayIcon.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/X11WindowList.h"
 #include "store/FileIO.h"

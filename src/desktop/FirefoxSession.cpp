@@ -50,8 +50,10 @@ std::optional<std::string> DefaultProfile(std::string_view profilesIni, const st
     const std::string_view key = Trim(line.substr(0, eq));
     const std::string value(Trim(line.substr(eq + 1)));
     IniSection& s = sections.back();
-    if (key == "Path") s.path = value;
-    else if (key == "IsRelative") s.isRelative = value != "0";
+    if (key == "Path")
+      s.path = value;
+    else if (key == "IsRelative")
+      s.isRelative = value != "0";
     else if (key == "Default") {
       s.isDefault = value == "1";
       s.installDefault = value;

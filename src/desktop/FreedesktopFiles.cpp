@@ -97,8 +97,7 @@ std::string EscapeDesktopValue(std::string_view value) {
 }
 
 EntryText DesktopEntry(const std::string& programPath, EntryKind kind) {
-  if (!Absolute(programPath))
-    return {std::nullopt, "The program's path \"" + programPath + "\" is not a full path."};
+  if (!Absolute(programPath)) return {std::nullopt, "The program's path \"" + programPath + "\" is not a full path."};
   if (!IsValidUtf8(programPath))
     return {std::nullopt, "The program's path \"" + programPath + "\" is not UTF-8 text, which a desktop entry needs."};
   for (char c : programPath)

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "ports/Ports.h"
 #include "ports/Help.h"
+#include "ports/Ports.h"
 
 // The Help menu's "Contents" and "Search For Help On...". When the help
 // cannot be shown, a message says why, titled with the main window's caption.

@@ -26,8 +26,8 @@ std::string QuickLinks::Bind(int n, const std::string& address, const std::strin
   // The settings read a longer value back as absent: writing it would empty
   // the key's earlier binding and keep nothing in its place.
   if (address.size() >= kMaxValueLength || name.size() >= kMaxValueLength)
-    return message + ": an address or name must be shorter than " + std::to_string(kMaxValueLength) +
-           " characters. F" + std::to_string(n) + " keeps what it had.";
+    return message + ": an address or name must be shorter than " + std::to_string(kMaxValueLength) + " characters. F" +
+           std::to_string(n) + " keeps what it had.";
   // Address and name in one write: a slot never holds one bookmark's address under another's name.
   if (const ActionResult saved = registry_.SaveAppSettings(
           kAppName, kQuickLinksSection, {{QuickLinkAddressKey(n), address}, {QuickLinkNameKey(n), name}});

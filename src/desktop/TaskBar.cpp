@@ -102,9 +102,7 @@ void TaskBar::TrayNotify(TrayEvent event) {
     ~Clear() { flag = false; }
   } clear{busy_};
   switch (event) {
-    case TrayEvent::DoubleClick:
-      mnuMenuReturntoLS_Click();
-      break;
+    case TrayEvent::DoubleClick: mnuMenuReturntoLS_Click(); break;
     case TrayEvent::RightButton: {
       FillTrayQuickLinks();
       const std::string chosen = icon_.PopupMenu(mnuPopMenu);
@@ -112,8 +110,7 @@ void TaskBar::TrayNotify(TrayEvent event) {
       break;
     }
     case TrayEvent::LeftClick:
-    case TrayEvent::Other:
-      break;
+    case TrayEvent::Other: break;
   }
 }
 

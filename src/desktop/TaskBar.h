@@ -16,11 +16,11 @@ namespace linkshelf {
 inline constexpr const char* kTrayTip = "Linkshelf";
 
 struct TaskBarActions {
-  std::function<void()> showMainWindow;      // make it visible and bring it to the front
+  std::function<void()> showMainWindow;  // make it visible and bring it to the front
   std::function<bool()> mainWindowVisible;
-  std::function<void()> showFind;            // Find modeless; while unset "Search..." is disabled
+  std::function<void()> showFind;  // Find modeless; while unset "Search..." is disabled
   std::function<void()> addBookmarkFromBrowser;
-  std::function<void()> endProgram;          // ends at once, closing open files
+  std::function<void()> endProgram;  // ends at once, closing open files
 };
 
 // Implements the start-up port: frmMain's AddTrayIcon/RemoveTrayIcon calls

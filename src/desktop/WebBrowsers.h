@@ -82,10 +82,10 @@ inline constexpr std::array<BrowserClass, 7> kBrowserClasses{{
 const BrowserClass* MatchBrowserClass(const TopLevelWindow& window);
 
 struct BrowserCapture {
-  bool found = false;    // a browser window was found
-  std::string browser;   // which one
-  std::string name;      // its title without the suffix
-  std::string address;   // empty when the browser keeps no readable address for it
+  bool found = false;   // a browser window was found
+  std::string browser;  // which one
+  std::string name;     // its title without the suffix
+  std::string address;  // empty when the browser keeps no readable address for it
   // Why the open pages could not be read (naming the file), when they exist
   // but are unreadable. The capture still gives the name.
   std::string error;

@@ -49,8 +49,8 @@ std::vector<DuplicateGroup> FindDuplicateGroups(std::string_view fileText) {
   return groups;
 }
 
-std::string WithoutEntries(std::string_view fileText, const std::vector<DuplicateEntry>& entries,
-                           std::size_t& removed, FileEncoding encoding) {
+std::string WithoutEntries(std::string_view fileText, const std::vector<DuplicateEntry>& entries, std::size_t& removed,
+                           FileEncoding encoding) {
   // The lines to drop, each with its occurrence among identical lines.
   std::map<std::string, std::vector<bool>, std::less<>> drop;
   for (const DuplicateEntry& entry : entries) {

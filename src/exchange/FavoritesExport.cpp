@@ -19,8 +19,8 @@
 
 #include "exchange/InternetShortcut.h"
 #include "store/DataFile.h"
-#include "store/Record.h"
 #include "store/FileIO.h"
+#include "store/Record.h"
 #include "store/Text.h"
 
 namespace linkshelf {

@@ -49,8 +49,7 @@ std::size_t FindIgnoringCase(std::string_view hay, std::string_view needle, std:
     const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + n - 1)), fold);
     const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(a, wantFirst), _mm_cmpeq_epi8(b, wantLast));
     // Folding keeps the top bit, so `a` still tells a byte beyond ASCII.
-    return static_cast<std::uint64_t>(
-        static_cast<unsigned>(_mm_movemask_epi8(orWide ? _mm_or_si128(both, a) : both)));
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(orWide ? _mm_or_si128(both, a) : both)));
   };
   // Four blocks a step: a step without a candidate, the common case, costs one branch.
   for (; i + 64 <= last + 1; i += 64) {
@@ -76,7 +75,8 @@ std::size_t FindNonAscii(std::string_view hay, std::size_t from, std::size_t unt
   std::size_t i = from;
 #if defined(__SSE2__)
   for (; i + 16 <= until; i += 16) {
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i))));
+    const auto mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i))));
     if (mask) return i + static_cast<std::size_t>(__builtin_ctz(mask));
   }
 #endif
@@ -90,17 +90,30 @@ bool IsAscii(std::string_view text) { return FindNonAscii(text, 0, text.size()) 
 // The plain letters of U+00C0..U+017F, one a code point: "." keeps the
 // character, "*" stands for two letters (kTwoLetters).
 constexpr std::string_view kPlainLetters =
-    "aaaaaa*ceeeeiiii" "dnooooo.ouuuuy**" "aaaaaa*ceeeeiiii" "dnooooo.ouuuuy*y"
-    "aaaaaaccccccccdd" "ddeeeeeeeeeegggg" "gggghhhhiiiiiiii" "ii**jjkkklllllll"
-    "lllnnnnnnnnnoooo" "oo**rrrrrrssssss" "ssttttttuuuuuuuu" "uuuuwwyyyzzzzzzs";
+    "aaaaaa*ceeeeiiii"
+    "dnooooo.ouuuuy**"
+    "aaaaaa*ceeeeiiii"
+    "dnooooo.ouuuuy*y"
+    "aaaaaaccccccccdd"
+    "ddeeeeeeeeeegggg"
+    "gggghhhhiiiiiiii"
+    "ii**jjkkklllllll"
+    "lllnnnnnnnnnoooo"
+    "oo**rrrrrrssssss"
+    "ssttttttuuuuuuuu"
+    "uuuuwwyyyzzzzzzs";
 
 std::string_view TwoLetters(char32_t c) {
   switch (c) {
-    case 0xC6: case 0xE6: return "ae";
-    case 0xDE: case 0xFE: return "th";
+    case 0xC6:
+    case 0xE6: return "ae";
+    case 0xDE:
+    case 0xFE: return "th";
     case 0xDF: return "ss";
-    case 0x132: case 0x133: return "ij";
-    case 0x152: case 0x153: return "oe";
+    case 0x132:
+    case 0x133: return "ij";
+    case 0x152:
+    case 0x153: return "oe";
     default: return {};
   }
 }
@@ -274,8 +287,8 @@ void BookmarkSearch::SearchRecords(std::string_view records) {
   while (from < records.size()) {
     // A place of the key or a byte beyond ASCII, whichever comes first; a
     // key beyond ASCII itself can stand only where such a byte does.
-    const std::size_t at = asciiKey ? FindIgnoringCase<true>(records, key, from)
-                                    : FindNonAscii(records, from, records.size());
+    const std::size_t at =
+        asciiKey ? FindIgnoringCase<true>(records, key, from) : FindNonAscii(records, from, records.size());
     if (at == npos) break;
     // `from` is the start of a line or the CR that ends one, so the CR
     // before the place is found quickly.
@@ -313,8 +326,7 @@ void AppendWebSearches(std::vector<FindEntry>& entries, std::string_view text, c
   }
 }
 
-std::vector<FindEntry> FindBookmarks(std::string_view fileBytes, std::string_view text,
-                                     const EngineSettings& engines) {
+std::vector<FindEntry> FindBookmarks(std::string_view fileBytes, std::string_view text, const EngineSettings& engines) {
   BookmarkSearch search(text);
   search.Feed(fileBytes);
   std::vector<FindEntry> entries = std::move(search.Found());

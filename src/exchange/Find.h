@@ -32,10 +32,10 @@ inline constexpr std::string_view kSearchPlaceholder = "!SEARCH!";
 //   Yahoo!     -> search.yahoo.com
 // All use https: each host redirects plain http to it anyway.
 struct SearchEngine {
-  SettingKey switchKey;        // "1" switches it on
-  std::string_view listText;   // the entry's text in the Find list
-  std::string_view before;     // the query address up to the search text
-  std::string_view after;      // the query address after the search text
+  SettingKey switchKey;       // "1" switches it on
+  std::string_view listText;  // the entry's text in the Find list
+  std::string_view before;    // the query address up to the search text
+  std::string_view after;     // the query address after the search text
 };
 
 inline constexpr std::array<SearchEngine, 6> kSearchEngines{{
@@ -129,8 +129,7 @@ class SearchWords final {
 // entry per switched-on engine in the order of kSearchEngines; then the
 // user-defined engine. An empty text finds nothing and offers no query. A
 // file without a divider holds no record lines to search.
-std::vector<FindEntry> FindBookmarks(std::string_view fileBytes, std::string_view text,
-                                     const EngineSettings& engines);
+std::vector<FindEntry> FindBookmarks(std::string_view fileBytes, std::string_view text, const EngineSettings& engines);
 
 // The web-search entries of FindBookmarks, added at the end of `entries`.
 void AppendWebSearches(std::vector<FindEntry>& entries, std::string_view text, const EngineSettings& engines);

@@ -94,6 +94,8 @@ inline constexpr std::string_view kSkippedQuery = "a Firefox query, not an addre
 NetscapeImport ReadNetscapeBookmarks(std::string&& bytes);
 // The same on a copy of the bytes.
 NetscapeImport ReadNetscapeBookmarks(std::string_view bytes);
-inline NetscapeImport ReadNetscapeBookmarks(const char* bytes) { return ReadNetscapeBookmarks(std::string_view(bytes)); }
+inline NetscapeImport ReadNetscapeBookmarks(const char* bytes) {
+  return ReadNetscapeBookmarks(std::string_view(bytes));
+}
 
 }  // namespace linkshelf

@@ -127,9 +127,9 @@ void PrintBookmarks(const DataFile& file, Dialogs& dialogs, Printer& printer, Pr
     return;
   }
   if (read.status == ReadStatus::Failed) {
-    dialogs.MsgBox("Linkshelf could not read the bookmark file " + path->string() + ": " + read.error +
-                       ". Nothing was printed.",
-                   "Error", MsgIcon::Critical);
+    dialogs.MsgBox(
+        "Linkshelf could not read the bookmark file " + path->string() + ": " + read.error + ". Nothing was printed.",
+        "Error", MsgIcon::Critical);
     return;
   }
   const std::vector<PrintRun> listing = BuildListing(read.bytes);

@@ -21,7 +21,8 @@ struct PrintRun {
   bool operator==(const PrintRun&) const = default;
 };
 
-inline constexpr const char* kPrintedMessage = "You printer should now be printing the contents of your bookmarks file.";
+inline constexpr const char* kPrintedMessage =
+    "You printer should now be printing the contents of your bookmarks file.";
 
 // The listing of the data file's bytes: an empty opening line, then for each
 // non-empty line after the divider line "Links-" the four labels, each

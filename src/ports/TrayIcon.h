@@ -22,9 +22,9 @@ class TrayIconListener {
 // One entry of a popup menu; an empty name is a separator.
 struct TrayMenuItem {
   std::string name;
-  std::string caption;  // shown as written: "&" is no access key
+  std::string caption;   // shown as written: "&" is no access key
   std::string shortcut;  // the key that does the same elsewhere ("F5"), shown beside the caption
-  std::string tag;      // what the item opens, for the owner of the menu
+  std::string tag;       // what the item opens, for the owner of the menu
   bool enabled = true;
   bool visible = true;
   std::vector<TrayMenuItem> items;  // submenu

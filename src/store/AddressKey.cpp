@@ -218,8 +218,7 @@ bool IsNormalAlready(std::string_view address) {
   if (address.substr(i, 3) != "://") return false;
   for (i += 3; i < address.size() && is(address[i], 2); ++i) {
   }
-  return i < address.size() && address[i] == '/' &&
-         std::memchr(address.data() + i, '%', address.size() - i) == nullptr;
+  return i < address.size() && address[i] == '/' && std::memchr(address.data() + i, '%', address.size() - i) == nullptr;
 }
 
 std::uint64_t AddressHash(std::string_view address) {

@@ -222,8 +222,7 @@ BatchResult MoveBookmarkText(std::string& text, const Record& bookmark, const st
   // because the source is, which the move removes.
   const DuplicateRule duplicates =
       !copy && IEquals(bookmark.category, category) ? DuplicateRule::Keep : DuplicateRule::Skip;
-  BatchResult result =
-      AddBookmarksToText(text, std::vector<Record>{pasted}, {BatchSource::Own, encoding, duplicates});
+  BatchResult result = AddBookmarksToText(text, std::vector<Record>{pasted}, {BatchSource::Own, encoding, duplicates});
   if (!result.Written() || copy) return result;
   // The pasted record is at the end, so the first record of the key is the
   // one the bookmark was moved from.

@@ -186,8 +186,8 @@ class AddressesHeld {
   }
 
   const Accepted& accepted_;
-  std::bitset<256> firstLetters_;  // of the batch's categories, folded
-  std::vector<std::uint64_t> categoryOf_;  // each accepted bookmark's CategoryHash
+  std::bitset<256> firstLetters_;                 // of the batch's categories, folded
+  std::vector<std::uint64_t> categoryOf_;         // each accepted bookmark's CategoryHash
   std::unordered_set<std::uint64_t> categories_;  // the batch's, by CategoryHash
   // An open-addressed table: each slot's hash (0: empty) and, apart, the
   // number of what it holds, so a probe reads eight bytes a slot.
@@ -562,8 +562,8 @@ using NumberedNotes = std::vector<std::pair<std::size_t, BatchNote>>;
 
 // Counts one bookmark's outcome by the format's rules and notes a refused
 // or incomplete one; true when it goes on to the checks against the file.
-bool Screened(BatchResult& result, NumberedNotes& notes, const RecordView& bookmark,
-              std::optional<std::string> refusal, bool incomplete, bool changed) {
+bool Screened(BatchResult& result, NumberedNotes& notes, const RecordView& bookmark, std::optional<std::string> refusal,
+              bool incomplete, bool changed) {
   const std::size_t number = result.outcomes.size();
   if (refusal) {
     notes.push_back({number, {Describe(bookmark), *refusal}});
@@ -847,9 +847,9 @@ void ShowBatchSummary(Dialogs& dialogs, const BatchResult& result, const BatchTe
             " " + kChangedReason + ".";
   if (result.alreadyThere > 0)
     text += " " +
-            (result.alreadyThere == 1 ? std::string("1 bookmark was skipped, already in its category")
-                                      : std::to_string(result.alreadyThere) +
-                                            " bookmarks were skipped, already in their categories") +
+            (result.alreadyThere == 1
+                 ? std::string("1 bookmark was skipped, already in its category")
+                 : std::to_string(result.alreadyThere) + " bookmarks were skipped, already in their categories") +
             ".";
   if (notAdded > 0) text += " " + Count(notAdded, "item was", "items were") + " not added.";
   if (!notes.empty()) text += " The details list each with the reason.";

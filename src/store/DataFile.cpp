@@ -136,20 +136,22 @@ std::string DataFile::Joined() const {
 }
 
 std::optional<DataFile::WriteFailure> DataFile::Write(const std::filesystem::path& path,
-                                                     const std::string& text) const {
+                                                      const std::string& text) const {
   std::optional<std::string> encoded;
   if (encoding_ == FileEncoding::Windows1252) {
     encoded = EncodeUtf8ToWindows1252(text);
     if (!encoded)
-      return WriteFailure{"the new text holds characters that the file's character set (Windows-1252) cannot hold; "
-                          "remove them or convert the file to UTF-8"};
+      return WriteFailure{
+          "the new text holds characters that the file's character set (Windows-1252) cannot hold; "
+          "remove them or convert the file to UTF-8"};
   }
   // Text from outside (a drop, a damaged import) may carry stray bytes; a
   // UTF-8 file holding them would read back as Windows-1252 and change every
   // other character of it.
   if (!encoded && !IsValidUtf8(text))
-    return WriteFailure{"the new text holds bytes that are not UTF-8 text, which the file's character set (UTF-8) "
-                        "cannot hold"};
+    return WriteFailure{
+        "the new text holds bytes that are not UTF-8 text, which the file's character set (UTF-8) "
+        "cannot hold"};
   const std::string_view bytes = encoded ? std::string_view(*encoded) : std::string_view(text);
   // A file the reader refuses would lose every bookmark from the window at
   // the next start: the read limit holds for writes too.
@@ -264,10 +266,10 @@ bool DataFile::ReportReadFailure(const std::string& reason, const std::string& c
 }
 
 bool DataFile::Report(const std::filesystem::path& path, const std::string& reason, bool replaced) const {
-  dialogs_.MsgBox("Linkshelf could not write the bookmark file " + path.string() + ": " + reason +
-                      (replaced ? ". The change was saved but may not survive a power cut."
-                                : ". The file was left as it was."),
-                  "Error", MsgIcon::Critical);
+  dialogs_.MsgBox(
+      "Linkshelf could not write the bookmark file " + path.string() + ": " + reason +
+          (replaced ? ". The change was saved but may not survive a power cut." : ". The file was left as it was."),
+      "Error", MsgIcon::Critical);
   return false;
 }
 

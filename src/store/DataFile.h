@@ -49,9 +49,9 @@ std::optional<std::filesystem::path> DataPathFromSettings(Registry& registry);
 
 // How one locked read-change-write went.
 enum class UpdateStatus {
-  Written,    // the change is in the file
-  Unchanged,  // the change asked for no write; the file was not touched
-  ReadFailed,  // the file could not be read (or, for UpdateForAction, was missing); nothing was written
+  Written,      // the change is in the file
+  Unchanged,    // the change asked for no write; the file was not touched
+  ReadFailed,   // the file could not be read (or, for UpdateForAction, was missing); nothing was written
   WriteFailed,  // the write failed and the file holds what it held (the user has been told)
 };
 

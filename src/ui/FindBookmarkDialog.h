@@ -4,11 +4,11 @@
 #include <future>
 
 #include <QAbstractTableModel>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeView>
-#include <QDialog>
 #include <QTimer>
+#include <QTreeView>
 #include <QWidget>
 
 #include "forms/dialogs/frmFindBookmark.h"

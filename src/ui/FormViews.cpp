@@ -1,14 +1,14 @@
+#include "ui/AboutDialog.h"
 #include "ui/AddBookmarkDialog.h"
 #include "ui/ChangeDirectoryDialog.h"
-#include "ui/FindBookmarkDialog.h"
-#include "ui/AboutDialog.h"
 #include "ui/CheckLinksDialog.h"
-#include "ui/PropertiesDialog.h"
-#include "ui/QuickLinkDialog.h"
+#include "ui/FindBookmarkDialog.h"
 #include "ui/FindDuplicatesDialog.h"
 #include "ui/ImportBrowserDialog.h"
 #include "ui/ImportFavoritesDialog.h"
+#include "ui/PropertiesDialog.h"
 #include "ui/QtFormHost.h"
+#include "ui/QuickLinkDialog.h"
 
 namespace linkshelf {
 

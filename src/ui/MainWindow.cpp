@@ -11,11 +11,11 @@
 #include <QKeySequence>
 #include <QLayout>
 #include <QMenuBar>
-#include <QStyle>
-#include <QWheelEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "ui/DropData.h"
 #include "ui/ViewSupport.h"
@@ -383,8 +383,8 @@ void MainWindow::SyncMenu(const MenuItem& item) {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (RowOfLabel(watched) != 0 && event->type() != QEvent::Wheel) return FilterRow(watched, event);
-  if (watched == client_ && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
-                             event->type() == QEvent::Drop))
+  if (watched == client_ &&
+      (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop))
     return FilterGapDrop(event);
   if (event->type() != QEvent::Wheel || !VScroll1_) return FilterCategoryButton(watched, event);
   auto* wheel = static_cast<QWheelEvent*>(event);
@@ -544,8 +544,7 @@ QMimeData* MainWindow::RowDragData(int k) {
   const QString name = ToQt(bookmark->name);
   mime->setData("text/uri-list", (address + "\r\n").toUtf8());
   const QString mozUrl = address + '\n' + name;
-  mime->setData("text/x-moz-url",
-                QByteArray(reinterpret_cast<const char*>(mozUrl.utf16()), mozUrl.size() * 2));
+  mime->setData("text/x-moz-url", QByteArray(reinterpret_cast<const char*>(mozUrl.utf16()), mozUrl.size() * 2));
   mime->setText(address);
   return mime;
 }

@@ -99,7 +99,7 @@ class MainWindow final : public QMainWindow {
   std::array<ClickableLabel*, kRows> rows_{};
   QScrollBar* VScroll1_ = nullptr;
   EnterClicks* enterClicks_ = nullptr;
-  int wheelRest_ = 0;  // wheel turning not yet a whole notch
+  int wheelRest_ = 0;   // wheel turning not yet a whole notch
   int pressedRow_ = 0;  // the row the left button went down on, for a drag
   QPoint pressedAt_;
   QLabel* lblBookmarkHead_ = nullptr;

@@ -15,8 +15,7 @@ ProgramWindow::ProgramWindow(CorePorts core, QtFormHost& host, DesktopPorts desk
       // The tray's handlers run only once the icon shows, after construction.
       taskBar(desktop.trayIcon, quickLinks,
               TaskBarActions{[this] { ShowMainWindow(); }, [this] { return window.isVisible(); },
-                             [this] { findPrint.ShowFind(); },
-                             [this] { capture.AddBookmarkFromBrowser(); },
+                             [this] { findPrint.ShowFind(); }, [this] { capture.AddBookmarkFromBrowser(); },
                              [this] { EndProgram(); }}),
       model(ProgramPorts{core.settings, core.dialogs, core.clock, core.shell, taskBar, desktop.shortcuts, core.volumes,
                          host}),

@@ -17,8 +17,7 @@ void MirrorBox(QCheckBox& widget, const CheckBox& box, const TwipsScale& scale) 
 
 }  // namespace
 
-PropertiesDialog::PropertiesDialog(frmProp& model, QWidget* parent)
-    : QDialog(parent), model_(model), scale_(*this) {
+PropertiesDialog::PropertiesDialog(frmProp& model, QWidget* parent) : QDialog(parent), model_(model), scale_(*this) {
   setObjectName("frmProp");
   setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFont(FormFont());

@@ -7,8 +7,7 @@
 
 namespace linkshelf {
 
-QuickLinkDialog::QuickLinkDialog(frmQuickLink& model, QWidget* parent)
-    : QDialog(parent), model_(model), scale_(*this) {
+QuickLinkDialog::QuickLinkDialog(frmQuickLink& model, QWidget* parent) : QDialog(parent), model_(model), scale_(*this) {
   setObjectName("frmQuickLink");
   // A tool window: a close box, no minimise or maximise box, no taskbar entry.
   setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

@@ -59,7 +59,7 @@ TEST(CrashTest, EveryKillLeavesTheOldOrTheNewContent) {
 
   std::mt19937 rng(20260101u);
   std::uniform_int_distribution<int> pause(0, 6000);  // microseconds after it started
-  long long done = -1;  // the last step the shadow folder has applied
+  long long done = -1;                                // the last step the shadow folder has applied
   int kills = 0, caughtMidStep = 0, leftBehind = 0;
   for (int round = 0; round < 300; ++round) {
     int started[2];

@@ -58,9 +58,11 @@ TEST_F(AboutFixture, SystemInfoStartsTheFirstInstalledProgram) {
     std::vector<std::string> argv;
   };
   const std::vector<Case> cases{
-      {"a dedicated program first", {{"hardinfo", "/usr/bin/hardinfo"}, {"kinfocenter", "/usr/bin/kinfocenter"}},
+      {"a dedicated program first",
+       {{"hardinfo", "/usr/bin/hardinfo"}, {"kinfocenter", "/usr/bin/kinfocenter"}},
        {"/usr/bin/hardinfo"}},
-      {"GNOME's page", {{"gnome-control-center", "/usr/bin/gnome-control-center"}},
+      {"GNOME's page",
+       {{"gnome-control-center", "/usr/bin/gnome-control-center"}},
        {"/usr/bin/gnome-control-center", "info-overview"}},
       {"Xfce's", {{"xfce4-about", "/usr/local/bin/xfce4-about"}}, {"/usr/local/bin/xfce4-about"}},
   };
@@ -87,8 +89,14 @@ class FakeHelp final : public Help {
  public:
   ActionResult result;
   std::vector<std::string> calls;
-  ActionResult ShowContents() override { calls.push_back("contents"); return result; }
-  ActionResult ShowSearch() override { calls.push_back("search"); return result; }
+  ActionResult ShowContents() override {
+    calls.push_back("contents");
+    return result;
+  }
+  ActionResult ShowSearch() override {
+    calls.push_back("search");
+    return result;
+  }
 };
 
 TEST(HelpCommands, OpenContentsOrSearchAndReportAFailure) {

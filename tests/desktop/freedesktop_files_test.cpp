@@ -148,8 +148,8 @@ TEST(DesktopEntryText, MenuEntryOpensBookmarkFiles) {
 }
 
 TEST(DesktopEntryText, PathsThatCannotStandInAnEntryAreRefused) {
-  const std::vector<std::string> refused{"", "linkshelf", "bin/linkshelf", "/opt/bad\xFF/linkshelf",
-                                         "/opt/new\nline", "/opt/tab\there", "/opt/\xC3"};
+  const std::vector<std::string> refused{
+      "", "linkshelf", "bin/linkshelf", "/opt/bad\xFF/linkshelf", "/opt/new\nline", "/opt/tab\there", "/opt/\xC3"};
   for (const auto& path : refused) {
     SCOPED_TRACE(path);
     for (const EntryKind kind : {EntryKind::Menu, EntryKind::Autostart}) {
@@ -248,10 +248,12 @@ struct PathCase {
 TEST(DesktopPaths, FollowTheXdgBaseDirectoryRules) {
   const std::vector<PathCase> cases{
       {"nothing set", {"/home/u", "", "", ""}, "/home/u/.local/share", "/home/u/.config", "/home/u/Desktop/"},
-      {"all set", {"/home/u", "/data", "/conf", "/home/u/Schreibtisch"}, "/data", "/conf",
-       "/home/u/Schreibtisch/"},
-      {"relative values are ignored", {"/home/u", "share", "conf", "Desktop"}, "/home/u/.local/share",
-       "/home/u/.config", "/home/u/Desktop/"},
+      {"all set", {"/home/u", "/data", "/conf", "/home/u/Schreibtisch"}, "/data", "/conf", "/home/u/Schreibtisch/"},
+      {"relative values are ignored",
+       {"/home/u", "share", "conf", "Desktop"},
+       "/home/u/.local/share",
+       "/home/u/.config",
+       "/home/u/Desktop/"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -34,9 +34,16 @@ TEST(QuickLinkKeys, FunctionKeysMapToSlotsAndNothingElse) {
       {111, std::nullopt}, {112, 1}, {113, 2}, {117, 6}, {123, 12}, {124, std::nullopt}, {0, std::nullopt}};
   for (const auto& [code, slot] : codes) EXPECT_EQ(QuickLinks::SlotForKeyCode(code), slot) << code;
 
-  const std::pair<const char*, std::optional<int>> names[] = {
-      {"F1", 1},           {"F5", 5},           {"F12", 12},          {"f5", std::nullopt}, {"F0", std::nullopt},
-      {"F13", std::nullopt}, {" F1", std::nullopt}, {"F01", std::nullopt}, {"F1 ", std::nullopt}, {"", std::nullopt}};
+  const std::pair<const char*, std::optional<int>> names[] = {{"F1", 1},
+                                                              {"F5", 5},
+                                                              {"F12", 12},
+                                                              {"f5", std::nullopt},
+                                                              {"F0", std::nullopt},
+                                                              {"F13", std::nullopt},
+                                                              {" F1", std::nullopt},
+                                                              {"F01", std::nullopt},
+                                                              {"F1 ", std::nullopt},
+                                                              {"", std::nullopt}};
   for (const auto& [name, slot] : names) EXPECT_EQ(QuickLinks::SlotForKeyName(name), slot) << name;
 }
 
@@ -119,12 +126,8 @@ TEST_F(QuickLinksTest, DialogOkByKeyText) {
     const char* slot;  // which slot holds the bookmark afterwards, or ""
   };
   const Case cases[] = {
-      {"", false, 0, ""},
-      {"f5", false, 1, ""},
-      {"F5 ", false, 1, ""},
-      {"Home", false, 1, ""},
-      {"F5", true, 0, "5"},
-      {"F12", true, 0, "12"},
+      {"", false, 0, ""},     {"f5", false, 1, ""}, {"F5 ", false, 1, ""},
+      {"Home", false, 1, ""}, {"F5", true, 0, "5"}, {"F12", true, 0, "12"},
   };
   for (const auto& c : cases) {
     SlotFixture f;

@@ -176,7 +176,8 @@ TEST(FirefoxSession, DefaultProfileFromProfilesIni) {
        "[Profile1]\nName=old\nIsRelative=1\nPath=abc.old\nDefault=1\n\n[Profile0]\nName=new\nIsRelative=1\n"
        "Path=xyz.default-release\n\n[Install4F96D1932A9F858E]\nDefault=xyz.default-release\nLocked=1\n",
        "/h/.mozilla/firefox/xyz.default-release"},
-      {"default profile", "[General]\nStartWithLastProfile=1\n\n[Profile0]\nPath=one\n\n[Profile1]\nPath=two\nDefault=1\n",
+      {"default profile",
+       "[General]\nStartWithLastProfile=1\n\n[Profile0]\nPath=one\n\n[Profile1]\nPath=two\nDefault=1\n",
        "/h/.mozilla/firefox/two"},
       {"only profile, CR LF and blanks", "[Profile0]\r\nName = only\r\nIsRelative = 1\r\nPath = p.only\r\n",
        "/h/.mozilla/firefox/p.only"},

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "forms/main/frmMain.h"
 #include "desktop/TaskBar.h"
 #include "fakes/FakeDesktop.h"
 #include "fakes/FakeDesktopShortcuts.h"
 #include "fakes/FakePorts.h"
+#include "forms/main/frmMain.h"
 
 namespace linkshelf {
 namespace {
@@ -55,8 +55,8 @@ class TaskBarTest : public ::testing::Test, protected TrayFixture {};
 TEST_F(TaskBarTest, MenuHoldsTheItemsInOrder) {
   std::vector<std::string> shown;
   for (const auto& item : taskBar.mnuPopMenu) shown.push_back(item.IsSeparator() ? "-" : item.caption);
-  EXPECT_EQ(shown, (std::vector<std::string>{"Return to Linkshelf", "-", "QuickLinks", "-", "Search...",
-                                             "Add Bookmark", "-", "Exit"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"Return to Linkshelf", "-", "QuickLinks", "-", "Search...", "Add Bookmark",
+                                             "-", "Exit"}));
   EXPECT_EQ(taskBar.FindItem("mnuMenuQuickLinks")->items.size(), 12u);
   EXPECT_EQ(taskBar.FindItem("mnuMenuQuickLink12")->caption, "");
 }
@@ -149,8 +149,8 @@ TEST_F(TaskBarTest, MenuItemsRunTheirActions) {
       {"mnuMenuReturntoLS", {"show main window"}},
       {"mnuFileFindBookmark", {"find"}},
       {"mnuMenuAddBookmark", {"capture"}},
-      {"", {}},                                // the menu closed without a choice
-      {"mnuMenuQuickLink12", {}},              // the disabled "-None-"
+      {"", {}},                    // the menu closed without a choice
+      {"mnuMenuQuickLink12", {}},  // the disabled "-None-"
   };
   for (const auto& c : cases) {
     TrayFixture f;

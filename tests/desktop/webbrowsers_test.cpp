@@ -203,7 +203,8 @@ TEST(BrowserCaptureOrder, APageTheSessionDoesNotHoldTakesItsAddressFromTheHistor
     FakeOpenPages pages;
     pages.result.pages = c.session;
     FakePageHistory history;
-    history.addresses = {{{"Firefox", "New"}, "http://new.history/"}, {{"Firefox", "Docs"}, "http://docs.history/"},
+    history.addresses = {{{"Firefox", "New"}, "http://new.history/"},
+                         {{"Firefox", "Docs"}, "http://docs.history/"},
                          {{"Chromium", "Issues"}, "http://issues.history/"}};
     const BrowserCapture capture = CaptureBrowserPage({c.window}, pages, history);
     EXPECT_TRUE(capture.found);

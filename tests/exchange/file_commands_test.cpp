@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "exchange/Charset.h"
-#include "forms/main/FileCommands.h"
 #include "exchange/NetscapeReader.h"
 #include "fakes/FakeProgramPorts.h"
+#include "forms/main/FileCommands.h"
 #include "forms/main/frmMain.h"
 #include "store/BatchWriter.h"
 #include "store/Readers.h"
@@ -130,14 +130,16 @@ const std::string kTwoBookmarks =
     "News>>Daily Paper>http://paper.example/?edition=1>>>12/26/98>>>>\r\n";
 
 TEST_F(FileCommandsTest, EveryFileItemIsBound) {
-  for (const char* item : {"mnuFileNew", "mnuFileOpen", "mnuFileMerge", "mnuImpNetBook", "mnuNetBookmark", "mnuImpXbel", "mnuXbel"})
+  for (const char* item :
+       {"mnuFileNew", "mnuFileOpen", "mnuFileMerge", "mnuImpNetBook", "mnuNetBookmark", "mnuImpXbel", "mnuXbel"})
     EXPECT_TRUE(main.menus.Find(item)->enabled) << item;
 }
 
 // Each picker cancelled: nothing asked beyond the picker, nothing changed.
 TEST_F(FileCommandsTest, CancelledPickersChangeNothing) {
   UseData(kTwoBookmarks);
-  for (const char* item : {"mnuFileNew", "mnuFileOpen", "mnuFileMerge", "mnuImpNetBook", "mnuNetBookmark", "mnuImpXbel", "mnuXbel"}) {
+  for (const char* item :
+       {"mnuFileNew", "mnuFileOpen", "mnuFileMerge", "mnuImpNetBook", "mnuNetBookmark", "mnuImpXbel", "mnuXbel"}) {
     ASSERT_TRUE(Run(item, std::nullopt)) << item;
     EXPECT_EQ(ReadFile(Data()), kTwoBookmarks) << item;
     EXPECT_EQ(Setting("Directory"), dir.path().string()) << item;
@@ -325,7 +327,8 @@ TEST_F(FileCommandsTest, MergeAddsTheOtherFilesBookmarksInOneWrite) {
 TEST_F(FileCommandsTest, ImportingTheSameFileAgainAddsNothing) {
   WriteFile(dir.path() / "c.html", Fixture("chrome-like.html"));
   WriteFile(dir.path() / "k.xbel", ReadFile(fs::path(LINKSHELF_FIXTURES) / "xbel" / "kde-bookmarks.xbel"));
-  for (const auto& [item, source] : {std::pair<const char*, const char*>{"mnuImpNetBook", "c.html"}, {"mnuImpXbel", "k.xbel"}}) {
+  for (const auto& [item, source] :
+       {std::pair<const char*, const char*>{"mnuImpNetBook", "c.html"}, {"mnuImpXbel", "k.xbel"}}) {
     SCOPED_TRACE(item);
     UseData(kTwoBookmarks);
     ASSERT_TRUE(Run(item, (dir.path() / source).string()));
@@ -336,9 +339,11 @@ TEST_F(FileCommandsTest, ImportingTheSameFileAgainAddsNothing) {
     ASSERT_TRUE(Run(item, (dir.path() / source).string()));
     EXPECT_EQ(ReadFile(Data()), once);
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_NE(dialogs.messages[0].text.find("0 bookmarks were imported"), std::string::npos) << dialogs.messages[0].text;
-    EXPECT_NE(dialogs.messages[0].text.find(std::to_string(added) + " bookmarks were skipped, already in their categories"),
-              std::string::npos)
+    EXPECT_NE(dialogs.messages[0].text.find("0 bookmarks were imported"), std::string::npos)
+        << dialogs.messages[0].text;
+    EXPECT_NE(
+        dialogs.messages[0].text.find(std::to_string(added) + " bookmarks were skipped, already in their categories"),
+        std::string::npos)
         << dialogs.messages[0].text;
     dialogs.messages.clear();
   }

@@ -38,7 +38,8 @@ const std::string kAccents = CrLf({
     "C>>Caf\xC3\xA9>http://a.example/>>>1>>>>",
     "C>>CAF\xC3\x89 Noir>http://b.example/>>>1>>>>",
     "C>>Cafe\xCC\x81>http://c.example/>>>1>>>>",
-    "C>>Stra\xC3\x9F" "e \xC3\x86sop>http://d.example/>>>1>>>>",
+    "C>>Stra\xC3\x9F"
+    "e \xC3\x86sop>http://d.example/>>>1>>>>",
     "C>>\xC3\x89lan vital>http://e.example/>>>1>>>>",
     "C>>\xCE\xA9mega>http://f.example/>>>1>>>>",
 });
@@ -70,19 +71,19 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"a category in small letters", kFile, "news", {"Daily Paper"}},
         FindCase{"the separator lists every bookmark", kFile, ">", {"Finder", "Daily Paper", "Second"}},
         FindCase{"letter case is ignored in the whole line", kFile, "SEARCH", {"Finder", "Second"}},
-        FindCase{"a date matches", kFile, "1/3/99", {"Daily Paper"}},
-        FindCase{"no match", kFile, "jazz", {}},
+        FindCase{"a date matches", kFile, "1/3/99", {"Daily Paper"}}, FindCase{"no match", kFile, "jazz", {}},
         FindCase{"an empty text finds nothing", kFile, "", {}},
         FindCase{"category lines are passed over", kFile, "?>>", {}},
         FindCase{"no divider, no records", CrLf({"News?>>", "News>>Paper>http://p/>>>1/1/99>>>>"}), "Paper", {}},
         FindCase{"an empty file", "", "a", {}},
         FindCase{"the divider compares exactly", CrLf({"links-", "A>>One>u>>>d>>>>"}), "One", {}},
         FindCase{"only the first divider ends the head",
-                 CrLf({"Links-", "A>>One>u>>>d>>>>", "Links-", "A>>Two>u>>>d>>>>"}), "Links-", {""}},
+                 CrLf({"Links-", "A>>One>u>>>d>>>>", "Links-", "A>>Two>u>>>d>>>>"}),
+                 "Links-",
+                 {""}},
         FindCase{"a last line without its line end", "Links-\r\nA>>One>u>>>d>>>>", "one", {"One"}},
         FindCase{"a lone LF is part of the line", "Links-\r\nA>>On\ne>u>>>d>>>>\r\n", "n\ne", {"On\ne"}},
-        FindCase{"a CR LF's LF is no part of a line", "Links-\r\nA>>One>u>>>d>>>>\r\nB>>Two>u>>>d>>>>\r\n",
-                 "\nB", {}},
+        FindCase{"a CR LF's LF is no part of a line", "Links-\r\nA>>One>u>>>d>>>>\r\nB>>Two>u>>>d>>>>\r\n", "\nB", {}},
         FindCase{"a text with a CR matches nothing", kFile, "98>>>>\r\nNews", {}},
         FindCase{"one entry per line, however often it matches", kFile, "e", {"Finder", "Daily Paper", "Second"}},
         FindCase{"words in any order", kFile, "paper daily", {"Daily Paper"}},
@@ -93,7 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"blanks alone are a text of their own", kFile, " ", {"Finder", "Daily Paper"}},
         FindCase{"accents fold in the file", kAccents, "cafe", {"Caf\xC3\xA9", "CAF\xC3\x89 Noir", "Cafe\xCC\x81"}},
         FindCase{"accents fold in the text", kAccents, "CAF\xC3\x89 noir", {"CAF\xC3\x89 Noir"}},
-        FindCase{"two letters for one", kAccents, "strasse aesop", {"Stra\xC3\x9F" "e \xC3\x86sop"}},
+        FindCase{"two letters for one",
+                 kAccents,
+                 "strasse aesop",
+                 {"Stra\xC3\x9F"
+                  "e \xC3\x86sop"}},
         FindCase{"an accent in a word of another line", kAccents, "\xC3\xA9lan", {"\xC3\x89lan vital"}},
         FindCase{"other scripts compare as they are", kAccents, "\xCE\xA9mega", {"\xCE\xA9mega"}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
@@ -145,8 +150,8 @@ TEST(Find, OffersTheSwitchedOnEnginesInTableOrderAfterTheBookmarks) {
 
   engines.on.fill(true);
   EXPECT_EQ(Names(FindBookmarks(kFile, "Finder", engines)),
-            (std::vector<std::string>{"Finder", "Search AltaVista", "Search Excite", "Search HotBot",
-                                      "Search Infoseek", "Search Lycos", "Search Yahoo!"}));
+            (std::vector<std::string>{"Finder", "Search AltaVista", "Search Excite", "Search HotBot", "Search Infoseek",
+                                      "Search Lycos", "Search Yahoo!"}));
 }
 
 TEST(Find, EveryFixedEngineAddressCarriesTheEncodedText) {

@@ -15,9 +15,8 @@ using fakes::Message;
 
 std::vector<PrintRun> Bookmark(const std::string& category, const std::string& name, const std::string& address,
                                const std::string& description) {
-  return {{"Category:", true}, {category, false}, {"Name:", true},        {name, false},
-          {"Address:", true},  {address, false},  {"Description:", true}, {description, false},
-          {"", false}};
+  return {{"Category:", true}, {category, false},      {"Name:", true},      {name, false}, {"Address:", true},
+          {address, false},    {"Description:", true}, {description, false}, {"", false}};
 }
 
 std::vector<PrintRun> Listing(std::initializer_list<std::vector<PrintRun>> bookmarks) {
@@ -36,8 +35,7 @@ TEST(PrintListing, BuildsTheListingOfEveryRecordInFileOrder) {
       {"no bookmarks: only the opening line", CrLf({"News?>>", "Links-"}), Listing({})},
       {"an empty file", "", Listing({})},
       {"the file of the New command", CrLf({"-Links-"}), Listing({})},
-      {"records without a divider are not printed", CrLf({"News?>>", "News>>P>http://p/>>>1/1/99>>>>"}),
-       Listing({})},
+      {"records without a divider are not printed", CrLf({"News?>>", "News>>P>http://p/>>>1/1/99>>>>"}), Listing({})},
       {"two records, blank lines between them print nothing",
        CrLf({"News?>>", "Links-", "", "News>>Daily Paper>http://paper/>The daily>1/3/99>12/26/98>>>>", "", "",
              "Search>>Finder>http://finder/>>>12/24/98>>>>"}),
@@ -59,9 +57,10 @@ TEST(PrintListing, SwitchesBoldOnlyForTheLabels) {
   fakes::RecordingPrinter printer;
   const auto listing = Listing({Bookmark("News", "Paper", "http://p/", "")});
   ASSERT_TRUE(SendListing(listing, printer, {"job", {}}));
-  EXPECT_EQ(printer.calls, (std::vector<std::string>{"begin", "|", "B+", "|Category:", "B-", "|News", "B+", "|Name:",
-                                                     "B-", "|Paper", "B+", "|Address:", "B-", "|http://p/", "B+",
-                                                     "|Description:", "B-", "|", "|", "end"}));
+  EXPECT_EQ(printer.calls,
+            (std::vector<std::string>{
+                "begin", "|",         "B+", "|Category:", "B-", "|News",         "B+", "|Name:", "B-", "|Paper",
+                "B+",    "|Address:", "B-", "|http://p/", "B+", "|Description:", "B-", "|",      "|",  "end"}));
 }
 
 TEST(PrintListing, ADocumentThatCannotBeginIsNotPrinted) {
@@ -205,12 +204,21 @@ TEST_F(PrintCommand, WithoutAPrinterOffersAPdfFile) {
     std::string message;  // the start of the one message; empty for none
   };
   const Case cases[] = {
-      {"saved", true, "/tmp/list.pdf", {}, "/tmp/list.pdf", "The listing of your bookmarks was saved as /tmp/list.pdf."},
+      {"saved",
+       true,
+       "/tmp/list.pdf",
+       {},
+       "/tmp/list.pdf",
+       "The listing of your bookmarks was saved as /tmp/list.pdf."},
       {"the extension is added", true, "/tmp/list", {}, "/tmp/list.pdf", "The listing of your bookmarks was saved"},
       {"the extension in capitals is kept", true, "/tmp/L.PDF", {}, "/tmp/L.PDF", "The listing"},
       {"declined", false, "/tmp/list.pdf", {}, "", ""},
       {"the save dialog cancelled", true, std::nullopt, {}, "", ""},
-      {"the file cannot be written", true, "/ro/list.pdf", {false, "permission denied"}, "/ro/list.pdf",
+      {"the file cannot be written",
+       true,
+       "/ro/list.pdf",
+       {false, "permission denied"},
+       "/ro/list.pdf",
        "Linkshelf could not write the PDF file /ro/list.pdf: permission denied."},
   };
   for (const auto& c : cases) {

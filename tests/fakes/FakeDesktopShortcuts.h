@@ -11,8 +11,8 @@ namespace linkshelf::fakes {
 
 class FakeDesktopShortcuts final : public DesktopShortcuts {
  public:
-  std::map<DesktopItem, bool> present;   // the item's file exists
-  std::map<DesktopItem, bool> current;   // ... and starts the running program
+  std::map<DesktopItem, bool> present;            // the item's file exists
+  std::map<DesktopItem, bool> current;            // ... and starts the running program
   std::map<DesktopItem, std::string> failCreate;  // error text for Create
   std::map<DesktopItem, std::string> failRemove;  // error text for Remove
   std::vector<std::string> calls;                 // "create Desktop", "remove StartUp", "make default", ...

@@ -35,7 +35,7 @@ class FakeFeatureHost final : public FeatureHost, private MainWindowLink {
   DetailsPanel details;
   CategoryBrowser browser;
   MenuTable menus = MenuTable::MainMenus();
-  Record shown;  // what ShownBookmark gives
+  Record shown;                               // what ShownBookmark gives
   std::optional<std::string> chosenCategory;  // the category the user chose in the window, if any
   std::string caption = "Linkshelf";
   std::vector<std::string> calls;  // "commit", "reset", "reset from text", "afresh", in order

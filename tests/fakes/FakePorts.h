@@ -128,7 +128,8 @@ class FixedClock final : public Clock {
   std::string ShortDate() override { return date; }
   // The day in UTC, as m/d/yyyy: a test sees which day the program asked for.
   std::string ShortDateOf(std::int64_t secondsSince1970) override {
-    const auto day = std::chrono::floor<std::chrono::days>(std::chrono::sys_seconds{std::chrono::seconds{secondsSince1970}});
+    const auto day =
+        std::chrono::floor<std::chrono::days>(std::chrono::sys_seconds{std::chrono::seconds{secondsSince1970}});
     const std::chrono::year_month_day ymd{day};
     return std::to_string(static_cast<unsigned>(ymd.month())) + "/" + std::to_string(static_cast<unsigned>(ymd.day())) +
            "/" + std::to_string(static_cast<int>(ymd.year()));

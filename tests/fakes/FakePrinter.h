@@ -16,9 +16,9 @@ class RecordingPrinter final : public Printer {
  public:
   bool hasPrinter = true;
   PrintQueue queue{"HP-1", true, true, false, {}};  // what DefaultQueue answers
-  PrintResult beginResult;  // what BeginDoc answers
-  PrintResult endResult;    // what EndDoc answers
-  int linesPerPage = 50;    // a new page after this many printed lines
+  PrintResult beginResult;                          // what BeginDoc answers
+  PrintResult endResult;                            // what EndDoc answers
+  int linesPerPage = 50;                            // a new page after this many printed lines
   std::vector<PrintJob> jobs;
   // "B+" and "B-" for the bold switches, "|text" for a printed line, "end"
   // for EndDoc, "abort" for AbortDoc, "queue" for DefaultQueue.
@@ -94,8 +94,7 @@ class ScriptedPrompts final : public PrintPrompts {
     asked.push_back(text);
     return yes;
   }
-  std::optional<std::string> SaveFileName(const std::string& title, const std::string&,
-                                          const std::string&) override {
+  std::optional<std::string> SaveFileName(const std::string& title, const std::string&, const std::string&) override {
     asked.push_back(title);
     return fileName;
   }

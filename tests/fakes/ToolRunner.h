@@ -22,7 +22,7 @@ extern char** environ;
 namespace linkshelf::fakes {
 
 struct ToolOutput {
-  int exitCode = -1;  // -1 when the tool could not be started or was killed
+  int exitCode = -1;   // -1 when the tool could not be started or was killed
   std::string output;  // stdout and stderr together
 };
 
@@ -79,8 +79,10 @@ class ScopedEnv {
     ::setenv(name_.c_str(), value.c_str(), 1);
   }
   ~ScopedEnv() {
-    if (had_) ::setenv(name_.c_str(), old_.c_str(), 1);
-    else ::unsetenv(name_.c_str());
+    if (had_)
+      ::setenv(name_.c_str(), old_.c_str(), 1);
+    else
+      ::unsetenv(name_.c_str());
   }
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;

@@ -103,8 +103,7 @@ TEST(AddBookmark, WritesTheRecordOrRefusesIt) {
 // Another category, or an address that only looks alike, is not asked about.
 TEST(AddBookmark, AsksBeforeAddingAnAddressTheCategoryHolds) {
   const std::string before = CrLf({"News?>>", "Links-", "News>>Paper>http://paper.example/>>>1/1/99>>>>"});
-  const std::string question =
-      "The address HTTP://Paper.example:80/ is already in the category news. Add it anyway?";
+  const std::string question = "The address HTTP://Paper.example:80/ is already in the category news. Add it anyway?";
   const struct {
     const char* what;
     std::string category, address;

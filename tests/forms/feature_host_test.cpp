@@ -18,10 +18,10 @@
 #include "fakes/FakeSpecialFolders.h"
 #include "forms/dialogs/frmAddBookmark.h"
 #include "forms/dialogs/frmQuickLink.h"
-#include "forms/main/CheckLinksFeature.h"
-#include "forms/main/DesktopCommands.h"
 #include "forms/main/ArrangeCommands.h"
 #include "forms/main/BrowserImport.h"
+#include "forms/main/CheckLinksFeature.h"
+#include "forms/main/DesktopCommands.h"
 #include "forms/main/DuplicatesFeature.h"
 #include "forms/main/FavoritesFeature.h"
 #include "forms/main/FileCommands.h"
@@ -87,7 +87,8 @@ TEST(FeatureLayer, EveryMenuItemIsBoundByTheWindowOrByExactlyOneFeature) {
   };
   const std::vector<Feature> features = {
       {"file commands", [&](FeatureHost& host) { FileCommands f(host, more.progress); }},
-      {"find and print", [&](FeatureHost& host) { FindPrintCommands f(host, more.printer, more.prompts, more.progress); }},
+      {"find and print",
+       [&](FeatureHost& host) { FindPrintCommands f(host, more.printer, more.prompts, more.progress); }},
       {"favorites", [&](FeatureHost& host) { FavoritesFeature f(host, more.folders); }},
       {"arrange", [&](FeatureHost& host) { ArrangeCommands f(host); }},
       {"browser import", [&](FeatureHost& host) { BrowserImport f(host, more.folders); }},

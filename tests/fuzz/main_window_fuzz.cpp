@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <fstream>
 
+#include "fakes/FakeProgramPorts.h"
 #include "forms/category_fixture.h"
 #include "forms/main/frmMain.h"
-#include "fakes/FakeProgramPorts.h"
 #include "fuzz/FuzzSupport.h"
 #include "store/FileIO.h"
 #include "store/FormatData.h"
@@ -81,17 +81,47 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t op = in.Byte();
     const auto& bar = main.browser.VScroll1;
     switch (op % 11) {
-      case 0: main.Cat_Click(1 + in.Byte() % kSlots); check("Cat_Click"); break;
-      case 1: main.bookmark_Click(1 + in.Byte() % kRows); check("bookmark_Click"); break;
-      case 2: main.VScroll1_Change(Clamp(bar.value + 1, bar.min, bar.max)); check("scroll down"); break;
-      case 3: main.VScroll1_Change(Clamp(bar.value - 1, bar.min, bar.max)); check("scroll up"); break;
-      case 4: main.VScroll1_Change(Clamp(bar.min + in.Byte(), bar.min, bar.max)); check("scroll jump"); break;
-      case 5: Edit(main, in); check("edit"); break;
-      case 6: main.mnuDeleteBookmark_Click(); check("delete bookmark"); break;
+      case 0:
+        main.Cat_Click(1 + in.Byte() % kSlots);
+        check("Cat_Click");
+        break;
+      case 1:
+        main.bookmark_Click(1 + in.Byte() % kRows);
+        check("bookmark_Click");
+        break;
+      case 2:
+        main.VScroll1_Change(Clamp(bar.value + 1, bar.min, bar.max));
+        check("scroll down");
+        break;
+      case 3:
+        main.VScroll1_Change(Clamp(bar.value - 1, bar.min, bar.max));
+        check("scroll up");
+        break;
+      case 4:
+        main.VScroll1_Change(Clamp(bar.min + in.Byte(), bar.min, bar.max));
+        check("scroll jump");
+        break;
+      case 5:
+        Edit(main, in);
+        check("edit");
+        break;
+      case 6:
+        main.mnuDeleteBookmark_Click();
+        check("delete bookmark");
+        break;
       case 7: main.FocusChanged("Cat" + std::to_string(1 + in.Byte() % kSlots)); break;
-      case 8: main.mnuDeleteCategory_Click(); check("delete category"); break;
-      case 9: main.mnuAddBookmark_Click(); check("add"); break;
-      case 10: main.btnGo_Click(); check("Go!"); break;
+      case 8:
+        main.mnuDeleteCategory_Click();
+        check("delete category");
+        break;
+      case 9:
+        main.mnuAddBookmark_Click();
+        check("add");
+        break;
+      case 10:
+        main.btnGo_Click();
+        check("Go!");
+        break;
     }
   }
   return 0;

@@ -17,8 +17,8 @@
 namespace linkshelf {
 namespace {
 
-using testing_support::ReadFile;
 using testing_support::Entries;
+using testing_support::ReadFile;
 
 namespace fs = std::filesystem;
 using fakes::TempDir;

@@ -7,9 +7,9 @@
 
 #include "fakes/DataFileFixture.h"
 #include "store/Arranging.h"
-#include "store/Text.h"
 #include "store/BatchWriter.h"
 #include "store/Deleting.h"
+#include "store/Text.h"
 
 namespace linkshelf {
 namespace {

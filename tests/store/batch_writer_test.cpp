@@ -95,7 +95,8 @@ std::vector<Record> RandomBookmarks(std::mt19937& rng, std::size_t count) {
   };
   std::vector<Record> bookmarks;
   for (std::size_t i = 0; i < count; ++i)
-    bookmarks.push_back({any(kCategories), any(kNames), any(kAddresses), any(kDescriptions), any(kVisits), any(kDates)});
+    bookmarks.push_back(
+        {any(kCategories), any(kNames), any(kAddresses), any(kDescriptions), any(kVisits), any(kDates)});
   return bookmarks;
 }
 
@@ -223,9 +224,9 @@ TEST(BatchWriter, ReportsEachBookmarkAndTheNewCategoriesComeFirstInItsOrder) {
 // and the category's in any letter case, and nothing it compares is changed
 // in what is written.
 TEST(BatchWriter, SkipsAnAddressItsCategoryHoldsAlready) {
-  const std::string file = CrLf({"News?>>", "Sports News?>>", "Links-", "News>>Paper>http://paper.example/>>>1/1/99>>>>",
-                                 "Sports News>>Scores>http://scores.example/>>>1/1/99>>>>",
-                                 "Orphan>>Lost>http://lost.example/>>>1/1/99>>>>"});
+  const std::string file = CrLf(
+      {"News?>>", "Sports News?>>", "Links-", "News>>Paper>http://paper.example/>>>1/1/99>>>>",
+       "Sports News>>Scores>http://scores.example/>>>1/1/99>>>>", "Orphan>>Lost>http://lost.example/>>>1/1/99>>>>"});
   const std::string skipped = "Skipped, already in category ";
   struct Case {
     const char* what;
@@ -236,18 +237,25 @@ TEST(BatchWriter, SkipsAnAddressItsCategoryHoldsAlready) {
       {"the file's record, spelt otherwise",
        {Bookmark("News", "Again", "HTTP://Paper.Example:80")},
        {AddStatus::AlreadyThere}},
-      {"the category in another letter case", {Bookmark("NEWS", "Again", "http://paper.example/")}, {AddStatus::AlreadyThere}},
+      {"the category in another letter case",
+       {Bookmark("NEWS", "Again", "http://paper.example/")},
+       {AddStatus::AlreadyThere}},
       {"another category holds it", {Bookmark("Travel", "Paper", "http://paper.example/")}, {AddStatus::Added}},
-      {"a category whose name ends like it is another", {Bookmark("News", "S", "http://scores.example/")}, {AddStatus::Added}},
+      {"a category whose name ends like it is another",
+       {Bookmark("News", "S", "http://scores.example/")},
+       {AddStatus::Added}},
       {"a long category name in another letter case",
        {Bookmark("SPORTS NEWS", "Again", "http://scores.example/")},
        {AddStatus::AlreadyThere}},
-      {"a path differing in case is another page", {Bookmark("News", "P", "http://paper.example/A")}, {AddStatus::Added}},
+      {"a path differing in case is another page",
+       {Bookmark("News", "P", "http://paper.example/A")},
+       {AddStatus::Added}},
       {"records of a category without a line of its own count",
        {Bookmark("Orphan", "Found", "http://lost.example")},
        {AddStatus::AlreadyThere}},
       {"an earlier bookmark of the batch",
-       {Bookmark("Travel", "Rail", "http://rail.example/%7Etimes"), Bookmark("travel", "Rail 2", "http://RAIL.example/~times")},
+       {Bookmark("Travel", "Rail", "http://rail.example/%7Etimes"),
+        Bookmark("travel", "Rail 2", "http://RAIL.example/~times")},
        {AddStatus::Added, AddStatus::AlreadyThere}},
       {"an earlier one that was refused or incomplete does not count",
        {Bookmark("Travel", "my links-page", "http://rail.example/"), Bookmark("Travel", "", "http://rail.example/"),
@@ -275,7 +283,8 @@ TEST(BatchWriter, SkipsAnAddressItsCategoryHoldsAlready) {
     }
     // The user's "add it anyway": nothing is skipped for being there.
     std::string kept = file;
-    const BatchResult keeping = AddBookmarksToText(kept, c.batch, {BatchSource::Own, FileEncoding::Utf8, DuplicateRule::Keep});
+    const BatchResult keeping =
+        AddBookmarksToText(kept, c.batch, {BatchSource::Own, FileEncoding::Utf8, DuplicateRule::Keep});
     EXPECT_EQ(keeping.alreadyThere, 0u);
     EXPECT_EQ(keeping.added, already + result.added);
   }
@@ -293,17 +302,17 @@ TEST(BatchWriter, TheSameBookmarksAgainChangeNothingAndAreTold) {
   EXPECT_EQ(f.Content(), file);
   EXPECT_EQ(again.alreadyThere, 2u);
 
-  const BatchResult mixed = AddBookmarks(f.file,
-                                         {Bookmark("News", "Paper", "http://paper.example/"),
-                                          Bookmark("News", "my links-page", "http://l.example/"),
-                                          Bookmark("News", "TV > Radio", "http://tv.example/"),
-                                          Bookmark("News", "Radio", "http://radio.example")},
-                                         BatchSource::Outside);
+  const BatchResult mixed = AddBookmarks(
+      f.file,
+      {Bookmark("News", "Paper", "http://paper.example/"), Bookmark("News", "my links-page", "http://l.example/"),
+       Bookmark("News", "TV > Radio", "http://tv.example/"), Bookmark("News", "Radio", "http://radio.example")},
+      BatchSource::Outside);
   EXPECT_EQ(mixed.added, 1u);
-  EXPECT_EQ(mixed.notes, (std::vector<BatchNote>{{"Paper <http://paper.example/>", "Skipped, already in category News"},
-                                                 {"my links-page <http://l.example/>", kDividerTextMessage},
-                                                 {"TV \xE2\x80\xBA Radio <http://tv.example/>", kChangedReason},
-                                                 {"Radio <http://radio.example>", "Skipped, already in category News"}}));
+  EXPECT_EQ(mixed.notes,
+            (std::vector<BatchNote>{{"Paper <http://paper.example/>", "Skipped, already in category News"},
+                                    {"my links-page <http://l.example/>", kDividerTextMessage},
+                                    {"TV \xE2\x80\xBA Radio <http://tv.example/>", kChangedReason},
+                                    {"Radio <http://radio.example>", "Skipped, already in category News"}}));
   ShowBatchSummary(f.dialogs, mixed, {"Linkshelf", "imported from a.html"});
   ASSERT_EQ(f.dialogs.messages.size(), 1u);
   EXPECT_EQ(f.dialogs.messages[0].text, std::string("1 bookmark was imported from a.html. 1 of them was ") +

@@ -13,8 +13,8 @@
 namespace linkshelf {
 namespace {
 
-using testing_support::ReadFile;
 using testing_support::Entries;
+using testing_support::ReadFile;
 
 namespace fs = std::filesystem;
 using fakes::DataFileFixture;
@@ -176,8 +176,7 @@ TEST(DataFileWrite, FailuresAreReportedAndTheOldContentStays) {
     std::function<void(DataFileFixture&)> check;  // the file is as it was
   };
   const Case cases[] = {
-      {"missing folder",
-       [](DataFileFixture& f) { f.file.SetPath(f.dir.path() / "gone" / "Bookmarks.bkm"); },
+      {"missing folder", [](DataFileFixture& f) { f.file.SetPath(f.dir.path() / "gone" / "Bookmarks.bkm"); },
        [](DataFileFixture& f) { EXPECT_FALSE(fs::exists(f.dir.path() / "gone")); }},
       {"read-only file",
        [&](DataFileFixture& f) {
@@ -268,14 +267,16 @@ TEST(DataFileUpdate, WritesAreAnnouncedAfterTheLockIsLetGo) {
   EXPECT_EQ(f.file.Update([](ReadResult& read) {
     read.bytes.insert(0, "B?>>\r\n");
     return true;
-  }), UpdateStatus::Written);
+  }),
+            UpdateStatus::Written);
   EXPECT_EQ(f.file.Update([](ReadResult&) { return false; }), UpdateStatus::Unchanged);
   // A Windows-1252 file cannot take the new text: the write fails.
   f.Write("Caf\xE9?>>\r\nLinks-\r\n");
   EXPECT_EQ(f.file.Update([](ReadResult& read) {
     read.bytes.insert(0, "\xC4\x85?>>\r\n");
     return true;
-  }), UpdateStatus::WriteFailed);
+  }),
+            UpdateStatus::WriteFailed);
   EXPECT_EQ(heard, (std::vector<std::string>{"A?>>\r\nLinks-\r\n", "B?>>\r\nA?>>\r\nLinks-\r\n"}));
 }
 

@@ -191,8 +191,7 @@ void RecordTemporaryModes(const fs::path& dir, std::set<unsigned>& modes) {
   }
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
     struct stat info {};
-    if (IsTemporaryName(entry.path().filename().string(), "Bookmarks.bkm") &&
-        ::lstat(entry.path().c_str(), &info) == 0)
+    if (IsTemporaryName(entry.path().filename().string(), "Bookmarks.bkm") && ::lstat(entry.path().c_str(), &info) == 0)
       modes.insert(info.st_mode & 07777);
   }
 }
@@ -203,8 +202,10 @@ TEST(TemporaryFiles, NeverMoreOpenThanTheTarget) {
   DataFileFixture f;
   const fs::path dir = fs::canonical(f.dir.path());
   f.Write("-Links-\r\n");
-  for (const auto& [target, kind] : {std::pair{0600u, TemporaryKind::Unnamed}, {0640u, TemporaryKind::Unnamed},
-                                     {0600u, TemporaryKind::Named}, {0640u, TemporaryKind::Named}}) {
+  for (const auto& [target, kind] : {std::pair{0600u, TemporaryKind::Unnamed},
+                                     {0640u, TemporaryKind::Unnamed},
+                                     {0600u, TemporaryKind::Named},
+                                     {0640u, TemporaryKind::Named}}) {
     SCOPED_TRACE(std::to_string(target) + (kind == TemporaryKind::Named ? " named" : " unnamed"));
     fs::permissions(f.path(), static_cast<fs::perms>(target));
     const std::string big(48u << 20, 'x');
@@ -228,14 +229,15 @@ TEST(TemporaryFiles, ANewFileGetsTheModeTheUmaskAllows) {
     unsigned mode;
   };
   const Case cases[] = {{022, 0644}, {077, 0600}, {027, 0640}};
-  for (const auto& c : cases) for (const auto kind : {TemporaryKind::Unnamed, TemporaryKind::Named}) {
-    TempDir dir;
-    const mode_t previous = ::umask(c.umask);
-    const auto written = WriteFileAtomically(dir.path() / "new.bkm", "-Links-\r\n", kind);
-    ::umask(previous);
-    ASSERT_TRUE(written) << written.error;
-    EXPECT_EQ(static_cast<unsigned>(fs::status(dir.path() / "new.bkm").permissions()), c.mode) << std::oct << c.umask;
-  }
+  for (const auto& c : cases)
+    for (const auto kind : {TemporaryKind::Unnamed, TemporaryKind::Named}) {
+      TempDir dir;
+      const mode_t previous = ::umask(c.umask);
+      const auto written = WriteFileAtomically(dir.path() / "new.bkm", "-Links-\r\n", kind);
+      ::umask(previous);
+      ASSERT_TRUE(written) << written.error;
+      EXPECT_EQ(static_cast<unsigned>(fs::status(dir.path() / "new.bkm").permissions()), c.mode) << std::oct << c.umask;
+    }
 }
 
 // What is made from the data file (an export, a printed listing) is never

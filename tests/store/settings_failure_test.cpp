@@ -4,11 +4,11 @@
 
 #include <fstream>
 
-#include "forms/main/frmMain.h"
 #include "fakes/FakeDesktopShortcuts.h"
 #include "fakes/FakePorts.h"
-#include "store/Registry.h"
 #include "forms/dialogs/frmChngDirectory.h"
+#include "forms/main/frmMain.h"
+#include "store/Registry.h"
 
 namespace linkshelf {
 namespace {

@@ -14,8 +14,8 @@ namespace linkshelf::testing_support {
 
 inline std::string MozLz4(const std::string& text) {
   std::string block(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(text.size()))), '\0');
-  const int n = LZ4_compress_default(text.data(), block.data(), static_cast<int>(text.size()),
-                                     static_cast<int>(block.size()));
+  const int n =
+      LZ4_compress_default(text.data(), block.data(), static_cast<int>(text.size()), static_cast<int>(block.size()));
   block.resize(static_cast<std::size_t>(n));
   std::string out("mozLz40\0", 8);
   const auto size = static_cast<std::uint32_t>(text.size());

@@ -14,20 +14,20 @@
 #include <vector>
 
 #include "fakes/FakeDesktop.h"
-#include "fakes/FakePorts.h"
-#include "fakes/FakeSpecialFolders.h"
-#include "fakes/FakePrinter.h"
-#include "forms/main/frmMain.h"
 #include "fakes/FakeDesktopShortcuts.h"
+#include "fakes/FakePorts.h"
+#include "fakes/FakePrinter.h"
+#include "fakes/FakeSpecialFolders.h"
+#include "forms/main/frmMain.h"
 #include "platform/linux/IniSettings.h"
 #include "platform/linux/QtDialogs.h"
-#include "store/Registry.h"
-#include "ui/MainWindow.h"
 #include "platform/linux/QtLinkChecker.h"
 #include "platform/linux/QtProgress.h"
+#include "store/Registry.h"
+#include "support/Files.h"
+#include "ui/MainWindow.h"
 #include "ui/ProgramWindow.h"
 #include "ui/QtFormHost.h"
-#include "support/Files.h"
 
 // The program wired as src/app/main.cpp wires it (ProgramWindow), with the
 // real settings file, message boxes and dialogs, but a recording shell, a

@@ -29,9 +29,7 @@ const std::string kFile = fakes::CrLf({
     "Music>>Blue Note>http://bluenote.example/>Jazz clubs>>12/27/98>>>>",
 });
 
-QString Cell(const QTreeView& list, int row, int column) {
-  return list.model()->index(row, column).data().toString();
-}
+QString Cell(const QTreeView& list, int row, int column) { return list.model()->index(row, column).data().toString(); }
 
 // One window over a data file in a temporary folder, with in-memory
 // settings, message boxes and shell.

@@ -124,7 +124,8 @@ void FirstRunTest::aNewFolderMadeInTheDialogBecomesTheDirectory() {
 
   QCOMPARE(app.Unexpected(), std::vector<std::string>{});
   const fs::path made = fs::canonical(app.folders.home) / "Bookmarks";
-  QCOMPARE(prompt, QString::fromStdString("New Folder: Name of the new folder in " + made.parent_path().string() + ":"));
+  QCOMPARE(prompt,
+           QString::fromStdString("New Folder: Name of the new folder in " + made.parent_path().string() + ":"));
   QCOMPARE(app.registry.GetAppSetting(kAppName, kSettings, "Directory"), made.string());
   QCOMPARE(ReadFile(made / "Bookmarks.bkm"), std::string("-Links-\r\n"));
   QVERIFY(!fs::exists(app.folders.data / "Bookmarks.bkm"));

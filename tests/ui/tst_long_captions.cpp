@@ -4,8 +4,8 @@
 #include <QStyle>
 #include <QTest>
 
-#include "ui/ViewSupport.h"
 #include "UiHarness.h"
+#include "ui/ViewSupport.h"
 
 using namespace linkshelf;
 using namespace linkshelf::uitest;

@@ -27,9 +27,8 @@ const std::string kFile = fakes::CrLf({
     "Music>>Blue Note>http://bluenote.example/>Jazz clubs>>12/27/98>>>>",
 });
 
-const char* const kCommands[] = {"mnuFileFind",     "mnuFilePageSetup",      "mnuFilePrint",
-                                 "mnuSetQuickLink", "mnuOptionsPreferences", "mnuHelpContents",
-                                 "mnuHelpSearch",   "mnuHelpAbout"};
+const char* const kCommands[] = {"mnuFileFind",           "mnuFilePageSetup", "mnuFilePrint",  "mnuSetQuickLink",
+                                 "mnuOptionsPreferences", "mnuHelpContents",  "mnuHelpSearch", "mnuHelpAbout"};
 
 // Shows "Blue Note" in the details panel, as a user would pick it.
 void ShowBlueNote(App& app) {
@@ -90,14 +89,21 @@ void MenusWiredTest::everyCommandIsEnabled() {
 void MenusWiredTest::eachCommandReachesItsWindowOrPort_data() {
   QTest::addColumn<QString>("command");
   QTest::addColumn<QString>("expected");
-  QTest::newRow("Find") << "mnuFileFind" << "window linkshelf::FindBookmarkDialog";
-  QTest::newRow("Page Setup") << "mnuFilePageSetup" << "page setup";
+  QTest::newRow("Find") << "mnuFileFind"
+                        << "window linkshelf::FindBookmarkDialog";
+  QTest::newRow("Page Setup") << "mnuFilePageSetup"
+                              << "page setup";
   QTest::newRow("Print") << "mnuFilePrint" << QString("printed; Linkshelf: ") + kPrintedMessage;
-  QTest::newRow("Set as QuickLink") << "mnuSetQuickLink" << "window linkshelf::QuickLinkDialog";
-  QTest::newRow("Preferences") << "mnuOptionsPreferences" << "window linkshelf::PropertiesDialog";
-  QTest::newRow("Contents") << "mnuHelpContents" << "help contents";
-  QTest::newRow("Search For Help On") << "mnuHelpSearch" << "help search";
-  QTest::newRow("About") << "mnuHelpAbout" << "window linkshelf::AboutDialog";
+  QTest::newRow("Set as QuickLink") << "mnuSetQuickLink"
+                                    << "window linkshelf::QuickLinkDialog";
+  QTest::newRow("Preferences") << "mnuOptionsPreferences"
+                               << "window linkshelf::PropertiesDialog";
+  QTest::newRow("Contents") << "mnuHelpContents"
+                            << "help contents";
+  QTest::newRow("Search For Help On") << "mnuHelpSearch"
+                                      << "help search";
+  QTest::newRow("About") << "mnuHelpAbout"
+                         << "window linkshelf::AboutDialog";
 }
 
 void MenusWiredTest::eachCommandReachesItsWindowOrPort() {
@@ -181,13 +187,17 @@ void MenusWiredTest::functionKeysOpenTheirSlotWhateverTheModifiers() {
 void MenusWiredTest::trayMenuDrivesTheProgram_data() {
   QTest::addColumn<QString>("item");
   QTest::addColumn<QString>("expected");
-  QTest::newRow("Return to Linkshelf") << "mnuMenuReturntoLS" << "main shown";
-  QTest::newRow("Search") << "mnuFileFindBookmark" << "window linkshelf::FindBookmarkDialog; main hidden";
+  QTest::newRow("Return to Linkshelf") << "mnuMenuReturntoLS"
+                                       << "main shown";
+  QTest::newRow("Search") << "mnuFileFindBookmark"
+                          << "window linkshelf::FindBookmarkDialog; main hidden";
   QTest::newRow("Add Bookmark from the browser")
       << "mnuMenuAddBookmark"
       << "window linkshelf::AddBookmarkDialog name=Blue Note address=http://bluenote.example/ once; main hidden";
-  QTest::newRow("a QuickLink") << "mnuMenuQuickLink2" << "opened http://two.example/; main hidden";
-  QTest::newRow("Exit") << "mnuMenuExit" << "ended";
+  QTest::newRow("a QuickLink") << "mnuMenuQuickLink2"
+                               << "opened http://two.example/; main hidden";
+  QTest::newRow("Exit") << "mnuMenuExit"
+                        << "ended";
 }
 
 void MenusWiredTest::trayMenuDrivesTheProgram() {

@@ -4,15 +4,15 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPrinterInfo>
-#include <QPushButton>
 #include <QPageSetupDialog>
-#include <QRadioButton>
-#include <QTimer>
+#include <QPrinterInfo>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -90,8 +90,7 @@ void PrintPdfTest::printsTheListingIntoAPdfFile() {
                         "Address:", "http://finder.example/", "Description:"}));
   // The labels are bold, the values regular: the file embeds both weights.
   const QString fonts = Run("pdffonts", {pdf});
-  QVERIFY2(fonts.contains(QRegularExpression("Bold", QRegularExpression::CaseInsensitiveOption)),
-           qPrintable(fonts));
+  QVERIFY2(fonts.contains(QRegularExpression("Bold", QRegularExpression::CaseInsensitiveOption)), qPrintable(fonts));
   QVERIFY2(NonEmptyLines(fonts).size() >= 4, qPrintable(fonts));  // header, rule, two fonts
 }
 

@@ -155,8 +155,8 @@ class TestQuickLinks final : public QObject {
     QApplication::sendEvent(box, &repeat);
 
     QCOMPARE(opened, (std::vector<int>{2, 12, 1, 4}));
-    QCOMPARE(seen.keys, (std::vector<int>{Qt::Key_F2, Qt::Key_F12, Qt::Key_F1, Qt::Key_F13, Qt::Key_A, Qt::Key_F4,
-                                          Qt::Key_F4}));
+    QCOMPARE(seen.keys,
+             (std::vector<int>{Qt::Key_F2, Qt::Key_F12, Qt::Key_F1, Qt::Key_F13, Qt::Key_A, Qt::Key_F4, Qt::Key_F4}));
     QCOMPARE(box->text(), QString("a"));
   }
 };

@@ -2,8 +2,8 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileSystemModel>
-#include <QListView>
 #include <QLineEdit>
+#include <QListView>
 #include <QTest>
 #include <QTimer>
 
@@ -11,8 +11,8 @@
 #include <fstream>
 #include <string>
 
-#include "forms/main/FileCommands.h"
 #include "fakes/FakePorts.h"
+#include "forms/main/FileCommands.h"
 #include "platform/linux/QtDialogs.h"
 
 using namespace linkshelf;
@@ -56,11 +56,21 @@ void SavePickerTest::aBareNameGetsTheChosenTypesExtension_data() {
   QTest::addColumn<QString>("filter");
   QTest::addColumn<QString>("typed");
   QTest::addColumn<QString>("saved");
-  QTest::newRow("bookmark file") << "Bookmarks (*.bkm)" << "Work" << "Work.bkm";
-  QTest::newRow("already has it") << "Bookmarks (*.bkm)" << "Work.bkm" << "Work.bkm";
-  QTest::newRow("another extension is kept") << "Bookmarks (*.bkm)" << "Work.old" << "Work.old";
-  QTest::newRow("first of two patterns") << "Netscape Bookmarks (*.html *.htm)" << "export" << "export.html";
-  QTest::newRow("second pattern typed") << "Netscape Bookmarks (*.html *.htm)" << "export.htm" << "export.htm";
+  QTest::newRow("bookmark file") << "Bookmarks (*.bkm)"
+                                 << "Work"
+                                 << "Work.bkm";
+  QTest::newRow("already has it") << "Bookmarks (*.bkm)"
+                                  << "Work.bkm"
+                                  << "Work.bkm";
+  QTest::newRow("another extension is kept") << "Bookmarks (*.bkm)"
+                                             << "Work.old"
+                                             << "Work.old";
+  QTest::newRow("first of two patterns") << "Netscape Bookmarks (*.html *.htm)"
+                                         << "export"
+                                         << "export.html";
+  QTest::newRow("second pattern typed") << "Netscape Bookmarks (*.html *.htm)"
+                                        << "export.htm"
+                                        << "export.htm";
 }
 
 void SavePickerTest::aBareNameGetsTheChosenTypesExtension() {

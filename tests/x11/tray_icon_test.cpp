@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -103,8 +102,11 @@ TEST(QtTrayIcon, ShowsOneIconInTheTrayWithTheMenuAndExitRemovesIt) {
   QtTrayIcon icon;
   std::vector<std::string> calls;
   TaskBar taskBar{icon, quickLinks,
-                  TaskBarActions{[&] { calls.push_back("show"); }, [] { return false; }, {},
-                                 [&] { calls.push_back("capture"); }, [&] { calls.push_back("end"); }}};
+                  TaskBarActions{[&] { calls.push_back("show"); },
+                                 [] { return false; },
+                                 {},
+                                 [&] { calls.push_back("capture"); },
+                                 [&] { calls.push_back("end"); }}};
 
   ASSERT_TRUE(icon.DesktopHasTray());
   taskBar.AddTrayIcon();

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 #include <cstdlib>
 #include <set>
@@ -21,12 +20,12 @@
 #include "fakes/FakeDesktop.h"
 #include "fakes/FakeDesktopShortcuts.h"
 #include "fakes/FakeFeatureHost.h"
-#include "forms/main/TrayCapture.h"
-#include "ui/QtFormHost.h"
 #include "fakes/FakePorts.h"
+#include "forms/main/TrayCapture.h"
 #include "platform/linux/FirefoxOpenPages.h"
 #include "platform/linux/X11WindowList.h"
 #include "support/MozLz4Writer.h"
+#include "ui/QtFormHost.h"
 #include "x11/XServer.h"
 
 // Last: Xlib defines None, Bool and Status as macros.
@@ -80,9 +79,8 @@ class XWindows {
   }
   void SetStacking(const std::vector<Window>& bottomToTop) {
     std::vector<unsigned long> ids(bottomToTop.begin(), bottomToTop.end());
-    XChangeProperty(dpy_, DefaultRootWindow(dpy_), XInternAtom(dpy_, "_NET_CLIENT_LIST_STACKING", False), XA_WINDOW,
-                    32, PropModeReplace, reinterpret_cast<const unsigned char*>(ids.data()),
-                    static_cast<int>(ids.size()));
+    XChangeProperty(dpy_, DefaultRootWindow(dpy_), XInternAtom(dpy_, "_NET_CLIENT_LIST_STACKING", False), XA_WINDOW, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(ids.data()), static_cast<int>(ids.size()));
     XSync(dpy_, False);
   }
   void ClearStacking() {
@@ -152,8 +150,7 @@ TEST(X11WindowList, WindowManagersStackingListIsUsedWhenPresent) {
   X11WindowList list(x11test::DisplayName());
   const auto windows = list.TopLevelWindows();
   x.ClearStacking();
-  EXPECT_EQ(Ours(windows, kTitles),
-            (std::vector<std::string>{"Back Page - Chromium", "Docs \u2014 Mozilla Firefox"}));
+  EXPECT_EQ(Ours(windows, kTitles), (std::vector<std::string>{"Back Page - Chromium", "Docs \u2014 Mozilla Firefox"}));
 }
 
 // Firefox names its browser windows by their class; one showing a page

@@ -102,8 +102,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   ::setenv("DISPLAY", g_display.c_str(), 1);
-  const pid_t trayer = Spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width",
-                              "120", "--heighttype", "pixel", "--height", "32"});
+  const pid_t trayer = Spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
+                              "--heighttype", "pixel", "--height", "32"});
   if (!WaitForTray(g_display)) {
     std::fprintf(stderr, "trayer did not take the notification area (is the trayer package installed?)\n");
     Stop(trayer);

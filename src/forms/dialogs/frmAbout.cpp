@@ -4,10 +4,7 @@ namespace linkshelf {
 
 const std::vector<SystemInfoProgram>& SystemInfoPrograms() {
   static const std::vector<SystemInfoProgram> programs{
-      {"hardinfo2", {}},
-      {"hardinfo", {}},
-      {"kinfocenter", {}},
-      {"gnome-control-center", {"info-overview"}},
+      {"hardinfo2", {}},   {"hardinfo", {}}, {"kinfocenter", {}}, {"gnome-control-center", {"info-overview"}},
       {"xfce4-about", {}},
   };
   return programs;

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "ports/Ports.h"
-#include "ports/FormHost.h"
-#include "ports/Programs.h"
 #include "forms/FormControls.h"
+#include "ports/FormHost.h"
+#include "ports/Ports.h"
+#include "ports/Programs.h"
 
 // The About box: title, version, the maker's site and the system
 // information program.

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "exchange/Find.h"
-#include "ports/Ports.h"
-#include "ports/FormHost.h"
-#include "store/DataFile.h"
 #include "forms/FormControls.h"
+#include "ports/FormHost.h"
+#include "ports/Ports.h"
+#include "store/DataFile.h"
 #include "store/Registry.h"
 
 // The "Find Bookmark" window, shown without blocking the main window: a

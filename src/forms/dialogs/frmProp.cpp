@@ -39,8 +39,8 @@ constexpr std::array<EngineRow, frmProp::kEngineCount> kEngineRows{{
 
 // The order in which opening the dialog reads the engine switches.
 constexpr std::array<frmProp::Engine, frmProp::kEngineCount> kLoadOrder{
-    frmProp::Yahoo, frmProp::UserDefined, frmProp::Lycos,    frmProp::Infoseek,
-    frmProp::HotBot, frmProp::Excite,     frmProp::AltaVista,
+    frmProp::Yahoo,  frmProp::UserDefined, frmProp::Lycos,     frmProp::Infoseek,
+    frmProp::HotBot, frmProp::Excite,      frmProp::AltaVista,
 };
 
 CheckBox MakeBox(std::string name, Twips place) { return {MakeControl(std::move(name), place), false}; }

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "desktop/QuickLinks.h"
-#include "ports/Ports.h"
-#include "ports/FormHost.h"
 #include "forms/FormControls.h"
+#include "ports/FormHost.h"
+#include "ports/Ports.h"
 
 // The "Set QuickLink Key" dialog: binds one of F1 to F12 to the bookmark the
 // details panel shows. Shown modal, so the panel's texts cannot change while

@@ -116,9 +116,9 @@ void FileWatching::OfferConflictCopies() {
     offered_.insert(copy);
     const bool merge =
         main_.Ports().dialogs.Ask("A sync tool has left a conflicting copy of the bookmark file beside it:\n" +
-                                        copy.string() + "\nIt may hold bookmarks that " + path->filename().string() +
-                                        " does not. Merge its bookmarks into the bookmark file now?",
-                                    "Linkshelf");
+                                      copy.string() + "\nIt may hold bookmarks that " + path->filename().string() +
+                                      " does not. Merge its bookmarks into the bookmark file now?",
+                                  "Linkshelf");
     if (merge) files_.MergeFile(copy.string());
   }
 }

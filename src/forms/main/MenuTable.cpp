@@ -54,16 +54,15 @@ MenuTable MenuTable::MainMenus() {
             Separator(), Item("mnuFileMerge", "Merge"), Item("mnuFileFind", "Find"), Separator(),
             Item("mnuFilePageSetup", "Page Set&up..."), Item("mnuFilePrint", "&Print...", "Ctrl+P"), Separator(),
             Item("mnuFileExit", "E&xit")}));
-  bar.push_back(
-      Menu("mnuOptions", "&Options",
-           {Item("mnuOptionsUndo", "&Undo", "Ctrl+Z"), Item("mnuOptionsRedo", "&Redo", "Ctrl+Shift+Z; Ctrl+Y"),
-            Separator(), Item("mnuAddBookmark", "Add Bookmark", "Ctrl+B"), Item("mnuDeleteBookmark", "Delete Bookmark", "Del"),
-            Item("mnuDeleteCategory", "Delete Category", "Shift+Del"), Separator(),
-            Item("mnuSortCategory", "Sort Category"), Item("mnuSortCategories", "Sort Categories"),
-            Item("mnuMoveUp", "Move Up", "Alt+Up"), Item("mnuMoveDown", "Move Down", "Alt+Down"), Separator(),
-            Item("mnuSetQuickLink", "Set as QuickLink", "Ctrl+L"), Separator(),
-            Item("mnuFindDuplicates", "Find &Duplicates..."), Item("mnuOptionsCheckLinks", "Check &Links..."), Separator(),
-            Item("mnuOptionsPreferences", "&Preferences")}));
+  bar.push_back(Menu(
+      "mnuOptions", "&Options",
+      {Item("mnuOptionsUndo", "&Undo", "Ctrl+Z"), Item("mnuOptionsRedo", "&Redo", "Ctrl+Shift+Z; Ctrl+Y"), Separator(),
+       Item("mnuAddBookmark", "Add Bookmark", "Ctrl+B"), Item("mnuDeleteBookmark", "Delete Bookmark", "Del"),
+       Item("mnuDeleteCategory", "Delete Category", "Shift+Del"), Separator(), Item("mnuSortCategory", "Sort Category"),
+       Item("mnuSortCategories", "Sort Categories"), Item("mnuMoveUp", "Move Up", "Alt+Up"),
+       Item("mnuMoveDown", "Move Down", "Alt+Down"), Separator(), Item("mnuSetQuickLink", "Set as QuickLink", "Ctrl+L"),
+       Separator(), Item("mnuFindDuplicates", "Find &Duplicates..."), Item("mnuOptionsCheckLinks", "Check &Links..."),
+       Separator(), Item("mnuOptionsPreferences", "&Preferences")}));
   bar.push_back(Menu("mnuHelp", "&Help",
                      {Item("mnuHelpContents", "&Contents"), Item("mnuHelpSearch", "&Search For Help On..."),
                       Item("mnuHelpAbout", "&About Linkshelf...")}));

@@ -80,7 +80,8 @@ void frmMain::Form_Load(const std::vector<std::string>& args) {
   if (request.bookmarkFile) {
     // Both or neither: a crash between two writes would name a file nobody chose.
     const auto& [folder, file] = *request.bookmarkFile;
-    const auto saved = registry.SaveAppSettings(kAppName, kSettings, {{kDirectoryKey.key, folder}, {kBookmarkFileKey.key, file}});
+    const auto saved =
+        registry.SaveAppSettings(kAppName, kSettings, {{kDirectoryKey.key, folder}, {kBookmarkFileKey.key, file}});
     if (!saved) ports_.dialogs.MsgBox(saved.error, "Error", MsgIcon::Critical);
     path = JoinDataPath(folder, file);
     captionName = file;

@@ -22,8 +22,10 @@ std::vector<std::string> UsualFirefoxDirs() {
   const std::string h = home != nullptr ? home : "";
   if (!h.empty()) dirs.push_back(h + "/.mozilla/firefox");
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg != nullptr && *xdg == '/') dirs.push_back(std::string(xdg) + "/mozilla/firefox");
-  else if (!h.empty()) dirs.push_back(h + "/.config/mozilla/firefox");
+  if (xdg != nullptr && *xdg == '/')
+    dirs.push_back(std::string(xdg) + "/mozilla/firefox");
+  else if (!h.empty())
+    dirs.push_back(h + "/.config/mozilla/firefox");
   if (!h.empty()) {
     dirs.push_back(h + "/snap/firefox/common/.mozilla/firefox");
     dirs.push_back(h + "/.var/app/org.mozilla.firefox/.mozilla/firefox");
@@ -54,9 +56,9 @@ OpenPagesResult FirefoxOpenPages::DecodeSession(const std::string& path, std::st
     return result;
   }
   json.resize(block->decompressedSize);
-  const int written = LZ4_decompress_safe(block->compressed.data(), json.data(),
-                                          static_cast<int>(block->compressed.size()),
-                                          static_cast<int>(block->decompressedSize));
+  const int written =
+      LZ4_decompress_safe(block->compressed.data(), json.data(), static_cast<int>(block->compressed.size()),
+                          static_cast<int>(block->decompressedSize));
   if (written < 0 || static_cast<std::uint32_t>(written) != block->decompressedSize) {
     result.error = path + ": the compressed session is damaged";
     json.clear();

@@ -144,8 +144,8 @@ ActionResult FreedesktopShortcuts::WriteEntry(DesktopItem item) {
   // Desktops start a launcher on the desktop only when it is executable, and
   // some also want it marked trusted.
   std::error_code ec;
-  fs::permissions(file, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
-                  fs::perm_options::add, ec);
+  fs::permissions(file, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add,
+                  ec);
   if (ec) return ActionResult::Fail("Could not make " + file.string() + " executable: " + ec.message() + ".");
   // Where no metadata service runs there is nothing to mark, and the
   // executable entry is all the desktop looks at; so this may fail quietly.

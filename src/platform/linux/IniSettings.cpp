@@ -58,8 +58,8 @@ bool SameKey(const Key& a, const Key& b) { return a.root == b.root && IEquals(a.
 
 bool IsBelow(const Key& child, const Key& parent) {
   return child.root == parent.root && child.subkey.size() > parent.subkey.size() &&
-         (parent.subkey.empty() || (child.subkey[parent.subkey.size()] == '\\' &&
-                                    IStartsWith(child.subkey, parent.subkey)));
+         (parent.subkey.empty() ||
+          (child.subkey[parent.subkey.size()] == '\\' && IStartsWith(child.subkey, parent.subkey)));
 }
 
 // ---- quoting ---------------------------------------------------------------
@@ -82,8 +82,8 @@ bool NeedsQuotes(std::string_view s) {
 }
 
 bool NameNeedsQuotes(std::string_view s) {
-  return s.empty() || NeedsQuotes(s) || s.find('=') != std::string_view::npos || s.front() == ';' ||
-         s.front() == '#' || s.front() == '[';
+  return s.empty() || NeedsQuotes(s) || s.find('=') != std::string_view::npos || s.front() == ';' || s.front() == '#' ||
+         s.front() == '[';
 }
 
 std::string Quote(std::string_view s) {
@@ -288,8 +288,7 @@ std::optional<std::size_t> FindEntry(const Document& doc, const Key& key, const 
   std::optional<std::size_t> found;
   for (std::size_t i = 0; i < doc.lines.size(); ++i) {
     const auto& line = doc.lines[i];
-    if (line.kind == Line::Kind::Entry && line.key && SameKey(*line.key, key) && IEquals(line.name, name))
-      found = i;
+    if (line.kind == Line::Kind::Entry && line.key && SameKey(*line.key, key) && IEquals(line.name, name)) found = i;
   }
   return found;
 }

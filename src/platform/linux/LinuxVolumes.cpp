@@ -90,8 +90,8 @@ std::string Env(const char* name) {
 // under $HOME. Empty when the file or the line is not there.
 std::string DocumentsFromUserDirs(const std::string& home) {
   const std::string config = Env("XDG_CONFIG_HOME");
-  const std::filesystem::path base =
-      !config.empty() && config.front() == '/' ? std::filesystem::path(config) : std::filesystem::path(home) / ".config";
+  const std::filesystem::path base = !config.empty() && config.front() == '/' ? std::filesystem::path(config)
+                                                                              : std::filesystem::path(home) / ".config";
   const ReadResult read = ReadWholeFile(base / "user-dirs.dirs");
   if (read.status != ReadStatus::Ok) return {};
   std::istringstream lines(read.bytes);

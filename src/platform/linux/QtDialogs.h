@@ -35,7 +35,7 @@ class QtDialogs final : public Dialogs {
   struct Question {
     std::string kind;  // "message", "question" (answered "yes" for Yes), "input", "open", "save", "folder"
     std::string title;
-    std::string text;  // the message or prompt; the filter for a file picker
+    std::string text;     // the message or prompt; the filter for a file picker
     std::string details;  // a message's unfolding text; a file picker's initial folder
   };
   // Runs while the question is "shown": it sees the program as the user

@@ -254,10 +254,9 @@ bool QtPrintPrompts::AskYesNo(const std::string& text, const std::string& title)
 
 std::optional<std::string> QtPrintPrompts::SaveFileName(const std::string& title, const std::string& suggestedName,
                                                         const std::string& filter) {
-  const QString chosen =
-      QFileDialog::getSaveFileName(ActiveParent(), QString::fromStdString(title),
-                                   QDir::home().filePath(QString::fromStdString(suggestedName)),
-                                   QString::fromStdString(filter));
+  const QString chosen = QFileDialog::getSaveFileName(ActiveParent(), QString::fromStdString(title),
+                                                      QDir::home().filePath(QString::fromStdString(suggestedName)),
+                                                      QString::fromStdString(filter));
   if (chosen.isEmpty()) return std::nullopt;
   return chosen.toStdString();
 }
