@@ -25,9 +25,10 @@ class CountingShell final : public Shell {
  public:
   std::size_t opened = 0;
   std::string last;
-  void Open(const std::string& address) override {
+  ActionResult Open(const std::string& address) override {
     ++opened;
     last = address;
+    return {};
   }
 };
 

@@ -64,12 +64,7 @@ fs::path CollectionFile(std::size_t bookmarks) {
   return path;
 }
 
-class NoProgress final : public Progress {
- public:
-  void Begin(const std::string&) override {}
-  bool Continue(int, int) override { return true; }
-  void End() override {}
-};
+using NoProgress = fakes::NoProgress;
 
 // The main window model over in-memory ports, its data file in a folder of
 // its own, with the File commands bound as the program binds them.

@@ -50,7 +50,7 @@ void Search(benchmark::State& state, std::string text, std::size_t atLeast) {
   for (const auto& engine : kSearchEngines) env.memorySettings.Set(kSearchSection, engine.switchKey.key, "1");
   env.memorySettings.Set(kSearchSection, kUDEngineKey.key, "1");
   env.memorySettings.Set(kSearchSection, kUEngineKey.key, "https://find.example/?q=!SEARCH!&key=1");
-  frmFindBookmark form(env.registry, env.dialogs, env.shell);
+  frmFindBookmark form(env.registry, env.file, env.dialogs, env.shell);
   form.Form_Load();
   form.txtSrchString.caption = text;
   for (auto _ : state) {
@@ -96,7 +96,7 @@ void FindPart(benchmark::State& state) {
 // for every word. Held to one read of the file.
 void Typed(benchmark::State& state, std::string text, std::size_t atLeast) {
   Environment env(Size(state));
-  frmFindBookmark form(env.registry, env.dialogs, env.shell);
+  frmFindBookmark form(env.registry, env.file, env.dialogs, env.shell);
   form.Form_Load();
   form.txtSrchString.caption = text;
   form.txtSrchString_Change();
@@ -137,7 +137,7 @@ void TypedAccented(benchmark::State& state) { Typed(state, "caf\xC3\xA9 anywhere
 // and the result of a search that listed every bookmark taken into the list.
 void WindowThreadPerKeystroke(benchmark::State& state) {
   Environment env(Size(state));
-  frmFindBookmark form(env.registry, env.dialogs, env.shell);
+  frmFindBookmark form(env.registry, env.file, env.dialogs, env.shell);
   form.Form_Load();
   form.txtSrchString.caption = ">";
   const FileSearchResult everything = form.TypedSearchJob().Run();

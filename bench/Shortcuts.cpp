@@ -188,8 +188,8 @@ struct DropTarget {
 void FloorReadWrite(benchmark::State& state) {
   const Tree& tree = TreeOf(Size(state));
   DropTarget target;
-  if (!target.Reset() ||
-      ImportDrop(target.file, DroppedItems{{tree.root}, {}, {}}, "Favorites", "1/1/26").imported != tree.links.size()) {
+  if (!target.Reset() || ImportDrop(target.file, DroppedItems{{tree.root}, {}, {}}, "Favorites", "1/1/26").imported() !=
+                             tree.links.size()) {
     state.SkipWithError("the drop did not import whole");
     return;
   }
@@ -216,7 +216,7 @@ void DropImport(benchmark::State& state) {
     const bool reset = target.Reset();
     state.ResumeTiming();
     const ImportReport report = ImportDrop(target.file, drop, "Favorites", "1/1/26");
-    if (!reset || report.imported != tree.links.size() || !report.notImported.empty()) {
+    if (!reset || report.imported() != tree.links.size() || !report.earlier.empty()) {
       state.SkipWithError("the drop did not import whole");
       break;
     }

@@ -31,12 +31,7 @@ constexpr std::int64_t kSizes[] = {1000, 10000, 100000};
 
 std::size_t Size(const benchmark::State& state) { return static_cast<std::size_t>(state.range(0)); }
 
-class NoProgress final : public Progress {
- public:
-  void Begin(const std::string&) override {}
-  bool Continue(int, int) override { return true; }
-  void End() override {}
-};
+using NoProgress = fakes::NoProgress;
 
 // The watcher fired by the case itself, as the Qt one would after a change.
 class ManualWatcher final : public FileWatcher {

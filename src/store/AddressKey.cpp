@@ -161,7 +161,9 @@ struct HashOut {
     return x;
   }
   void push_back(char c) {
-    buffer[filled] = c;
+    // `filled` is always below 8; the mask says so to GCC 12, whose
+    // optimiser otherwise warns of a write past the buffer.
+    buffer[filled & 7u] = c;
     ++length;
     if (++filled == 8) {
       Take(buffer);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "exchange/Xbel.h"
+#include "fakes/FakePorts.h"
 #include "fakes/FakeProgramPorts.h"
 #include "fakes/ToolRunner.h"
 #include "forms/main/FileCommands.h"
@@ -192,12 +193,7 @@ TEST(XbelWriter, WritesDocumentsTheDtdAccepts) {
 
 class XbelCommandsTest : public ::testing::Test, protected fakes::FakeProgramPorts {
  protected:
-  class NoProgress final : public Progress {
-   public:
-    void Begin(const std::string&) override {}
-    bool Continue(int, int) override { return true; }
-    void End() override {}
-  };
+  using NoProgress = fakes::NoProgress;
   fakes::TempDir dir;
   NoProgress progress;
   frmMain main{Ports()};

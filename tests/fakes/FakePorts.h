@@ -201,6 +201,14 @@ class ScriptedHost final : public FormHost {
 };
 
 // A fresh folder under the system's temporary directory, removed afterwards.
+// A long command's progress view that nobody watches and nobody cancels.
+class NoProgress final : public Progress {
+ public:
+  void Begin(const std::string&) override {}
+  bool Continue(int, int) override { return true; }
+  void End() override {}
+};
+
 class TempDir {
  public:
   TempDir() {

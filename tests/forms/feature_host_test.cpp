@@ -13,6 +13,7 @@
 #include "fakes/FakeDesktop.h"
 #include "fakes/FakeFeatureHost.h"
 #include "fakes/FakeLinkChecker.h"
+#include "fakes/FakePorts.h"
 #include "fakes/FakePrinter.h"
 #include "fakes/FakeProgramPorts.h"
 #include "fakes/FakeSpecialFolders.h"
@@ -36,13 +37,6 @@ namespace linkshelf {
 namespace {
 
 using namespace fakes;
-
-class NoProgress final : public Progress {
- public:
-  void Begin(const std::string&) override {}
-  bool Continue(int, int) override { return true; }
-  void End() override {}
-};
 
 void CollectItems(const std::vector<MenuItem>& items, bool boundOnly, std::set<std::string>& out) {
   for (const MenuItem& item : items) {

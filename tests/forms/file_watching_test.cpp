@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fakes/DataFileFixture.h"
+#include "fakes/FakePorts.h"
 #include "fakes/FakeProgramPorts.h"
 #include "forms/main/FileCommands.h"
 #include "forms/main/FileWatching.h"
@@ -18,13 +19,6 @@ namespace linkshelf {
 namespace {
 
 using namespace fakes;
-
-class NoProgress final : public Progress {
- public:
-  void Begin(const std::string&) override {}
-  bool Continue(int, int) override { return true; }
-  void End() override {}
-};
 
 // The watcher port as a test drives it: the test says when the folder changed.
 class FakeWatcher final : public FileWatcher {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fakes/DataFileFixture.h"
+#include "fakes/FakePorts.h"
 #include "fakes/FakeProgramPorts.h"
 #include "forms/main/FileCommands.h"
 #include "forms/main/UndoCommands.h"
@@ -18,13 +19,6 @@ namespace linkshelf {
 namespace {
 
 using namespace fakes;
-
-class NoProgress final : public Progress {
- public:
-  void Begin(const std::string&) override {}
-  bool Continue(int, int) override { return true; }
-  void End() override {}
-};
 
 // Slots: 1 News (Paper, Radio), 2 Search (Finder). In normal form.
 const std::string kData = CrLf({"News?>>", "Search?>>", "Links-", "Search>>Finder>http://a/>Web search>>12/24/98>>>>",
