@@ -1,5 +1,7 @@
 #include "ui/FindDuplicatesDialog.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QVBoxLayout>
@@ -88,7 +90,11 @@ void FindDuplicatesDialog::Rebuild() {
     }
   }
   lstDuplicates_->expandAll();
-  for (int column = 1; column < lstDuplicates_->columnCount(); ++column) lstDuplicates_->resizeColumnToContents(column);
+  for (int column = 0; column < lstDuplicates_->columnCount(); ++column) lstDuplicates_->resizeColumnToContents(column);
+  // The address leads, but a very long one must not push the other columns out of sight.
+  // (The window's own width: the list is not laid out yet when it is first filled.)
+  const int widest = std::max(lstDuplicates_->viewport()->width(), scale_.X(model_.size.width)) * 2 / 5;
+  if (lstDuplicates_->columnWidth(0) > widest) lstDuplicates_->setColumnWidth(0, widest);
   shownGeneration_ = model_.generation;
 }
 
