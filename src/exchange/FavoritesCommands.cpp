@@ -3,14 +3,11 @@
 #include "exchange/FavoritesExport.h"
 #include "exchange/FavoritesTree.h"
 #include "exchange/InternetShortcut.h"
+#include "store/Text.h"
 
 namespace linkshelf {
 
 namespace {
-
-std::string Count(std::size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 
 Record RecordOf(std::string category, std::string name, std::string address, const std::string& today) {
   Record record;

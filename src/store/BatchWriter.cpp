@@ -800,10 +800,6 @@ BatchResult AddToFile(const DataFile& file, const Bookmarks& bookmarks, BatchSou
   return result;
 }
 
-std::string Count(std::size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 }  // namespace
 
 BatchResult AddBookmarks(const DataFile& file, const std::vector<Record>& bookmarks, BatchSource source,

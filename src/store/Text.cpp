@@ -104,4 +104,8 @@ std::size_t IFind(std::string_view hay, std::string_view needle, std::size_t fro
   return npos;
 }
 
+std::string Count(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 }  // namespace linkshelf

@@ -52,6 +52,8 @@ void JoinLinesInPlace(std::string& bytes);
 // Inline: the readers fold and compare at nearly every byte they look at.
 inline char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 std::string LowerAscii(std::string_view s);
+// "1 bookmark was", "3 bookmarks were": a count with the word that goes with it.
+std::string Count(std::size_t n, const char* one, const char* many);
 inline bool IEquals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)

@@ -151,11 +151,15 @@ void frmMain::MoveFocus(const std::string& control) {
   } else if (previous == "txtDescription") {
     AfterEdit(details.txtDescription_LostFocus());
   }
-  if (ActiveControl == "txtName")
+  BoxGotFocus(ActiveControl);
+}
+
+void frmMain::BoxGotFocus(const std::string& box) {
+  if (box == "txtName")
     details.txtName_GotFocus();
-  else if (ActiveControl == "txtAddress")
+  else if (box == "txtAddress")
     details.txtAddress_GotFocus();
-  else if (ActiveControl == "txtDescription")
+  else if (box == "txtDescription")
     details.txtDescription_GotFocus();
 }
 
@@ -311,12 +315,7 @@ void frmMain::ShowFileAfresh(std::optional<std::string_view> text) {
     if (row.caption != shown.name || !details.ShowBookmark(row.tag, row.caption, text)) continue;
     browser.HighlightRow(k);
     // A box that kept the focus stashes the bookmark's text afresh.
-    if (box == "txtName")
-      details.txtName_GotFocus();
-    else if (box == "txtAddress")
-      details.txtAddress_GotFocus();
-    else if (box == "txtDescription")
-      details.txtDescription_GotFocus();
+    BoxGotFocus(box);
     return;
   }
 }

@@ -138,6 +138,8 @@ class frmMain final : public MainWindowLink, public FeatureHost {
   void AfterEdit(EditOutcome outcome);
   // FocusChanged within an event already under way.
   void MoveFocus(const std::string& control);
+  // A detail box that has the focus stashes what it shows, to tell an edit from it.
+  void BoxGotFocus(const std::string& box);
   void NotifyFileChanged() const;
   ProgramPorts ports_;
   std::vector<std::function<void()>> fileObservers_;
