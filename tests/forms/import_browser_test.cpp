@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,24 +79,37 @@ TEST(ImportBrowserWindow, SaysSoWhenNoBrowserIsFound) {
   EXPECT_FALSE(form.btnImport.enabled);
 }
 
-TEST(BrowserImport, AddsTheTickedProfilesInOneBatchWithTheBrowsersDates) {
+// The import over a home laid out with both profiles and a data file of
+// `data`; the window answered by `act`.
+struct BrowserImportTest : ::testing::Test {
   FakeProgramPorts ports;
   TempDir dir;
-  LayOutHome(dir.path() / "home");
-  ports.settings.Set("Settings", "Directory", dir.path().string());
-  ports.settings.Set("Settings", "BookmarkFile", "/Bookmarks.bkm");
-  WriteFile(dir.path() / "Bookmarks.bkm", CrLf({"Mine?>>", "Links-", "Mine>>Own>http://own.example/>>>1/1/20>>>>"}));
-  FakeFeatureHost host(ports.Ports());
   FixedSpecialFolders folders;
-  folders.home = dir.path() / "home";
-  BrowserImport import(host, folders);
-  ports.host.On<frmImportBrowser>([](frmImportBrowser& form) {
-    form.lstProfiles_Tick(0, false);  // Chromium's only
-    form.btnImport_Click();
-  });
+  std::unique_ptr<FakeFeatureHost> host;
+  std::unique_ptr<BrowserImport> import;
 
-  ASSERT_TRUE(host.menus.Run("mnuImpBrowser"));
-  const std::string file = ReadFile(dir.path() / "Bookmarks.bkm");
+  void Start(const std::string& data, std::function<void(frmImportBrowser&)> act) {
+    LayOutHome(dir.path() / "home");
+    ports.settings.Set("Settings", "Directory", dir.path().string());
+    ports.settings.Set("Settings", "BookmarkFile", "/Bookmarks.bkm");
+    WriteFile(DataPath(), data);
+    host = std::make_unique<FakeFeatureHost>(ports.Ports());
+    folders.home = dir.path() / "home";
+    import = std::make_unique<BrowserImport>(*host, folders);
+    ports.host.On<frmImportBrowser>(std::move(act));
+  }
+  std::filesystem::path DataPath() const { return dir.path() / "Bookmarks.bkm"; }
+};
+
+void ChromiumOnly(frmImportBrowser& form) {
+  form.lstProfiles_Tick(0, false);
+  form.btnImport_Click();
+}
+
+TEST_F(BrowserImportTest, AddsTheTickedProfilesInOneBatchWithTheBrowsersDates) {
+  Start(CrLf({"Mine?>>", "Links-", "Mine>>Own>http://own.example/>>>1/1/20>>>>"}), ChromiumOnly);
+  ASSERT_TRUE(host->menus.Run("mnuImpBrowser"));
+  const std::string file = ReadFile(DataPath());
   // The browser's folders in its order, before the categories already there.
   const std::size_t bar = file.find("Bookmarks bar?>>");
   const std::size_t drafts = file.find("Drafts?>>");
@@ -112,7 +127,7 @@ TEST(BrowserImport, AddsTheTickedProfilesInOneBatchWithTheBrowsersDates) {
   ASSERT_EQ(ports.dialogs.messages.size(), 1u);
   EXPECT_NE(ports.dialogs.messages[0].text.find("imported from Chromium (Your Chromium)"), std::string::npos)
       << ports.dialogs.messages[0].text;
-  EXPECT_EQ(host.calls.back(), "reset from text");
+  EXPECT_EQ(host->calls.back(), "reset from text");
   // A browser's title with ">" is another program's text: stored with "›", and said.
   EXPECT_NE(file.find("Reference>>Tom & Jerry: \"The Movie\" <Official Trailer\xE2\x80\xBA>https://www.youtube.com/"),
             std::string::npos)
@@ -122,26 +137,13 @@ TEST(BrowserImport, AddsTheTickedProfilesInOneBatchWithTheBrowsersDates) {
 
 // A second import of the same profile doubles nothing: each bookmark is in
 // its category already, and the summary says so.
-TEST(BrowserImport, ImportingAgainAddsNothing) {
-  FakeProgramPorts ports;
-  TempDir dir;
-  LayOutHome(dir.path() / "home");
-  ports.settings.Set("Settings", "Directory", dir.path().string());
-  ports.settings.Set("Settings", "BookmarkFile", "/Bookmarks.bkm");
-  WriteFile(dir.path() / "Bookmarks.bkm", CrLf({"Links-"}));
-  FakeFeatureHost host(ports.Ports());
-  FixedSpecialFolders folders;
-  folders.home = dir.path() / "home";
-  BrowserImport import(host, folders);
-  ports.host.On<frmImportBrowser>([](frmImportBrowser& form) {
-    form.lstProfiles_Tick(0, false);  // Chromium's only
-    form.btnImport_Click();
-  });
-  ASSERT_TRUE(host.menus.Run("mnuImpBrowser"));
-  const std::string once = ReadFile(dir.path() / "Bookmarks.bkm");
+TEST_F(BrowserImportTest, ImportingAgainAddsNothing) {
+  Start(CrLf({"Links-"}), ChromiumOnly);
+  ASSERT_TRUE(host->menus.Run("mnuImpBrowser"));
+  const std::string once = ReadFile(DataPath());
   ports.dialogs.messages.clear();
-  ASSERT_TRUE(host.menus.Run("mnuImpBrowser"));
-  EXPECT_EQ(ReadFile(dir.path() / "Bookmarks.bkm"), once);
+  ASSERT_TRUE(host->menus.Run("mnuImpBrowser"));
+  EXPECT_EQ(ReadFile(DataPath()), once);
   ASSERT_EQ(ports.dialogs.messages.size(), 1u);
   EXPECT_NE(ports.dialogs.messages[0].text.find("0 bookmarks were imported from Chromium (Your Chromium)."),
             std::string::npos)
@@ -151,20 +153,11 @@ TEST(BrowserImport, ImportingAgainAddsNothing) {
       << ports.dialogs.messages[0].details;
 }
 
-TEST(BrowserImport, CancelAddsNothing) {
-  FakeProgramPorts ports;
-  TempDir dir;
-  LayOutHome(dir.path() / "home");
-  ports.settings.Set("Settings", "Directory", dir.path().string());
+TEST_F(BrowserImportTest, CancelAddsNothing) {
   const std::string before = CrLf({"Links-"});
-  WriteFile(dir.path() / "Bookmarks.bkm", before);
-  FakeFeatureHost host(ports.Ports());
-  FixedSpecialFolders folders;
-  folders.home = dir.path() / "home";
-  BrowserImport import(host, folders);
-  ports.host.On<frmImportBrowser>([](frmImportBrowser& form) { form.btnCancel_Click(); });
-  ASSERT_TRUE(host.menus.Run("mnuImpBrowser"));
-  EXPECT_EQ(ReadFile(dir.path() / "Bookmarks.bkm"), before);
+  Start(before, [](frmImportBrowser& form) { form.btnCancel_Click(); });
+  ASSERT_TRUE(host->menus.Run("mnuImpBrowser"));
+  EXPECT_EQ(ReadFile(DataPath()), before);
   EXPECT_TRUE(ports.dialogs.messages.empty());
 }
 
