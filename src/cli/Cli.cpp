@@ -1,186 +1,266 @@
 #include "cli/Cli.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string_view>
 
-#include "cli/ConsolePorts.h"
-#include "cli/ShortcutFolders.h"
-#include "cli/Usage.h"
+#include "cli/CommandPorts.h"
+#include "cli/Request.h"
+#include "desktop/CommandLineUsage.h"
 #include "exchange/Find.h"
 #include "forms/main/DetailsPanel.h"
-#include "forms/main/FileCommands.h"
-#include "forms/main/frmMain.h"
-#include "platform/linux/IniSettings.h"
-#include "platform/linux/LinuxVolumes.h"
-#include "platform/linux/PosixClock.h"
-#include "platform/linux/XdgOpenShell.h"
 #include "store/BatchWriter.h"
 #include "store/Readers.h"
+#include "store/Registry.h"
 #include "store/Text.h"
+#include "store/TextEncoding.h"
 
 namespace linkshelf::cli {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kCommandNames = {"list", "find", "add", "import", "export", "open"};
-
-bool IsCommand(std::string_view word) {
-  return std::find(kCommandNames.begin(), kCommandNames.end(), word) != kCommandNames.end();
-}
-
-struct UsageError {
-  std::string message;
-};
-
-int Usage(std::ostream& err, const std::string& message) {
-  err << "linkshelf: " << message << "\nTry 'linkshelf --help'.\n";
-  return 2;
-}
-
-// What a command line asks, before anything is read.
-struct Request {
-  std::optional<std::string> file;
-  bool json = false;
-  std::string command;
-  std::vector<std::string> operands;
-  std::optional<std::string> name, category, description;
-};
-
-std::optional<std::string> TakeValue(const std::vector<std::string>& args, std::size_t& i, std::string& error) {
-  if (i + 1 >= args.size()) {
-    error = args[i] + " needs a value";
-    return std::nullopt;
+// Text on its way to standard output. It grows without first filling what
+// is about to be copied in, as a listing copies nearly every byte of the
+// file through here.
+class OutText {
+ public:
+  char* Grow(std::size_t n) {
+    if (n > capacity_ - size_) Reserve(n);
+    char* at = data_.get() + size_;
+    size_ += n;
+    return at;
   }
-  return args[++i];
-}
+  void Append(std::string_view text) {
+    if (!text.empty()) std::memcpy(Grow(text.size()), text.data(), text.size());
+  }
+  void Append(char c) { *Grow(1) = c; }
+  std::string_view View() const { return {data_.get(), size_}; }
+  std::size_t Size() const { return size_; }
+  void Clear() { size_ = 0; }
 
-// The extension of a file name in lower case, with its dot; empty for none.
-std::string Extension(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  std::string extension = path.substr(dot);
-  for (char& c : extension) c = FoldAscii(c);
-  return extension;
-}
+ private:
+  void Reserve(std::size_t n) {
+    const std::size_t capacity = std::max({capacity_ * 2, size_ + n, std::size_t{1} << 12});
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
 
-// A folder of shortcut files: one that is there, or a name ending in "/".
-bool IsFolderName(const std::string& path) {
-  std::error_code ec;
-  return !path.empty() && (path.back() == '/' || std::filesystem::is_directory(path, ec));
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+void Write(std::ostream& out, std::string_view text) {
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 // A field as one tab-separated column: it holds no line break (a record is
-// one line), and a tab would start the next column.
-void AppendColumn(std::string& out, std::string_view field) {
-  const std::size_t at = out.size();
-  out.append(field);
-  if (field.find('\t') == std::string_view::npos) return;
-  std::replace(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(), '\t', ' ');
+// one line), and a tab would start the next column. `mayHoldTab` false says
+// the caller knows there is none.
+void AppendColumn(OutText& out, std::string_view field, bool mayHoldTab) {
+  if (field.empty()) return;
+  char* const at = out.Grow(field.size());
+  std::memcpy(at, field.data(), field.size());
+  if (mayHoldTab) std::replace(at, at + field.size(), '\t', ' ');
 }
 
-void AppendJsonString(std::string& out, std::string_view text) {
+// A JSON string, with the characters JSON does not take as they are escaped
+// and every run between them copied whole.
+void AppendJsonString(OutText& out, std::string_view text) {
   constexpr const char* kHex = "0123456789abcdef";
-  out += '"';
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
+  out.Append('"');
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\' && c != 0x7F) continue;
+    out.Append(text.substr(run, i - run));
     if (c == '"' || c == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (c < 0x20 || c == 0x7F) {
-      out += "\\u00";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
+      const char escaped[] = {'\\', text[i]};
+      out.Append(std::string_view(escaped, 2));
     } else {
-      out += ch;
+      const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+      out.Append(std::string_view(escaped, 6));
     }
+    run = i + 1;
   }
-  out += '"';
+  out.Append(text.substr(run));
+  out.Append('"');
 }
 
-void AppendRow(std::string& out, bool json, std::initializer_list<std::pair<const char*, std::string_view>> fields) {
+struct Field {
+  std::string_view key;  // the JSON name, which needs no escape
+  std::string_view value;
+};
+
+void AppendRow(OutText& out, bool json, std::initializer_list<Field> fields, bool mayHoldTab = true) {
   bool first = true;
-  if (json) out += '{';
-  for (const auto& [key, value] : fields) {
+  if (json) out.Append('{');
+  for (const Field& f : fields) {
     if (json) {
-      if (!first) out += ',';
-      AppendJsonString(out, key);
-      out += ':';
-      AppendJsonString(out, value);
+      if (!first) out.Append(',');
+      out.Append('"');
+      out.Append(f.key);
+      out.Append("\":");
+      AppendJsonString(out, f.value);
     } else {
-      if (!first) out += '\t';
-      AppendColumn(out, value);
+      if (!first) out.Append('\t');
+      AppendColumn(out, f.value, mayHoldTab);
     }
     first = false;
   }
-  out += json ? "}\n" : "\n";
+  out.Append(json ? std::string_view("}\n") : std::string_view("\n"));
 }
 
-// The program's ports for one command line, and the window's model over
-// them: the commands are the window's own, with no window shown.
+// A record's row as AppendRow writes it, for a record whose fields lie one
+// after the other in its line, each after a single ">", as a line of the
+// file holds them: the name up to the last field present is copied at once,
+// and the ">" between are made tabs. false for any other record.
+bool AppendTabbedRow(OutText& out, const RecordView& r, bool mayHoldTab) {
+  const std::string_view fields[] = {r.address, r.description, r.lastVisit, r.addDate};
+  std::size_t present = 0;
+  const char* end = r.name.data() + r.name.size();
+  for (const std::string_view field : fields) {
+    if (field.data() == nullptr) break;
+    if (field.data() != end + 1) return false;
+    end = field.data() + field.size();
+    ++present;
+  }
+  for (std::size_t i = present; i < std::size(fields); ++i)
+    if (fields[i].data() != nullptr) return false;
+  const auto span = static_cast<std::size_t>(end - r.name.data());
+  const std::size_t missing = std::size(fields) - present;
+  char* p = out.Grow(r.category.size() + 1 + span + missing + 1);
+  if (!r.category.empty()) std::memcpy(p, r.category.data(), r.category.size());
+  if (mayHoldTab) std::replace(p, p + r.category.size(), '\t', ' ');
+  p += r.category.size();
+  *p++ = '\t';
+  std::memcpy(p, r.name.data(), span);
+  if (mayHoldTab) std::replace(p, p + span, '\t', ' ');
+  for (std::size_t i = 0; i < present; ++i) p[fields[i].data() - 1 - r.name.data()] = '\t';
+  p += span;
+  std::memset(p, '\t', missing);
+  p[missing] = '\n';
+  return true;
+}
+
+// The rows of a listing, fed the file's text a piece at a time and written
+// out a piece at a time, so a large file is never held whole.
+//
+// The reader learns the file's character set only at its end, and a file
+// that is not UTF-8 comes again from its start, decoded. A row of ASCII
+// reads the same either way, so rows go out early only while every row so
+// far is ASCII; after a restart, what already went out is not written again.
+class Listing final : public TextPieces {
+ public:
+  Listing(std::ostream& out, bool json, const std::optional<std::string>& category)
+      : out_(out), json_(json), category_(category) {}
+
+  void Feed(std::string_view lines) override {
+    // One look for a tab in the piece spares one in each of its lines.
+    const bool pieceHoldsTab = lines.find('\t') != npos;
+    RecordSweep sweep(lines);
+    std::string_view line;
+    std::optional<RecordView> r;
+    while (sweep.Next(line, r)) {
+      if (!afterDivider_) {
+        afterDivider_ = line == kDivider;
+        continue;
+      }
+      if (!r || (category_ && !IEquals(r->category, *category_))) continue;
+      const bool mayHoldTab = pieceHoldsTab && line.find('\t') != npos;
+      if (json_ || !AppendTabbedRow(rows_, *r, mayHoldTab))
+        AppendRow(rows_, json_,
+                  {{"category", r->category},
+                   {"name", r->name},
+                   {"address", r->address},
+                   {"description", r->description},
+                   {"lastVisit", r->lastVisit},
+                   {"added", r->addDate}},
+                  mayHoldTab);
+      if (rows_.Size() >= kPiece) Flush(false);
+    }
+  }
+
+  void Restart() override {
+    afterDivider_ = false;
+    rows_.Clear();
+    skip_ = written_;
+    written_ = 0;
+  }
+
+  // Every row not yet written, once the whole text has been fed.
+  void Finish() { Flush(true); }
+
+ private:
+  static constexpr std::size_t kPiece = std::size_t{1} << 16;
+
+  void Flush(bool last) {
+    if (!last) {
+      if (!ascii_) return;
+      ascii_ = SkipAscii(rows_.View(), 0) == rows_.Size();
+      if (!ascii_) return;
+    }
+    std::string_view rows = rows_.View();
+    written_ += rows.size();
+    const std::size_t skipped = std::min(skip_, rows.size());
+    skip_ -= skipped;
+    rows.remove_prefix(skipped);
+    Write(out_, rows);
+    rows_.Clear();
+  }
+
+  std::ostream& out_;
+  const bool json_;
+  const std::optional<std::string>& category_;
+  OutText rows_;
+  bool afterDivider_ = false;
+  bool ascii_ = true;
+  std::size_t written_ = 0;  // rows given out since the text last began
+  std::size_t skip_ = 0;     // of those, the ones written before a restart
+};
+
+// The commands that read or change the data file itself, on the window's
+// own store and details panel, with no window shown.
 class Session {
  public:
   Session(const Request& request, std::ostream& out, std::ostream& err)
-      : out_(out), err_(err), override_(Override(request, ini_)), dialogs_(out, err) {}
+      : out_(out), err_(err), ports_(request.file, out, err) {}
 
   int Run(const Request& request) {
-    if (!main_.File().Path()) {
-      err_ << "No bookmark file has been chosen yet: start Linkshelf once to choose one, or give --file FILE.\n";
-      return 1;
-    }
+    if (ReportNoFileChosen(file_, err_)) return 1;
     const std::string& c = request.command;
-    // Every command works on a file that is there: a mistyped --file is
-    // reported, not made anew.
-    ReadResult data = main_.File().Read();
-    if (data.status == ReadStatus::Missing) {
-      err_ << "Linkshelf could not read the file " << main_.File().Path()->string() << ": there is no such file.\n";
-      return 1;
-    }
-    if (data.status == ReadStatus::Failed) {
-      main_.File().ReportReadFailure(data.error, "Nothing was done.");
-      return 1;
-    }
+    if (c == "list") return List(request);
+    const ReadResult data = file_.Read();
+    if (ReportUnreadable(file_, data, err_)) return 1;
     if (c == "add") return Add(request);
-    if (c == "list") return List(request, data.bytes);
     if (c == "find") return Find(request, data.bytes);
-    if (c == "open") return Open(request, data.bytes);
-    if (c == "import") return Import(request);
-    return Export(request);
+    return Open(request, data.bytes);
   }
 
  private:
-  int List(const Request& request, const std::string& bytes) {
+  int List(const Request& request) {
     const std::optional<std::string> category =
         request.operands.empty() ? std::nullopt : std::optional(request.operands[0]);
-    // Written a piece at a time: a large file's listing is never held whole.
-    constexpr std::size_t kPiece = 1 << 18;
-    std::string text;
-    text.reserve(kPiece + 4096);
-    bool afterDivider = false;
-    ForEachLine(bytes, [&](std::string_view line) {
-      if (!afterDivider) {
-        afterDivider = line == kDivider;
-        return;
-      }
-      const std::optional<RecordView> r = ParseRecordView(line);
-      if (!r || (category && !IEquals(r->category, *category))) return;
-      AppendRow(text, request.json,
-                {{"category", r->category},
-                 {"name", r->name},
-                 {"address", r->address},
-                 {"description", r->description},
-                 {"lastVisit", r->lastVisit},
-                 {"added", r->addDate}});
-      if (text.size() >= kPiece) {
-        out_.write(text.data(), static_cast<std::streamsize>(text.size()));
-        text.clear();
-      }
-    });
-    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (category && !FindCategoryLine(JoinedText(bytes), *category)) {
+    Listing listing(out_, request.json, category);
+    if (!category) {
+      const ReadResult read = file_.ReadInPieces(listing);
+      if (ReportUnreadable(file_, read, err_)) return 1;
+      listing.Finish();
+      return 0;
+    }
+    // A category needs the whole text: whether it is there is told by its
+    // line before the divider, wherever that line is broken.
+    const ReadResult data = file_.Read();
+    if (ReportUnreadable(file_, data, err_)) return 1;
+    listing.Feed(data.bytes);
+    listing.Finish();
+    if (!FindCategoryLine(JoinedText(data.bytes), *category)) {
       err_ << "There is no category named " << *category << ".\n";
       return 1;
     }
@@ -192,20 +272,21 @@ class Session {
     for (const std::string& word : request.operands) what += (what.empty() ? "" : " ") + word;
     // Only the bookmarks: the web searches are the Find window's offers.
     const std::vector<FindEntry> found = FindBookmarks(bytes, what, EngineSettings{});
-    std::string text;
+    OutText text;
     for (const FindEntry& e : found)
       AppendRow(
           text, request.json,
           {{"category", e.category()}, {"name", e.name()}, {"address", e.address()}, {"lastVisit", e.lastVisit()}});
-    out_ << text;
+    Write(out_, text.View());
     return found.empty() ? 1 : 0;
   }
 
   int Add(const Request& request) {
     const std::string& address = request.operands[0];
-    Record record{*request.category, request.name.value_or(address), address, request.description.value_or(""), "",
-                  clock_.ShortDate()};
-    const BatchResult result = AddBookmarks(main_.File(), {record});
+    Record record{
+        *request.category,       request.name.value_or(address), address, request.description.value_or(""), "",
+        ports_.clock.ShortDate()};
+    const BatchResult result = AddBookmarks(file_, {record});
     if (result.status == BatchStatus::ReadFailed || result.status == BatchStatus::WriteFailed) return 1;
     const AddOutcome& outcome = result.outcomes.at(0);
     if (outcome.status == AddStatus::Refused) {
@@ -221,36 +302,7 @@ class Session {
       err_ << "The bookmark was not added: it needs a category, a name and an address.\n";
       return 1;
     }
-    return dialogs_.ToldError() ? 1 : 0;
-  }
-
-  int Import(const Request& request) {
-    const std::string& path = request.operands[0];
-    FileCommands commands(main_, progress_);
-    if (std::filesystem::is_directory(path)) {
-      ImportShortcutFolder(main_.File(), dialogs_, path, clock_.ShortDate());
-      return dialogs_.ToldError() ? 1 : 0;
-    }
-    const std::string extension = Extension(path);
-    if (extension == ".xbel") {
-      commands.ImportXbel(path);
-    } else {
-      commands.ImportNetscapeBookmark(path);
-    }
-    return dialogs_.ToldError() ? 1 : 0;
-  }
-
-  int Export(const Request& request) {
-    const std::string& path = request.operands[0];
-    FileCommands commands(main_, progress_);
-    if (IsFolderName(path)) {
-      ExportShortcutFolder(main_.File(), dialogs_, path);
-    } else if (Extension(path) == ".xbel") {
-      commands.ExportXbel(path);
-    } else {
-      commands.ExportNetscapeBookmarks(path);
-    }
-    return dialogs_.ToldError() ? 1 : 0;
+    return ports_.dialogs.ToldError() ? 1 : 0;
   }
 
   int Open(const Request& request, const std::string& bytes) {
@@ -264,86 +316,25 @@ class Session {
       err_ << "No bookmark is named or addressed " << wanted << ".\n";
       return 1;
     }
-    DetailsPanel panel(main_.File(), dialogs_, clock_, shell_);
+    DetailsPanel panel(file_, ports_.dialogs, ports_.clock, ports_.shell);
     if (!panel.ShowBookmark(std::string(found->category), std::string(found->name))) return 1;
     // The panel tells why an address could not be opened.
     if (panel.btnGo_Click() == EditOutcome::NotOpened) return 1;
-    return dialogs_.ToldError() ? 1 : 0;
+    return ports_.dialogs.ToldError() ? 1 : 0;
   }
-
-  static std::optional<FileOverrideSettings> Override(const Request& request, SettingsBackend& ini) {
-    if (!request.file) return std::nullopt;
-    const FileLocation location = SplitLocation(*request.file);
-    return std::optional<FileOverrideSettings>(std::in_place, ini, location.folder, location.name);
-  }
-  SettingsBackend& Settings() { return override_ ? static_cast<SettingsBackend&>(*override_) : ini_; }
 
   std::ostream& out_;
   std::ostream& err_;
-  IniSettings ini_;
-  std::optional<FileOverrideSettings> override_;
-  ConsoleDialogs dialogs_;
-  PosixClock clock_;
-  XdgOpenShell shell_;
-  NoTray tray_;
-  NoShortcuts shortcuts_;
-  LinuxVolumes volumes_;
-  NoForms forms_;
-  NoProgress progress_;
-  frmMain main_{ProgramPorts{Settings(), dialogs_, clock_, shell_, tray_, shortcuts_, volumes_, forms_}};
+  CommandPorts ports_;
+  // The data file as the window's model finds it from the settings.
+  Registry registry_{ports_.Settings()};
+  DataFile file_{ports_.dialogs, DataPathFromSettings(registry_)};
 };
 
-// The arguments as a request; the message of a usage error.
-std::optional<Request> Parse(const std::vector<std::string>& args, std::string& error) {
-  Request request;
-  bool options = true;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (options && a == "--") {
-      options = false;
-    } else if (options && a == "--file") {
-      if (!(request.file = TakeValue(args, i, error))) return std::nullopt;
-    } else if (options && a == "--json") {
-      request.json = true;
-    } else if (options && !request.command.empty() && request.command == "add" &&
-               (a == "--name" || a == "--category" || a == "--description")) {
-      std::optional<std::string>& field = a == "--name"       ? request.name
-                                          : a == "--category" ? request.category
-                                                              : request.description;
-      if (!(field = TakeValue(args, i, error))) return std::nullopt;
-    } else if (options && a.size() > 1 && a[0] == '-') {
-      error = "unknown option " + a;
-      return std::nullopt;
-    } else if (request.command.empty()) {
-      if (!IsCommand(a)) {
-        error = "unknown command " + a;
-        return std::nullopt;
-      }
-      request.command = a;
-    } else {
-      request.operands.push_back(a);
-    }
-  }
-  const std::string& c = request.command;
-  const std::size_t n = request.operands.size();
-  if (c.empty()) {
-    error = "no command given";
-  } else if (c == "list" && n > 1) {
-    error = "list takes at most one CATEGORY";
-  } else if (c == "find" && n == 0) {
-    error = "find needs the TEXT to find";
-  } else if ((c == "add" || c == "import" || c == "export" || c == "open") && n != 1) {
-    error = c + (c == "add" ? " takes one URL" : c == "open" ? " takes one NAME-OR-URL" : " takes one FILE");
-  } else if (c == "add" && !request.category) {
-    error = "add needs --category CATEGORY";
-  } else if (request.json && c != "list" && c != "find") {
-    error = "--json goes with list and find";
-  } else if ((c == "import" || c == "export") && !IsFolderName(request.operands[0])) {
-    const std::string extension = Extension(request.operands[0]);
-    if (extension != ".html" && extension != ".htm" && extension != ".xbel")
-      error = c + " takes a .html, .htm or .xbel file, or a folder of shortcut files";
-  }
-  if (!error.empty()) return std::nullopt;
+std::optional<Request> ExchangeRequest(const std::vector<std::string>& args) {
+  std::string error;
+  std::optional<Request> request = Parse(args, error);
+  if (request && request->command != "import" && request->command != "export") return std::nullopt;
   return request;
 }
 
@@ -354,6 +345,8 @@ bool IsWindowForm(const std::vector<std::string>& args) {
   const std::string& first = args[0];
   return !(first.size() > 1 && first[0] == '-') && !IsCommand(first);
 }
+
+bool IsExchangeForm(const std::vector<std::string>& args) { return ExchangeRequest(args).has_value(); }
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
@@ -372,6 +365,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   std::string error;
   const std::optional<Request> request = Parse(args, error);
   if (!request) return Usage(err, error);
+  if (request->command == "import" || request->command == "export") {
+    err << "linkshelf: " << request->command << " is run by " << kExchangeProgram << ", which was not started.\n";
+    return 1;
+  }
   Session session(*request, out, err);
   const int status = session.Run(*request);
   out.flush();

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "cli/Usage.h"
+#include "desktop/CommandLineUsage.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

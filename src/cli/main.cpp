@@ -1,6 +1,8 @@
 // The linkshelf program: the command-line forms here, without the toolkit;
 // the window's forms by handing over to the window program beside it, so a
-// script's call never loads a GUI library.
+// script's call never loads a GUI library, and import and export to the
+// exchange program beside it, so the other commands never load the XML
+// library either.
 
 #include <unistd.h>
 
@@ -17,23 +19,22 @@
 
 namespace {
 
-constexpr const char* kWindowProgram = "linkshelf-window";
-
-int StartWindow(char** argv) {
+// Execs `program` from this program's folder with the same arguments; it
+// names itself in its argv[0].
+int HandOver(const char* program, const char* what, char** argv) {
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) {
     std::cerr << "Linkshelf could not find its own program file: " << ec.message() << ".\n";
     return 1;
   }
-  const std::string window = (self.parent_path() / kWindowProgram).string();
-  // The same arguments; the window names itself in its argv[0].
+  const std::string path = (self.parent_path() / program).string();
   std::vector<char*> args;
-  args.push_back(const_cast<char*>(window.c_str()));
+  args.push_back(const_cast<char*>(path.c_str()));
   for (char** a = argv + 1; *a != nullptr; ++a) args.push_back(*a);
   args.push_back(nullptr);
-  ::execv(window.c_str(), args.data());
-  std::cerr << "Linkshelf could not start its window program " << window << ": " << std::strerror(errno) << ".\n";
+  ::execv(path.c_str(), args.data());
+  std::cerr << "Linkshelf could not start its " << what << " program " << path << ": " << std::strerror(errno) << ".\n";
   return 1;
 }
 
@@ -41,7 +42,9 @@ int StartWindow(char** argv) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (linkshelf::cli::IsWindowForm(args)) return StartWindow(argv);
+  if (linkshelf::cli::IsWindowForm(args)) return HandOver(linkshelf::cli::kWindowProgram, "window", argv);
+  if (linkshelf::cli::IsExchangeForm(args))
+    return HandOver(linkshelf::cli::kExchangeProgram, "import and export", argv);
   // Dates as the user's locale writes them.
   std::setlocale(LC_TIME, "");
   std::ios::sync_with_stdio(false);

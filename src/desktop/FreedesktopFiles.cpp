@@ -149,6 +149,8 @@ PathsResult DesktopPathsFor(const XdgEnvironment& env) {
   p.desktopShortcut = desktop / kDesktopFileName;
   p.autostartEntry = p.configHome / "autostart" / kDesktopFileName;
   p.iconFile = p.dataHome / "icons" / "hicolor" / "scalable" / "apps" / (std::string(kIconName) + ".svg");
+  p.bashCompletion = p.dataHome / "bash-completion" / "completions" / kCommandName;
+  p.manPage = p.dataHome / "man" / "man1" / (std::string(kCommandName) + ".1");
   return {std::move(p), {}};
 }
 

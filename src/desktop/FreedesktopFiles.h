@@ -20,6 +20,8 @@ inline constexpr const char* kDesktopFileName = "linkshelf.desktop";
 inline constexpr const char* kMimePackageFileName = "linkshelf.xml";
 // The program's icon in the hicolor theme, which every icon theme falls back to.
 inline constexpr const char* kIconName = "linkshelf";
+// The command scripts call, which its completion and manual page are named after.
+inline constexpr const char* kCommandName = "linkshelf";
 // The argument with which the start-up shortcut starts the program in the tray.
 inline constexpr const char* kTrayArgument = "TB";
 
@@ -70,6 +72,10 @@ struct DesktopPaths {
   std::filesystem::path desktopShortcut;  // desktop folder/linkshelf.desktop
   std::filesystem::path autostartEntry;   // configHome/autostart/linkshelf.desktop
   std::filesystem::path iconFile;         // dataHome/icons/hicolor/scalable/apps/linkshelf.svg
+  // The command line's, beside the menu entry: bash-completion's folder of
+  // the user's own completions, and the manual pages man finds for a user.
+  std::filesystem::path bashCompletion;  // dataHome/bash-completion/completions/linkshelf
+  std::filesystem::path manPage;         // dataHome/man/man1/linkshelf.1
 };
 
 struct PathsResult {

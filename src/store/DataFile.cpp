@@ -33,6 +33,13 @@ std::string JoinDataPath(const std::string& directory, const std::string& file) 
   return dir + "/" + name;
 }
 
+FileLocation SplitLocation(const std::string& path) {
+  std::string full = std::filesystem::absolute(std::filesystem::path(path)).lexically_normal().string();
+  const std::size_t slash = full.rfind('/');
+  if (slash == npos) return {{}, "/" + full};
+  return {full.substr(0, slash + 1), full.substr(slash)};
+}
+
 std::optional<std::string> WhyLocationCannotBeKept(const std::string& path, const std::string& folder,
                                                    const std::string& name) {
   const std::size_t longest = std::max(folder.size(), name.size());

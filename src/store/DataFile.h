@@ -32,6 +32,15 @@ inline constexpr std::string_view kTerminator = ">>>>";
 // file name, both, or neither. A "\" anywhere else is part of a name.
 std::string JoinDataPath(const std::string& directory, const std::string& file);
 
+// A chosen file's two parts as New and Open store them: "/data/Work.bkm"
+// gives the folder "/data/" and the name "/Work.bkm", which join back to the
+// file.
+struct FileLocation {
+  std::string folder;
+  std::string name;
+};
+FileLocation SplitLocation(const std::string& path);
+
 // A reader of the data file's text a piece at a time (DataFile::ReadInPieces).
 class TextPieces {
  public:

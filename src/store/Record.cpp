@@ -167,6 +167,103 @@ std::optional<RecordView> ParseRecordView(std::string_view line) {
   return ParseFields(line, addressClosed);
 }
 
+void RecordSweep::Load() { LoadMasks(text_, block_, marks_, ends_); }
+
+void RecordSweep::LoadMasks(std::string_view text, std::size_t block, std::uint64_t& marks, std::uint64_t& ends) {
+  marks = ends = 0;
+  if (block >= text.size()) return;
+  const char* p = text.data() + block;
+  const std::size_t left = text.size() - block;
+#if defined(__SSE2__)
+  if (left >= 64) {
+    const __m128i gt = _mm_set1_epi8('>'), cr = _mm_set1_epi8('\r');
+    for (int i = 0; i < 4; ++i) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+      const auto shift = static_cast<unsigned>(16 * i);
+      marks |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, gt)))) << shift;
+      ends |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)))) << shift;
+    }
+    return;
+  }
+#endif
+  const std::size_t n = left < 64 ? left : 64;
+  for (std::size_t i = 0; i < n; ++i) {
+    marks |= static_cast<std::uint64_t>(p[i] == '>') << i;
+    ends |= static_cast<std::uint64_t>(p[i] == '\r') << i;
+  }
+}
+
+bool RecordSweep::Next(std::string_view& line, std::optional<RecordView>& record) {
+  const std::size_t size = text_.size();
+  if (start_ >= size) return false;
+  // In locals while the loop runs: the compiler cannot tell that the views
+  // written at the end leave the masks alone.
+  std::size_t block = block_;
+  std::uint64_t marks = marks_, ends = ends_;
+  // The marks ParseFields looks at: the first ">>" (its first ">" ends the
+  // category), then the ends of the name and of the four fields after it.
+  std::size_t previous = npos, categoryEnd = npos;
+  std::array<std::size_t, 5> after;  // the first `count` are set
+  std::size_t count = 0;
+  std::size_t end = size;
+  for (;;) {
+    // The block's marks up to its first line end, if it holds one.
+    const std::uint64_t firstEnd = ends & (~ends + 1);
+    const std::uint64_t before = firstEnd != 0 ? firstEnd - 1 : ~std::uint64_t{0};
+    std::uint64_t m = marks & before;
+    if (categoryEnd == npos && m != 0) {
+      if (previous != npos && previous + 1 == block && (m & 1) != 0) {
+        // A ">>" across two blocks.
+        categoryEnd = previous;
+        m &= m - 1;
+      } else if (const std::uint64_t pairs = m & (m >> 1); pairs != 0) {
+        const auto i = static_cast<unsigned>(__builtin_ctzll(pairs));
+        categoryEnd = block + i;
+        m &= ~((std::uint64_t{2} << (i + 1)) - 1);  // past both ">" of the pair
+      } else {
+        previous = block + 63 - static_cast<std::size_t>(__builtin_clzll(m));
+        m = 0;
+      }
+    }
+    for (; m != 0 && count < after.size(); m &= m - 1)
+      after[count++] = block + static_cast<std::size_t>(__builtin_ctzll(m));
+    if (firstEnd != 0) {
+      end = block + static_cast<std::size_t>(__builtin_ctzll(firstEnd));
+      marks &= ~(before | firstEnd);
+      ends &= ends - 1;
+      break;
+    }
+    block += 64;
+    if (block >= size) break;
+    LoadMasks(text_, block, marks, ends);
+  }
+  block_ = block;
+  marks_ = marks;
+  ends_ = ends;
+  const std::size_t start = start_;
+  start_ = end + 1;
+  if (end < size && start_ < size && text_[start_] == '\n') ++start_;
+  // Every place here lies within the text, which substr would check again.
+  const char* const data = text_.data();
+  line = std::string_view(data + start, end - start);
+  if (categoryEnd == npos || count == 0) {
+    record.reset();
+    return true;
+  }
+  RecordView& r = record.emplace();
+  r.category = std::string_view(data + start, categoryEnd - start);
+  r.name = std::string_view(data + categoryEnd + 2, after[0] - categoryEnd - 2);
+  std::size_t from = after[0] + 1;
+  std::size_t next = 1;
+  for (std::string_view* field : {&r.address, &r.description, &r.lastVisit, &r.addDate}) {
+    if (from >= end) break;
+    const std::size_t fieldEnd = next < count ? after[next++] : end;
+    *field = std::string_view(data + from, fieldEnd - from);
+    from = fieldEnd + 1;
+  }
+  return true;
+}
+
 std::optional<RecordView> ParseRecordViewToAddressEnd(std::string_view line) {
   bool addressClosed;
   auto record = ParseFields(line, addressClosed);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -34,6 +36,27 @@ struct RecordView {
   std::string_view category, name, address, description, lastVisit, addDate;
 };
 std::optional<RecordView> ParseRecordView(std::string_view line);
+// The lines of a text, each with its record: exactly the lines ForEachLine
+// gives and the records ParseRecordView makes of them, for a reader that
+// parses every line of a large file. One sweep finds the line ends and the
+// ">" marks together, sixty-four bytes at a time.
+class RecordSweep {
+ public:
+  explicit RecordSweep(std::string_view text) : text_(text) { Load(); }
+  // The next line and its record (nullopt for a line that is no record);
+  // false after the last line.
+  bool Next(std::string_view& line, std::optional<RecordView>& record);
+
+ private:
+  void Load();
+  static void LoadMasks(std::string_view text, std::size_t block, std::uint64_t& marks, std::uint64_t& ends);
+  std::string_view text_;
+  std::size_t block_ = 0;    // where the block of the masks starts
+  std::uint64_t marks_ = 0;  // the block's ">" not yet passed, one bit a byte
+  std::uint64_t ends_ = 0;   // the same of its CRs
+  std::size_t start_ = 0;    // where the next line starts
+};
+
 // ParseRecordView for a line whose address is closed by its ">" (the
 // description and dates may still be missing); nullopt for any other line.
 std::optional<RecordView> ParseRecordViewToAddressEnd(std::string_view line);

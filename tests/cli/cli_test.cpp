@@ -227,6 +227,43 @@ TEST_F(CommandLine, WithoutFileTheSettingsNameTheFileAndAreLeftAsTheyWere) {
   EXPECT_NE(ReadFile(other).find("X>>https://b/"), std::string::npos);
 }
 
+// A listing longer than the pieces the file is read in: what goes out
+// before the file's character set is known is never written twice or lost.
+TEST_F(CommandLine, ListsALargeFileInItsCharacterSet) {
+  struct Case {
+    const char* what;
+    std::string early;  // a name among the first records
+    std::string last;   // the name of the last one
+    std::string earlyListed, lastListed;
+  };
+  const std::vector<Case> cases = {
+      {"ASCII, then a Windows-1252 byte at the end", "plain", "caf\xE9", "plain", "caf\xC3\xA9"},
+      {"UTF-8, then a Windows-1252 byte at the end", "caf\xC3\xA9", "caf\xE9", "caf\xC3\x83\xC2\xA9", "caf\xC3\xA9"},
+      {"UTF-8 throughout", "caf\xC3\xA9", "na\xC3\xAFve", "caf\xC3\xA9", "na\xC3\xAFve"},
+  };
+  constexpr int kRecords = 20000;
+  for (const Case& c : cases) {
+    std::string data = "Web?>>\r\nLinks-\r\n", listed;
+    for (int i = 0; i < kRecords; ++i) {
+      const std::string n = std::to_string(i);
+      const bool early = i == 10, last = i == kRecords - 1;
+      const std::string name = early ? c.early : last ? c.last : "n" + n;
+      data += "Web>>" + name + ">http://e.example/" + n + ">>>1/1/99>>>>\r\n";
+      listed += "Web\t" +
+                (early  ? c.earlyListed
+                 : last ? c.lastListed
+                        : name) +
+                "\thttp://e.example/" + n + "\t\t\t1/1/99\n";
+    }
+    WriteFile(Data(), data);
+    const Ran ran = Run({"--file", "FILE", "list"});
+    EXPECT_EQ(ran.status, 0) << c.what << "\n" << ran.err;
+    EXPECT_EQ(ran.err, "") << c.what;
+    EXPECT_EQ(ran.out.size(), listed.size()) << c.what;
+    EXPECT_TRUE(ran.out == listed) << c.what;
+  }
+}
+
 // Import and export by extension go through File > Import and Export, and
 // say what File > Import says.
 TEST_F(CommandLine, ImportsAndExportsByExtension) {
@@ -372,14 +409,24 @@ TEST_F(CommandLine, HandsTheWindowsFormsToTheWindowProgram) {
   EXPECT_NE(missing.output.find("could not start its window program " + (bin / "linkshelf-window").string()),
             std::string::npos)
       << missing.output;
+  // Import and export are the exchange program's, looked for in the same place.
+  WriteFile(Data(), kData);
+  const fakes::ToolOutput exchange =
+      fakes::RunTool({(bin / "linkshelf").string(), "--file", Data().string(), "export", "out.xbel"});
+  EXPECT_EQ(exchange.exitCode, 1);
+  EXPECT_NE(
+      exchange.output.find("could not start its import and export program " + (bin / "linkshelf-exchange").string()),
+      std::string::npos)
+      << exchange.output;
 }
 
-// The command line starts without the toolkit: no Qt library is linked.
+// The command line starts without the toolkit: no Qt library is linked,
+// nor the XML and collation libraries only import and export need.
 TEST_F(CommandLine, LinksNoQtLibrary) {
   const fakes::ToolOutput libraries = fakes::RunTool({"ldd", LINKSHELF_PROGRAM});
   ASSERT_EQ(libraries.exitCode, 0) << libraries.output;
-  EXPECT_EQ(libraries.output.find("libQt"), std::string::npos) << libraries.output;
-  EXPECT_EQ(libraries.output.find("libX11"), std::string::npos) << libraries.output;
+  for (const char* library : {"libQt", "libX11", "libxml2", "libicu"})
+    EXPECT_EQ(libraries.output.find(library), std::string::npos) << library << "\n" << libraries.output;
 }
 
 }  // namespace

@@ -266,6 +266,8 @@ TEST(DesktopPaths, FollowTheXdgBaseDirectoryRules) {
     EXPECT_EQ(p.menuEntry, fs::path(c.dataHome) / "applications/linkshelf.desktop");
     EXPECT_EQ(p.autostartEntry, fs::path(c.configHome) / "autostart/linkshelf.desktop");
     EXPECT_EQ(p.iconFile, fs::path(c.dataHome) / "icons/hicolor/scalable/apps/linkshelf.svg");
+    EXPECT_EQ(p.bashCompletion, fs::path(c.dataHome) / "bash-completion/completions/linkshelf");
+    EXPECT_EQ(p.manPage, fs::path(c.dataHome) / "man/man1/linkshelf.1");
     EXPECT_EQ(p.desktopShortcut, fs::path(std::string(c.desktopShortcut) + "linkshelf.desktop"));
   }
 }

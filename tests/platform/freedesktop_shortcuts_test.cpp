@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "desktop/CommandLineUsage.h"
 #include "desktop/DesktopStartup.h"
 #include "fakes/FakePorts.h"
 #include "fakes/ToolRunner.h"
@@ -188,6 +189,40 @@ TEST_F(PrivateHome, TheEntriesBringTheProgramsIcon) {
     fs::remove(icon);
     EXPECT_FALSE(shortcuts.UpToDate(item)) << "an entry without its icon is written again";
   }
+}
+
+// The command line's completion and manual page come with the menu entry,
+// which every start of the window brings up to date, and go with it.
+TEST_F(PrivateHome, TheMenuEntryBringsTheCommandLinesCompletionAndManualPage) {
+  struct Installed {
+    fs::path file;
+    std::string text;
+  };
+  const std::vector<Installed> files{
+      {home / "data/bash-completion/completions/linkshelf", cli::BashCompletion()},
+      {home / "data/man/man1/linkshelf.1", cli::ManPage()},
+  };
+  for (const DesktopItem item : {DesktopItem::Desktop, DesktopItem::StartUp}) ASSERT_TRUE(shortcuts.Create(item));
+  for (const Installed& f : files) EXPECT_FALSE(fs::exists(f.file)) << "only the menu entry brings " << f.file;
+
+  ASSERT_TRUE(RefreshDesktopIntegration(shortcuts));
+  for (const Installed& f : files) {
+    SCOPED_TRACE(f.file.string());
+    EXPECT_EQ(Read(f.file), f.text);
+    EXPECT_TRUE(shortcuts.UpToDate(DesktopItem::StartMenu));
+    std::ofstream(f.file) << "left from an older version\n";
+    EXPECT_FALSE(shortcuts.UpToDate(DesktopItem::StartMenu)) << "a stale file is written again";
+    ASSERT_TRUE(RefreshDesktopIntegration(shortcuts));
+    EXPECT_EQ(Read(f.file), f.text);
+    fs::remove(f.file);
+    EXPECT_FALSE(shortcuts.UpToDate(DesktopItem::StartMenu)) << "a missing file is written again";
+    ASSERT_TRUE(shortcuts.Create(DesktopItem::StartMenu));
+    EXPECT_EQ(Read(f.file), f.text);
+  }
+
+  ASSERT_TRUE(shortcuts.Remove(DesktopItem::StartMenu));
+  for (const Installed& f : files) EXPECT_FALSE(fs::exists(f.file)) << f.file;
+  EXPECT_TRUE(shortcuts.Remove(DesktopItem::StartMenu)) << "removing what is not there succeeds";
 }
 
 TEST_F(PrivateHome, TheDesktopShortcutIsExecutable) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/Record.h"
+#include "store/Text.h"
 
 namespace linkshelf {
 namespace {
@@ -37,6 +40,68 @@ TEST(RecordLine, ParsesWhatALineHoldsAndFormatsItBack) {
     if (parsed && c.roundTrips) {
       EXPECT_EQ(FormatRecordLine(*parsed), c.line) << c.what;
     }
+  }
+}
+
+// What the sweep must give: each line of ForEachLine with ParseRecordView's
+// record of it, fields compared as texts and as places in the text.
+std::vector<std::pair<std::string_view, std::optional<RecordView>>> LinesOneByOne(std::string_view text) {
+  std::vector<std::pair<std::string_view, std::optional<RecordView>>> lines;
+  ForEachLine(text, [&](std::string_view line) { lines.emplace_back(line, ParseRecordView(line)); });
+  return lines;
+}
+
+void ExpectSameAsOneByOne(std::string_view text, const std::string& what) {
+  const auto expected = LinesOneByOne(text);
+  RecordSweep sweep(text);
+  std::string_view line;
+  std::optional<RecordView> record;
+  std::size_t n = 0;
+  while (sweep.Next(line, record)) {
+    ASSERT_LT(n, expected.size()) << what << ": a line too many";
+    const auto& [wantLine, wantRecord] = expected[n];
+    EXPECT_EQ(line.data(), wantLine.data()) << what << ", line " << n;
+    EXPECT_EQ(line, wantLine) << what << ", line " << n;
+    ASSERT_EQ(record.has_value(), wantRecord.has_value()) << what << ", line " << n << ": " << line;
+    if (record) {
+      const RecordView& r = *record;
+      const RecordView& w = *wantRecord;
+      for (const auto& [got, want] : {std::pair{r.category, w.category}, std::pair{r.name, w.name},
+                                      std::pair{r.address, w.address}, std::pair{r.description, w.description},
+                                      std::pair{r.lastVisit, w.lastVisit}, std::pair{r.addDate, w.addDate}}) {
+        EXPECT_EQ(got, want) << what << ", line " << n << ": " << line;
+        EXPECT_EQ(got.data(), want.data()) << what << ", line " << n << ": " << line;
+      }
+    }
+    ++n;
+  }
+  EXPECT_EQ(n, expected.size()) << what << ": lines missing";
+}
+
+TEST(RecordSweep, GivesTheLinesAndRecordsOfTheLineByLineReaders) {
+  const std::string longName(150, 'n');
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"nothing", ""},
+      {"records and a category line",
+       "News?>>\r\nLinks-\r\nNews>>Paper>http://p/>Daily>1/2/99>1/1/99>>>>\r\nC>>N>>>>>>>>\r\n"},
+      {"the last line without its end", "a>>b>c\r\nx>>y>z"},
+      {"lone CRs and LFs inside lines", "a>>b\nc>d\re>>f>g\n\r\n\r\r"},
+      {"a single > in the category and >>> at its end", "a>b>>c>d\r\n>>>x>>>>\r\n>>\r\n>>>\r\n"},
+      {"more fields than a record has", "a>>b>c>d>e>f>g>h>i>>>>>>>>\r\n"},
+      {"a record across the sweep's blocks", longName + ">>" + longName + ">" + longName + ">d>e>f>>>>\r\n" +
+                                                 std::string(63, 'x') + "\r\n" + std::string(62, '>') + "\r\n"},
+      {"a CR as the last byte of a block", std::string(63, 'a') + "\r\nb>>c>d"},
+  };
+  for (const auto& [what, text] : cases) ExpectSameAsOneByOne(text, what);
+
+  // Texts of the bytes that matter, in every order: the sweep's blocks meet
+  // each of them at each place.
+  std::mt19937 random(20240607);
+  const std::string alphabet = ">>>>\r\n\ta-";
+  for (int round = 0; round < 300; ++round) {
+    std::string text(std::uniform_int_distribution<std::size_t>(0, 400)(random), ' ');
+    for (char& c : text) c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+    ExpectSameAsOneByOne(text, "random text " + std::to_string(round));
   }
 }
 

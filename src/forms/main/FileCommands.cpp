@@ -64,13 +64,6 @@ std::string AsUtf8(std::string bytes) {
 
 }  // namespace
 
-FileLocation SplitLocation(const std::string& path) {
-  std::string full = std::filesystem::absolute(std::filesystem::path(path)).lexically_normal().string();
-  const std::size_t slash = full.rfind('/');
-  if (slash == npos) return {{}, "/" + full};
-  return {full.substr(0, slash + 1), full.substr(slash)};
-}
-
 FileCommands::FileCommands(FeatureHost& main, Progress& progress) : main_(main), progress_(progress) {
   main_.BindMenu("mnuFileNew", [this] { mnuFileNew_Click(); });
   main_.BindMenu("mnuFileOpen", [this] { mnuFileOpen_Click(); });

@@ -38,15 +38,6 @@ inline constexpr const char* kXbelFilter = "XBEL Bookmarks (*.xbel)";
 inline constexpr const char* kXbelExportName = "bookmarks.xbel";
 inline constexpr const char* kEmptyBookmarkFile = "-Links-\r\n";
 
-// A chosen file's two parts as New and Open store them: "/data/Work.bkm"
-// gives the folder "/data/" and the name "/Work.bkm", which join back to the
-// file.
-struct FileLocation {
-  std::string folder;
-  std::string name;
-};
-FileLocation SplitLocation(const std::string& path);
-
 // A bookmark that was not added, for the summary.
 struct NotAdded {
   std::string name;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "desktop/CommandLineUsage.h"
 #include "desktop/LegacyFileTypeKeys.h"
 #include "platform/linux/ProgramIcon.h"
 #include "store/FileIO.h"
@@ -115,6 +116,9 @@ bool FreedesktopShortcuts::UpToDate(DesktopItem item) {
   if (!paths_) return false;
   const auto text = ExpectedText(item);
   if (!text || !Matches(FileOf(item), *text)) return false;
+  if (item == DesktopItem::StartMenu)
+    for (const auto& [file, text] : CommandLineFiles())
+      if (!Matches(file, text)) return false;
   if (item != DesktopItem::FileType) return Matches(paths_->iconFile, ProgramIconSvg());
   // The type also needs the entry that opens it and a database that knows it.
   if (!UpToDate(DesktopItem::StartMenu)) return false;
@@ -139,6 +143,10 @@ ActionResult FreedesktopShortcuts::WriteEntry(DesktopItem item) {
     if (ActionResult icon = WriteChecked(paths_->iconFile, ProgramIconSvg()); !icon) return icon;
   const fs::path file = FileOf(item);
   if (ActionResult written = WriteChecked(file, *entry.text); !written) return written;
+  if (item == DesktopItem::StartMenu)
+    for (const auto& [commandFile, text] : CommandLineFiles())
+      if (!Matches(commandFile, text))
+        if (ActionResult written = WriteChecked(commandFile, text); !written) return written;
   if (item != DesktopItem::Desktop) return ActionResult::Ok();
 
   // Desktops start a launcher on the desktop only when it is executable, and
@@ -197,7 +205,16 @@ ActionResult FreedesktopShortcuts::Remove(DesktopItem item) {
   const bool removed = fs::remove(file, ec);
   if (ec) return ActionResult::Fail("Could not remove " + file.string() + ": " + ec.message() + ".");
   if (item == DesktopItem::FileType && removed) return Run("update-mime-database", {paths_->mimeDatabase.string()});
+  if (item == DesktopItem::StartMenu)
+    for (const auto& [commandFile, text] : CommandLineFiles()) {
+      fs::remove(commandFile, ec);
+      if (ec) return ActionResult::Fail("Could not remove " + commandFile.string() + ": " + ec.message() + ".");
+    }
   return ActionResult::Ok();
+}
+
+std::vector<std::pair<fs::path, std::string>> FreedesktopShortcuts::CommandLineFiles() const {
+  return {{paths_->bashCompletion, cli::BashCompletion()}, {paths_->manPage, cli::ManPage()}};
 }
 
 ActionResult FreedesktopShortcuts::Run(const std::string& program, const std::vector<std::string>& args) const {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop/FreedesktopFiles.h"
@@ -13,7 +14,9 @@ namespace linkshelf {
 // The shortcuts and the file type the freedesktop.org way: desktop entries in
 // the XDG folders, a shared-mime-info package with the MIME database rebuilt
 // by update-mime-database, and xdg-mime making the program the type's default
-// handler when asked. Every file is written atomically. Helper programs are started with
+// handler when asked. The menu entry brings the command line's bash
+// completion and manual page into the user's data folder with it. Every file
+// is written atomically. Helper programs are started with
 // an argument list, never through a shell, with HOME and the XDG folders set
 // to the ones the files went to.
 class FreedesktopShortcuts final : public DesktopShortcuts {
@@ -54,6 +57,9 @@ class FreedesktopShortcuts final : public DesktopShortcuts {
   ActionResult WriteFileType();
   ActionResult Run(const std::string& program, const std::vector<std::string>& args) const;
   bool Matches(const std::filesystem::path& file, const std::string& text) const;
+  // The command line's completion and manual page, which come and go with
+  // the menu entry: where each goes and what it holds.
+  std::vector<std::pair<std::filesystem::path, std::string>> CommandLineFiles() const;
 
   std::optional<DesktopPaths> paths_;
   std::string pathsError_;

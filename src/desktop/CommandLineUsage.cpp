@@ -1,4 +1,4 @@
-#include "cli/Usage.h"
+#include "desktop/CommandLineUsage.h"
 
 #include <array>
 

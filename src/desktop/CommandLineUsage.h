@@ -6,7 +6,8 @@
 
 // The command line's own description, in one place: --help prints it, the
 // manual page linkshelf.1 is made from it at build time, and the bash
-// completion offers its commands and options.
+// completion offers its commands and options. The desktop's files install
+// the page and the completion for the user beside the menu entry.
 namespace linkshelf::cli {
 
 struct UsageEntry {
