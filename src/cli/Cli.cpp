@@ -153,8 +153,8 @@ bool AppendTabbedRow(OutText& out, const RecordView& r, bool mayHoldTab) {
 // out a piece at a time, so a large file is never held whole.
 //
 // The reader learns the file's character set only at its end, and a file
-// that is not UTF-8 comes again from its start, decoded. A row of ASCII
-// reads the same either way, so rows go out early only while every row so
+// that is not UTF-8 comes again from its start, decoded. Text of ASCII
+// reads the same either way, so rows go out early only while every byte so
 // far is ASCII; after a restart, what already went out is not written again.
 class Listing final : public TextPieces {
  public:
@@ -183,8 +183,9 @@ class Listing final : public TextPieces {
                    {"lastVisit", r->lastVisit},
                    {"added", r->addDate}},
                   mayHoldTab);
-      if (rows_.Size() >= kPiece) Flush(false);
+      if (rows_.Size() >= kPiece) Flush(false, sweep.AllAscii());
     }
+    asciiSoFar_ = asciiSoFar_ && sweep.AllAscii();
   }
 
   void Restart() override {
@@ -195,17 +196,14 @@ class Listing final : public TextPieces {
   }
 
   // Every row not yet written, once the whole text has been fed.
-  void Finish() { Flush(true); }
+  void Finish() { Flush(true, false); }
 
  private:
   static constexpr std::size_t kPiece = std::size_t{1} << 16;
 
-  void Flush(bool last) {
-    if (!last) {
-      if (!ascii_) return;
-      ascii_ = SkipAscii(rows_.View(), 0) == rows_.Size();
-      if (!ascii_) return;
-    }
+  // `pieceAscii`: every byte of the piece so far is ASCII.
+  void Flush(bool last, bool pieceAscii) {
+    if (!last && !(asciiSoFar_ && pieceAscii)) return;
     std::string_view rows = rows_.View();
     written_ += rows.size();
     const std::size_t skipped = std::min(skip_, rows.size());
@@ -220,7 +218,7 @@ class Listing final : public TextPieces {
   const std::optional<std::string>& category_;
   OutText rows_;
   bool afterDivider_ = false;
-  bool ascii_ = true;
+  bool asciiSoFar_ = true;   // every piece fed before this one
   std::size_t written_ = 0;  // rows given out since the text last began
   std::size_t skip_ = 0;     // of those, the ones written before a restart
 };

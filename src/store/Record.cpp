@@ -167,30 +167,55 @@ std::optional<RecordView> ParseRecordView(std::string_view line) {
   return ParseFields(line, addressClosed);
 }
 
-void RecordSweep::Load() { LoadMasks(text_, block_, marks_, ends_); }
+namespace {
 
-void RecordSweep::LoadMasks(std::string_view text, std::size_t block, std::uint64_t& marks, std::uint64_t& ends) {
-  marks = ends = 0;
-  if (block >= text.size()) return;
+// A block of RecordSweep: its ">" and CR, one bit a byte, and whether all
+// its bytes are ASCII.
+struct SweepMasks {
+  std::uint64_t marks = 0, ends = 0;
+  bool ascii = true;
+};
+
+inline SweepMasks MasksAt(std::string_view text, std::size_t block) {
+  SweepMasks m;
+  if (block >= text.size()) return m;
   const char* p = text.data() + block;
   const std::size_t left = text.size() - block;
 #if defined(__SSE2__)
   if (left >= 64) {
     const __m128i gt = _mm_set1_epi8('>'), cr = _mm_set1_epi8('\r');
+    __m128i any = _mm_setzero_si128();
     for (int i = 0; i < 4; ++i) {
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
       const auto shift = static_cast<unsigned>(16 * i);
-      marks |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, gt)))) << shift;
-      ends |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)))) << shift;
+      m.marks |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, gt))))
+                 << shift;
+      m.ends |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr))))
+                << shift;
+      any = _mm_or_si128(any, bytes);
     }
-    return;
+    m.ascii = _mm_movemask_epi8(any) == 0;
+    return m;
   }
 #endif
   const std::size_t n = left < 64 ? left : 64;
+  unsigned char any = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    marks |= static_cast<std::uint64_t>(p[i] == '>') << i;
-    ends |= static_cast<std::uint64_t>(p[i] == '\r') << i;
+    m.marks |= static_cast<std::uint64_t>(p[i] == '>') << i;
+    m.ends |= static_cast<std::uint64_t>(p[i] == '\r') << i;
+    any |= static_cast<unsigned char>(p[i]);
   }
+  m.ascii = any < 0x80;
+  return m;
+}
+
+}  // namespace
+
+void RecordSweep::Load() {
+  const SweepMasks m = MasksAt(text_, block_);
+  marks_ = m.marks;
+  ends_ = m.ends;
+  ascii_ = ascii_ && m.ascii;
 }
 
 bool RecordSweep::Next(std::string_view& line, std::optional<RecordView>& record) {
@@ -200,6 +225,7 @@ bool RecordSweep::Next(std::string_view& line, std::optional<RecordView>& record
   // written at the end leave the masks alone.
   std::size_t block = block_;
   std::uint64_t marks = marks_, ends = ends_;
+  bool ascii = ascii_;
   // The marks ParseFields looks at: the first ">>" (its first ">" ends the
   // category), then the ends of the name and of the four fields after it.
   std::size_t previous = npos, categoryEnd = npos;
@@ -235,11 +261,15 @@ bool RecordSweep::Next(std::string_view& line, std::optional<RecordView>& record
     }
     block += 64;
     if (block >= size) break;
-    LoadMasks(text_, block, marks, ends);
+    const SweepMasks next = MasksAt(text_, block);
+    marks = next.marks;
+    ends = next.ends;
+    ascii = ascii && next.ascii;
   }
   block_ = block;
   marks_ = marks;
   ends_ = ends;
+  ascii_ = ascii;
   const std::size_t start = start_;
   start_ = end + 1;
   if (end < size && start_ < size && text_[start_] == '\n') ++start_;

@@ -46,15 +46,18 @@ class RecordSweep {
   // The next line and its record (nullopt for a line that is no record);
   // false after the last line.
   bool Next(std::string_view& line, std::optional<RecordView>& record);
+  // Whether every byte swept so far, up to the lines given and a little
+  // beyond, is ASCII.
+  bool AllAscii() const { return ascii_; }
 
  private:
   void Load();
-  static void LoadMasks(std::string_view text, std::size_t block, std::uint64_t& marks, std::uint64_t& ends);
   std::string_view text_;
   std::size_t block_ = 0;    // where the block of the masks starts
   std::uint64_t marks_ = 0;  // the block's ">" not yet passed, one bit a byte
   std::uint64_t ends_ = 0;   // the same of its CRs
   std::size_t start_ = 0;    // where the next line starts
+  bool ascii_ = true;
 };
 
 // ParseRecordView for a line whose address is closed by its ">" (the
