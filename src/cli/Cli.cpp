@@ -8,6 +8,10 @@
 #include <optional>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "cli/CommandPorts.h"
 #include "cli/Request.h"
 #include "desktop/CommandLineUsage.h"
@@ -70,16 +74,42 @@ void AppendColumn(OutText& out, std::string_view field, bool mayHoldTab) {
   if (mayHoldTab) std::replace(at, at + field.size(), '\t', ' ');
 }
 
+bool NeedsJsonEscape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\' || c == 0x7F; }
+
+// Where the next character JSON does not take as it is stands in `text`
+// from `from` on; the text's size when there is none. Sixteen bytes a step
+// where SSE2 is there, as a listing looks at nearly every byte of the file.
+std::size_t NextJsonEscape(std::string_view text, std::size_t from) {
+  const char* const data = text.data();
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i controls = _mm_set1_epi8(0x1F), quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'),
+                del = _mm_set1_epi8(0x7F);
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(b, controls), b), _mm_cmpeq_epi8(b, quote)),
+                     _mm_or_si128(_mm_cmpeq_epi8(b, backslash), _mm_cmpeq_epi8(b, del)));
+    if (const int mask = _mm_movemask_epi8(hit); mask != 0)
+      return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  for (; i < text.size(); ++i)
+    if (NeedsJsonEscape(static_cast<unsigned char>(data[i]))) return i;
+  return text.size();
+}
+
 // A JSON string, with the characters JSON does not take as they are escaped
 // and every run between them copied whole.
 void AppendJsonString(OutText& out, std::string_view text) {
   constexpr const char* kHex = "0123456789abcdef";
   out.Append('"');
   std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\' && c != 0x7F) continue;
+  for (;;) {
+    const std::size_t i = NextJsonEscape(text, run);
     out.Append(text.substr(run, i - run));
+    if (i == text.size()) break;
+    const auto c = static_cast<unsigned char>(text[i]);
     if (c == '"' || c == '\\') {
       const char escaped[] = {'\\', text[i]};
       out.Append(std::string_view(escaped, 2));
@@ -89,7 +119,6 @@ void AppendJsonString(OutText& out, std::string_view text) {
     }
     run = i + 1;
   }
-  out.Append(text.substr(run));
   out.Append('"');
 }
 
