@@ -227,6 +227,36 @@ TEST_F(CommandLine, WithoutFileTheSettingsNameTheFileAndAreLeftAsTheyWere) {
   EXPECT_NE(ReadFile(other).find("X>>https://b/"), std::string::npos);
 }
 
+// JSON takes every character as it is but the quote, the backslash and the
+// control characters, wherever in a field they stand.
+TEST_F(CommandLine, JsonEscapesWhatJsonNeedsEscapedAndNothingElse) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string listed;
+  };
+  const std::vector<Case> cases = {
+      {"plain text", "Plain name", "Plain name"},
+      {"quotes and backslashes", "say \"hi\" \\ bye", "say \\\"hi\\\" \\\\ bye"},
+      {"control characters and DEL",
+       "a\x01"
+       "b\x1F\x7F",
+       "a\\u0001b\\u001f\\u007f"},
+      {"UTF-8 as it is", "caf\xC3\xA9 \xE2\x80\x94 na\xC3\xAFve", "caf\xC3\xA9 \xE2\x80\x94 na\xC3\xAFve"},
+      {"an escape past the first sixteen bytes", "0123456789abcdefghij\"k", "0123456789abcdefghij\\\"k"},
+      {"an escape at the sixteenth byte", "0123456789abcde\\", "0123456789abcde\\\\"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(Data(), "W?>>\r\nLinks-\r\nW>>" + c.name + ">http://w/>>>1/1/99>>>>\r\n");
+    const Ran ran = Run({"--file", "FILE", "list", "--json"});
+    EXPECT_EQ(ran.status, 0) << c.what;
+    EXPECT_EQ(ran.out, "{\"category\":\"W\",\"name\":\"" + c.listed +
+                           "\",\"address\":\"http://w/\",\"description\":\"\",\"lastVisit\":\"\",\"added\":\"1/1/"
+                           "99\"}\n")
+        << c.what;
+  }
+}
+
 // A listing longer than the pieces the file is read in: what goes out
 // before the file's character set is known is never written twice or lost.
 TEST_F(CommandLine, ListsALargeFileInItsCharacterSet) {
