@@ -62,13 +62,14 @@ namespace {
 
 // The names met so far, each kept as where it starts in the text and 32
 // bits of its hash: eight bytes a name instead of a node and a copy, in a
-// table sized once for the category lines the text holds, at most two
-// thirds full. A name ends at its line's first "?>>", so a stored name
+// table sized for the most category lines the text can hold, so it never
+// needs to grow, and at most two thirds full (it grows should the estimate
+// fall short). A name ends at its line's first "?>>", so a stored name
 // equals `name` exactly when the text there holds `name` followed by "?>>".
 class SeenNames {
  public:
   SeenNames(std::string_view text, std::size_t most)
-      : text_(text), slots_(std::max<std::size_t>(16, most + most / 2 + 1), 0) {}
+      : text_(text), slots_(std::max<std::size_t>(16, most + most / 2 + 2), 0) {}
 
   static std::uint32_t Hash(std::string_view name) {
     return static_cast<std::uint32_t>(std::hash<std::string_view>{}(name) >> 32);
@@ -79,11 +80,13 @@ class SeenNames {
 
   // False when the name was met before.
   bool Insert(std::string_view name, std::uint32_t hash) {
+    if (3 * (count_ + 1) > 2 * slots_.size()) Grow();
     const std::uint64_t tag = std::uint64_t{hash} << 32;
     for (std::size_t i = Home(hash);; i = i + 1 == slots_.size() ? 0 : i + 1) {
       const std::uint64_t slot = slots_[i];
       if (slot == 0) {
         slots_[i] = tag | (static_cast<std::uint64_t>(name.data() - text_.data()) + 1);
+        ++count_;
         return true;
       }
       if ((slot & kHashBits) != tag) continue;
@@ -99,9 +102,22 @@ class SeenNames {
   std::size_t Home(std::uint32_t hash) const {
     return static_cast<std::size_t>((std::uint64_t{hash} * slots_.size()) >> 32);
   }
+  // Every name moves to its place in a table twice the size, found from the
+  // hash it keeps.
+  void Grow() {
+    std::vector<std::uint64_t> old(slots_.size() * 2, 0);
+    old.swap(slots_);
+    for (const std::uint64_t slot : old) {
+      if (slot == 0) continue;
+      std::size_t i = Home(static_cast<std::uint32_t>(slot >> 32));
+      while (slots_[i] != 0) i = i + 1 == slots_.size() ? 0 : i + 1;
+      slots_[i] = slot;
+    }
+  }
 
   std::string_view text_;
   std::vector<std::uint64_t> slots_;  // 0: empty; else hash << 32 | (offset + 1)
+  std::size_t count_ = 0;
 };
 
 // Calls visit(name) for every line above the divider that names a
