@@ -217,7 +217,8 @@ void PrintBookmarks(const DataFile& file, Dialogs& dialogs, Printer& printer, Pr
   auto name = prompts.SaveFileName("Save Bookmarks as PDF", "Bookmarks.pdf", "PDF files (*.pdf)");
   if (!name || name->empty()) return;
   if (!EndsWithPdf(*name)) *name += ".pdf";
-  const PrintResult saved = SendListingOf(read.bytes, printer, {"Linkshelf bookmarks", *name, ModeCeiling(*path)}, progress);
+  const PrintResult saved =
+      SendListingOf(read.bytes, printer, {"Linkshelf bookmarks", *name, ModeCeiling(*path)}, progress);
   if (saved.cancelled) {
     dialogs.MsgBox("Saving was cancelled. No PDF file was written.", kAppName);
   } else if (saved) {

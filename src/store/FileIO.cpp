@@ -65,9 +65,7 @@ std::string KindOf(mode_t mode) {
 
 std::atomic<std::uintmax_t> readLimit{kMaxReadBytes};
 
-std::string TooLarge() {
-  return "it is larger than " + ReadLimitText() + ", the most Linkshelf reads from one file";
-}
+std::string TooLarge() { return "it is larger than " + ReadLimitText() + ", the most Linkshelf reads from one file"; }
 
 ReadResult Failed(std::string reason) { return {ReadStatus::Failed, {}, std::move(reason)}; }
 

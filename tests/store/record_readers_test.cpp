@@ -88,7 +88,9 @@ TEST(CategoryNames, EachNameOnceInFileOrderUpToTheDivider) {
   } cases[] = {
       {"a repeated line counts once", "News?>>\r\nSport?>>\r\nNews?>>\r\nLinks-\r\n", {"News", "Sport"}},
       {"another letter case is another name", "News?>>\r\nnews?>>\r\nLinks-\r\n", {"News", "news"}},
-      {"a name that begins another is its own", "News?>>\r\nNewsroom?>>\r\nNews?" "?>>\r\nNews?>>\r\nLinks-\r\n",
+      {"a name that begins another is its own",
+       "News?>>\r\nNewsroom?>>\r\nNews?"
+       "?>>\r\nNews?>>\r\nLinks-\r\n",
        {"News", "Newsroom", "News?"}},
       {"the text up to the first mark is the name", "A?>>B?>>\r\nA?>>\r\nLinks-\r\n", {"A"}},
       {"an empty name is left out", "?>>\r\nNews?>>\r\nLinks-\r\n", {"News"}},
