@@ -230,6 +230,8 @@ constexpr RatioCase kCases[] = {
     {"Merge", Merge, "File > Merge of a 100,000-bookmark file into an empty one", false, "MergeFloor", true},
     {"ExportFloor", ExportFloor, "floor: read the data file + write the export", false, "ExportFloor", true},
     {"Export", Export, "File > Export of a 100,000-bookmark file", false, "ExportFloor", true},
+    {"Growth_ImportFloor", ImportFloor<false>, "floor: read the export + write the file left", false, "", false, true},
+    {"Growth_Import", Import<false>, "File > Import into an empty file", false, "", false, true},
 };
 
 }  // namespace

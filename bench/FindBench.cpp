@@ -178,6 +178,8 @@ constexpr RatioCase kCases[] = {
      "Find as you type: the window's thread per keystroke, every bookmark listed", true},
     {"Part_FindBookmarks", FindPart, "part: FindBookmarks of a text found nowhere (in memory)", true},
     {"Listing", Listing, "print listing: read + BuildListing", true},
+    {"Growth_Floor", Floor, "floor: ReadWholeFile", false, "", false, true},
+    {"Growth_SearchName", SearchName, "Find: a bookmark's name (cmdSearch_Click)", false, "", false, true},
 };
 
 }  // namespace

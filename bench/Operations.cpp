@@ -421,6 +421,11 @@ constexpr RatioCase kCases[] = {
      "part: the collection as one batch into a new file, duplicates kept (in memory)", true},
     {"ImportSkippingDuplicates", ImportBatchPart<DuplicateRule::Skip>,
      "the same batch skipping duplicates (floor: the same, kept)", false, "Part_ImportKeepingDuplicates"},
+    {"Growth_Floor", Floor, "floor: ReadWholeFile + WriteFileAtomically", false, "", false, true},
+    {"Growth_Cat_Click", OpenCategory, "open a category (Cat_Click, slot 1)", false, "", false, true},
+    {"Growth_AddToExisting", AddToExisting, "add to an existing category (btnAdd_Click)", false, "", false, true},
+    {"Growth_DelBookmark", Delete, "DelBookmark", false, "", false, true},
+    {"Growth_Part_ReadWholeFile", ReadPart, "part: ReadWholeFile", true, "", false, true},
 };
 
 }  // namespace

@@ -68,7 +68,7 @@ int RatioReporter::PrintTable(std::ostream& out, double goal) const {
   out << "\n| operation | bookmarks | time | ratio to floor |\n|---|---:|---:|---:|\n";
   for (const auto& label : labels_) {
     const auto cases = results_.find(label.name);
-    if (cases == results_.end()) continue;
+    if (cases == results_.end() || label.growth) continue;
     const auto own = floors_.find(label.name);
     const auto floor = results_.find(own == floors_.end() ? floorName_ : own->second);
     for (const auto& [size, result] : cases->second) {
@@ -114,6 +114,31 @@ int RatioReporter::PrintTable(std::ostream& out, double goal) const {
   return misses;
 }
 
+void RatioReporter::PrintGrowthTable(std::ostream& out) const {
+  bool header = false;
+  for (const auto& label : labels_) {
+    const auto cases = results_.find(label.name);
+    if (cases == results_.end() || !label.growth) continue;
+    if (!header) {
+      out << "\n| operation | bookmarks | time | per bookmark | against the smallest |\n|---|---:|---:|---:|---:|\n";
+      header = true;
+    }
+    double first = 0;
+    for (const auto& [size, result] : cases->second) {
+      out << "| " << label.text << " | " << Thousands(size) << " | ";
+      if (!result.error.empty()) {
+        out << "error: " << result.error << " | - | - |\n";
+        continue;
+      }
+      const double nanoseconds = result.milliseconds * 1e6 / static_cast<double>(size);
+      if (first <= 0) first = nanoseconds;
+      char text[64];
+      std::snprintf(text, sizeof text, "%.0f ns | %.2f", nanoseconds, nanoseconds / first);
+      out << Milliseconds(result.milliseconds) << " | " << text << " |\n";
+    }
+  }
+}
+
 int RatioReporter::RunAndPrint(int argc, char** argv, double goal, const char* floorWord) {
   // The heap as the program sets it up, floors and operations alike.
   KeepWholeFileBuffersInTheHeap();
@@ -131,6 +156,7 @@ int RatioReporter::RunAndPrint(int argc, char** argv, double goal, const char* f
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks(this);
   const int misses = PrintTable(std::cout, goal);
+  PrintGrowthTable(std::cout);
   std::cout << (misses ? std::to_string(misses) + " case(s) over " : std::string("Every case within ")) << goal << "x "
             << floorWord << " at its size.\n";
   benchmark::Shutdown();
@@ -142,12 +168,14 @@ int RunCases(int argc, char** argv, std::span<const RatioCase> cases, std::span<
   std::vector<RatioReporter::Label> labels;
   for (const RatioCase& c : cases) {
     auto* registered = benchmark::RegisterBenchmark(c.name, c.run);
-    if (c.largestOnly)
+    if (c.growth)
+      for (const std::int64_t size : kGrowthSizes) registered->Arg(size);
+    else if (c.largestOnly)
       registered->Arg(sizes.back());
     else
       for (const std::int64_t size : sizes) registered->Arg(size);
     registered->UseRealTime()->Unit(benchmark::kMillisecond);
-    labels.push_back({c.name, c.label, !c.part});
+    labels.push_back({c.name, c.label, !c.part, c.growth});
   }
   RatioReporter reporter(cases.front().name, labels);
   for (const RatioCase& c : cases)

@@ -23,7 +23,13 @@ struct RatioCase {
   bool part = false;         // a piece of the operations, listed, not held to the goal
   const char* floor = "";    // the case whose time is its floor; "": the program's first case
   bool largestOnly = false;  // run at the largest size only
+  bool growth = false;       // run at kGrowthSizes instead, listed in the growth table
 };
+
+// The sizes the growth table runs at: from a small collection to a million
+// bookmarks (about 150 MB), so the cost per bookmark shows whether an
+// operation stays linear once its buffers outgrow what the heap keeps.
+inline constexpr std::int64_t kGrowthSizes[] = {10000, 100000, 400000, 1000000};
 
 // The whole of a benchmark program's main: registers every case at every
 // size, runs them through a RatioReporter, prints the table and the verdict.
@@ -36,6 +42,7 @@ class RatioReporter final : public benchmark::ConsoleReporter {
     std::string name;  // the benchmark's name
     std::string text;  // its wording in the table
     bool heldToGoal;   // false for the parts, listed for explanation only
+    bool growth = false;  // listed in the growth table, not the ratio table
   };
   // floorName: the benchmark whose time is the floor; labels in the order
   // the table lists them.
@@ -49,6 +56,9 @@ class RatioReporter final : public benchmark::ConsoleReporter {
   // A Markdown table: operation, bookmarks, time, ratio to the floor. The
   // result is the number of operations' rows over the goal or in error.
   int PrintTable(std::ostream& out, double goal) const;
+  // The growth cases: time and time per bookmark at each size, and that
+  // cost against the smallest size's.
+  void PrintGrowthTable(std::ostream& out) const;
 
   // The rest of a benchmark program's main, once its cases are registered:
   // takes Google Benchmark's options, runs every case through this reporter,

@@ -10,36 +10,56 @@ namespace linkshelf {
 
 namespace {
 
-std::string Printable(std::string_view field) {
-  std::string text(field);
-  std::replace(text.begin(), text.end(), '\n', ' ');
-  return text;
-}
-
 bool EndsWithPdf(const std::string& name) {
   return name.size() >= 4 && IEquals(std::string_view(name).substr(name.size() - 4), ".pdf");
 }
 
-}  // namespace
-
-std::vector<PrintRun> BuildListing(std::string_view fileBytes) {
-  std::vector<PrintRun> listing;
-  listing.push_back({"", false});
+// The listing's runs in order, each handed to visit(text, bold), the text
+// good only for the call: a printer takes them one by one, so the listing
+// of a large file is never held whole. visit returns false to stop.
+template <class Visit>
+void ForEachRun(std::string_view fileBytes, Visit&& visit) {
+  if (!visit(std::string_view(), false)) return;
+  std::string value;
   bool records = false;
   ForEachLine(fileBytes, [&](std::string_view line) {
     if (records && !line.empty()) {
       // A line that is not a record prints whole as its category: nothing
       // after the divider goes unprinted.
       const RecordView f = ParseRecordView(line).value_or(RecordView{line, {}, {}, {}, {}, {}});
-      const std::pair<const char*, std::string_view> parts[] = {
+      const std::pair<std::string_view, std::string_view> parts[] = {
           {"Category:", f.category}, {"Name:", f.name}, {"Address:", f.address}, {"Description:", f.description}};
-      for (const auto& [label, value] : parts) {
-        listing.push_back({label, true});
-        listing.push_back({Printable(value), false});
+      for (const auto& [label, field] : parts) {
+        if (!visit(label, true)) return false;
+        value.assign(field);
+        std::replace(value.begin(), value.end(), '\n', ' ');
+        if (!visit(std::string_view(value), false)) return false;
       }
-      listing.push_back({"", false});
+      if (!visit(std::string_view(), false)) return false;
     }
     if (line == kDivider) records = true;
+    return true;
+  });
+}
+
+// How many runs ForEachRun hands over.
+std::size_t CountRuns(std::string_view fileBytes) {
+  std::size_t records = 0;
+  bool afterDivider = false;
+  ForEachLine(fileBytes, [&](std::string_view line) {
+    if (afterDivider && !line.empty()) ++records;
+    if (line == kDivider) afterDivider = true;
+  });
+  return 1 + 9 * records;
+}
+
+}  // namespace
+
+std::vector<PrintRun> BuildListing(std::string_view fileBytes) {
+  std::vector<PrintRun> listing;
+  ForEachRun(fileBytes, [&](std::string_view text, bool bold) {
+    listing.push_back({std::string(text), bold});
+    return true;
   });
   return listing;
 }
@@ -76,40 +96,66 @@ PrintResult SendListing(const std::vector<PrintRun>& listing, Printer& printer, 
   return SendListing(listing, printer, job, none);
 }
 
-PrintResult SendListing(const std::vector<PrintRun>& listing, Printer& printer, const PrintJob& job,
-                        Progress& progress) {
+namespace {
+
+// SendListing of the `count` runs that forEach(visit) hands over.
+template <class ForEach>
+PrintResult SendRuns(std::size_t count, ForEach&& forEach, Printer& printer, const PrintJob& job, Progress& progress) {
   if (auto begun = printer.BeginDoc(job); !begun) return begun;
   progress.Begin(job.pdfFile.empty() ? "Printing the listing of your bookmarks..."
                                      : "Saving the listing of your bookmarks as " + job.pdfFile + "...");
-  const int steps = static_cast<int>(listing.size());
+  const int steps = static_cast<int>(count);
   int page = 0;
   std::size_t linesBeforePage = 0;
   bool bold = false;
-  for (std::size_t i = 0; i < listing.size(); ++i) {
-    const PrintRun& run = listing[i];
-    if (run.bold != bold) {
-      bold = run.bold;
+  std::size_t i = 0;
+  bool cancelled = false;
+  forEach([&](std::string_view text, bool runBold) {
+    if (runBold != bold) {
+      bold = runBold;
       printer.SetBold(bold);
     }
-    printer.PrintLine(run.text);
+    printer.PrintLine(text);
     if (printer.PageNumber() != page) {
       page = printer.PageNumber();
       linesBeforePage = i;
-      progress.Describe(PageText(job, page, linesBeforePage, listing.size()));
+      progress.Describe(PageText(job, page, linesBeforePage, count));
     }
-    if ((i + 1) % kLinesPerStep == 0 && !progress.Continue(static_cast<int>(i + 1), steps)) {
-      printer.AbortDoc();
-      progress.End();
-      PrintResult cancelled{false, "printing was cancelled"};
-      cancelled.cancelled = true;
-      return cancelled;
-    }
+    ++i;
+    cancelled = i % kLinesPerStep == 0 && !progress.Continue(static_cast<int>(i), steps);
+    return !cancelled;
+  });
+  if (cancelled) {
+    printer.AbortDoc();
+    progress.End();
+    PrintResult stopped{false, "printing was cancelled"};
+    stopped.cancelled = true;
+    return stopped;
   }
   if (bold) printer.SetBold(false);
   progress.Continue(steps, steps);
   PrintResult ended = printer.EndDoc();
   progress.End();
   return ended;
+}
+
+// The listing of the file's bytes sent as it is made.
+PrintResult SendListingOf(std::string_view fileBytes, Printer& printer, const PrintJob& job, Progress& progress) {
+  return SendRuns(
+      CountRuns(fileBytes), [&](const auto& visit) { ForEachRun(fileBytes, visit); }, printer, job, progress);
+}
+
+}  // namespace
+
+PrintResult SendListing(const std::vector<PrintRun>& listing, Printer& printer, const PrintJob& job,
+                        Progress& progress) {
+  return SendRuns(
+      listing.size(),
+      [&](const auto& visit) {
+        for (const PrintRun& run : listing)
+          if (!visit(std::string_view(run.text), run.bold)) return;
+      },
+      printer, job, progress);
 }
 
 void PrintBookmarks(const DataFile& file, Dialogs& dialogs, Printer& printer, PrintPrompts& prompts,
@@ -132,7 +178,6 @@ void PrintBookmarks(const DataFile& file, Dialogs& dialogs, Printer& printer, Pr
         "Error", MsgIcon::Critical);
     return;
   }
-  const std::vector<PrintRun> listing = BuildListing(read.bytes);
 
   if (printer.HasPrinter()) {
     // The printing system's own print call may take a job for a queue that
@@ -146,7 +191,7 @@ void PrintBookmarks(const DataFile& file, Dialogs& dialogs, Printer& printer, Pr
                      "Error", MsgIcon::Exclamation);
       return;
     }
-    const PrintResult printed = SendListing(listing, printer, {"Linkshelf bookmarks", {}}, progress);
+    const PrintResult printed = SendListingOf(read.bytes, printer, {"Linkshelf bookmarks", {}}, progress);
     if (printed.cancelled) {
       dialogs.MsgBox("Printing was cancelled. Nothing was printed.", kAppName);
     } else if (!printed) {
@@ -172,7 +217,8 @@ void PrintBookmarks(const DataFile& file, Dialogs& dialogs, Printer& printer, Pr
   auto name = prompts.SaveFileName("Save Bookmarks as PDF", "Bookmarks.pdf", "PDF files (*.pdf)");
   if (!name || name->empty()) return;
   if (!EndsWithPdf(*name)) *name += ".pdf";
-  const PrintResult saved = SendListing(listing, printer, {"Linkshelf bookmarks", *name, ModeCeiling(*path)}, progress);
+  const PrintResult saved =
+      SendListingOf(read.bytes, printer, {"Linkshelf bookmarks", *name, ModeCeiling(*path)}, progress);
   if (saved.cancelled) {
     dialogs.MsgBox("Saving was cancelled. No PDF file was written.", kAppName);
   } else if (saved) {

@@ -162,8 +162,8 @@ std::optional<DataFile::WriteFailure> DataFile::Write(const std::filesystem::pat
   const std::string_view bytes = encoded ? std::string_view(*encoded) : std::string_view(text);
   // A file the reader refuses would lose every bookmark from the window at
   // the next start: the read limit holds for writes too.
-  if (bytes.size() > kMaxReadBytes)
-    return WriteFailure{std::string("the new content would be larger than ") + kMaxReadText +
+  if (bytes.size() > ReadLimit())
+    return WriteFailure{"the new content would be larger than " + ReadLimitText() +
                         ", the most Linkshelf reads from one file"};
   const FileResult result = WriteFileAtomically(path, bytes);
   if (result.ok) return std::nullopt;

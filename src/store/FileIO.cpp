@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -62,9 +63,9 @@ std::string KindOf(mode_t mode) {
   return "it is not a regular file";
 }
 
-std::string TooLarge() {
-  return std::string("it is larger than ") + kMaxReadText + ", the most Linkshelf reads from one file";
-}
+std::atomic<std::uintmax_t> readLimit{kMaxReadBytes};
+
+std::string TooLarge() { return "it is larger than " + ReadLimitText() + ", the most Linkshelf reads from one file"; }
 
 ReadResult Failed(std::string reason) { return {ReadStatus::Failed, {}, std::move(reason)}; }
 
@@ -88,7 +89,7 @@ ReadResult OpenForReading(const fs::path& path, Fd& fd, std::size_t& size) {
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return Failed(Reason(errno));
   if (!S_ISREG(info.st_mode)) return Failed(KindOf(info.st_mode));
-  if (static_cast<std::uintmax_t>(info.st_size) > kMaxReadBytes) return Failed(TooLarge());
+  if (static_cast<std::uintmax_t>(info.st_size) > ReadLimit()) return Failed(TooLarge());
   size = static_cast<std::size_t>(info.st_size);
   return {};
 }
@@ -101,6 +102,19 @@ ssize_t ReadSome(int fd, char* into, std::size_t room) {
 }
 
 }  // namespace
+
+std::uintmax_t ReadLimit() { return readLimit.load(std::memory_order_relaxed); }
+
+std::string ReadLimitText() {
+  const std::uintmax_t limit = ReadLimit();
+  if (limit == kMaxReadBytes) return kMaxReadText;
+  if (limit % (1u << 20) == 0) return std::to_string(limit >> 20) + " MiB";
+  if (limit % (1u << 10) == 0) return std::to_string(limit >> 10) + " KiB";
+  return std::to_string(limit) + " bytes";
+}
+
+ReadLimitForTests::ReadLimitForTests(std::uintmax_t bytes) : before_(readLimit.exchange(bytes)) {}
+ReadLimitForTests::~ReadLimitForTests() { readLimit.store(before_); }
 
 ReadResult ReadWholeFile(const fs::path& path) {
   Fd fd;
@@ -131,7 +145,7 @@ ReadResult ReadWholeFile(const fs::path& path) {
     if (got == 0) break;
     result.bytes.append(block, static_cast<std::size_t>(got));
     filled += static_cast<std::size_t>(got);
-    if (filled > kMaxReadBytes) return Failed(TooLarge());
+    if (filled > ReadLimit()) return Failed(TooLarge());
   }
   return result;
 }
@@ -155,7 +169,7 @@ ReadResult ReadFileInPieces(const fs::path& path, std::size_t piece,
       filled += static_cast<std::size_t>(got);
     }
     total += filled;
-    if (total > kMaxReadBytes) return Failed(TooLarge());
+    if (total > ReadLimit()) return Failed(TooLarge());
     if (filled > 0 && !consume(std::string_view(buffer.get(), filled))) return {};
     if (filled < capacity) return {};
   }

@@ -33,15 +33,46 @@ struct ReadResult {
   std::string error;  // the reason when status is Failed
 };
 
-// The largest file ReadWholeFile takes in: far beyond any real collection of
-// bookmarks, small enough that a mistaken or hostile file cannot exhaust memory.
-inline constexpr std::uintmax_t kMaxReadBytes = 64u * 1024u * 1024u;
-inline constexpr const char* kMaxReadText = "64 MiB";
+// The largest file ReadWholeFile and ReadFileInPieces take in, and so the
+// largest data file the window, Find, printing and the command line open
+// and any of them writes. Set from what a file costs in memory, measured as
+// the peak resident memory of a fresh process against the file's size at
+// 100,000, 400,000 and 1,000,000 bookmarks (14, 56 and 141 MB): opening it
+// in the window, opening a category, printing it and the command line's
+// list take 1.05 to 1.45 times the file, Find 0.04 to 0.45 (it reads in
+// pieces), and the operations that change it (an add, an edit, a delete:
+// the bytes read and the text rewritten from them) 2.1 to 2.5 times. The
+// budget is 1 GiB for the costliest of them on a file at the limit, which
+// allows 1 GiB / 2.5 = 410 MiB; the limit is that rounded down to a power of
+// two, which leaves room for the program's own 40 MB and its undo steps.
+// It holds about 1.8 million bookmarks, and a mistaken or hostile file
+// still cannot exhaust memory.
+inline constexpr std::uintmax_t kMaxReadBytes = 256u * 1024u * 1024u;
+inline constexpr const char* kMaxReadText = "256 MiB";
+
+// The limit in force: kMaxReadBytes, unless a test has set a smaller one
+// (ReadLimitForTests) to reach it with small files. Its text ("256 MiB") is
+// what the refusals say.
+std::uintmax_t ReadLimit();
+std::string ReadLimitText();
+
+// Sets the limit in force for as long as it lives. For tests only: a file
+// just below and just above the limit, without files of hundreds of MB.
+class ReadLimitForTests {
+ public:
+  explicit ReadLimitForTests(std::uintmax_t bytes);
+  ~ReadLimitForTests();
+  ReadLimitForTests(const ReadLimitForTests&) = delete;
+  ReadLimitForTests& operator=(const ReadLimitForTests&) = delete;
+
+ private:
+  std::uintmax_t before_;
+};
 
 // Reads a regular file whole. Anything else (a FIFO, a device, a socket, a
 // folder) is refused with a reason rather than opened for reading, so a FIFO
 // never blocks the program and /dev/zero never fills its memory; so is a file
-// larger than kMaxReadBytes. Missing only when nothing is there at all.
+// larger than the ReadLimit(). Missing only when nothing is there at all.
 ReadResult ReadWholeFile(const std::filesystem::path& path);
 // The same file, with the same refusals, handed to `consume` in pieces of
 // `piece` bytes as they are read (the last one shorter), instead of into one

@@ -1,9 +1,11 @@
 #include "store/Readers.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <cstdint>
+#include <limits>
 
 #include "store/DataFile.h"
+#include "store/FileIO.h"
 #include "store/Text.h"
 
 namespace linkshelf {
@@ -56,13 +58,131 @@ std::vector<std::string> CategoryLineNames(std::string_view bytes) {
   return names;
 }
 
-std::vector<std::string> CategoryNames(std::string_view bytes) {
-  std::vector<std::string> names;
-  std::unordered_set<std::string_view> seen;
+namespace {
+
+// The names met so far, each kept as where it starts in the text and 32
+// bits of its hash: eight bytes a name instead of a node and a copy, in a
+// table sized for the most category lines the text can hold, so it never
+// needs to grow, and at most two thirds full (it grows should the estimate
+// fall short). A name ends at its line's first "?>>", so a stored name
+// equals `name` exactly when the text there holds `name` followed by "?>>".
+class SeenNames {
+ public:
+  SeenNames(std::string_view text, std::size_t most)
+      : text_(text), slots_(std::max<std::size_t>(16, most + most / 2 + 2), 0) {}
+
+  static std::uint32_t Hash(std::string_view name) {
+    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(name) >> 32);
+  }
+  // The slot a hash starts at, read ahead of Insert: the table is far larger
+  // than the processor's caches, and a name's first look at it is a miss.
+  void Prefetch(std::uint32_t hash) const { __builtin_prefetch(&slots_[Home(hash)]); }
+
+  // False when the name was met before.
+  bool Insert(std::string_view name, std::uint32_t hash) {
+    if (3 * (count_ + 1) > 2 * slots_.size()) Grow();
+    const std::uint64_t tag = std::uint64_t{hash} << 32;
+    for (std::size_t i = Home(hash);; i = i + 1 == slots_.size() ? 0 : i + 1) {
+      const std::uint64_t slot = slots_[i];
+      if (slot == 0) {
+        slots_[i] = tag | (static_cast<std::uint64_t>(name.data() - text_.data()) + 1);
+        ++count_;
+        return true;
+      }
+      if ((slot & kHashBits) != tag) continue;
+      const std::string_view there = text_.substr((slot & ~kHashBits) - 1);
+      if (there.size() >= name.size() + kCategoryMark.size() && there.substr(0, name.size()) == name &&
+          there.substr(name.size(), kCategoryMark.size()) == kCategoryMark)
+        return false;
+    }
+  }
+
+ private:
+  static constexpr std::uint64_t kHashBits = ~std::uint64_t{0} << 32;
+  std::size_t Home(std::uint32_t hash) const {
+    return static_cast<std::size_t>((std::uint64_t{hash} * slots_.size()) >> 32);
+  }
+  // Every name moves to its place in a table twice the size, found from the
+  // hash it keeps.
+  void Grow() {
+    std::vector<std::uint64_t> old(slots_.size() * 2, 0);
+    old.swap(slots_);
+    for (const std::uint64_t slot : old) {
+      if (slot == 0) continue;
+      std::size_t i = Home(static_cast<std::uint32_t>(slot >> 32));
+      while (slots_[i] != 0) i = i + 1 == slots_.size() ? 0 : i + 1;
+      slots_[i] = slot;
+    }
+  }
+
+  std::string_view text_;
+  std::vector<std::uint64_t> slots_;  // 0: empty; else hash << 32 | (offset + 1)
+  std::size_t count_ = 0;
+};
+
+// Calls visit(name) for every line above the divider that names a
+// category, empty names left out; visit returns false to stop.
+template <class Visit>
+void ForEachCategoryLine(std::string_view bytes, Visit&& visit) {
   ForEachLine(bytes, [&](std::string_view line) {
     const auto name = CategoryOfLine(line);
     if (!name) return line != kDivider;
-    if (!name->empty() && seen.insert(*name).second) names.emplace_back(*name);
+    return name->empty() || visit(*name);
+  });
+}
+
+// How many lines stand above the divider (every line when there is none),
+// and so the most category lines the column can show: the first line that
+// is exactly the divider, found by a search for its text, and the line
+// ends before it counted, instead of a walk of the lines.
+std::size_t LinesAboveDivider(std::string_view bytes) {
+  std::size_t end = bytes.size();
+  for (std::size_t at = bytes.find(kDivider); at != npos; at = bytes.find(kDivider, at + 1)) {
+    // Lines end at a CR, and an LF right after it belongs to that end.
+    const bool startsLine =
+        at == 0 || bytes[at - 1] == '\r' || (at >= 2 && bytes[at - 1] == '\n' && bytes[at - 2] == '\r');
+    const std::size_t after = at + kDivider.size();
+    if (startsLine && (after == bytes.size() || bytes[after] == '\r')) {
+      end = at;
+      break;
+    }
+  }
+  return static_cast<std::size_t>(std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(end), '\r')) +
+         1;
+}
+
+}  // namespace
+
+void ForEachCategoryName(std::string_view bytes, const std::function<bool(std::string_view name)>& visit) {
+  // The offsets are stored in 32 bits beside the hash; no file the reader
+  // takes comes near that.
+  static_assert(kMaxReadBytes < (std::uintmax_t{1} << 32) - 1);
+  SeenNames seen(bytes, LinesAboveDivider(bytes));
+  // The names go through in batches, each batch's slots read ahead first.
+  constexpr std::size_t kBatch = 16;
+  std::string_view names[kBatch];
+  std::uint32_t hashes[kBatch];
+  std::size_t waiting = 0;
+  bool stopped = false;
+  const auto flush = [&] {
+    for (std::size_t i = 0; i < waiting && !stopped; ++i)
+      if (seen.Insert(names[i], hashes[i])) stopped = !visit(names[i]);
+    waiting = 0;
+    return !stopped;
+  };
+  ForEachCategoryLine(bytes, [&](std::string_view name) {
+    names[waiting] = name;
+    hashes[waiting] = SeenNames::Hash(name);
+    seen.Prefetch(hashes[waiting]);
+    return ++waiting < kBatch || flush();
+  });
+  flush();
+}
+
+std::vector<std::string> CategoryNames(std::string_view bytes) {
+  std::vector<std::string> names;
+  ForEachCategoryName(bytes, [&](std::string_view name) {
+    names.emplace_back(name);
     return true;
   });
   return names;

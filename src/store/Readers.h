@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,10 @@ std::vector<std::string> CategoryLineNames(std::string_view bytes);
 // count and its steps all work on this one list, so the scroll range always
 // matches what scrolling can reach.
 std::vector<std::string> CategoryNames(std::string_view bytes);
+// The same names handed to `visit` one by one as views into `bytes`, with
+// no list and no copy of a name: what a file of a million categories needs
+// at start-up. `visit` returns false to stop.
+void ForEachCategoryName(std::string_view bytes, const std::function<bool(std::string_view name)>& visit);
 
 // The record of a line when the line belongs to the category shown as
 // `caption`: it begins with caption ">>" in any letter case and parses as a

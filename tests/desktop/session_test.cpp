@@ -68,7 +68,7 @@ TEST(Json, MalformedDeepAndOversizedDocumentsAreRefusedWithAReason) {
       {"{} {}", "syntax error"},
       {std::string(100000, '['), "nested more than 256 levels deep"},
       {std::string(json::kMaxDepth + 1, '[') + std::string(json::kMaxDepth + 1, ']'), "nested more than"},
-      {std::string(kMaxReadBytes + 1, ' '), "larger than 64 MiB"},
+      {std::string(kMaxReadBytes + 1, ' '), "larger than 256 MiB"},
   };
   for (auto [text, reason] : cases) {
     Collect c;

@@ -106,7 +106,7 @@ TEST(FirefoxOpenPages, HostileFilesAreRefusedWithoutWaitingOrFillingMemory) {
          WriteFile(p, "");
          std::filesystem::resize_file(p, kMaxReadBytes + 1);
        },
-       "larger than 64 MiB"},
+       "larger than 256 MiB"},
       {"a header claiming 60 MiB for a tiny block", false,
        [](const auto& p) { WriteFile(p, std::string("mozLz40\0", 8) + std::string("\0\0\xc0\x03", 4) + "tiny"); },
        "more than is believable"},

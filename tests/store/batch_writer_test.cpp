@@ -529,6 +529,9 @@ TEST(BatchWriter, ACodePageFileRefusesOnlyWhatItCannotHold) {
 // said so, and the file keeps what it held. The limit is on the file's own
 // bytes, so a Windows-1252 file may hold more text than its size.
 TEST(BatchWriter, NeverWritesAFileLargerThanTheReaderTakes) {
+  // A small limit in place of the real one: the files are built and written whole.
+  const ReadLimitForTests smallLimit(1 << 20);
+  const std::size_t limit = ReadLimit();
   const std::string head = CrLf({"News?>>", "Links-"});
   const Record add = Bookmark("News", "Q", "http://q.example/");
   const std::size_t addition = FormatRecordLine(add).size() + 2;
@@ -538,9 +541,9 @@ TEST(BatchWriter, NeverWritesAFileLargerThanTheReaderTakes) {
     std::size_t size;    // of the file before the add
     BatchStatus status;
   } cases[] = {
-      {"just fits", "d", kMaxReadBytes - addition, BatchStatus::Written},
-      {"one byte too many", "d", kMaxReadBytes - addition + 1, BatchStatus::WriteFailed},
-      {"a code page file counts its own bytes", "\xE9", kMaxReadBytes - addition, BatchStatus::Written},
+      {"just fits", "d", limit - addition, BatchStatus::Written},
+      {"one byte too many", "d", limit - addition + 1, BatchStatus::WriteFailed},
+      {"a code page file counts its own bytes", "\xE9", limit - addition, BatchStatus::Written},
   };
   for (const auto& c : cases) {
     fakes::DataFileFixture f;
@@ -553,13 +556,13 @@ TEST(BatchWriter, NeverWritesAFileLargerThanTheReaderTakes) {
     const BatchResult result = AddBookmarks(f.file, {add});
     EXPECT_EQ(result.status, c.status) << c.what;
     if (c.status == BatchStatus::Written) {
-      EXPECT_EQ(std::filesystem::file_size(f.path()), kMaxReadBytes) << c.what;
+      EXPECT_EQ(std::filesystem::file_size(f.path()), limit) << c.what;
       EXPECT_EQ(ReadWholeFile(f.path()).status, ReadStatus::Ok) << c.what;
       continue;
     }
     EXPECT_EQ(std::filesystem::file_size(f.path()), c.size) << c.what;
     ASSERT_EQ(f.dialogs.messages.size(), 1u) << c.what;
-    EXPECT_NE(f.dialogs.messages[0].text.find(std::string("larger than ") + kMaxReadText), std::string::npos)
+    EXPECT_NE(f.dialogs.messages[0].text.find("larger than " + ReadLimitText()), std::string::npos)
         << f.dialogs.messages[0].text;
     EXPECT_NE(f.dialogs.messages[0].text.find(f.path().string()), std::string::npos) << c.what;
   }

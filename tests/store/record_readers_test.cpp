@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "store/Readers.h"
 
@@ -74,6 +76,48 @@ TEST(RecordReaders, ExplodeLinkByKey) {
       EXPECT_EQ(ExplodeLink(malformed, key), "") << malformed << " " << key;
   EXPECT_EQ(ExplodeLink("C>>N>A", "Description"), "") << "a truncated line: what is missing is empty";
   EXPECT_EQ(ExplodeLink("C>>N>A", "Address"), "A");
+}
+
+// The column's categories: the category lines above the divider, each name
+// once as spelt first, letter case counting, empty names left out.
+TEST(CategoryNames, EachNameOnceInFileOrderUpToTheDivider) {
+  const struct {
+    const char* what;
+    std::string file;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"a repeated line counts once", "News?>>\r\nSport?>>\r\nNews?>>\r\nLinks-\r\n", {"News", "Sport"}},
+      {"another letter case is another name", "News?>>\r\nnews?>>\r\nLinks-\r\n", {"News", "news"}},
+      {"a name that begins another is its own",
+       "News?>>\r\nNewsroom?>>\r\nNews?"
+       "?>>\r\nNews?>>\r\nLinks-\r\n",
+       {"News", "Newsroom", "News?"}},
+      {"the text up to the first mark is the name", "A?>>B?>>\r\nA?>>\r\nLinks-\r\n", {"A"}},
+      {"an empty name is left out", "?>>\r\nNews?>>\r\nLinks-\r\n", {"News"}},
+      {"lines below the divider are not categories", "News?>>\r\nLinks-\r\nLater?>>\r\n", {"News"}},
+      {"without a divider every line counts", "News?>>\r\nSport?>>", {"News", "Sport"}},
+      // "Links-" as text inside a line, or after a lone LF, is no divider.
+      {"only a line that is exactly the divider ends the list",
+       "A?>>\r\nMy Links-?>>\r\nB\nLinks-\r\nC?>>\r\nLinks-x\r\nD?>>\nLinks-\r\nE?>>\rLinks-\rF?>>\r\n",
+       {"A", "My Links-", "C", "D", "E"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CategoryNames(c.file), c.names) << c.what;
+}
+
+// Many names, repeated in other orders and letter cases, against a plain
+// set, with "Links-" early on in lines that are not the divider.
+TEST(CategoryNames, ThousandsOfNamesAgreeWithASet) {
+  std::string file = "Links-Like?>>\r\nx\nLinks-\r\n";
+  std::vector<std::string> expected = {"Links-Like"};
+  std::set<std::string> seen(expected.begin(), expected.end());
+  for (int i = 0; i < 30000; ++i) {
+    const int n = (i * 7919) % 12000;
+    std::string name = (n % 3 == 0 ? "topic " : "Topic ") + std::to_string(n / 2);
+    file += name + "?>>\r\n";
+    if (seen.insert(name).second) expected.push_back(name);
+  }
+  file += "Links-\r\nTopic 1>>A>http://a.example/>>>1/1/99>>>>\r\n";
+  EXPECT_EQ(CategoryNames(file), expected);
 }
 
 }  // namespace

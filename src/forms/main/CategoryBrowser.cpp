@@ -18,16 +18,44 @@ constexpr const char* kCannotOpen = "The category cannot be opened.";
 constexpr const char* kCannotScroll = "The list cannot be scrolled.";
 constexpr std::string_view kClosed = "N";
 
-// Where a slot's caption stands in the category list: the exact name if it
-// is there, else the first name equal to it in another letter case.
-std::optional<std::size_t> FindCategory(const std::vector<std::string>& names, const std::string& caption) {
-  if (caption.empty()) return std::nullopt;
-  auto exact = std::find(names.begin(), names.end(), caption);
-  if (exact != names.end()) return static_cast<std::size_t>(exact - names.begin());
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (IEquals(names[i], caption)) return i;
-  }
-  return std::nullopt;
+// Where a slot's caption stands in the category list (the exact name if it
+// is there, else the first name equal to it in another letter case) and the
+// names either side of it, found in one walk of the names as views into the
+// text: the list itself is never built.
+struct Neighbours {
+  bool found = false;
+  bool first = false;  // it is the first name of the list
+  std::optional<std::string_view> previous;
+  std::optional<std::string_view> next;
+};
+
+Neighbours FindCategory(std::string_view text, const std::string& caption) {
+  if (caption.empty()) return {};
+  Neighbours exact;
+  Neighbours folded;
+  bool exactAwaitsNext = false;
+  bool foldedAwaitsNext = false;
+  std::optional<std::string_view> previous;
+  ForEachCategoryName(text, [&](std::string_view name) {
+    if (foldedAwaitsNext) {
+      folded.next = name;
+      foldedAwaitsNext = false;
+    }
+    if (exactAwaitsNext) {
+      exact.next = name;
+      return false;
+    }
+    if (name == caption) {
+      exact = {true, !previous, previous, std::nullopt};
+      exactAwaitsNext = true;
+    } else if (!folded.found && IEquals(name, caption)) {
+      folded = {true, !previous, previous, std::nullopt};
+      foldedAwaitsNext = true;
+    }
+    previous = name;
+    return true;
+  });
+  return exact.found ? exact : folded;
 }
 
 // Slots and rows start empty and hidden.
@@ -146,21 +174,30 @@ void CategoryBrowser::LoadCategory() {
 }
 
 void CategoryBrowser::LoadCategoryFrom(std::string_view text) {
-  const std::vector<std::string> names = CategoryNames(text);
-  for (const auto& name : names) {
+  std::size_t categories = 0;
+  // Once every slot holds a caption no later name can take one, and the
+  // names are only counted.
+  bool full = true;
+  for (int n = 1; n <= kSlots; ++n) full = full && !Slot(n).caption.empty();
+  ForEachCategoryName(text, [&](std::string_view name) {
+    ++categories;
+    if (full) return true;
     bool shown = false;
     for (int n = 1; n <= kSlots && !shown; ++n) shown = Slot(n).caption == name;
-    if (shown) continue;
+    if (shown) return true;
     for (int n = 1; n <= kSlots; ++n) {
       if (!Slot(n).caption.empty()) continue;
-      SlotRef(n).caption = name;
+      SlotRef(n).caption = std::string(name);
       SlotRef(n).visible = true;
+      full = true;
+      for (int m = 1; m <= kSlots; ++m) full = full && !Slot(m).caption.empty();
       break;
     }
-  }
+    return true;
+  });
   // Every category counts, whether it found a slot now, already had one from
   // an earlier load, or waits below the column for scrolling.
-  CategoryCount = static_cast<int>(names.size()) + RowsInUse();
+  CategoryCount = static_cast<int>(categories) + RowsInUse();
   ResetScrollBar();
   ResetCatTops();
 }
@@ -436,12 +473,11 @@ void CategoryBrowser::SetTagToValue() {
 void CategoryBrowser::CategoryStepDown() {
   const auto bytes = file_.ReadForAction(kCannotScroll);
   if (!bytes) return;  // an unreadable file: the step changes nothing
-  const std::vector<std::string> names = CategoryNames(*bytes);
+  const Neighbours last = FindCategory(*bytes, Slot(kSlots).caption);
   CloseAllCat();
-  const auto last = FindCategory(names, Slot(kSlots).caption);
-  if (!last || *last + 1 >= names.size()) return;  // at most 10 categories, or the last one is shown
+  if (!last.found || !last.next) return;  // at most 10 categories, or the last one is shown
   for (int k = 1; k < kSlots; ++k) SlotRef(k).caption = Slot(k + 1).caption;
-  SlotRef(kSlots).caption = names[*last + 1];
+  SlotRef(kSlots).caption = std::string(*last.next);
   SetTagToValue();
   if (ChoosenCatCount >= 2 && ChoosenCatCount <= kSlots) Cat_Click(ChoosenCatCount - 1);
 }
@@ -449,10 +485,9 @@ void CategoryBrowser::CategoryStepDown() {
 void CategoryBrowser::CategoryStepUp() {
   const auto bytes = file_.ReadForAction(kCannotScroll);
   if (!bytes) return;
-  const std::vector<std::string> names = CategoryNames(*bytes);
-  std::optional<std::size_t> first;
-  if (!Slot(kSlots).caption.empty()) first = FindCategory(names, Slot(1).caption);
-  if (!first || *first == 0) {
+  Neighbours first;
+  if (!Slot(kSlots).caption.empty()) first = FindCategory(*bytes, Slot(1).caption);
+  if (!first.found || first.first) {
     // Slot 1 already shows the first category (the column is not full, or
     // the thumb was dragged further than the list moved): there is nothing
     // to bring in, so only the thumb's position is taken as the new start.
@@ -461,7 +496,7 @@ void CategoryBrowser::CategoryStepUp() {
   }
   CloseAllCat();
   for (int k = kSlots; k > 1; --k) SlotRef(k).caption = Slot(k - 1).caption;
-  SlotRef(1).caption = names[*first - 1];
+  SlotRef(1).caption = std::string(*first.previous);
   SetTagToValue();
   CheckCatTop();
   if (ChoosenCatCount >= 1 && ChoosenCatCount < kSlots) Cat_Click(ChoosenCatCount + 1);
