@@ -172,6 +172,53 @@ TEST(ChromiumBookmarks, RefusesHostileOrWrongJsonWhole) {
   }
 }
 
+// The limit counts the containers open around any value, key or container,
+// wherever it stands: one level below it is read, one beyond refuses the file.
+TEST(ChromiumBookmarks, TheDepthLimitHoldsForEveryKindOfValue) {
+  struct Case {
+    int lists;  // around the innermost value, inside the document's object
+    const char* innermost;
+    bool ok;
+  };
+  const Case cases[] = {
+      {kMaxChromiumDepth - 1, "1", true},          {kMaxChromiumDepth, "1", false},
+      {kMaxChromiumDepth - 1, "\"s\"", true},      {kMaxChromiumDepth, "\"s\"", false},
+      {kMaxChromiumDepth - 1, "{}", true},         {kMaxChromiumDepth, "[]", false},
+      {kMaxChromiumDepth - 2, R"({"k":1})", true}, {kMaxChromiumDepth - 1, R"({"k":1})", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lists) + " " + c.innermost);
+    const std::string json =
+        R"({"roots":{"bookmark_bar":{"children":[{"type":"url","url":"http://a.example/"}]}},"x":)" +
+        std::string(static_cast<std::size_t>(c.lists), '[') + c.innermost +
+        std::string(static_cast<std::size_t>(c.lists), ']') + "}";
+    const BrowserBookmarksRead read = ParseChromiumBookmarks(json);
+    EXPECT_EQ(read.ok, c.ok) << read.error;
+    EXPECT_EQ(read.bookmarks.size(), c.ok ? 1u : 0u);
+    if (!c.ok) {
+      EXPECT_EQ(read.error, "its folders are nested deeper than any browser writes");
+    }
+  }
+  // Broken as well as too deep: told as broken, as the parse reads on to the end.
+  EXPECT_EQ(ParseChromiumBookmarks(std::string(1000, '[') + "1" + std::string(999, ']')).error, "it is not valid JSON");
+}
+
+// Of two equal keys the later one counts, as in a parsed document, also
+// when the first one was a folder's whole list.
+TEST(ChromiumBookmarks, ALaterKeyReplacesAnEarlierOne) {
+  const BrowserBookmarksRead read = ParseChromiumBookmarks(R"({"roots":{
+      "bookmark_bar":{"children":[{"type":"url","url":"http://gone.example/"}]},
+      "bookmark_bar":{"name":"Bar","children":[
+          {"children":[{"type":"url","url":"http://dropped.example/"}],"name":"Old","name":"New","type":"url",
+           "type":"folder","children":[{"type":"url","name":"A","url":5,"url":"http://a.example/"}]},
+          {"type":"url","name":"B","url":"http://b.example/","url":7}]}}})");
+  ASSERT_TRUE(read.ok) << read.error;
+  ASSERT_EQ(read.bookmarks.size(), 1u);
+  EXPECT_EQ(read.bookmarks[0].folder, "New");
+  EXPECT_EQ(read.bookmarks[0].address, "http://a.example/");
+  EXPECT_EQ(read.folders, (std::vector<std::string>{"Bar", "New"}));
+}
+
 TEST(ChromiumBookmarks, SkipsEntriesOfTheWrongTypeAndKeepsTheRest) {
   const std::string hugeName(8 * 1024 * 1024, 'n');
   const std::string json = R"({"roots":{"bookmark_bar":{"name":"Bookmarks bar","type":"folder","children":[
