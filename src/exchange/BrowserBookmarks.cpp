@@ -1,8 +1,10 @@
 #include "exchange/BrowserBookmarks.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <unordered_map>
@@ -37,6 +39,7 @@ BrowserBookmark Bookmark(std::string folder, std::string name, std::string addre
 
 struct PlacesRow {
   std::int64_t id = 0;
+  std::int64_t position = 0;
   int type = 0;  // 1 bookmark, 2 folder, 3 separator
   std::string title;
   std::string guid;
@@ -62,32 +65,64 @@ BrowserBookmarksRead ReadFirefoxPlaces(const fs::path& placesFile) {
   if (std::string why = copy.Open(placesFile); !why.empty()) return Failure(shown + " cannot be read: " + why + ".");
   Sqlite& sqlite = copy.database;
   // A damaged file must fail fast rather than look like an empty profile.
-  Statement statement;
-  const char* sql =
+  // The rows are asked for in the table's order, and each folder's put in
+  // the browser's (by position, then id) here, which costs far less than
+  // SQLite's sort of every row. Only where that order is not SQLite's own
+  // (values other than whole numbers, two rows alike in both, as a damaged
+  // or hostile database may have) is SQLite asked to sort them.
+  const char* const kRows =
       "SELECT b.id, b.type, b.parent, b.position, IFNULL(b.title, ''), IFNULL(b.guid, ''), IFNULL(p.url, ''), "
-      "IFNULL(b.dateAdded, 0) FROM moz_bookmarks b LEFT JOIN moz_places p ON b.fk = p.id "
-      "ORDER BY b.parent, b.position, b.id";
-  if (sqlite3_prepare_v2(sqlite.db, sql, -1, &statement.statement, nullptr) != SQLITE_OK)
-    return Failure(shown + " is not a Firefox bookmark database: " + sqlite3_errmsg(sqlite.db) + ".");
-
+      "IFNULL(b.dateAdded, 0) FROM moz_bookmarks b LEFT JOIN moz_places p ON b.fk = p.id";
   std::vector<PlacesRow> rows;
   std::unordered_map<std::int64_t, std::vector<std::size_t>> children;
   std::int64_t root = -1;
-  int step = SQLITE_ROW;
-  while ((step = sqlite3_step(statement.statement)) == SQLITE_ROW) {
-    PlacesRow row;
-    row.id = sqlite3_column_int64(statement.statement, 0);
-    row.type = sqlite3_column_int(statement.statement, 1);
-    const std::int64_t parent = sqlite3_column_int64(statement.statement, 2);
-    row.title = ColumnText(statement.statement, 4);
-    row.guid = ColumnText(statement.statement, 5);
-    row.url = ColumnText(statement.statement, 6);
-    row.addedMicroseconds = sqlite3_column_int64(statement.statement, 7);
-    if (row.guid == "root________") root = row.id;
-    children[parent].push_back(rows.size());
-    rows.push_back(std::move(row));
+  // Empty when the rows are read, else the failure; `ordered` whether the
+  // order had to be left to SQLite.
+  const auto readRows = [&](bool sorted, bool& ordered) -> std::optional<BrowserBookmarksRead> {
+    rows.clear();
+    children.clear();
+    root = -1;
+    ordered = true;
+    Statement statement;
+    const std::string sql = sorted ? std::string(kRows) + " ORDER BY b.parent, b.position, b.id" : kRows;
+    if (sqlite3_prepare_v2(sqlite.db, sql.c_str(), -1, &statement.statement, nullptr) != SQLITE_OK)
+      return Failure(shown + " is not a Firefox bookmark database: " + sqlite3_errmsg(sqlite.db) + ".");
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(statement.statement)) == SQLITE_ROW) {
+      for (const int column : {0, 2, 3})
+        if (sqlite3_column_type(statement.statement, column) != SQLITE_INTEGER) ordered = false;
+      PlacesRow row;
+      row.id = sqlite3_column_int64(statement.statement, 0);
+      row.type = sqlite3_column_int(statement.statement, 1);
+      const std::int64_t parent = sqlite3_column_int64(statement.statement, 2);
+      row.position = sqlite3_column_int64(statement.statement, 3);
+      row.title = ColumnText(statement.statement, 4);
+      row.guid = ColumnText(statement.statement, 5);
+      row.url = ColumnText(statement.statement, 6);
+      row.addedMicroseconds = sqlite3_column_int64(statement.statement, 7);
+      if (row.guid == "root________") {
+        if (root >= 0) ordered = false;  // which root counts depends on the order
+        root = row.id;
+      }
+      children[parent].push_back(rows.size());
+      rows.push_back(std::move(row));
+    }
+    if (step != SQLITE_DONE) return Failure(shown + " cannot be read: " + sqlite3_errmsg(sqlite.db) + ".");
+    if (sorted) return std::nullopt;
+    const auto before = [&](std::size_t a, std::size_t b) {
+      return rows[a].position != rows[b].position ? rows[a].position < rows[b].position : rows[a].id < rows[b].id;
+    };
+    for (auto& [parent, list] : children) {
+      std::sort(list.begin(), list.end(), before);
+      for (std::size_t k = 1; k < list.size() && ordered; ++k) ordered = before(list[k - 1], list[k]);
+    }
+    return std::nullopt;
+  };
+  bool ordered = true;
+  if (auto failed = readRows(false, ordered)) return std::move(*failed);
+  if (!ordered) {
+    if (auto failed = readRows(true, ordered)) return std::move(*failed);
   }
-  if (step != SQLITE_DONE) return Failure(shown + " cannot be read: " + sqlite3_errmsg(sqlite.db) + ".");
   if (root < 0) return Failure(shown + " holds no Firefox bookmarks.");
 
   BrowserBookmarksRead read;
@@ -110,7 +145,8 @@ BrowserBookmarksRead ReadFirefoxPlaces(const fs::path& placesFile) {
       stack.pop_back();
       continue;
     }
-    const PlacesRow& row = rows[found->second[frame.next++]];
+    // Each row is in one folder's list, so its texts can be moved out.
+    PlacesRow& row = rows[found->second[frame.next++]];
     if (row.type == 2) {
       if (row.guid == "tags________") continue;  // tags, not folders: each entry is another bookmark's tag
       if (!visited.emplace(row.id, true).second) continue;
@@ -121,7 +157,8 @@ BrowserBookmarksRead ReadFirefoxPlaces(const fs::path& placesFile) {
     }
     if (row.type != 1 || row.url.empty() || row.url.starts_with("place:")) continue;
     if (stack.size() == 1) continue;  // nothing but the roots sits in the root
-    read.bookmarks.push_back(Bookmark(frame.name, row.title, row.url, row.addedMicroseconds / 1000000));
+    read.bookmarks.push_back(
+        Bookmark(frame.name, std::move(row.title), std::move(row.url), row.addedMicroseconds / 1000000));
   }
   return read;
 }
