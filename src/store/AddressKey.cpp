@@ -223,6 +223,12 @@ bool IsNormalAlready(std::string_view address) {
   return i < address.size() && address[i] == '/' && std::memchr(address.data() + i, '%', address.size() - i) == nullptr;
 }
 
+bool SameAddress(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  if (IsNormalAlready(a) && IsNormalAlready(b)) return false;
+  return AddressKey(a) == AddressKey(b);
+}
+
 std::uint64_t AddressHash(std::string_view address) {
   HashOut out;
   if (IsNormalAlready(address)) {
