@@ -363,6 +363,9 @@ void WalkChromium(std::vector<Entry>& entries, Entry& node, const std::string& f
 
 BrowserBookmarksRead ParseChromiumBookmarks(std::string_view text) {
   ChromiumReader reader;
+  // A bookmark takes a few hundred bytes of JSON: room for most files'
+  // entries, so that they are seldom moved as the list grows.
+  reader.entries.reserve(text.size() / 200 + 16);
   if (!json::sax_parse(text.begin(), text.end(), &reader)) return Failure("it is not valid JSON");
   if (reader.tooDeep) return Failure("its folders are nested deeper than any browser writes");
   if (!reader.documentIsObject) return Failure("it is not a browser's bookmark file");
