@@ -224,7 +224,8 @@ class ChromiumReader {
   bool number_float(json::number_float_t, const string_t&) { return Value(); }
   bool binary(json::binary_t&) { return Value(); }
   bool string(string_t& text) {
-    if (std::string* field = StringField()) *field = std::move(text);
+    // Copied, not moved: the parser keeps its buffer's room for the next text.
+    if (std::string* field = StringField()) field->assign(text);
     return Value();
   }
   bool key(string_t& text) {
