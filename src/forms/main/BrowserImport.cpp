@@ -28,8 +28,12 @@ void BrowserImport::AddToBatch(const BrowserProfileRow& row, Clock& clock, std::
     if (dates.empty() || dates.back() != added) dates.push_back(std::move(added));
     // A bookmark outside every folder (none of the browsers keeps one) goes
     // under the browser's name.
-    batch.push_back({b.folder.empty() ? std::string_view(row.profile.browser) : std::string_view(b.folder), b.name,
-                     b.address, {}, {}, dates.back()});
+    batch.push_back({b.folder.empty() ? std::string_view(row.profile.browser) : std::string_view(b.folder),
+                     b.name,
+                     b.address,
+                     {},
+                     {},
+                     dates.back()});
   }
 }
 
