@@ -2,9 +2,10 @@
 //
 // Import: a profile's store (a Chromium-family Bookmarks file, a Firefox
 // places.sqlite) of N bookmarks, generated from the same collections as the
-// other benchmarks, is read, made into records and added to an empty data
-// file in one batch; its floor is one plain read of the source plus one
-// atomic write of the data file the import leaves.
+// other benchmarks, is read, made into a batch as the File menu's import
+// makes it (dates in the user's format through the system clock) and added
+// to an empty data file; its floor is one plain read of the source plus one
+// atomic write of exactly the data file the import leaves.
 // Find Duplicates: the groups of a data file of N bookmarks, a tenth of them
 // held twice, against one plain read of that file.
 
@@ -12,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -22,6 +24,8 @@
 #include "exchange/BrowserBookmarks.h"
 #include "exchange/Duplicates.h"
 #include "fakes/FakePorts.h"
+#include "forms/main/BrowserImport.h"
+#include "platform/linux/SystemClock.h"
 #include "store/BatchWriter.h"
 #include "store/DataFile.h"
 #include "store/FileIO.h"
@@ -56,7 +60,6 @@ std::string JsonString(const std::string& text) {
 struct Source {
   std::filesystem::path chromium;
   std::filesystem::path firefox;
-  std::string dataText;  // what the import leaves: the floor's write
   std::size_t bookmarks = 0;
 };
 
@@ -141,39 +144,41 @@ const Source* SourceOf(std::size_t bookmarks) {
   sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
   sqlite3_close(db);
 
-  // The data file the import leaves, for the floor's write.
-  std::string text = "-Links-\r\n";
-  std::vector<Record> records;
-  for (const GeneratedRecord& r : collection.records) records.push_back({r.caption, r.name, r.address, {}, {}, "x"});
-  AddBookmarksToText(text, records, {BatchSource::Outside, FileEncoding::Utf8});
-  source.dataText = std::move(text);
   return &sources.emplace(bookmarks, std::move(source)).first->second;
 }
 
-// As BrowserImport::RecordsOf makes them, with a date of fixed form.
-std::vector<Record> RecordsOf(const BrowserBookmarksRead& read) {
-  std::vector<Record> records;
-  records.reserve(read.bookmarks.size());
-  for (const BrowserBookmark& b : read.bookmarks)
-    records.push_back({b.folder, b.name, b.address, {}, {}, std::to_string(b.addedSeconds)});
-  return records;
+// The import of the File menu: the profile read, its batch, one write.
+BatchResult Import(const Source& source, bool firefox, const DataFile& file, Clock& clock) {
+  BrowserProfileRow row;
+  row.profile.browser = firefox ? "Firefox" : "Chromium";
+  row.read = firefox ? ReadFirefoxPlaces(source.firefox) : ReadChromiumBookmarks(source.chromium);
+  if (!row.read.ok) return {};
+  std::vector<RecordView> batch;
+  std::deque<std::string> dates;
+  BrowserImport::AddToBatch(row, clock, batch, dates);
+  return AddBookmarks(file, batch, BatchSource::Outside);
 }
 
-void RunFloor(benchmark::State& state, const std::filesystem::path& (*input)(const Source&)) {
+// Reads the source and writes the file the import leaves, which one import
+// made before the timing.
+void RunFloor(benchmark::State& state, bool firefox) {
   const Source* source = SourceOf(Size(state));
   if (!source) return state.SkipWithError("the source could not be made");
+  fakes::RecordingDialogs dialogs;
   const auto out = WorkDir() / "floor-out.bkm";
+  (void)WriteFileAtomically(out, "-Links-\r\n");
+  SystemClock clock;
+  const BatchResult imported = Import(*source, firefox, DataFile(dialogs, out), clock);
+  if (imported.added != source->bookmarks) return state.SkipWithError("not every bookmark was imported");
+  const std::filesystem::path& input = firefox ? source->firefox : source->chromium;
   for (auto _ : state) {
-    const ReadResult read = ReadWholeFile(input(*source));
-    if (read.status != ReadStatus::Ok || !WriteFileAtomically(out, source->dataText).ok)
+    const ReadResult read = ReadWholeFile(input);
+    if (read.status != ReadStatus::Ok || !WriteFileAtomically(out, imported.text).ok)
       return state.SkipWithError("read or write failed");
     benchmark::DoNotOptimize(read.bytes.data());
   }
-  state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(input(*source)));
+  state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(input));
 }
-
-const std::filesystem::path& ChromiumFile(const Source& s) { return s.chromium; }
-const std::filesystem::path& FirefoxFile(const Source& s) { return s.firefox; }
 
 void RunImport(benchmark::State& state, bool firefox) {
   const Source* source = SourceOf(Size(state));
@@ -181,19 +186,18 @@ void RunImport(benchmark::State& state, bool firefox) {
   fakes::RecordingDialogs dialogs;
   const auto target = WorkDir() / "import.bkm";
   DataFile file(dialogs, target);
+  SystemClock clock;
   for (auto _ : state) {
     state.PauseTiming();
     (void)WriteFileAtomically(target, "-Links-\r\n");
     state.ResumeTiming();
-    const BrowserBookmarksRead read =
-        firefox ? ReadFirefoxPlaces(source->firefox) : ReadChromiumBookmarks(source->chromium);
-    const BatchResult result = AddBookmarks(file, RecordsOf(read), BatchSource::Outside);
-    if (!read.ok || result.added != source->bookmarks) return state.SkipWithError("not every bookmark was imported");
+    if (Import(*source, firefox, file, clock).added != source->bookmarks)
+      return state.SkipWithError("not every bookmark was imported");
   }
 }
 
-void ChromiumFloor(benchmark::State& state) { RunFloor(state, ChromiumFile); }
-void FirefoxFloor(benchmark::State& state) { RunFloor(state, FirefoxFile); }
+void ChromiumFloor(benchmark::State& state) { RunFloor(state, false); }
+void FirefoxFloor(benchmark::State& state) { RunFloor(state, true); }
 void ChromiumImport(benchmark::State& state) { RunImport(state, false); }
 void FirefoxImport(benchmark::State& state) { RunImport(state, true); }
 
@@ -231,11 +235,11 @@ void FindDuplicates(benchmark::State& state) {
 
 constexpr RatioCase kCases[] = {
     {"ChromiumFloor", ChromiumFloor, "floor: ReadWholeFile (Bookmarks) + WriteFileAtomically (data file)", false, ""},
-    {"ChromiumImport", ChromiumImport, "import a Chromium Bookmarks file (read, records, one batch)", false,
+    {"ChromiumImport", ChromiumImport, "import a Chromium Bookmarks file (read, batch with dates, one write)", false,
      "ChromiumFloor"},
     {"FirefoxFloor", FirefoxFloor, "floor: ReadWholeFile (places.sqlite) + WriteFileAtomically (data file)", false,
      "FirefoxFloor"},
-    {"FirefoxImport", FirefoxImport, "import a places.sqlite (private copy, SQLite, records, one batch)", false,
+    {"FirefoxImport", FirefoxImport, "import a places.sqlite (private copy, SQLite, batch with dates, one write)", false,
      "FirefoxFloor"},
     {"ReadFloor", ReadFloor, "floor: ReadWholeFile (data file, a tenth held twice)", false, "ReadFloor"},
     {"FindDuplicates", FindDuplicates, "Find Duplicates (read, group by AddressKey)", false, "ReadFloor"},

@@ -1,8 +1,10 @@
 #include "exchange/BrowserBookmarks.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <unordered_map>
@@ -37,6 +39,7 @@ BrowserBookmark Bookmark(std::string folder, std::string name, std::string addre
 
 struct PlacesRow {
   std::int64_t id = 0;
+  std::int64_t position = 0;
   int type = 0;  // 1 bookmark, 2 folder, 3 separator
   std::string title;
   std::string guid;
@@ -62,32 +65,64 @@ BrowserBookmarksRead ReadFirefoxPlaces(const fs::path& placesFile) {
   if (std::string why = copy.Open(placesFile); !why.empty()) return Failure(shown + " cannot be read: " + why + ".");
   Sqlite& sqlite = copy.database;
   // A damaged file must fail fast rather than look like an empty profile.
-  Statement statement;
-  const char* sql =
+  // The rows are asked for in the table's order, and each folder's put in
+  // the browser's (by position, then id) here, which costs far less than
+  // SQLite's sort of every row. Only where that order is not SQLite's own
+  // (values other than whole numbers, two rows alike in both, as a damaged
+  // or hostile database may have) is SQLite asked to sort them.
+  const char* const kRows =
       "SELECT b.id, b.type, b.parent, b.position, IFNULL(b.title, ''), IFNULL(b.guid, ''), IFNULL(p.url, ''), "
-      "IFNULL(b.dateAdded, 0) FROM moz_bookmarks b LEFT JOIN moz_places p ON b.fk = p.id "
-      "ORDER BY b.parent, b.position, b.id";
-  if (sqlite3_prepare_v2(sqlite.db, sql, -1, &statement.statement, nullptr) != SQLITE_OK)
-    return Failure(shown + " is not a Firefox bookmark database: " + sqlite3_errmsg(sqlite.db) + ".");
-
+      "IFNULL(b.dateAdded, 0) FROM moz_bookmarks b LEFT JOIN moz_places p ON b.fk = p.id";
   std::vector<PlacesRow> rows;
   std::unordered_map<std::int64_t, std::vector<std::size_t>> children;
   std::int64_t root = -1;
-  int step = SQLITE_ROW;
-  while ((step = sqlite3_step(statement.statement)) == SQLITE_ROW) {
-    PlacesRow row;
-    row.id = sqlite3_column_int64(statement.statement, 0);
-    row.type = sqlite3_column_int(statement.statement, 1);
-    const std::int64_t parent = sqlite3_column_int64(statement.statement, 2);
-    row.title = ColumnText(statement.statement, 4);
-    row.guid = ColumnText(statement.statement, 5);
-    row.url = ColumnText(statement.statement, 6);
-    row.addedMicroseconds = sqlite3_column_int64(statement.statement, 7);
-    if (row.guid == "root________") root = row.id;
-    children[parent].push_back(rows.size());
-    rows.push_back(std::move(row));
+  // Empty when the rows are read, else the failure; `ordered` whether the
+  // order had to be left to SQLite.
+  const auto readRows = [&](bool sorted, bool& ordered) -> std::optional<BrowserBookmarksRead> {
+    rows.clear();
+    children.clear();
+    root = -1;
+    ordered = true;
+    Statement statement;
+    const std::string sql = sorted ? std::string(kRows) + " ORDER BY b.parent, b.position, b.id" : kRows;
+    if (sqlite3_prepare_v2(sqlite.db, sql.c_str(), -1, &statement.statement, nullptr) != SQLITE_OK)
+      return Failure(shown + " is not a Firefox bookmark database: " + sqlite3_errmsg(sqlite.db) + ".");
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(statement.statement)) == SQLITE_ROW) {
+      for (const int column : {0, 2, 3})
+        if (sqlite3_column_type(statement.statement, column) != SQLITE_INTEGER) ordered = false;
+      PlacesRow row;
+      row.id = sqlite3_column_int64(statement.statement, 0);
+      row.type = sqlite3_column_int(statement.statement, 1);
+      const std::int64_t parent = sqlite3_column_int64(statement.statement, 2);
+      row.position = sqlite3_column_int64(statement.statement, 3);
+      row.title = ColumnText(statement.statement, 4);
+      row.guid = ColumnText(statement.statement, 5);
+      row.url = ColumnText(statement.statement, 6);
+      row.addedMicroseconds = sqlite3_column_int64(statement.statement, 7);
+      if (row.guid == "root________") {
+        if (root >= 0) ordered = false;  // which root counts depends on the order
+        root = row.id;
+      }
+      children[parent].push_back(rows.size());
+      rows.push_back(std::move(row));
+    }
+    if (step != SQLITE_DONE) return Failure(shown + " cannot be read: " + sqlite3_errmsg(sqlite.db) + ".");
+    if (sorted) return std::nullopt;
+    const auto before = [&](std::size_t a, std::size_t b) {
+      return rows[a].position != rows[b].position ? rows[a].position < rows[b].position : rows[a].id < rows[b].id;
+    };
+    for (auto& [parent, list] : children) {
+      std::sort(list.begin(), list.end(), before);
+      for (std::size_t k = 1; k < list.size() && ordered; ++k) ordered = before(list[k - 1], list[k]);
+    }
+    return std::nullopt;
+  };
+  bool ordered = true;
+  if (auto failed = readRows(false, ordered)) return std::move(*failed);
+  if (!ordered) {
+    if (auto failed = readRows(true, ordered)) return std::move(*failed);
   }
-  if (step != SQLITE_DONE) return Failure(shown + " cannot be read: " + sqlite3_errmsg(sqlite.db) + ".");
   if (root < 0) return Failure(shown + " holds no Firefox bookmarks.");
 
   BrowserBookmarksRead read;
@@ -110,7 +145,8 @@ BrowserBookmarksRead ReadFirefoxPlaces(const fs::path& placesFile) {
       stack.pop_back();
       continue;
     }
-    const PlacesRow& row = rows[found->second[frame.next++]];
+    // Each row is in one folder's list, so its texts can be moved out.
+    PlacesRow& row = rows[found->second[frame.next++]];
     if (row.type == 2) {
       if (row.guid == "tags________") continue;  // tags, not folders: each entry is another bookmark's tag
       if (!visited.emplace(row.id, true).second) continue;
@@ -121,7 +157,8 @@ BrowserBookmarksRead ReadFirefoxPlaces(const fs::path& placesFile) {
     }
     if (row.type != 1 || row.url.empty() || row.url.starts_with("place:")) continue;
     if (stack.size() == 1) continue;  // nothing but the roots sits in the root
-    read.bookmarks.push_back(Bookmark(frame.name, row.title, row.url, row.addedMicroseconds / 1000000));
+    read.bookmarks.push_back(
+        Bookmark(frame.name, std::move(row.title), std::move(row.url), row.addedMicroseconds / 1000000));
   }
   return read;
 }
@@ -141,28 +178,184 @@ namespace {
 
 using nlohmann::json;
 
-std::string StringField(const json& node, const char* key) {
-  const auto found = node.find(key);
-  return found != node.end() && found->is_string() ? found->get<std::string>() : std::string{};
+// The objects of a Bookmarks file that can matter to the import, kept from
+// the parser's events instead of the whole document: the document, its
+// "roots" and their three entries, and every object of a "children" list
+// below them. Chromium writes an entry's "children" before its "name" and
+// "type", so what an entry is, and its folder's name, are known only once
+// it has ended; the walk over these nodes afterwards reads them as the
+// document would (the last of two equal keys counts, a field of the wrong
+// type reads as missing).
+struct Entry {
+  static constexpr std::uint32_t kNone = ~0u;
+  std::string type, name, url, added;  // empty: missing, or not a string
+  std::uint32_t roots = kNone, bar = kNone, other = kNone, synced = kNone;
+  std::vector<std::uint32_t> children;  // the objects of its "children", when that is a list
+};
+
+// The fields an entry keeps, by key.
+enum class Field { None, Type, Name, Url, Added, Roots, Bar, Other, Synced, Children };
+
+Field FieldOf(std::string_view key) {
+  static constexpr std::pair<std::string_view, Field> kFields[] = {
+      {"type", Field::Type},        {"name", Field::Name},     {"url", Field::Url},
+      {"date_added", Field::Added}, {"roots", Field::Roots},   {"bookmark_bar", Field::Bar},
+      {"other", Field::Other},      {"synced", Field::Synced}, {"children", Field::Children}};
+  for (const auto& [name, field] : kFields)
+    if (key == name) return field;
+  return Field::None;
 }
 
-// The JSON is already bounded in depth, so the walk's recursion is too.
-void WalkChromium(const json& node, const std::string& folder, BrowserBookmarksRead& read,
+// The parser's events made into entries. Past the depth limit nothing is
+// kept, but the text is parsed to its end, so that JSON which is both too
+// deep and broken is told as broken.
+class ChromiumReader {
+ public:
+  using string_t = json::string_t;
+
+  std::vector<Entry> entries;  // the document first
+  bool documentIsObject = false;
+  bool tooDeep = false;
+
+  bool null() { return Value(); }
+  bool boolean(bool) { return Value(); }
+  bool number_integer(json::number_integer_t) { return Value(); }
+  bool number_unsigned(json::number_unsigned_t) { return Value(); }
+  bool number_float(json::number_float_t, const string_t&) { return Value(); }
+  bool binary(json::binary_t&) { return Value(); }
+  bool string(string_t& text) {
+    // Copied, not moved: the parser keeps its buffer's room for the next text.
+    if (std::string* field = StringField()) field->assign(text);
+    return Value();
+  }
+  bool key(string_t& text) {
+    Deep();
+    pending_ = Field::None;
+    if (open_.empty() || open_.back().entry == Entry::kNone || !open_.back().isObject) return true;
+    pending_ = FieldOf(text);
+    Entry& entry = entries[open_.back().entry];
+    // A later key of the same name replaces what an earlier one gave.
+    switch (pending_) {
+      case Field::Type: entry.type.clear(); break;
+      case Field::Name: entry.name.clear(); break;
+      case Field::Url: entry.url.clear(); break;
+      case Field::Added: entry.added.clear(); break;
+      case Field::Roots: entry.roots = Entry::kNone; break;
+      case Field::Bar: entry.bar = Entry::kNone; break;
+      case Field::Other: entry.other = Entry::kNone; break;
+      case Field::Synced: entry.synced = Entry::kNone; break;
+      case Field::Children: entry.children.clear(); break;
+      case Field::None: break;
+    }
+    return true;
+  }
+  bool start_object(std::size_t) {
+    std::uint32_t kept = Entry::kNone;
+    if (!Deep()) {
+      if (open_.empty()) {
+        documentIsObject = true;
+        kept = New();
+      } else if (const Open& in = open_.back(); in.entry != Entry::kNone) {
+        if (!in.isObject) {
+          kept = New();
+          entries[in.entry].children.push_back(kept);
+        } else if (IsObjectField(pending_)) {
+          const std::uint32_t parent = in.entry;
+          kept = New();  // before the slot is taken: the entries may move
+          *ObjectField(entries[parent]) = kept;
+        }
+      }
+    }
+    pending_ = Field::None;
+    open_.push_back({kept, true});
+    return true;
+  }
+  bool start_array(std::size_t) {
+    // Only an entry's "children" list is looked into.
+    std::uint32_t of = Entry::kNone;
+    if (!Deep() && !open_.empty() && open_.back().isObject && open_.back().entry != Entry::kNone &&
+        pending_ == Field::Children)
+      of = open_.back().entry;
+    pending_ = Field::None;
+    open_.push_back({of, false});
+    return true;
+  }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+ private:
+  // An open object (its entry, if kept) or list (the entry whose
+  // "children" it is, if any).
+  struct Open {
+    std::uint32_t entry;
+    bool isObject;
+  };
+
+  // Whether a value, key or container met now lies deeper than the limit:
+  // more containers open around it than a browser nests.
+  bool Deep() {
+    if (open_.size() <= static_cast<std::size_t>(kMaxChromiumDepth)) return false;
+    tooDeep = true;
+    return true;
+  }
+  bool Value() {
+    Deep();
+    pending_ = Field::None;
+    return true;
+  }
+  bool Close() {
+    open_.pop_back();
+    pending_ = Field::None;
+    return true;
+  }
+  std::uint32_t New() {
+    entries.emplace_back();
+    return static_cast<std::uint32_t>(entries.size() - 1);
+  }
+  // The field the value now met fills, if it is a kept entry's.
+  std::string* StringField() {
+    if (open_.empty() || !open_.back().isObject || open_.back().entry == Entry::kNone) return nullptr;
+    Entry& entry = entries[open_.back().entry];
+    switch (pending_) {
+      case Field::Type: return &entry.type;
+      case Field::Name: return &entry.name;
+      case Field::Url: return &entry.url;
+      case Field::Added: return &entry.added;
+      default: return nullptr;
+    }
+  }
+  static bool IsObjectField(Field field) {
+    return field == Field::Roots || field == Field::Bar || field == Field::Other || field == Field::Synced;
+  }
+  std::uint32_t* ObjectField(Entry& entry) {
+    switch (pending_) {
+      case Field::Roots: return &entry.roots;
+      case Field::Bar: return &entry.bar;
+      case Field::Other: return &entry.other;
+      case Field::Synced: return &entry.synced;
+      default: return nullptr;
+    }
+  }
+
+  std::vector<Open> open_;
+  Field pending_ = Field::None;
+};
+
+// The nesting is already bounded in depth, so the walk's recursion is too.
+// Each entry is in one list only, so its texts can be moved out.
+void WalkChromium(std::vector<Entry>& entries, Entry& node, const std::string& folder, BrowserBookmarksRead& read,
                   std::map<std::string, bool, std::less<>>& seen) {
-  const auto children = node.find("children");
-  if (children == node.end() || !children->is_array()) return;
-  for (const json& child : *children) {
-    if (!child.is_object()) continue;
-    const std::string type = StringField(child, "type");
-    if (type == "folder") {
-      const std::string name = StringField(child, "name");
+  for (const std::uint32_t index : node.children) {
+    Entry& child = entries[index];
+    if (child.type == "folder") {
+      const std::string name = std::move(child.name);
       NoteFolder(read, seen, name);
-      WalkChromium(child, name, read, seen);
-    } else if (type == "url") {
-      std::string address = StringField(child, "url");
-      if (address.empty()) continue;
-      read.bookmarks.push_back(Bookmark(folder, StringField(child, "name"), std::move(address),
-                                        ChromiumTimeToUnixSeconds(StringField(child, "date_added"))));
+      WalkChromium(entries, child, name, read, seen);
+    } else if (child.type == "url") {
+      if (child.url.empty()) continue;
+      read.bookmarks.push_back(
+          Bookmark(folder, std::move(child.name), std::move(child.url), ChromiumTimeToUnixSeconds(child.added)));
     }
   }
 }
@@ -170,34 +363,30 @@ void WalkChromium(const json& node, const std::string& folder, BrowserBookmarksR
 }  // namespace
 
 BrowserBookmarksRead ParseChromiumBookmarks(std::string_view text) {
-  bool tooDeep = false;
-  // Deeper values are dropped while parsing, so neither the parse nor the
-  // document it builds can grow with a hostile nesting.
-  const json::parser_callback_t keepShallow = [&tooDeep](int depth, json::parse_event_t, json&) {
-    if (depth <= kMaxChromiumDepth) return true;
-    tooDeep = true;
-    return false;
-  };
-  const json document = json::parse(text.begin(), text.end(), keepShallow, /*allow_exceptions=*/false);
-  if (document.is_discarded()) return Failure("it is not valid JSON");
-  if (tooDeep) return Failure("its folders are nested deeper than any browser writes");
-  if (!document.is_object()) return Failure("it is not a browser's bookmark file");
-  const auto roots = document.find("roots");
-  if (roots == document.end() || !roots->is_object()) return Failure("it is not a browser's bookmark file");
+  ChromiumReader reader;
+  // A bookmark takes a few hundred bytes of JSON: room for most files'
+  // entries, so that they are seldom moved as the list grows.
+  reader.entries.reserve(text.size() / 200 + 16);
+  if (!json::sax_parse(text.begin(), text.end(), &reader)) return Failure("it is not valid JSON");
+  if (reader.tooDeep) return Failure("its folders are nested deeper than any browser writes");
+  if (!reader.documentIsObject) return Failure("it is not a browser's bookmark file");
+  std::vector<Entry>& entries = reader.entries;
+  const std::uint32_t roots = entries.front().roots;
+  if (roots == Entry::kNone) return Failure("it is not a browser's bookmark file");
 
   BrowserBookmarksRead read;
   read.ok = true;
   std::map<std::string, bool, std::less<>> seen;
   // The roots in the order the browser shows them, under the names it gives.
-  const std::pair<const char*, const char*> kRoots[] = {
-      {"bookmark_bar", "Bookmarks bar"}, {"other", "Other bookmarks"}, {"synced", "Mobile bookmarks"}};
-  for (const auto& [key, fallback] : kRoots) {
-    const auto rootNode = roots->find(key);
-    if (rootNode == roots->end() || !rootNode->is_object()) continue;
-    std::string name = StringField(*rootNode, "name");
+  const std::pair<std::uint32_t, const char*> kRoots[] = {{entries[roots].bar, "Bookmarks bar"},
+                                                          {entries[roots].other, "Other bookmarks"},
+                                                          {entries[roots].synced, "Mobile bookmarks"}};
+  for (const auto& [root, fallback] : kRoots) {
+    if (root == Entry::kNone) continue;
+    std::string name = std::move(entries[root].name);
     if (name.empty()) name = fallback;
     NoteFolder(read, seen, name);
-    WalkChromium(*rootNode, name, read, seen);
+    WalkChromium(entries, entries[root], name, read, seen);
   }
   return read;
 }

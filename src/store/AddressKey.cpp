@@ -141,16 +141,23 @@ struct StringOut {
 // A hash of the bytes of the normal form as they would be written, eight at
 // a time: the same bytes give the same hash however they were handed in.
 struct HashOut {
-  std::uint64_t hash = 0x243F6A8885A308D3ull;
+  // Two lanes, the even words in one and the odd in the other, so that two
+  // multiplies are under way at once.
+  std::uint64_t lanes[2] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull};
   char buffer[8] = {};
   unsigned filled = 0;  // bytes in `buffer`
   std::uint64_t length = 0;
+  std::uint64_t words = 0;
 
   // One multiply and a rotation a word; the whole mixed at the end.
+  static std::uint64_t Step(std::uint64_t hash, std::uint64_t w) {
+    return std::rotl((hash ^ w) * 0x9E3779B97F4A7C15ull, 29);
+  }
   void Take(const char* bytes) {
     std::uint64_t w;
     std::memcpy(&w, bytes, 8);
-    hash = std::rotl((hash ^ w) * 0x9E3779B97F4A7C15ull, 29);
+    std::uint64_t& lane = lanes[words++ & 1u];
+    lane = Step(lane, w);
   }
   static std::uint64_t Mix(std::uint64_t x) {
     x ^= x >> 33;
@@ -159,6 +166,9 @@ struct HashOut {
     x *= 0xC4CEB9FE1A85EC53ull;
     x ^= x >> 33;
     return x;
+  }
+  static std::uint64_t Join(std::uint64_t even, std::uint64_t odd, std::uint64_t length) {
+    return Mix(even ^ std::rotl(odd, 31) ^ length);
   }
   void push_back(char c) {
     // `filled` is always below 8; the mask says so to GCC 12, whose
@@ -184,7 +194,7 @@ struct HashOut {
       std::memset(buffer + filled, 0, 8 - filled);
       Take(buffer);
     }
-    return Mix(hash ^ length);
+    return Join(lanes[0], lanes[1], length);
   }
 };
 
@@ -197,10 +207,14 @@ std::string AddressKey(std::string_view address) {
   return std::move(out.text);
 }
 
-// Whether the address is its own normal form: a scheme and host in lower
-// case, no port, a path, and no escape anywhere. Most stored addresses are;
-// the path's case does not matter, and memchr finds a "%" fast.
-bool IsNormalAlready(std::string_view address) {
+namespace {
+
+// Whether the address begins as its own normal form does: a scheme and host
+// in lower case, no user, no port, and a path. The length of that part
+// (the whole address when it ends with the host: only its path's "/" is
+// missing), or 0 when it does not. "https://" and "http://" are looked for first, as
+// nearly every stored address begins so.
+std::size_t NormalHeadLength(std::string_view address) {
   // What may stand in a scheme after its first letter (1), and in a host
   // that is already in normal form (2).
   static constexpr auto kClass = [] {
@@ -213,23 +227,82 @@ bool IsNormalAlready(std::string_view address) {
     for (int x = 0x80; x < 0x100; ++x) c[x] = 2;
     return c;
   }();
-  const auto is = [&](char ch, unsigned char what) { return (kClass[static_cast<unsigned char>(ch)] & what) != 0; };
-  if (address.empty() || address[0] < 'a' || address[0] > 'z') return false;
-  std::size_t i = 1;
-  while (i < address.size() && is(address[i], 1)) ++i;
-  if (address.substr(i, 3) != "://") return false;
-  for (i += 3; i < address.size() && is(address[i], 2); ++i) {
+  const auto* const p = reinterpret_cast<const unsigned char*>(address.data());
+  const std::size_t size = address.size();
+  std::size_t i = 0;
+  if (size > 8 && std::memcmp(p, "https://", 8) == 0) {
+    i = 8;
+  } else if (size > 7 && std::memcmp(p, "http://", 7) == 0) {
+    i = 7;
+  } else {
+    if (size == 0 || p[0] < 'a' || p[0] > 'z') return 0;
+    for (i = 1; i < size && (kClass[p[i]] & 1) != 0; ++i) {
+    }
+    if (address.substr(i, 3) != "://") return 0;
+    i += 3;
   }
-  return i < address.size() && address[i] == '/' && std::memchr(address.data() + i, '%', address.size() - i) == nullptr;
+  while (i < size && (kClass[p[i]] & 2) != 0) ++i;
+  if (i == size) return size;  // all but the empty path's "/"
+  return p[i] == '/' ? i : 0;
+}
+
+// Whether any of the eight bytes is a "%".
+bool HasPercent(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  const std::uint64_t x = w ^ (kOnes * '%');
+  return ((x - kOnes) & ~x & (kOnes * 0x80)) != 0;
+}
+
+}  // namespace
+
+// Whether the address is its own normal form: its head so (see above), and
+// no escape anywhere. Most stored addresses are; the path's case does not
+// matter.
+bool IsNormalAlready(std::string_view address) {
+  const std::size_t head = NormalHeadLength(address);
+  return head != 0 && head != address.size() &&
+         std::memchr(address.data() + head, '%', address.size() - head) == nullptr;
+}
+
+bool SameAddress(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  if (IsNormalAlready(a) && IsNormalAlready(b)) return false;
+  return AddressKey(a) == AddressKey(b);
 }
 
 std::uint64_t AddressHash(std::string_view address) {
-  HashOut out;
-  if (IsNormalAlready(address)) {
-    out.append(address);
-  } else {
-    Normalise(out, address);
+  // An address that is its own normal form, or is but for the "/" of an
+  // empty path, is hashed as HashOut would take its normal form in, in one
+  // pass that also looks for a "%" (which no normal head holds): found, the
+  // address is put in normal form after all.
+  if (const std::size_t head = NormalHeadLength(address); head != 0) {
+    const char* const p = address.data();
+    const std::size_t size = address.size();
+    const bool slash = head == size;
+    std::uint64_t even = HashOut{}.lanes[0];
+    std::uint64_t odd = HashOut{}.lanes[1];
+    bool percent = false;
+    std::size_t i = 0;
+    for (; i + 16 <= size; i += 16) {
+      std::uint64_t w[2];
+      std::memcpy(w, p + i, 16);
+      percent |= HasPercent(w[0]) || HasPercent(w[1]);
+      even = HashOut::Step(even, w[0]);
+      odd = HashOut::Step(odd, w[1]);
+    }
+    // The last up to 16 bytes, with the "/" where it is missing.
+    std::uint64_t w[2] = {0, 0};
+    const std::size_t left = size - i;
+    std::memcpy(w, p + i, left);
+    if (slash) reinterpret_cast<char*>(w)[left] = '/';
+    const std::size_t last = left + (slash ? 1 : 0);
+    percent |= HasPercent(w[0]) || HasPercent(w[1]);
+    if (last > 0) even = HashOut::Step(even, w[0]);
+    if (last > 8) odd = HashOut::Step(odd, w[1]);
+    if (!percent) return HashOut::Join(even, odd, size + (slash ? 1 : 0));
   }
+  HashOut out;
+  Normalise(out, address);
   return out.Finish();
 }
 

@@ -22,6 +22,9 @@ std::string AddressKey(std::string_view address);
 // hashes meet).
 std::uint64_t AddressHash(std::string_view address);
 
-inline bool SameAddress(std::string_view a, std::string_view b) { return AddressKey(a) == AddressKey(b); }
+// Whether the two have one key: the same text has, two addresses that are
+// each their own normal form have only if they are the same text, and only
+// the others are put in normal form to be compared.
+bool SameAddress(std::string_view a, std::string_view b);
 
 }  // namespace linkshelf

@@ -52,6 +52,40 @@ bool SameCategoryAsBefore(const Accepted& accepted, std::size_t i) {
   return i > 0 && accepted[i]->category == accepted[i - 1]->category;
 }
 
+// A set of hashes, open-addressed: a batch asks it once per bookmark, and a
+// few thousand categories fit in the first cache levels.
+class HashSet {
+ public:
+  void Insert(std::uint64_t hash) {
+    if (2 * (count_ + 1) > slots_.size()) Grow();
+    const std::size_t i = Find(hash);
+    if (slots_[i] != 0) return;
+    slots_[i] = Stored(hash);
+    ++count_;
+  }
+  bool Holds(std::uint64_t hash) const { return !slots_.empty() && slots_[Find(hash)] != 0; }
+
+ private:
+  // 0 marks a free slot, so a hash of 0 is kept as 1 (only a little more
+  // often met, never missed).
+  static std::uint64_t Stored(std::uint64_t hash) { return hash == 0 ? 1 : hash; }
+  std::size_t Find(std::uint64_t hash) const {
+    const std::uint64_t h = Stored(hash);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = (h ^ (h >> 29)) & mask;
+    while (slots_[i] != 0 && slots_[i] != h) i = (i + 1) & mask;
+    return i;
+  }
+  void Grow() {
+    std::vector<std::uint64_t> old(std::max<std::size_t>(64, 2 * slots_.size()));
+    old.swap(slots_);
+    for (const std::uint64_t h : old)
+      if (h != 0) slots_[Find(h)] = h;
+  }
+  std::vector<std::uint64_t> slots_;
+  std::size_t count_ = 0;
+};
+
 // The addresses each of the batch's categories holds: the file's records of
 // the category (the lines that begin with category ">>", in any letter
 // case), then the batch's own bookmarks as they are let in. Only the batch's
@@ -72,7 +106,7 @@ class AddressesHeld {
       const std::uint64_t hash = CategoryHash(accepted[i]->category);
       categoryOf_.push_back(hash);
       firstLetters_.set(static_cast<unsigned char>(FoldAscii(accepted[i]->category.front())));
-      categories_.insert(hash);
+      categories_.Insert(hash);
     }
     Resize(64);
   }
@@ -88,9 +122,12 @@ class AddressesHeld {
     // A category that only shares a hash with one of the batch's costs a
     // parse: Insert compares the categories themselves.
     const std::uint64_t hash = CategoryHash(category);
-    if (!categories_.count(hash)) return;
-    if (const auto record = ParseRecordView(line); record && !record->address.empty())
-      Insert(Mixed(AddressHash(record->address), hash), category, record->address);
+    if (!categories_.Holds(hash)) return;
+    if (const auto record = ParseRecordView(line); record && !record->address.empty()) {
+      if (Insert(Mixed(AddressHash(record->address), hash), category, record->address,
+                 static_cast<std::uint32_t>(held_.size())))
+        held_.push_back({category, record->address});
+    }
   }
 
   // After the file's lines: for each of the batch's bookmarks, in order,
@@ -100,17 +137,18 @@ class AddressesHeld {
   // overlap instead of following one another.
   std::vector<bool> AlreadyThere() {
     const std::size_t count = accepted_.size();
-    std::size_t size = hashes_.size();
-    while (size < 2 * (held_.size() + count) + 2) size *= 2;
-    if (size != hashes_.size()) Resize(size);
+    std::size_t size = table_.size();
+    while (size < 2 * (filled_ + count) + 2) size *= 2;
+    if (size != table_.size()) Resize(size);
     std::vector<std::uint64_t> hashes(count);
     for (std::size_t k = 0; k < count; ++k) hashes[k] = Mixed(AddressHash(accepted_[k]->address), categoryOf_[k]);
     constexpr std::size_t kAhead = 8;
-    const std::size_t mask = hashes_.size() - 1;
+    const std::size_t mask = table_.size() - 1;
     std::vector<bool> there(count);
     for (std::size_t k = 0; k < count; ++k) {
-      if (k + kAhead < count) __builtin_prefetch(&hashes_[hashes[k + kAhead] & mask]);
-      there[k] = !Insert(hashes[k], accepted_[k]->category, accepted_[k]->address);
+      if (k + kAhead < count) __builtin_prefetch(&table_[hashes[k + kAhead] & mask]);
+      there[k] = !Insert(hashes[k], accepted_[k]->category, accepted_[k]->address,
+                         kBatch | static_cast<std::uint32_t>(k));
     }
     return there;
   }
@@ -154,46 +192,56 @@ class AddressesHeld {
     return x == 0 ? 1 : x;
   }
 
-  // False when the category holds the address already.
-  bool Insert(std::uint64_t hash, std::string_view category, std::string_view address) {
-    const std::size_t mask = hashes_.size() - 1;
+  // What a slot holds: one of the file's records, or (kBatch marked) one of
+  // the batch's bookmarks, which are not copied.
+  static constexpr std::uint32_t kBatch = 0x80000000u;
+  Held HeldIn(std::uint32_t held) const {
+    if ((held & kBatch) == 0) return held_[held];
+    const RecordView& bookmark = *accepted_[held & ~kBatch];
+    return {bookmark.category, bookmark.address};
+  }
+
+  // False when the category holds the address already. `held`: what the
+  // slot is to hold.
+  bool Insert(std::uint64_t hash, std::string_view category, std::string_view address, std::uint32_t held) {
+    const std::size_t mask = table_.size() - 1;
     std::size_t i = hash & mask;
-    for (; hashes_[i] != 0; i = (i + 1) & mask) {
-      if (hashes_[i] != hash) continue;
-      const Held& held = held_[slots_[i]];
-      if (IEquals(held.category, category) && SameAddress(held.address, address)) return false;
+    for (; table_[i].hash != 0; i = (i + 1) & mask) {
+      if (table_[i].hash != hash) continue;
+      const Held there = HeldIn(table_[i].held);
+      if (IEquals(there.category, category) && SameAddress(there.address, address)) return false;
     }
-    hashes_[i] = hash;
-    slots_[i] = static_cast<std::uint32_t>(held_.size());
-    held_.push_back({category, address});
-    if (held_.size() * 2 > hashes_.size()) Resize(hashes_.size() * 2);
+    table_[i] = {hash, held};
+    if (++filled_ * 2 > table_.size()) Resize(table_.size() * 2);
     return true;
   }
 
   void Resize(std::size_t size) {
-    std::vector<std::uint64_t> oldHashes(size);
-    std::vector<std::uint32_t> oldSlots(size);
-    oldHashes.swap(hashes_);
-    oldSlots.swap(slots_);
+    std::vector<Slot> old(size);
+    old.swap(table_);
     const std::size_t mask = size - 1;
-    for (std::size_t k = 0; k < oldHashes.size(); ++k) {
-      if (oldHashes[k] == 0) continue;
-      std::size_t i = oldHashes[k] & mask;
-      while (hashes_[i] != 0) i = (i + 1) & mask;
-      hashes_[i] = oldHashes[k];
-      slots_[i] = oldSlots[k];
+    for (const Slot& slot : old) {
+      if (slot.hash == 0) continue;
+      std::size_t i = slot.hash & mask;
+      while (table_[i].hash != 0) i = (i + 1) & mask;
+      table_[i] = slot;
     }
   }
 
   const Accepted& accepted_;
-  std::bitset<256> firstLetters_;                 // of the batch's categories, folded
-  std::vector<std::uint64_t> categoryOf_;         // each accepted bookmark's CategoryHash
-  std::unordered_set<std::uint64_t> categories_;  // the batch's, by CategoryHash
-  // An open-addressed table: each slot's hash (0: empty) and, apart, the
-  // number of what it holds, so a probe reads eight bytes a slot.
-  std::vector<std::uint64_t> hashes_;
-  std::vector<std::uint32_t> slots_;
-  std::vector<Held> held_;
+  std::bitset<256> firstLetters_;          // of the batch's categories, folded
+  std::vector<std::uint64_t> categoryOf_;  // each accepted bookmark's CategoryHash
+  HashSet categories_;                     // the batch's, by CategoryHash
+  // An open-addressed table: each slot's hash (0: empty) beside the number
+  // of what it holds, so that a probe and the insert after it touch one
+  // cache line.
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::uint32_t held = 0;
+  };
+  std::vector<Slot> table_;
+  std::size_t filled_ = 0;  // slots in use
+  std::vector<Held> held_;  // the file's records the table holds
 };
 
 // The category lines of the file, and in the same walk the addresses the

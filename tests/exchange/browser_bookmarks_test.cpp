@@ -122,6 +122,48 @@ TEST(FirefoxPlaces, ReadsALockedDatabaseWithWhatItsLogHolds) {
   sqlite3_close(browser);
 }
 
+// A folder's bookmarks in the browser's order, by position and then id,
+// whatever order the table holds them in: also where a damaged database
+// holds positions that are no whole numbers, or one id twice.
+TEST(FirefoxPlaces, AFoldersBookmarksComeByPositionThenId) {
+  struct Case {
+    const char* rows;  // id, place, position, title
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"(20,1,2,'c'),(21,2,1,'b'),(22,3,1,'b2'),(23,4,0,'a')", {"a", "b", "b2", "c"}},
+      {"(20,1,NULL,'null'),(21,2,-1,'minus'),(22,3,1.5,'half'),(23,4,1,'one'),(24,1,'t','text')",
+       {"null", "minus", "one", "half", "text"}},
+      {"(21,1,1,'x'),(20,2,1,'y'),(21,3,0,'z')", {"z", "y", "x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    TempFolder folder;
+    const fs::path places = folder.path() / "places.sqlite";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(places.c_str(), &db), SQLITE_OK);
+    const std::string sql =
+        "CREATE TABLE moz_places(id INTEGER PRIMARY KEY, url TEXT);"
+        "INSERT INTO moz_places VALUES(1,'http://a.example/'),(2,'http://b.example/'),(3,'http://c.example/'),"
+        "(4,'http://d.example/');"
+        "CREATE TABLE moz_bookmarks(id, type, fk, parent, position, title, dateAdded, guid);"
+        "INSERT INTO moz_bookmarks VALUES(1,2,NULL,0,0,'',0,'root________'),(2,2,NULL,1,0,'',0,'menu________'),"
+        "(10,2,NULL,2,0,'F',0,NULL);"
+        "CREATE TABLE rows(id, fk, position, title);"
+        "INSERT INTO rows VALUES" +
+        std::string(c.rows) +
+        ";"
+        "INSERT INTO moz_bookmarks SELECT id, 1, fk, 10, position, title, 0, NULL FROM rows;";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    const BrowserBookmarksRead read = ReadFirefoxPlaces(places);
+    ASSERT_TRUE(read.ok) << read.error;
+    std::vector<std::string> names;
+    for (const BrowserBookmark& b : read.bookmarks) names.push_back(b.name);
+    EXPECT_EQ(names, c.names);
+  }
+}
+
 TEST(FirefoxPlaces, RefusesWhatIsNotADatabaseWithAReason) {
   TempFolder folder;
   const std::string good = ReadFile(kFixtures / "firefox/places.sqlite");
@@ -170,6 +212,53 @@ TEST(ChromiumBookmarks, RefusesHostileOrWrongJsonWhole) {
     EXPECT_FALSE(read.ok);
     EXPECT_TRUE(read.bookmarks.empty());
   }
+}
+
+// The limit counts the containers open around any value, key or container,
+// wherever it stands: one level below it is read, one beyond refuses the file.
+TEST(ChromiumBookmarks, TheDepthLimitHoldsForEveryKindOfValue) {
+  struct Case {
+    int lists;  // around the innermost value, inside the document's object
+    const char* innermost;
+    bool ok;
+  };
+  const Case cases[] = {
+      {kMaxChromiumDepth - 1, "1", true},          {kMaxChromiumDepth, "1", false},
+      {kMaxChromiumDepth - 1, "\"s\"", true},      {kMaxChromiumDepth, "\"s\"", false},
+      {kMaxChromiumDepth - 1, "{}", true},         {kMaxChromiumDepth, "[]", false},
+      {kMaxChromiumDepth - 2, R"({"k":1})", true}, {kMaxChromiumDepth - 1, R"({"k":1})", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lists) + " " + c.innermost);
+    const std::string json =
+        R"({"roots":{"bookmark_bar":{"children":[{"type":"url","url":"http://a.example/"}]}},"x":)" +
+        std::string(static_cast<std::size_t>(c.lists), '[') + c.innermost +
+        std::string(static_cast<std::size_t>(c.lists), ']') + "}";
+    const BrowserBookmarksRead read = ParseChromiumBookmarks(json);
+    EXPECT_EQ(read.ok, c.ok) << read.error;
+    EXPECT_EQ(read.bookmarks.size(), c.ok ? 1u : 0u);
+    if (!c.ok) {
+      EXPECT_EQ(read.error, "its folders are nested deeper than any browser writes");
+    }
+  }
+  // Broken as well as too deep: told as broken, as the parse reads on to the end.
+  EXPECT_EQ(ParseChromiumBookmarks(std::string(1000, '[') + "1" + std::string(999, ']')).error, "it is not valid JSON");
+}
+
+// Of two equal keys the later one counts, as in a parsed document, also
+// when the first one was a folder's whole list.
+TEST(ChromiumBookmarks, ALaterKeyReplacesAnEarlierOne) {
+  const BrowserBookmarksRead read = ParseChromiumBookmarks(R"({"roots":{
+      "bookmark_bar":{"children":[{"type":"url","url":"http://gone.example/"}]},
+      "bookmark_bar":{"name":"Bar","children":[
+          {"children":[{"type":"url","url":"http://dropped.example/"}],"name":"Old","name":"New","type":"url",
+           "type":"folder","children":[{"type":"url","name":"A","url":5,"url":"http://a.example/"}]},
+          {"type":"url","name":"B","url":"http://b.example/","url":7}]}}})");
+  ASSERT_TRUE(read.ok) << read.error;
+  ASSERT_EQ(read.bookmarks.size(), 1u);
+  EXPECT_EQ(read.bookmarks[0].folder, "New");
+  EXPECT_EQ(read.bookmarks[0].address, "http://a.example/");
+  EXPECT_EQ(read.folders, (std::vector<std::string>{"Bar", "New"}));
 }
 
 TEST(ChromiumBookmarks, SkipsEntriesOfTheWrongTypeAndKeepsTheRest) {

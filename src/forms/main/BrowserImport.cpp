@@ -18,32 +18,38 @@ void BrowserImport::mnuImpBrowser_Click() {
   if (form.accepted) Import(form);
 }
 
-std::vector<Record> BrowserImport::RecordsOf(const BrowserProfileRow& row, Clock& clock) {
+void BrowserImport::AddToBatch(const BrowserProfileRow& row, Clock& clock, std::vector<RecordView>& batch,
+                               std::deque<std::string>& dates) {
   const std::string today = clock.ShortDate();
-  std::vector<Record> records;
-  records.reserve(row.read.bookmarks.size());
+  batch.reserve(batch.size() + row.read.bookmarks.size());
   for (const BrowserBookmark& b : row.read.bookmarks) {
     std::string added = b.addedSeconds > 0 ? clock.ShortDateOf(b.addedSeconds) : today;
+    // Bookmarks made on one day mostly come one after another: they share a text.
+    if (dates.empty() || dates.back() != added) dates.push_back(std::move(added));
     // A bookmark outside every folder (none of the browsers keeps one) goes
     // under the browser's name.
-    records.push_back({b.folder.empty() ? row.profile.browser : b.folder, b.name, b.address, {}, {}, std::move(added)});
+    batch.push_back({b.folder.empty() ? std::string_view(row.profile.browser) : std::string_view(b.folder),
+                     b.name,
+                     b.address,
+                     {},
+                     {},
+                     dates.back()});
   }
-  return records;
 }
 
 void BrowserImport::Import(const frmImportBrowser& form) {
-  std::vector<Record> records;
+  std::vector<RecordView> batch;
+  std::deque<std::string> dates;
   std::string from;
   for (const BrowserProfileRow& row : form.rows) {
     if (!row.ticked) continue;
-    std::vector<Record> mine = RecordsOf(row, main_.Ports().clock);
-    records.insert(records.end(), std::make_move_iterator(mine.begin()), std::make_move_iterator(mine.end()));
+    AddToBatch(row, main_.Ports().clock, batch, dates);
     from += (from.empty() ? "" : ", ") + row.profile.browser + " (" + row.profile.profile + ")";
   }
   main_.CommitPendingEdit();
   main_.File().NameChange("Import from " + from);
   // Another program's texts: a ">" in a title is stored as "›", and said.
-  const BatchResult result = AddBookmarks(main_.File(), records, BatchSource::Outside);
+  const BatchResult result = AddBookmarks(main_.File(), batch, BatchSource::Outside);
   if (result.Written()) main_.ResetCategoriesFrom(result.text);
   ShowBatchSummary(main_.Ports().dialogs, result, {"Linkshelf", "imported from " + from});
 }

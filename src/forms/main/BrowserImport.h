@@ -1,5 +1,7 @@
 #pragma once
 
+#include <deque>
+#include <string>
 #include <vector>
 
 #include "exchange/BrowserProfiles.h"
@@ -23,9 +25,12 @@ class BrowserImport final {
   // The batch of the ticked rows of a window that was accepted.
   void Import(const frmImportBrowser& form);
 
-  // The records a profile's bookmarks make: each folder a category, the
-  // browser's own addition date where it has one, else today's.
-  static std::vector<Record> RecordsOf(const BrowserProfileRow& row, Clock& clock);
+  // The bookmarks of a profile added to a batch, as views of the row's own
+  // texts (nothing is copied per bookmark): each folder a category, the
+  // browser's own addition date where it has one, else today's. The dates'
+  // texts are kept in `dates`, whose elements never move.
+  static void AddToBatch(const BrowserProfileRow& row, Clock& clock, std::vector<RecordView>& batch,
+                         std::deque<std::string>& dates);
 
  private:
   FeatureHost& main_;

@@ -1,5 +1,11 @@
 #pragma once
 
+#include <QDate>
+#include <QLocale>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
 #include "ports/Ports.h"
 
 namespace linkshelf {
@@ -8,6 +14,13 @@ class SystemClock final : public Clock {
  public:
   std::string ShortDate() override;
   std::string ShortDateOf(std::int64_t secondsSince1970) override;
+
+ private:
+  // The texts of the days formatted so far, in the locale they were
+  // formatted in: an import asks for the same few days over and over.
+  std::mutex mutex_;
+  QLocale locale_;
+  std::unordered_map<qint64, std::string> days_;  // by Julian day
 };
 
 }  // namespace linkshelf

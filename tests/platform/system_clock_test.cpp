@@ -1,0 +1,46 @@
+#include "platform/linux/SystemClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+namespace linkshelf {
+namespace {
+
+// The day of a moment, told as Qt's own conversion and format tell it, in
+// zones whose offsets are not whole hours, that move by a day or that keep
+// summer time; around midnight, the changes of offset and the ends of the
+// years the C library is asked about.
+TEST(SystemClock, ShortDateOfTellsTheDayQtsLocalTimeGives) {
+  const char* const zones[] = {"UTC",          "America/New_York", "Asia/Kolkata", "Australia/Lord_Howe",
+                               "Pacific/Apia", "America/St_Johns"};
+  const std::int64_t moments[] = {1,          86399,      86400,      1699999999, 1700000000, 1711846800, 1711850400,
+                                  1325239199, 1325239200, 1325325600, 4102444799, 4102444800, -86401,     -1};
+  const char* const saved = std::getenv("TZ");
+  const std::string before = saved ? saved : "";
+  SystemClock clock;
+  for (const char* zone : zones) {
+    setenv("TZ", zone, 1);
+    tzset();
+    for (const std::int64_t at : moments) {
+      for (const std::int64_t moment : {at - 1, at, at + 3600}) {
+        SCOPED_TRACE(std::string(zone) + " " + std::to_string(moment));
+        const QDate day = QDateTime::fromSecsSinceEpoch(moment).date();
+        EXPECT_EQ(clock.ShortDateOf(moment), QLocale::system().toString(day, QLocale::ShortFormat).toStdString());
+      }
+    }
+  }
+  if (saved) {
+    setenv("TZ", before.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
+}  // namespace
+}  // namespace linkshelf
