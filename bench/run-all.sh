@@ -37,16 +37,21 @@ mkdir -p "$logs"
 
 # name | arguments | kind: "table" (a RatioReporter table), "console"
 # (Google Benchmark's own table) or "text" (the program's own report).
+# Each repetition of a case runs for at least 0.2 s (Google Benchmark's
+# default is 0.5 s), which keeps the whole run within about 15 minutes.
+short=--benchmark_min_time=0.2
+# A program that hangs is stopped and reported; seconds, per program.
+limit=${RUN_ALL_TIMEOUT:-900}
 programs=(
-  "linkshelf_bench||table"
-  "linkshelf_filecmds_bench||table"
-  "linkshelf_exchange_bench||table"
-  "linkshelf_findbench||table"
-  "linkshelf_shortcuts_bench||table"
-  "linkshelf_browser_bench||table"
-  "linkshelf_watch_bench||table"
-  "linkshelf_cli_bench||table"
-  "linkshelf_bench_session|--benchmark_repetitions=5 --benchmark_report_aggregates_only=true|console"
+  "linkshelf_bench|$short|table"
+  "linkshelf_filecmds_bench|$short|table"
+  "linkshelf_exchange_bench|$short|table"
+  "linkshelf_findbench|$short|table"
+  "linkshelf_shortcuts_bench|$short|table"
+  "linkshelf_browser_bench|$short|table"
+  "linkshelf_watch_bench|$short|table"
+  "linkshelf_cli_bench|$short|table"
+  "linkshelf_bench_session|$short --benchmark_repetitions=5 --benchmark_report_aggregates_only=true|console"
   "linkshelf_linkcheck_bench||text"
 )
 
@@ -69,12 +74,15 @@ for entry in "${programs[@]}"; do
   rm -f "$logs/$name.table"
   t0=$(date +%s)
   # shellcheck disable=SC2086 # the arguments are split on purpose
-  LINKSHELF_TABLE_FILE=$logs/$name.table "$exe" $args >"$logs/$name.out" 2>"$logs/$name.err"
+  LINKSHELF_TABLE_FILE=$logs/$name.table timeout --kill-after=30 "$limit" "$exe" $args \
+    >"$logs/$name.out" 2>"$logs/$name.err"
   status=$?
   t1=$(date +%s)
   load_after=$(cut -d' ' -f1-3 /proc/loadavg)
   result=ok
-  if [ $status -ne 0 ]; then
+  if [ $status -eq 124 ] || [ $status -eq 137 ]; then
+    result="stopped after $limit s"
+  elif [ $status -ne 0 ]; then
     result="exit status $status"
   elif [ "$kind" = table ] && [ ! -s "$logs/$name.table" ]; then
     result="no table printed"
@@ -154,7 +162,9 @@ for name, result, seconds, before, after, kind in rows:
     table = read(os.path.join(logs, name + ".table"))
     found = re.findall(r"median (\d+) %, largest (\d+) %", table)
     spread = ", ".join(f"{m} % / {l} %" for m, l in found) if found else "-"
-    spreads.append((name, result, seconds, before, after, spread))
+    over = sum(int(n) for n in re.findall(r"(\d+) case\(s\) over", table))
+    verdict = "-" if not table else (f"{over} over" if over else "all within")
+    spreads.append((name, result, seconds, before, after, spread, verdict))
 
 minutes, seconds = divmod(int(os.environ["RUN_SECONDS"]), 60)
 run = [
@@ -171,11 +181,11 @@ run = [
     "reports the median; a row's spread is (slowest - fastest) / median of its repetitions, and the "
     "table gives the median and the largest spread of each program.",
     "",
-    "| program | result | time | load before | load after | spread: median / largest |",
-    "|---|---|---:|---|---|---|",
+    "| program | result | goals | time | load before | load after | spread: median / largest |",
+    "|---|---|---|---:|---|---|---|",
 ]
-for name, result, secs, before, after, spread in spreads:
-    run.append(f"| {name} | {result} | {secs} s | {before} | {after} | {spread} |")
+for name, result, secs, before, after, spread, verdict in spreads:
+    run.append(f"| {name} | {result} | {verdict} | {secs} s | {before} | {after} | {spread} |")
 failed = [r for r in spreads if r[1] != "ok"]
 run.append("")
 run.append(f"{len(failed)} of {len(spreads)} programs failed or were missing: "
