@@ -87,8 +87,7 @@ std::string RatioReporter::Spread() const {
       most = std::max(most, result.repetitions.size());
       const auto [low, high] = std::minmax_element(result.repetitions.begin(), result.repetitions.end());
       spreads.push_back((*high - *low) / result.milliseconds * 100);
-      if (spreads.back() >= *std::max_element(spreads.begin(), spreads.end()))
-        worst = name + " at " + Thousands(size);
+      if (spreads.back() >= *std::max_element(spreads.begin(), spreads.end())) worst = name + " at " + Thousands(size);
     }
   if (spreads.empty()) return "Each case ran once: no spread to show.";
   std::sort(spreads.begin(), spreads.end());
@@ -111,8 +110,9 @@ int RatioReporter::PrintTable(std::ostream& out, double goal) const {
     return it == cases->second.end() || !it->second.error.empty() ? 0 : it->second.milliseconds;
   };
   char ratioText[32];
-  out << "\n| operation | bookmarks | time | spread | ratio to floor |" << (anyLimit ? " ratio to physical limit |" : "")
-      << "\n|---|---:|---:|---:|---:|" << (anyLimit ? "---:|" : "") << "\n";
+  out << "\n| operation | bookmarks | time | spread | ratio to floor |"
+      << (anyLimit ? " ratio to physical limit |" : "") << "\n|---|---:|---:|---:|---:|" << (anyLimit ? "---:|" : "")
+      << "\n";
   for (const auto& label : labels_) {
     const auto cases = results_.find(label.name);
     if (cases == results_.end()) continue;

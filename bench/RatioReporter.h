@@ -50,10 +50,10 @@ int RunCases(int argc, char** argv, std::span<const RatioCase> cases, std::span<
 class RatioReporter final : public benchmark::ConsoleReporter {
  public:
   struct Label {
-    std::string name;  // the benchmark's name
-    std::string text;  // its wording in the table
-    bool heldToGoal;   // false for the parts, listed for explanation only
-    double goal = 0;   // 0: the program's
+    std::string name;        // the benchmark's name
+    std::string text;        // its wording in the table
+    bool heldToGoal;         // false for the parts, listed for explanation only
+    double goal = 0;         // 0: the program's
     std::string limit = {};  // the physical-limit case, if any
     double limitGoal = 0;
   };

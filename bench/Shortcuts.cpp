@@ -167,8 +167,8 @@ void FloorWrite(benchmark::State& state) {
       if (::mkdir(folder.c_str(), 0700) != 0) return state.SkipWithError("a folder could not be made");
     for (std::size_t i = 0; i < paths.size(); ++i) {
       const int fd = ::open(paths[i].c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      const bool written = fd >= 0 && ::write(fd, contents[i].data(), contents[i].size()) ==
-                                          static_cast<ssize_t>(contents[i].size());
+      const bool written =
+          fd >= 0 && ::write(fd, contents[i].data(), contents[i].size()) == static_cast<ssize_t>(contents[i].size());
       if (fd < 0 || ::close(fd) != 0 || !written) return state.SkipWithError("a file could not be written");
     }
   }
@@ -303,8 +303,7 @@ int main(int argc, char** argv) {
   registerAll(kExportCases);
   if (!InitializeInterleaved(argc, argv)) return 1;
   std::string tables;
-  const int misses =
-      RunGroup(kImportCases, tables) + RunGroup(kDropCases, tables) + RunGroup(kExportCases, tables);
+  const int misses = RunGroup(kImportCases, tables) + RunGroup(kDropCases, tables) + RunGroup(kExportCases, tables);
   PrintVerdict(tables, misses, kGoal, "the floor");
   benchmark::Shutdown();
   return 0;
