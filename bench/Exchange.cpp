@@ -149,7 +149,7 @@ Parsed ParseDataFile(std::string_view bytes) {
   ForEachLine(bytes, [&](std::string_view line) {
     if (const auto category = CategoryOfLine(line)) {
       parsed.categories.emplace_back(*category);
-    } else if (const auto record = ParseRecordView(line)) {
+    } else if (const auto record = ParseRecordHead(line)) {
       parsed.records.push_back({record->category, record->name, record->address});
     }
   });
