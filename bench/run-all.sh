@@ -55,6 +55,16 @@ programs=(
   "linkshelf_linkcheck_bench||text"
 )
 
+# A benchmark program the list does not know yet (one added since) runs
+# too, with its own defaults, and gets a part of its own at the document's end.
+known=" linkshelf_gendata ${programs[*]} "
+for exe in "$bin"/linkshelf_*; do
+  name=$(basename "$exe")
+  [ -f "$exe" ] && [ -x "$exe" ] || continue
+  case $known in *" $name|"* | *" $name "*) continue ;; esac
+  programs+=("$name||table")
+done
+
 started=$(date -u '+%Y-%m-%d %H:%M UTC')
 start_seconds=$(date +%s)
 summary=$logs/summary.tsv
@@ -163,7 +173,7 @@ for name, result, seconds, before, after, kind in rows:
     found = re.findall(r"median (\d+) %, largest (\d+) %", table)
     spread = ", ".join(f"{m} % / {l} %" for m, l in found) if found else "-"
     over = sum(int(n) for n in re.findall(r"(\d+) case\(s\) over", table))
-    verdict = "-" if not table else (f"{over} over" if over else "all within")
+    verdict = f"{over} over" if over else "all within" if "Every case within" in table else "-"
     spreads.append((name, result, seconds, before, after, spread, verdict))
 
 minutes, seconds = divmod(int(os.environ["RUN_SECONDS"]), 60)
