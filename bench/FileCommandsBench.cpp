@@ -302,7 +302,9 @@ void Export(benchmark::State& state) {
     state.SkipWithError("the export did not write the expected file");
 }
 
-// A floor is its own floor; the cases after it are set against it.
+// A floor is its own floor; the cases after it are set against it. The
+// first runs are listed beside the steady ones and held to no floor's goal,
+// only the import's to its goal against the physical limit.
 constexpr RatioCase kCases[] = {
     {"ImportFloor", ImportFloor<false>, "floor: read the export + write the file left"},
     {"ImportLimit", ImportLimit<false>, "physical limit: read the export once + write and sync the file left", true,
@@ -316,6 +318,7 @@ constexpr RatioCase kCases[] = {
     {.name = "FreshImport",
      .run = FreshImport<false>,
      .label = "File > Import into an empty file, first run",
+     .part = true,
      .floor = "ImportFloor",
      .limit = "ImportLimit",
      .limitGoal = 2.0,
@@ -332,6 +335,7 @@ constexpr RatioCase kCases[] = {
     {.name = "FreshImportInto10k",
      .run = FreshImport<true>,
      .label = "File > Import into a 10,000-bookmark file, first run",
+     .part = true,
      .floor = "ImportInto10kFloor",
      .limit = "ImportInto10kLimit",
      .manualTime = true},
@@ -347,6 +351,7 @@ constexpr RatioCase kCases[] = {
     {.name = "FreshMerge",
      .run = FreshMerge,
      .label = "File > Merge of a 100,000-bookmark file, first run",
+     .part = true,
      .floor = "MergeFloor",
      .largestOnly = true,
      .limit = "MergeLimit",
@@ -364,6 +369,7 @@ constexpr RatioCase kCases[] = {
     {.name = "FreshExport",
      .run = FreshExport,
      .label = "File > Export of a 100,000-bookmark file, first run",
+     .part = true,
      .floor = "ExportFloor",
      .largestOnly = true,
      .limit = "ExportLimit",
