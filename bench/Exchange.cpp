@@ -1,11 +1,15 @@
-// Reading browser bookmark files and writing them, against the floor of one
-// plain read of the input plus one atomic write of the output.
+// Reading browser bookmark files and writing them. Reading is held to one
+// read of the input (ReadWholeFile, as the program reads); writing to that
+// read of the data file plus one atomic write of the output. Both are shown
+// against the physical limit as well: the input read once in sequence, the
+// output written once and synced.
 //
 // The browser-shaped inputs come from make_samples.py --big N (beside this
 // file); they are generated on first use into a temporary folder, or taken
 // from $LINKSHELF_BIG_HTML when it names a folder that holds big-N.html.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "DataGenerator.h"
+#include "PhysicalLimit.h"
 #include "RatioReporter.h"
 #include "exchange/NetscapeReader.h"
 #include "exchange/NetscapeWriter.h"
@@ -41,6 +46,17 @@ std::filesystem::path WorkDir() {
   return dir;
 }
 
+// This run's own outputs, apart from another run's at the same time; the
+// generated inputs above are shared and kept.
+const std::filesystem::path& RunDir() {
+  static const std::filesystem::path dir = [] {
+    auto path = WorkDir() / ("run-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(path);
+    return path;
+  }();
+  return dir;
+}
+
 // The big-N.html export, generated once; empty when it cannot be had.
 std::filesystem::path BrowserExport(std::size_t bookmarks) {
   const std::string name = "big-" + std::to_string(bookmarks) + ".html";
@@ -55,25 +71,8 @@ std::filesystem::path BrowserExport(std::size_t bookmarks) {
   return path;
 }
 
-// The data-file text an import of these bookmarks appends: the write the
-// import's floor includes.
-std::string RecordText(const NetscapeImport& imported) {
-  std::string text;
-  for (const auto& b : imported.bookmarks)
-    text.append(b.category)
-        .append(">>")
-        .append(b.name)
-        .append(">")
-        .append(b.address)
-        .append(">>>")
-        .append(b.addDate)
-        .append(">>>>\r\n");
-  return text;
-}
-
 struct ImportInput {
   std::filesystem::path html;
-  std::string recordText;
   std::size_t bookmarks = 0;
 };
 
@@ -85,23 +84,27 @@ const ImportInput* InputOf(std::size_t bookmarks) {
   if (input.html.empty()) return nullptr;
   const ReadResult read = ReadWholeFile(input.html);
   if (read.status != ReadStatus::Ok) return nullptr;
-  const NetscapeImport imported = ReadNetscapeBookmarks(read.bytes);
-  input.recordText = RecordText(imported);
-  input.bookmarks = imported.bookmarks.size();
+  input.bookmarks = ReadNetscapeBookmarks(read.bytes).bookmarks.size();
   return &inputs.emplace(bookmarks, std::move(input)).first->second;
 }
 
-void ImportFloor(benchmark::State& state) {
+// Reading the export writes nothing: its floor is the read alone.
+void ReadFloor(benchmark::State& state) {
   const ImportInput* input = InputOf(Size(state));
   if (!input) return state.SkipWithError("no big-N.html: python3 and bench/make_samples.py are needed");
-  const auto out = WorkDir() / "floor-out.bkm";
   for (auto _ : state) {
     const ReadResult read = ReadWholeFile(input->html);
-    const FileResult written = WriteFileAtomically(out, input->recordText);
-    if (read.status != ReadStatus::Ok || !written.ok) return state.SkipWithError("read or write failed");
+    if (read.status != ReadStatus::Ok) return state.SkipWithError("the read failed");
     benchmark::DoNotOptimize(read.bytes.data());
   }
   state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(input->html));
+}
+
+void ReadLimit(benchmark::State& state) {
+  const ImportInput* input = InputOf(Size(state));
+  if (!input) return state.SkipWithError("no big-N.html");
+  for (auto _ : state)
+    if (ReadSequentially(input->html) <= 0) return state.SkipWithError("the read failed");
 }
 
 void ReadExport(benchmark::State& state) {
@@ -146,7 +149,7 @@ Parsed ParseDataFile(std::string_view bytes) {
   ForEachLine(bytes, [&](std::string_view line) {
     if (const auto category = CategoryOfLine(line)) {
       parsed.categories.emplace_back(*category);
-    } else if (const auto record = ParseRecordView(line)) {
+    } else if (const auto record = ParseRecordHead(line)) {
       parsed.records.push_back({record->category, record->name, record->address});
     }
   });
@@ -169,7 +172,7 @@ void ExportFloor(benchmark::State& state) {
   const ExportInput& input = ExportOf(Size(state));
   if (input.dataFile.empty()) return state.SkipWithError("cannot write the data file");
   const std::string sameSize(input.htmlBytes, 'x');
-  const auto out = WorkDir() / "floor-out.html";
+  const auto out = RunDir() / "floor-out.html";
   for (auto _ : state) {
     const ReadResult read = ReadWholeFile(input.dataFile);
     if (read.status != ReadStatus::Ok || !WriteFileAtomically(out, sameSize).ok)
@@ -177,10 +180,24 @@ void ExportFloor(benchmark::State& state) {
   }
 }
 
+void ExportLimit(benchmark::State& state) {
+  const ExportInput& input = ExportOf(Size(state));
+  if (input.dataFile.empty()) return state.SkipWithError("cannot write the data file");
+  const std::string sameSize(input.htmlBytes, 'x');
+  const auto out = RunDir() / "limit-out.html";
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove(out);
+    state.ResumeTiming();
+    if (ReadSequentially(input.dataFile) <= 0 || !WriteAndSync(out, sameSize))
+      return state.SkipWithError("read or write failed");
+  }
+}
+
 void WriteExport(benchmark::State& state) {
   const ExportInput& input = ExportOf(Size(state));
   if (input.dataFile.empty()) return state.SkipWithError("cannot write the data file");
-  const auto out = WorkDir() / "export.html";
+  const auto out = RunDir() / "export.html";
   for (auto _ : state) {
     const ReadResult read = ReadWholeFile(input.dataFile);
     const Parsed parsed = ParseDataFile(read.bytes);
@@ -201,12 +218,22 @@ void WriteOnly(benchmark::State& state) {
 }
 
 constexpr RatioCase kCases[] = {
-    {"ImportFloor", ImportFloor, "floor: ReadWholeFile (HTML) + WriteFileAtomically (records)", false, ""},
-    {"ReadExport", ReadExport, "read a browser export (ReadWholeFile + ReadNetscapeBookmarks)", false, ""},
+    {"ReadFloor", ReadFloor, "floor: ReadWholeFile (HTML)", false, ""},
+    {"ReadLimit", ReadLimit, "physical limit: read the HTML once in sequence", true, ""},
+    {.name = "ReadExport",
+     .run = ReadExport,
+     .label = "read a browser export (ReadWholeFile + ReadNetscapeBookmarks)",
+     .limit = "ReadLimit"},
     {"ParseOnly", ParseOnly, "part: ReadNetscapeBookmarks (in memory)", true, ""},
     {"ExportFloor", ExportFloor, "floor: ReadWholeFile (data file) + WriteFileAtomically (HTML)", false, "ExportFloor"},
-    {"WriteExport", WriteExport, "export (read, split records, WriteNetscapeBookmarks, atomic write)", false,
+    {"ExportLimit", ExportLimit, "physical limit: read the data file once + write and sync the HTML", true,
      "ExportFloor"},
+    {.name = "WriteExport",
+     .run = WriteExport,
+     .label = "export (read, split records, WriteNetscapeBookmarks, atomic write)",
+     .floor = "ExportFloor",
+     .limit = "ExportLimit",
+     .goal = 2.0},
     {"WriteOnly", WriteOnly, "part: WriteNetscapeBookmarks (in memory)", true, "ExportFloor"},
 };
 
@@ -215,5 +242,8 @@ constexpr RatioCase kCases[] = {
 
 int main(int argc, char** argv) {
   using namespace linkshelf::bench;
-  return RunCases(argc, argv, kCases, kSizes, kGoal, "its floor");
+  const int status = RunCases(argc, argv, kCases, kSizes, kGoal, "its floor");
+  std::error_code ec;
+  std::filesystem::remove_all(RunDir(), ec);
+  return status;
 }

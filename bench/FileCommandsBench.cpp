@@ -1,26 +1,38 @@
 // The File menu's whole-file commands as the main window runs them (import
 // of a browser export, merge of another bookmark file, export), against the
-// floor of one plain read of each input plus one atomic write of the output.
+// floor of one plain read of each input plus one atomic write of the output,
+// and against the physical limit of one sequential read of each input and
+// one write and sync of the output.
+//
+// Each command is timed twice: steady, repeated in this process, and as the
+// first command of a fresh process (this program started again with
+// --fresh, timing the one command from inside, after its window is made).
+// The inputs are in the page cache in both, as the steady runs leave them:
+// the difference is the process's cold heap, page tables and code.
 //
 // The browser-shaped inputs come from make_samples.py --big N (beside this
 // file), generated on first use into a temporary folder, or taken from
 // $LINKSHELF_BIG_HTML when it names a folder that holds big-N.html.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "DataGenerator.h"
+#include "PhysicalLimit.h"
 #include "RatioReporter.h"
 #include "fakes/FakePorts.h"
 #include "fakes/FakeProgramPorts.h"
 #include "forms/main/FileCommands.h"
 #include "forms/main/frmMain.h"
+#include "platform/linux/HeapSettings.h"
 #include "store/FileIO.h"
 #include "store/Readers.h"
 
@@ -39,6 +51,17 @@ fs::path WorkDir() {
   static const fs::path dir = [] {
     auto path = fs::temp_directory_path() / "linkshelf-filecmds-bench";
     fs::create_directories(path);
+    return path;
+  }();
+  return dir;
+}
+
+// This run's own outputs, apart from another run's at the same time; the
+// generated inputs above are shared and kept.
+const std::filesystem::path& RunDir() {
+  static const std::filesystem::path dir = [] {
+    auto path = WorkDir() / ("run-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(path);
     return path;
   }();
   return dir;
@@ -125,7 +148,7 @@ void RunFloor(benchmark::State& state, const Inputs* inputs, bool readData) {
   for (auto _ : state) {
     const ReadResult source = ReadWholeFile(inputs->source);
     if (readData) benchmark::DoNotOptimize(ReadWholeFile(window.Data()).bytes.data());
-    if (source.status != ReadStatus::Ok || !WriteFileAtomically(WorkDir() / "floor.out", inputs->result).ok)
+    if (source.status != ReadStatus::Ok || !WriteFileAtomically(RunDir() / "floor.out", inputs->result).ok)
       return state.SkipWithError("read or write failed");
   }
   state.counters["file_bytes"] = static_cast<double>(fs::file_size(inputs->source));
@@ -134,6 +157,58 @@ void RunFloor(benchmark::State& state, const Inputs* inputs, bool readData) {
 template <bool IntoTenThousand>
 void ImportFloor(benchmark::State& state) {
   RunFloor(state, ImportInputs(Size(state), IntoTenThousand), IntoTenThousand);
+}
+
+// The physical limit: each input read once in sequence, the file the
+// command leaves written once and synced.
+void RunLimit(benchmark::State& state, const Inputs* inputs, bool readData) {
+  if (!inputs) return state.SkipWithError("no input: python3 and bench/make_samples.py are needed");
+  Window window;
+  if (!window.Put(inputs->startData)) return state.SkipWithError("cannot write the data file");
+  const fs::path out = RunDir() / "limit.out";
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove(out);
+    state.ResumeTiming();
+    const bool read = ReadSequentially(inputs->source) > 0 && (!readData || ReadSequentially(window.Data()) > 0);
+    if (!read || !WriteAndSync(out, inputs->result)) return state.SkipWithError("read or write failed");
+  }
+}
+
+template <bool IntoTenThousand>
+void ImportLimit(benchmark::State& state) {
+  RunLimit(state, ImportInputs(Size(state), IntoTenThousand), IntoTenThousand);
+}
+
+// The data file a fresh process starts from, made once per case and size.
+fs::path StartFile(const Inputs& inputs) {
+  static std::map<const Inputs*, fs::path> made;
+  if (auto it = made.find(&inputs); it != made.end()) return it->second;
+  const fs::path path = RunDir() / ("start-" + std::to_string(made.size()) + ".bkm");
+  if (!WriteFileAtomically(path, inputs.startData).ok) return {};
+  return made.emplace(&inputs, path).first->second;
+}
+
+// Each iteration one fresh process running `kind` once; the file it leaves
+// checked against the steady command's.
+void RunFresh(benchmark::State& state, const Inputs* inputs, const char* kind) {
+  if (!inputs) return state.SkipWithError("no input");
+  const fs::path start = StartFile(*inputs);
+  const fs::path out = RunDir() / "fresh.out";
+  if (start.empty()) return state.SkipWithError("cannot write the data file");
+  std::string error;
+  for (auto _ : state) {
+    const auto seconds =
+        SecondsInFreshProcess({"--fresh", kind, inputs->source.string(), start.string(), out.string()}, error);
+    if (!seconds) return state.SkipWithError(error.c_str());
+    state.SetIterationTime(*seconds);
+  }
+  if (ReadWholeFile(out).bytes != inputs->result) state.SkipWithError("the fresh process left another file");
+}
+
+template <bool IntoTenThousand>
+void FreshImport(benchmark::State& state) {
+  RunFresh(state, ImportInputs(Size(state), IntoTenThousand), "import");
 }
 
 // Times `command`, the data file put back to where the case starts before
@@ -180,6 +255,8 @@ const Inputs* MergeInputs() {
 }
 
 void MergeFloor(benchmark::State& state) { RunFloor(state, MergeInputs(), false); }
+void MergeLimit(benchmark::State& state) { RunLimit(state, MergeInputs(), false); }
+void FreshMerge(benchmark::State& state) { RunFresh(state, MergeInputs(), "merge"); }
 
 void Merge(benchmark::State& state) {
   const Inputs* inputs = MergeInputs();
@@ -198,15 +275,21 @@ const Inputs* ExportInputs() {
     inputs.startData = ReadWholeFile(inputs.source).bytes;
     Window window;
     if (!window.Put(inputs.startData)) return nullptr;
-    window.commands->ExportNetscapeBookmarks((WorkDir() / "export.html").string());
+    window.commands->ExportNetscapeBookmarks((RunDir() / "export.html").string());
     if (!window.dialogs.messages.empty()) return nullptr;
-    inputs.result = ReadWholeFile(WorkDir() / "export.html").bytes;
+    inputs.result = ReadWholeFile(RunDir() / "export.html").bytes;
     return &inputs;
   }();
   return made;
 }
 
 void ExportFloor(benchmark::State& state) { RunFloor(state, ExportInputs(), false); }
+void ExportLimit(benchmark::State& state) {
+  // The export reads the data file, not another input.
+  const Inputs* inputs = ExportInputs();
+  RunLimit(state, inputs, false);
+}
+void FreshExport(benchmark::State& state) { RunFresh(state, ExportInputs(), "export"); }
 
 void Export(benchmark::State& state) {
   const Inputs* inputs = ExportInputs();
@@ -219,25 +302,118 @@ void Export(benchmark::State& state) {
     state.SkipWithError("the export did not write the expected file");
 }
 
-// A floor is its own floor; the cases after it are set against it.
+// A floor is its own floor; the cases after it are set against it. The
+// first runs are listed beside the steady ones and held to no floor's goal,
+// only the import's to its goal against the physical limit.
 constexpr RatioCase kCases[] = {
     {"ImportFloor", ImportFloor<false>, "floor: read the export + write the file left"},
-    {"Import", Import<false>, "File > Import into an empty file", false, "ImportFloor"},
+    {"ImportLimit", ImportLimit<false>, "physical limit: read the export once + write and sync the file left", true,
+     "ImportFloor"},
+    {.name = "Import",
+     .run = Import<false>,
+     .label = "File > Import into an empty file",
+     .floor = "ImportFloor",
+     .limit = "ImportLimit",
+     .limitGoal = 2.5},
+    {.name = "FreshImport",
+     .run = FreshImport<false>,
+     .label = "File > Import into an empty file, first run",
+     .part = true,
+     .floor = "ImportFloor",
+     .limit = "ImportLimit",
+     .limitGoal = 2.0,
+     .manualTime = true},
     {"ImportInto10kFloor", ImportFloor<true>, "floor: read the export and the 10,000 file + write the file left", false,
      "ImportInto10kFloor"},
-    {"ImportInto10k", Import<true>, "File > Import into a 10,000-bookmark file", false, "ImportInto10kFloor"},
+    {"ImportInto10kLimit", ImportLimit<true>, "physical limit: read the export and the 10,000 file + write and sync",
+     true, "ImportInto10kFloor"},
+    {.name = "ImportInto10k",
+     .run = Import<true>,
+     .label = "File > Import into a 10,000-bookmark file",
+     .floor = "ImportInto10kFloor",
+     .limit = "ImportInto10kLimit"},
+    {.name = "FreshImportInto10k",
+     .run = FreshImport<true>,
+     .label = "File > Import into a 10,000-bookmark file, first run",
+     .part = true,
+     .floor = "ImportInto10kFloor",
+     .limit = "ImportInto10kLimit",
+     .manualTime = true},
     {"MergeFloor", MergeFloor, "floor: read the other .bkm + write the file left", false, "MergeFloor", true},
-    {"Merge", Merge, "File > Merge of a 100,000-bookmark file into an empty one", false, "MergeFloor", true},
+    {"MergeLimit", MergeLimit, "physical limit: read the other .bkm + write and sync the file left", true, "MergeFloor",
+     true},
+    {.name = "Merge",
+     .run = Merge,
+     .label = "File > Merge of a 100,000-bookmark file into an empty one",
+     .floor = "MergeFloor",
+     .largestOnly = true,
+     .limit = "MergeLimit"},
+    {.name = "FreshMerge",
+     .run = FreshMerge,
+     .label = "File > Merge of a 100,000-bookmark file, first run",
+     .part = true,
+     .floor = "MergeFloor",
+     .largestOnly = true,
+     .limit = "MergeLimit",
+     .manualTime = true},
     {"ExportFloor", ExportFloor, "floor: read the data file + write the export", false, "ExportFloor", true},
+    {"ExportLimit", ExportLimit, "physical limit: read the data file + write and sync the export", true, "ExportFloor",
+     true},
+    {.name = "Export",
+     .run = Export,
+     .label = "File > Export of a 100,000-bookmark file",
+     .floor = "ExportFloor",
+     .largestOnly = true,
+     .limit = "ExportLimit",
+     .goal = 2.0},
+    {.name = "FreshExport",
+     .run = FreshExport,
+     .label = "File > Export of a 100,000-bookmark file, first run",
+     .part = true,
+     .floor = "ExportFloor",
+     .largestOnly = true,
+     .limit = "ExportLimit",
+     .manualTime = true},
     {"Export", Export, "File > Export of a 100,000-bookmark file", false, "ExportFloor", true},
     {"Growth_ImportFloor", ImportFloor<false>, "floor: read the export + write the file left", false, "", false, true},
     {"Growth_Import", Import<false>, "File > Import into an empty file", false, "", false, true},
 };
+
+// The child of a first-run case: makes its window over a copy of the start
+// file, times the one command, and leaves the file it made at `out`.
+int RunOnceFresh(const std::string& kind, const std::string& source, const fs::path& start, const fs::path& out) {
+  // As the program's main sets up its heap.
+  KeepWholeFileBuffersInTheHeap();
+  Window window;
+  std::error_code ec;
+  fs::copy_file(start, window.Data(), fs::copy_options::overwrite_existing, ec);
+  fs::remove(out, ec);
+  if (ec) return 1;
+  const bool exporting = kind == "export";
+  const double begin = SecondsNow();
+  if (kind == "import")
+    window.commands->ImportNetscapeBookmark(source);
+  else if (kind == "merge")
+    window.commands->MergeFile(source);
+  else if (exporting)
+    window.commands->ExportNetscapeBookmarks(out.string());
+  else
+    return 1;
+  const double seconds = SecondsNow() - begin;
+  if (exporting ? !window.dialogs.messages.empty() : !window.Succeeded()) return 1;
+  if (!exporting && !fs::copy_file(window.Data(), out, ec)) return 1;
+  PrintSeconds(seconds);
+  return 0;
+}
 
 }  // namespace
 }  // namespace linkshelf::bench
 
 int main(int argc, char** argv) {
   using namespace linkshelf::bench;
-  return RunCases(argc, argv, kCases, kSizes, kGoal, "its floor");
+  if (argc == 6 && std::strcmp(argv[1], "--fresh") == 0) return RunOnceFresh(argv[2], argv[3], argv[4], argv[5]);
+  const int status = RunCases(argc, argv, kCases, kSizes, kGoal, "its floor");
+  std::error_code ec;
+  std::filesystem::remove_all(RunDir(), ec);
+  return status;
 }

@@ -1,6 +1,8 @@
 // Find Bookmark and the printed listing at 1,000, 10,000 and 100,000
 // bookmarks, against one plain read of the same file: a search reads the
-// file once and looks at it in memory, so one read is its floor. The goal
+// file once and looks at it in memory, so one read is its floor, made in
+// sequence through one buffer kept for the run (a search needs no buffer of
+// the file's size; the program's ReadWholeFile is shown as a part). The goal
 // holds for searches that find what a user looks for; listing every
 // bookmark and building the printed listing are shown for their cost, which
 // is the entries they make rather than the search.
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "Environment.h"
+#include "PhysicalLimit.h"
 #include "RatioReporter.h"
 #include "exchange/Find.h"
 #include "exchange/PrintListing.h"
@@ -34,6 +37,14 @@ void Finish(benchmark::State& state, const Environment& env) {
 }
 
 void Floor(benchmark::State& state) {
+  Environment env(Size(state));
+  for (auto _ : state)
+    if (ReadSequentially(env.path) != static_cast<std::int64_t>(env.collection.bytes.size()))
+      return Fail(state, "the read failed");
+  Finish(state, env);
+}
+
+void ReadWholePart(benchmark::State& state) {
   Environment env(Size(state));
   for (auto _ : state) {
     const ReadResult read = ReadWholeFile(env.path);
@@ -165,7 +176,7 @@ void Listing(benchmark::State& state) {
 }
 
 constexpr RatioCase kCases[] = {
-    {"Floor", Floor, "floor: ReadWholeFile"},
+    {"Floor", Floor, "floor: one read of the file in sequence"},
     {"SearchName", SearchName, "Find: a bookmark's name (cmdSearch_Click)"},
     {"SearchCategory", SearchCategory, "Find: a category in small letters (cmdSearch_Click)"},
     {"SearchNothing", SearchNothing, "Find: a text found nowhere (cmdSearch_Click)"},
@@ -178,7 +189,8 @@ constexpr RatioCase kCases[] = {
      "Find as you type: the window's thread per keystroke, every bookmark listed", true},
     {"Part_FindBookmarks", FindPart, "part: FindBookmarks of a text found nowhere (in memory)", true},
     {"Listing", Listing, "print listing: read + BuildListing", true},
-    {"Growth_Floor", Floor, "floor: ReadWholeFile", false, "", false, true},
+    {"Part_ReadWholeFile", ReadWholePart, "part: ReadWholeFile", true},
+    {"Growth_Floor", Floor, "floor: one read of the file in sequence", false, "", false, true},
     {"Growth_SearchName", SearchName, "Find: a bookmark's name (cmdSearch_Click)", false, "", false, true},
 };
 

@@ -223,21 +223,20 @@ void BatchAdd(benchmark::State& state) {
   double floorSeconds = 0;
   for (auto _ : state) {
     const BatchResult result = AddBookmarks(env.file, batch);
-    env.browser.ResetCategories();
+    // As File > Import and Merge rebuild it: from the text the batch wrote.
+    env.browser.ResetCategoriesFrom(result.text);
     state.PauseTiming();
     if (!Check(state, result.Written() && result.added == batch.size(), env, "the batch was not added")) break;
-    // The floor of the resulting file: the best of three plain reads and
-    // atomic rewrites of it.
-    double best = 0;
-    for (int i = 0; i < 3; ++i) {
-      const auto start = std::chrono::steady_clock::now();
-      const ReadResult read = ReadWholeFile(env.path);
-      const bool written = WriteFileAtomically(env.path, read.bytes).ok;
-      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-      if (!Check(state, written, env, "the floor's rewrite failed")) break;
-      if (i == 0 || took.count() < best) best = took.count();
-    }
-    floorSeconds += best;
+    // The floor of the resulting file: one plain read and atomic rewrite of
+    // it, timed as the batch is, once per run, so that both are averaged
+    // alike (the best of several would set a lucky sync against an
+    // ordinary one).
+    const auto start = std::chrono::steady_clock::now();
+    const ReadResult read = ReadWholeFile(env.path);
+    const bool written = WriteFileAtomically(env.path, read.bytes).ok;
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (!Check(state, written, env, "the floor's rewrite failed")) break;
+    floorSeconds += took.count();
     if (!Check(state, env.Restore(), env, "the data file could not be put back")) break;
     state.ResumeTiming();
   }
@@ -405,7 +404,10 @@ constexpr RatioCase kCases[] = {
     {"AddToExisting", AddToExisting, "add to an existing category (btnAdd_Click)"},
     {"AddToNew", AddToNew, "add to a new category (btnAdd_Click)"},
     {"AddWithIniSettings", AddWithIniSettings, "add to an existing category, settings in the INI file"},
-    {"BatchAdd", BatchAdd, "batch of 1,000 bookmarks, half new categories (floor: the resulting file)"},
+    {.name = "BatchAdd",
+     .run = BatchAdd,
+     .label = "batch of 1,000 bookmarks, half new categories (floor: the resulting file)",
+     .goal = 2.0},
     {"DelBookmark", Delete, "DelBookmark"},
     {"SortCategory", SortCategory, "Sort Category of a category of every bookmark (floor: that file)"},
     {"FormatData", Normalise, "FormatData"},

@@ -1,10 +1,13 @@
 // Importing a dropped Favorites tree and exporting to one, at 1,000 and
 // 10,000 shortcuts, each against its floor: for the import, reading every
 // shortcut file of the tree by a path known in advance; for the export,
-// writing every shortcut file plainly into folders that already exist. The
+// creating every shortcut file with its content in a new folder tree. The
 // tree is generated in a fresh temporary folder when the run starts.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +15,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -128,26 +132,44 @@ void PartReadShortcut(benchmark::State& state) {
   Finish(state, tree);
 }
 
-// The files the export writes, written plainly where they already stand.
+// The export and its floor both start from an empty target, emptied untimed
+// before each run: writing over files that are there already makes the file
+// system flush each replaced file (ext4's replace heuristics), a cost that
+// swings with the disk and would make floor and export incomparable.
+bool Empty(benchmark::State& state, const fs::path& target) {
+  state.PauseTiming();
+  std::error_code ec;
+  fs::remove_all(target, ec);
+  const bool made = fs::create_directory(target, ec);
+  state.ResumeTiming();
+  if (!made) state.SkipWithError("the target could not be emptied");
+  return made;
+}
+
+// The files the export writes, each created new with its content in one
+// write, in the folders the export makes.
 void FloorWrite(benchmark::State& state) {
   const Tree& tree = TreeOf(Size(state));
-  fakes::TempDir target;
+  fakes::TempDir dir;
+  const fs::path target = dir.path() / "Favorites";
+  std::vector<fs::path> folders;
   std::vector<fs::path> paths;
   std::vector<std::string> contents;
   for (const FavoriteLink& link : tree.links) {
-    const fs::path folder = target.path() / SafeFileName(link.category);
-    fs::create_directories(folder);
+    const fs::path folder = target / SafeFileName(link.category);
+    if (folders.empty() || folders.back() != folder) folders.push_back(folder);
     paths.push_back(folder / SafeFileName(link.name, ".url"));
     contents.push_back(*WriteInternetShortcut(link.address));
   }
   for (auto _ : state) {
+    if (!Empty(state, target)) return;
+    for (const fs::path& folder : folders)
+      if (::mkdir(folder.c_str(), 0700) != 0) return state.SkipWithError("a folder could not be made");
     for (std::size_t i = 0; i < paths.size(); ++i) {
-      std::FILE* f = std::fopen(paths[i].c_str(), "wb");
-      if (!f || std::fwrite(contents[i].data(), 1, contents[i].size(), f) != contents[i].size() ||
-          std::fclose(f) != 0) {
-        state.SkipWithError("a file could not be written");
-        return;
-      }
+      const int fd = ::open(paths[i].c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      const bool written =
+          fd >= 0 && ::write(fd, contents[i].data(), contents[i].size()) == static_cast<ssize_t>(contents[i].size());
+      if (fd < 0 || ::close(fd) != 0 || !written) return state.SkipWithError("a file could not be written");
     }
   }
   Finish(state, tree);
@@ -155,9 +177,11 @@ void FloorWrite(benchmark::State& state) {
 
 void Export(benchmark::State& state) {
   const Tree& tree = TreeOf(Size(state));
-  fakes::TempDir target;
+  fakes::TempDir dir;
+  const fs::path target = dir.path() / "Favorites";
   for (auto _ : state) {
-    const ExportReport report = ExportFavorites(target.path(), tree.links);
+    if (!Empty(state, target)) return;
+    const ExportReport report = ExportFavorites(target, tree.links);
     if (!report.ok() || report.written != tree.links.size()) {
       state.SkipWithError("the export did not write every bookmark");
       break;
@@ -241,12 +265,12 @@ const Case kDropCases[] = {
     {"DropImport", DropImport, "drop on the import window (walk, batch writer, one write)", false},
 };
 const Case kExportCases[] = {
-    {"FloorWrite", FloorWrite, "floor: write every shortcut file plainly", false},
+    {"FloorWrite", FloorWrite, "floor: create every shortcut file and its folder, one write each", false},
     {"Export", Export, "export (ExportFavorites)", false},
 };
 
 template <std::size_t N>
-int RunGroup(const Case (&cases)[N]) {
+int RunGroup(const Case (&cases)[N], std::string& tables) {
   std::vector<RatioReporter::Label> labels;
   std::string filter;
   for (const Case& c : cases) {
@@ -256,7 +280,10 @@ int RunGroup(const Case (&cases)[N]) {
   filter += ")/";
   RatioReporter reporter(cases[0].name, labels);
   benchmark::RunSpecifiedBenchmarks(&reporter, filter);
-  return reporter.PrintTable(std::cout, kGoal);
+  std::ostringstream table;
+  const int misses = reporter.PrintTable(table, kGoal);
+  tables += table.str();
+  return misses;
 }
 
 }  // namespace
@@ -274,11 +301,10 @@ int main(int argc, char** argv) {
   registerAll(kImportCases);
   registerAll(kDropCases);
   registerAll(kExportCases);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  const int misses = RunGroup(kImportCases) + RunGroup(kDropCases) + RunGroup(kExportCases);
-  std::cout << (misses ? std::to_string(misses) + " case(s) over " : std::string("Every case within ")) << kGoal
-            << "x the floor at its size.\n";
+  if (!InitializeInterleaved(argc, argv)) return 1;
+  std::string tables;
+  const int misses = RunGroup(kImportCases, tables) + RunGroup(kDropCases, tables) + RunGroup(kExportCases, tables);
+  PrintVerdict(tables, misses, kGoal, "the floor");
   benchmark::Shutdown();
   return 0;
 }

@@ -222,7 +222,55 @@ void AppendEscaped(std::string& out, std::string_view text, std::string_view quo
   out.append(text.substr(start));
 }
 
+// The bytes that need escaping, one at a time; `visit` is called with each
+// one's position. Runs between them are passed over eight bytes a step.
+template <class Visit>
+void ForEachToEscape(std::string_view text, Visit&& visit) {
+  std::size_t i = 0;
+  while (true) {
+    for (; i + 8 <= text.size(); i += 8) {
+      std::uint64_t block;
+      std::memcpy(&block, text.data() + i, 8);
+      if (BlockNeedsEscape(block)) break;
+    }
+    if (i >= text.size()) return;
+    const std::size_t blockEnd = std::min(i + 8, text.size());
+    for (; i < blockEnd; ++i)
+      if (kNeedsEscape[static_cast<unsigned char>(text[i])]) visit(i);
+  }
+}
+
+std::size_t EscapedSize(std::string_view text, std::string_view quote) {
+  std::size_t size = text.size();
+  ForEachToEscape(text, [&](std::size_t i) {
+    const char c = text[i];
+    size += (c == '&' ? 5 : c == '"' ? quote.size() : 4) - 1;
+  });
+  return size;
+}
+
+char* Put(char* at, std::string_view text) {
+  if (!text.empty()) std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
+char* PutEscaped(char* at, std::string_view text, std::string_view quote) {
+  std::size_t start = 0;
+  ForEachToEscape(text, [&](std::size_t i) {
+    const char c = text[i];
+    at = Put(at, text.substr(start, i - start));
+    at = Put(at, c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : quote);
+    start = i + 1;
+  });
+  return Put(at, text.substr(start));
+}
+
 }  // namespace
+
+std::size_t EscapedHtmlTextSize(std::string_view text) { return EscapedSize(text, "&quot;"); }
+std::size_t EscapedHtmlAddressSize(std::string_view address) { return EscapedSize(address, "%22"); }
+char* PutEscapedHtmlText(char* at, std::string_view text) { return PutEscaped(at, text, "&quot;"); }
+char* PutEscapedHtmlAddress(char* at, std::string_view address) { return PutEscaped(at, address, "%22"); }
 
 void AppendEscapedHtmlText(std::string& out, std::string_view text) { AppendEscaped(out, text, "&quot;"); }
 void AppendEscapedHtmlAddress(std::string& out, std::string_view address) { AppendEscaped(out, address, "%22"); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -34,5 +35,13 @@ void AppendEscapedHtmlText(std::string& out, std::string_view text);
 // form browsers write and read back as the same address.
 std::string EscapeHtmlAddress(std::string_view address);
 void AppendEscapedHtmlAddress(std::string& out, std::string_view address);
+
+// The same escapes for a writer that lays out its output before it fills
+// it: the size of the escaped text, and the escaped text written at `at`,
+// which must have room for that size; returns the end of what was written.
+std::size_t EscapedHtmlTextSize(std::string_view text);
+std::size_t EscapedHtmlAddressSize(std::string_view address);
+char* PutEscapedHtmlText(char* at, std::string_view text);
+char* PutEscapedHtmlAddress(char* at, std::string_view address);
 
 }  // namespace linkshelf

@@ -36,21 +36,6 @@ struct FoldedEqual {
   bool operator()(std::string_view a, std::string_view b) const { return IEquals(a, b); }
 };
 
-constexpr std::size_t kLookAhead = 8;
-
-// Only a hint: compilers without the builtin lose nothing but speed.
-inline void PrefetchAddress(const void* at) {
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(at);
-#else
-  (void)at;
-#endif
-}
-inline void Prefetch(const ExportRecord& record) {
-  PrefetchAddress(record.address.data());
-  PrefetchAddress(record.name.data());
-}
-
 // The frame browsers write around their own exports, so that every reader
 // of the format (browsers, and the managers that only know the browsers'
 // shape) finds the folders: a declared charset, "<DT><H3>" headings and
@@ -66,6 +51,27 @@ constexpr std::string_view kHeader =
     "<DL><p>\r\n";
 
 constexpr std::string_view kFooter = "</DL><p>\r\n";
+constexpr std::string_view kFolderStart = "    <DT><H3>";
+constexpr std::string_view kFolderNameEnd = "</H3>\r\n";
+constexpr std::string_view kListStart = "    <DL><p>\r\n";
+constexpr std::string_view kListEnd = "    </DL><p>\r\n";
+constexpr std::string_view kBookmarkStart = "        <DT><A HREF=\"";
+constexpr std::string_view kAddressEnd = "\">";
+constexpr std::string_view kBookmarkEnd = "</A>\r\n";
+
+char* Put(char* at, std::string_view text) {
+  if (!text.empty()) std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
+// Where a record goes, and whether its texts go as they are (most need no
+// escape), learnt on the first pass so the second need not look again.
+struct Placement {
+  std::uint32_t folder;
+  bool plainAddress;
+  bool plainName;
+};
+constexpr std::uint32_t kNoFolder = static_cast<std::uint32_t>(-1);
 
 }  // namespace
 
@@ -77,42 +83,52 @@ std::string WriteNetscapeBookmarks(std::span<const std::string> categories, std:
     if (category.empty()) continue;
     if (folderOf.emplace(category, folderNames.size()).second) folderNames.push_back(category);
   }
-  std::vector<std::vector<std::size_t>> members(folderNames.size());
-  std::size_t bytes = kHeader.size() + kFooter.size();
+  // The output is laid out before it is written: the records are read in
+  // their order in the data file, once to size each folder's list and once
+  // to write each bookmark line where its folder's list goes. Reading them
+  // folder by folder instead would jump all over a large data file for
+  // every bookmark, which costs far more than writing at scattered places.
+  std::vector<Placement> placements(records.size(), Placement{kNoFolder, true, true});
+  std::vector<std::size_t> listBytes(folderNames.size(), 0);
   for (std::size_t i = 0; i < records.size(); ++i) {
     const auto it = folderOf.find(records[i].category);
     if (it == folderOf.end()) continue;
-    members[it->second].push_back(i);
-    // The tags of a bookmark line are 29 bytes; the rest is room for escapes,
-    // so the output is not copied to a bigger buffer half-way through.
-    const std::size_t text = records[i].name.size() + records[i].address.size();
-    bytes += text + text / 4 + 40;
+    const std::size_t address = EscapedHtmlAddressSize(records[i].address);
+    const std::size_t name = EscapedHtmlTextSize(records[i].name);
+    placements[i] = {static_cast<std::uint32_t>(it->second), address == records[i].address.size(),
+                     name == records[i].name.size()};
+    listBytes[it->second] += kBookmarkStart.size() + address + kAddressEnd.size() + name + kBookmarkEnd.size();
   }
-
-  std::string out;
-  out.reserve(bytes + folderNames.size() * 64);
-  out.append(kHeader);
+  std::vector<std::size_t> nextLine(folderNames.size());
+  std::size_t size = kHeader.size();
   for (std::size_t f = 0; f < folderNames.size(); ++f) {
-    out.append("    <DT><H3>");
-    AppendEscapedHtmlText(out, folderNames[f]);
-    out.append("</H3>\r\n");
-    out.append("    <DL><p>\r\n");
-    const std::vector<std::size_t>& list = members[f];
-    for (std::size_t k = 0; k < list.size(); ++k) {
-      // A category's records lie scattered over a large data file: ask for
-      // the texts of one a few places ahead while this one is written.
-      if (k + 2 * kLookAhead < list.size()) PrefetchAddress(&records[list[k + 2 * kLookAhead]]);
-      if (k + kLookAhead < list.size()) Prefetch(records[list[k + kLookAhead]]);
-      const std::size_t i = list[k];
-      out.append("        <DT><A HREF=\"");
-      AppendEscapedHtmlAddress(out, records[i].address);
-      out.append("\">");
-      AppendEscapedHtmlText(out, records[i].name);
-      out.append("</A>\r\n");
-    }
-    out.append("    </DL><p>\r\n");
+    size += kFolderStart.size() + EscapedHtmlTextSize(folderNames[f]) + kFolderNameEnd.size() + kListStart.size();
+    nextLine[f] = size;
+    size += listBytes[f] + kListEnd.size();
   }
-  out.append(kFooter);
+  size += kFooter.size();
+
+  std::string out(size, '\0');
+  char* const base = out.data();
+  char* at = Put(base, kHeader);
+  for (std::size_t f = 0; f < folderNames.size(); ++f) {
+    at = Put(at, kFolderStart);
+    at = PutEscapedHtmlText(at, folderNames[f]);
+    at = Put(at, kFolderNameEnd);
+    at = Put(at, kListStart);
+    at = Put(at + listBytes[f], kListEnd);
+  }
+  Put(at, kFooter);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const Placement& place = placements[i];
+    if (place.folder == kNoFolder) continue;
+    char* line = Put(base + nextLine[place.folder], kBookmarkStart);
+    line = place.plainAddress ? Put(line, records[i].address) : PutEscapedHtmlAddress(line, records[i].address);
+    line = Put(line, kAddressEnd);
+    line = place.plainName ? Put(line, records[i].name) : PutEscapedHtmlText(line, records[i].name);
+    line = Put(line, kBookmarkEnd);
+    nextLine[place.folder] = static_cast<std::size_t>(line - base);
+  }
   return out;
 }
 

@@ -131,7 +131,8 @@ class GreaterThans {
 namespace {
 
 // ParseRecordView; `addressClosed` tells whether a ">" ended the address.
-std::optional<RecordView> ParseFields(std::string_view line, bool& addressClosed) {
+// `fields`: how many fields after the name to take (at most four).
+std::optional<RecordView> ParseFields(std::string_view line, bool& addressClosed, std::size_t fields = 4) {
   addressClosed = false;
   GreaterThans marks(line);
   // The first ">>": two positions in a row.
@@ -151,7 +152,7 @@ std::optional<RecordView> ParseFields(std::string_view line, bool& addressClosed
   // Each further field runs to the next ">", the last one present to the end.
   std::size_t from = nameEnd + 1;
   for (std::string_view* field : {&record.address, &record.description, &record.lastVisit, &record.addDate}) {
-    if (from >= line.size()) break;
+    if (from >= line.size() || fields-- == 0) break;
     const std::size_t end = marks.Next();
     *field = line.substr(from, end == npos ? npos : end - from);
     if (field == &record.address) addressClosed = end != npos;
@@ -292,6 +293,11 @@ bool RecordSweep::Next(std::string_view& line, std::optional<RecordView>& record
     from = fieldEnd + 1;
   }
   return true;
+}
+
+std::optional<RecordView> ParseRecordHead(std::string_view line) {
+  bool addressClosed;
+  return ParseFields(line, addressClosed, 1);
 }
 
 std::optional<RecordView> ParseRecordViewToAddressEnd(std::string_view line) {

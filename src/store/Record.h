@@ -63,6 +63,10 @@ class RecordSweep {
 // ParseRecordView for a line whose address is closed by its ">" (the
 // description and dates may still be missing); nullopt for any other line.
 std::optional<RecordView> ParseRecordViewToAddressEnd(std::string_view line);
+// ParseRecordView's category, name and address, the line not looked at
+// beyond them (the other fields stay empty): for a reader that needs no
+// more, such as the export.
+std::optional<RecordView> ParseRecordHead(std::string_view line);
 
 // Whether the line begins with category ">>" (the category in any letter
 // case): the lines that count as the category's records.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "exchange/Charset.h"
 #include "exchange/HtmlEntities.h"
@@ -43,6 +45,31 @@ TEST(HtmlEntities, EscapesTextAndAddresses) {
   EXPECT_EQ(EscapeHtmlAddress("https://x/?q=\"a\"&b=<c>"), "https://x/?q=%22a%22&amp;b=&lt;c&gt;");
   for (const char* text : {"a & b", "&amp;", "<&quot;>", "&#233;", "plain"})
     EXPECT_EQ(DecodeEntities(EscapeHtmlText(text)), text) << text;
+}
+
+// The export lays out its lines before it fills them: the size must be the
+// escaped text's to the byte, wherever an escape falls against the eight-byte
+// steps of the scan, and the text written must be the appended one.
+TEST(HtmlEntities, PutsEscapesInTheRoomItsSizeSays) {
+  const std::string sixteen = "abcdefghijklmnop";
+  for (const std::string& text :
+       {std::string(), std::string("plain"), std::string("&"), "&" + sixteen, sixteen.substr(0, 7) + "<",
+        sixteen.substr(0, 8) + ">", sixteen.substr(0, 9) + "\"", sixteen.substr(0, 15) + "&" + sixteen,
+        sixteen + "&<>\"" + sixteen, std::string("\"\"\"\"\"\"\"\"\""), sixteen + sixteen + "x&"}) {
+    struct Form {
+      std::string escaped;
+      std::size_t size;
+      char* (*put)(char*, std::string_view);
+    };
+    for (const Form& form : {Form{EscapeHtmlText(text), EscapedHtmlTextSize(text), PutEscapedHtmlText},
+                             Form{EscapeHtmlAddress(text), EscapedHtmlAddressSize(text), PutEscapedHtmlAddress}}) {
+      EXPECT_EQ(form.size, form.escaped.size()) << text;
+      std::string room(form.escaped.size() + 4, '#');
+      const char* end = form.put(room.data(), text);
+      EXPECT_EQ(end - room.data(), static_cast<std::ptrdiff_t>(form.escaped.size())) << text;
+      EXPECT_EQ(room, form.escaped + "####") << text;
+    }
+  }
 }
 
 TEST(Charset, TellsWellFormedUtf8FromEveryKindOfBadSequence) {

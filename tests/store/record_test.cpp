@@ -40,6 +40,13 @@ TEST(RecordLine, ParsesWhatALineHoldsAndFormatsItBack) {
     if (parsed && c.roundTrips) {
       EXPECT_EQ(FormatRecordLine(*parsed), c.line) << c.what;
     }
+    // The export's parse: the same record or none, up to its address.
+    const auto head = ParseRecordHead(c.line);
+    ASSERT_EQ(head.has_value(), c.record.has_value()) << c.what;
+    if (head) {
+      EXPECT_EQ(ToRecord(*head), (Record{c.record->category, c.record->name, c.record->address, "", "", ""}))
+          << c.what;
+    }
   }
 }
 

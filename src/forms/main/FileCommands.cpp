@@ -298,7 +298,7 @@ void FileCommands::ExportNetscapeBookmarks(const std::string& path) {
   ForEachLine(*data, [&](std::string_view line) {
     if (const auto category = CategoryOfLine(line)) {
       categories.emplace_back(*category);
-    } else if (const auto record = ParseRecordView(line)) {
+    } else if (const auto record = ParseRecordHead(line)) {
       records.push_back({record->category, record->name, record->address});
     }
   });
