@@ -57,7 +57,8 @@ programs=(
 
 # A benchmark program the list does not know yet (one added since) runs
 # too, with its own defaults, and gets a part of its own at the document's end.
-known=" linkshelf_gendata ${programs[*]} "
+# linkshelf_gendata and linkshelf_peak_memory are tools that take a file, not benchmarks.
+known=" linkshelf_gendata linkshelf_peak_memory ${programs[*]} "
 for exe in "$bin"/linkshelf_*; do
   name=$(basename "$exe")
   [ -f "$exe" ] && [ -x "$exe" ] || continue
