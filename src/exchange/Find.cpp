@@ -68,7 +68,9 @@ std::size_t FindIgnoringCase(std::string_view hay, std::string_view needle, std:
   if (hay.size() < n || from > hay.size() - n) return orWide ? FindNonAscii(hay, from, hay.size()) : npos;
   const std::size_t last = hay.size() - n;  // the last place the needle can start
   const auto* data = reinterpret_cast<const unsigned char*>(hay.data());
-  const auto [at1, at2] = rarest;
+  // Plain names rather than a structured binding: the lambdas below use them.
+  const std::size_t at1 = rarest.first;
+  const std::size_t at2 = rarest.second;
   const unsigned char byte1 = Loose(static_cast<unsigned char>(needle[at1]));
   const unsigned char byte2 = Loose(static_cast<unsigned char>(needle[at2]));
   std::size_t i = from;
