@@ -247,12 +247,16 @@ void BatchAdd(benchmark::State& state) {
 
 // Options > "Sort Category" of a category that holds every bookmark of the
 // file (10,000 at 10,000), names in the order they were added; put back
-// unsorted before each run. Held to the floor of that file.
-void SortCategory(benchmark::State& state) {
+// unsorted before each run. Held to the floor of that file. With `accented`,
+// every tenth name begins with an accented letter, so that no name is sorted
+// on the plain-ASCII keys.
+void SortCategory(benchmark::State& state, bool accented) {
   Environment env(Size(state));
   std::string unsorted = "All?>>\r\nLinks-\r\n";
+  std::size_t n = 0;
   for (GeneratedRecord record : env.collection.records) {
     record.category = "All";
+    if (accented && n++ % 10 == 0) record.name = "\xC3\x89" + record.name;
     unsorted += RecordLine(record) + "\r\n";
   }
   unsorted += "\r\n";
@@ -281,6 +285,9 @@ void SortCategory(benchmark::State& state) {
   if (!env.Restore()) state.SkipWithError("the data file could not be put back");
   Finish(state, env);
 }
+
+void SortPlainCategory(benchmark::State& state) { SortCategory(state, false); }
+void SortAccentedCategory(benchmark::State& state) { SortCategory(state, true); }
 
 void Delete(benchmark::State& state) {
   Environment env(Size(state));
@@ -409,7 +416,9 @@ constexpr RatioCase kCases[] = {
      .label = "batch of 1,000 bookmarks, half new categories (floor: the resulting file)",
      .goal = 2.0},
     {"DelBookmark", Delete, "DelBookmark"},
-    {"SortCategory", SortCategory, "Sort Category of a category of every bookmark (floor: that file)"},
+    {"SortCategory", SortPlainCategory, "Sort Category of a category of every bookmark (floor: that file)"},
+    {"SortCategoryAccented", SortAccentedCategory,
+     "the same, every tenth name accented: ICU weighs every name (floor: that file)"},
     {"FormatData", Normalise, "FormatData"},
     {"ScrollDown", ScrollDown, "one scroll step down (SetScrollValue)"},
     {"ScrollUp", ScrollUp, "one scroll step up (SetScrollValue)"},

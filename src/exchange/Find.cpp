@@ -1,7 +1,9 @@
 #include "exchange/Find.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,41 +17,75 @@ namespace linkshelf {
 
 namespace {
 
+// How common a byte is in a data file, folded as Loose folds it: letters by
+// their frequency in English text and addresses, the record's own marks
+// ">" and the blank among the most common. A search tests the two rarest
+// bytes of its word, so that it stops to compare the whole word seldom.
+constexpr std::array<std::uint8_t, 256> kCommonness = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (auto& c : table) c = 1;  // bytes a data file seldom holds
+  constexpr std::string_view kByFrequency = " e>tao/in.srhlcdpmu:w1g0f2-y9bv8k34567xjqz";
+  for (std::size_t i = 0; i < kByFrequency.size(); ++i)
+    table[static_cast<unsigned char>(kByFrequency[i])] = static_cast<std::uint8_t>(255 - i);
+  return table;
+}();
+
 // OR-ing 0x20 folds an ASCII letter to small; other bytes may then compare
 // equal by accident, which only costs a closer look.
 inline unsigned char Loose(unsigned char c) { return static_cast<unsigned char>(c | 0x20); }
 
+// Where in the needle its two rarest bytes stand (the same place twice for
+// a needle of one byte).
+std::pair<std::size_t, std::size_t> RarestPair(std::string_view needle) {
+  if (needle.empty()) return {0, 0};
+  const auto commonness = [&](std::size_t i) { return kCommonness[Loose(static_cast<unsigned char>(needle[i]))]; };
+  std::size_t first = 0;
+  for (std::size_t i = 1; i < needle.size(); ++i)
+    if (commonness(i) < commonness(first)) first = i;
+  std::size_t second = first == 0 ? needle.size() - 1 : 0;
+  for (std::size_t i = 0; i < needle.size(); ++i)
+    if (i != first && commonness(i) < commonness(second)) second = i;
+  return {first, second};
+}
+
+// The first place at or after `from` and before `until` that is not ASCII,
+// or npos: a line that holds one may match a word only once folded.
+std::size_t FindNonAscii(std::string_view hay, std::size_t from, std::size_t until);
+
 // The first place at or after `from` where `needle` stands in `hay`, ASCII
 // letters compared without regard to case. A search that finds nothing
 // must look at every byte of a data file of many megabytes, so it tests
-// sixteen places at a time for the needle's first and last byte and
-// compares the whole needle only where both fit. With `orWide`, a byte
-// beyond ASCII is a place too (the search's other kind of candidate line),
-// found in the same pass.
+// sixteen places at a time for the needle's two rarest bytes and compares
+// the whole needle only where both fit. With `orWide`, a byte beyond ASCII
+// is a place too (the search's other kind of candidate line), found in the
+// same pass: whichever comes first.
+// `rarest`: RarestPair of the needle.
 template <bool orWide = false>
-std::size_t FindIgnoringCase(std::string_view hay, std::string_view needle, std::size_t from) {
+std::size_t FindIgnoringCase(std::string_view hay, std::string_view needle, std::pair<std::size_t, std::size_t> rarest,
+                             std::size_t from) {
   const std::size_t n = needle.size();
   if (n == 0) return from <= hay.size() ? from : npos;
-  if (hay.size() < n || from > hay.size() - n) return npos;
+  if (hay.size() < n || from > hay.size() - n) return orWide ? FindNonAscii(hay, from, hay.size()) : npos;
   const std::size_t last = hay.size() - n;  // the last place the needle can start
   const auto* data = reinterpret_cast<const unsigned char*>(hay.data());
-  const unsigned char first = Loose(static_cast<unsigned char>(needle.front()));
-  const unsigned char lastByte = Loose(static_cast<unsigned char>(needle.back()));
-  auto fits = [&](std::size_t i) {
-    if (orWide && data[i] >= 0x80) return true;
-    return Loose(data[i]) == first && Loose(data[i + n - 1]) == lastByte && IEquals(hay.substr(i, n), needle);
-  };
+  // Plain names rather than a structured binding: the lambdas below use them.
+  const std::size_t at1 = rarest.first;
+  const std::size_t at2 = rarest.second;
+  const unsigned char byte1 = Loose(static_cast<unsigned char>(needle[at1]));
+  const unsigned char byte2 = Loose(static_cast<unsigned char>(needle[at2]));
   std::size_t i = from;
 #if defined(__SSE2__)
   const __m128i fold = _mm_set1_epi8(0x20);
-  const __m128i wantFirst = _mm_set1_epi8(static_cast<char>(first));
-  const __m128i wantLast = _mm_set1_epi8(static_cast<char>(lastByte));
+  const __m128i want1 = _mm_set1_epi8(static_cast<char>(byte1));
+  const __m128i want2 = _mm_set1_epi8(static_cast<char>(byte2));
+  const auto load = [&](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)); };
   auto block = [&](std::size_t at) {
-    const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)), fold);
-    const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + n - 1)), fold);
-    const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(a, wantFirst), _mm_cmpeq_epi8(b, wantLast));
-    // Folding keeps the top bit, so `a` still tells a byte beyond ASCII.
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(orWide ? _mm_or_si128(both, a) : both)));
+    const __m128i a = _mm_or_si128(load(at + at1), fold);
+    const __m128i b = _mm_or_si128(load(at + at2), fold);
+    const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(a, want1), _mm_cmpeq_epi8(b, want2));
+    // The place's own byte tells a byte beyond ASCII by its top bit.
+    return static_cast<std::uint64_t>(
+        static_cast<unsigned>(_mm_movemask_epi8(orWide ? _mm_or_si128(both, load(at)) : both)));
   };
   // Four blocks a step: a step without a candidate, the common case, costs one branch.
   for (; i + 64 <= last + 1; i += 64) {
@@ -62,9 +98,12 @@ std::size_t FindIgnoringCase(std::string_view hay, std::string_view needle, std:
     }
   }
 #endif
-  for (; i <= last; ++i)
-    if (fits(i)) return i;
-  return npos;
+  for (; i <= last; ++i) {
+    if (orWide && data[i] >= 0x80) return i;
+    if (Loose(data[i + at1]) == byte1 && Loose(data[i + at2]) == byte2 && IEquals(hay.substr(i, n), needle)) return i;
+  }
+  // The needle fits in no later place, but a byte beyond ASCII may still stand there.
+  return orWide ? FindNonAscii(hay, last + 1, hay.size()) : npos;
 }
 
 // The first byte at or after `from` and before `until` that is not ASCII,
@@ -236,13 +275,14 @@ SearchWords::SearchWords(std::string_view text) {
   if (words_.empty() && !text.empty()) words_.push_back(std::string(text));
   for (std::size_t i = 1; i < words_.size(); ++i)
     if (words_[i].size() > words_[longest_].size()) longest_ = i;
+  for (const std::string& word : words_) rarest_.push_back(RarestPair(word));
 }
 
 bool SearchWords::Matches(std::string_view line, std::string& scratch) const {
   if (words_.empty()) return false;
   if (IsAscii(line)) {
-    for (const std::string& word : words_)
-      if (FindIgnoringCase(line, word, 0) == npos) return false;
+    for (std::size_t i = 0; i < words_.size(); ++i)
+      if (FindIgnoringCase(line, words_[i], rarest_[i], 0) == npos) return false;
     return true;
   }
   scratch.clear();
@@ -283,12 +323,13 @@ void BookmarkSearch::Feed(std::string_view lines) {
 void BookmarkSearch::SearchRecords(std::string_view records) {
   const std::string_view key = words_.Longest();
   const bool asciiKey = IsAscii(key);
+  const auto rarest = RarestPair(key);
   std::size_t from = 0;
   while (from < records.size()) {
     // A place of the key or a byte beyond ASCII, whichever comes first; a
     // key beyond ASCII itself can stand only where such a byte does.
     const std::size_t at =
-        asciiKey ? FindIgnoringCase<true>(records, key, from) : FindNonAscii(records, from, records.size());
+        asciiKey ? FindIgnoringCase<true>(records, key, rarest, from) : FindNonAscii(records, from, records.size());
     if (at == npos) break;
     // `from` is the start of a line or the CR that ends one, so the CR
     // before the place is found quickly.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "store/DataFile.h"
@@ -121,6 +122,8 @@ class SearchWords final {
 
  private:
   std::vector<std::string> words_;
+  // For each word, the places of the two bytes its search tests first.
+  std::vector<std::pair<std::size_t, std::size_t>> rarest_;
   std::size_t longest_ = 0;
 };
 

@@ -40,11 +40,31 @@ class NormalLines {
   NormalLines(const NormalLines&) = delete;
   NormalLines& operator=(const NormalLines&) = delete;
 
-  // The lines the column lists for the category, in file order.
-  std::vector<std::size_t> RecordsOf(std::string_view caption) const {
+  // The lines the column lists for the category, in file order, and when
+  // asked their names.
+  std::vector<std::size_t> RecordsOf(std::string_view caption, std::vector<std::string_view>* names = nullptr) const {
     std::vector<std::size_t> at;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-      if (StartsRecordOf(lines[i], caption) && ParseRecordView(lines[i])) at.push_back(i);
+    // A line that begins with a caption free of ">" and then ">>" is a
+    // record exactly when a ">" ends its name: the parse would find that
+    // ">>" first.
+    const bool plainCaption = caption.find('>') == npos;
+    const std::size_t nameStart = caption.size() + 2;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::string_view line = lines[i];
+      if (!StartsRecordOf(line, caption)) continue;
+      std::string_view name;
+      if (plainCaption) {
+        const std::size_t nameEnd = line.find('>', nameStart);
+        if (nameEnd == npos) continue;
+        name = line.substr(nameStart, nameEnd - nameStart);
+      } else {
+        const auto view = ParseRecordView(line);
+        if (!view) continue;
+        name = view->name;
+      }
+      at.push_back(i);
+      if (names) names->push_back(name);
+    }
     return at;
   }
   // The category lines above the divider that the column shows (a name,
@@ -102,43 +122,10 @@ bool Reorder(NormalLines& file, const std::vector<std::size_t>& at, const std::v
   return true;
 }
 
-template <class NameOf>
-bool SortLines(std::string& text, NormalLines& file, const std::vector<std::size_t>& at, const NameCollator& collator,
-               NameOf&& nameOf) {
-  // The keys side by side in one text: a sort of ten thousand names makes
-  // no allocation per name.
-  std::string arena;
-  std::vector<std::pair<std::size_t, std::size_t>> keys;  // offset, length
-  keys.reserve(at.size());
-  for (const std::size_t i : at) {
-    const std::size_t offset = arena.size();
-    collator.AppendKey(arena, nameOf(file.lines[i]));
-    keys.emplace_back(offset, arena.size() - offset);
-  }
-  const std::string_view all(arena);
-  // Each key's first eight bytes as a number decide most comparisons
-  // without a look into the arena.
-  struct Entry {
-    std::uint64_t head;
-    std::size_t index;
-  };
-  std::vector<Entry> entries(at.size());
-  for (std::size_t k = 0; k < at.size(); ++k) {
-    std::uint64_t head = 0;
-    for (std::size_t b = 0; b < 8; ++b) {
-      head <<= 8;
-      if (b < keys[k].second) head |= static_cast<unsigned char>(all[keys[k].first + b]);
-    }
-    entries[k] = {head, k};
-  }
-  auto key = [&](std::size_t k) { return all.substr(keys[k].first, keys[k].second); };
-  std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-    if (a.head != b.head) return a.head < b.head;
-    return key(a.index) < key(b.index);
-  });
-  std::vector<std::size_t> order(at.size());
-  for (std::size_t k = 0; k < at.size(); ++k) order[k] = entries[k].index;
-  if (!Reorder(file, at, order)) return false;
+// The lines at `at` sorted by `names`, one for each of them.
+bool SortLines(std::string& text, NormalLines& file, const std::vector<std::size_t>& at,
+               const std::vector<std::string_view>& names, const NameCollator& collator) {
+  if (!Reorder(file, at, collator.Order(names))) return false;
   text = file.Text();
   return true;
 }
@@ -157,16 +144,22 @@ bool Step(std::string& text, NormalLines& file, const std::vector<std::size_t>& 
 bool SortCategoryText(std::string& text, std::string_view caption, const NameCollator& collator,
                       FileEncoding encoding) {
   NormalLines file(text, encoding);
-  return SortLines(text, file, file.RecordsOf(caption), collator,
-                   [](std::string_view line) { return ParseRecordView(line)->name; });
+  std::vector<std::string_view> names;
+  const std::vector<std::size_t> at = file.RecordsOf(caption, &names);
+  return SortLines(text, file, at, names, collator);
 }
 
 bool SortCategoriesText(std::string& text, const NameCollator& collator, FileEncoding encoding) {
   NormalLines file(text, encoding);
   std::vector<std::size_t> at;
-  for (std::size_t i = 0; i < file.divider; ++i)
-    if (CategoryOfLine(file.lines[i])) at.push_back(i);
-  return SortLines(text, file, at, collator, [](std::string_view line) { return *CategoryOfLine(line); });
+  std::vector<std::string_view> names;
+  for (std::size_t i = 0; i < file.divider; ++i) {
+    if (const auto name = CategoryOfLine(file.lines[i])) {
+      at.push_back(i);
+      names.push_back(*name);
+    }
+  }
+  return SortLines(text, file, at, names, collator);
 }
 
 bool StepBookmarkText(std::string& text, std::string_view caption, const Record& bookmark, int step,

@@ -1,8 +1,16 @@
 #include "store/Collation.h"
 
 #include <unicode/ucol.h>
+#include <unicode/ucoleitr.h>
 #include <unicode/uloc.h>
+#include <unicode/uset.h>
 #include <unicode/ustring.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+#include <utility>
 
 #include "store/Text.h"
 
@@ -21,7 +29,194 @@ UCollator* Open(const char* locale) {
   return collator;
 }
 
+constexpr std::uint32_t kContinuation = 0xC0;
+
+// ICU weighs a run of more digits than this in pieces of its own.
+constexpr std::size_t kLongestDigitRun = 254;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The primary weight of a one-character text that ICU weighs as one
+// collation element with a primary weight; nullopt for a character that
+// weighs nothing at that level or expands to several elements.
+std::optional<std::uint32_t> SolePrimary(UCollator* collator, UChar character) {
+  UErrorCode status = U_ZERO_ERROR;
+  UCollationElements* elements = ucol_openElements(collator, &character, 1, &status);
+  if (U_FAILURE(status)) return std::nullopt;
+  std::uint32_t primary = 0;
+  int count = 0;
+  bool continued = false;
+  for (;;) {
+    const int32_t element = ucol_next(elements, &status);
+    if (U_FAILURE(status) || element == UCOL_NULLORDER) break;
+    const auto bits = static_cast<std::uint32_t>(element);
+    // An element too wide for 32 bits comes in two halves; the second is
+    // marked by both bits of 0xC0 (case bits no first half has both of) and
+    // carries the primary weight's lower half in its upper one.
+    if ((bits & kContinuation) == kContinuation) {
+      if (count != 1 || continued) {
+        count = 2;
+        break;
+      }
+      primary |= bits >> 16;
+      continued = true;
+      continue;
+    }
+    if (++count > 1) break;
+    primary = bits & 0xFFFF0000u;
+  }
+  ucol_closeElements(elements);
+  if (U_FAILURE(status) || count != 1 || primary == 0) return std::nullopt;
+  return primary;
+}
+
+int Collate(UCollator* collator, std::u16string_view a, std::u16string_view b) {
+  return static_cast<int>(
+      ucol_strcoll(collator, a.data(), static_cast<int32_t>(a.size()), b.data(), static_cast<int32_t>(b.size())));
+}
+
+// Whether the collation has its own weights for a string of ASCII
+// characters (a contraction such as Czech "ch" or Danish "aa"), and whether
+// it gives a digit weights of its own. The root collation has neither, so
+// the tailoring's own set tells.
+void LookAtTailoring(UCollator* collator, bool& asciiContraction, bool& tailoredDigit) {
+  asciiContraction = false;
+  tailoredDigit = false;
+  UErrorCode status = U_ZERO_ERROR;
+  USet* tailored = ucol_getTailoredSet(collator, &status);
+  if (U_FAILURE(status)) {
+    asciiContraction = true;  // unknown: ICU weighs every name
+    return;
+  }
+  const int32_t items = uset_getItemCount(tailored);
+  std::u16string text;
+  for (int32_t i = 0; i < items && !asciiContraction; ++i) {
+    UChar32 first = 0;
+    UChar32 last = 0;
+    text.resize(64);
+    UErrorCode itemStatus = U_ZERO_ERROR;
+    int32_t length =
+        uset_getItem(tailored, i, &first, &last, text.data(), static_cast<int32_t>(text.size()), &itemStatus);
+    if (itemStatus == U_BUFFER_OVERFLOW_ERROR) {
+      text.resize(static_cast<std::size_t>(length));
+      itemStatus = U_ZERO_ERROR;
+      length = uset_getItem(tailored, i, &first, &last, text.data(), length, &itemStatus);
+    }
+    if (U_FAILURE(itemStatus)) {
+      asciiContraction = true;
+      break;
+    }
+    if (length == 0) {
+      tailoredDigit = tailoredDigit || (first <= '9' && last >= '0');
+      continue;
+    }
+    text.resize(static_cast<std::size_t>(length));
+    asciiContraction = std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
+  }
+  uset_close(tailored);
+}
+
 }  // namespace
+
+// rank[c]: the place of ASCII character c among the primary weights, from
+// 1; 0 for a character ICU must weigh itself. `digits`: the place of a run
+// of digits, which weighs as its number; 0 when ICU must weigh digits.
+struct NameCollator::AsciiRanks {
+  std::array<std::uint8_t, 128> rank{};
+  std::uint8_t digits = 0;
+};
+
+const NameCollator::AsciiRanks* NameCollator::Ranks() const {
+  if (ranksTried_ || !collator_) return ranks_.get();
+  ranksTried_ = true;
+  auto* collator = static_cast<UCollator*>(collator_);
+  UErrorCode status = U_ZERO_ERROR;
+  // Only primary and secondary weights may count: with spaces and marks
+  // ignored (shifted) or letter case a level of its own, one byte per
+  // character no longer says it all.
+  if (ucol_getAttribute(collator, UCOL_ALTERNATE_HANDLING, &status) != UCOL_NON_IGNORABLE ||
+      ucol_getAttribute(collator, UCOL_CASE_LEVEL, &status) != UCOL_OFF ||
+      ucol_getStrength(collator) != UCOL_SECONDARY || U_FAILURE(status))
+    return nullptr;
+  bool asciiContraction = false;
+  bool tailoredDigit = false;
+  LookAtTailoring(collator, asciiContraction, tailoredDigit);
+  if (asciiContraction) return nullptr;
+  bool digits =
+      !tailoredDigit && ucol_getAttribute(collator, UCOL_NUMERIC_COLLATION, &status) == UCOL_ON && U_SUCCESS(status);
+
+  struct Weighed {
+    std::uint32_t primary;
+    char16_t character;
+    bool belowNumbers;
+  };
+  std::vector<Weighed> weighed;
+  const std::u16string zero = u"0";
+  const std::u16string largest(kLongestDigitRun, u'9');
+  for (char16_t c = 0; c < 0x80; ++c) {
+    if (IsDigit(static_cast<char>(c))) continue;
+    const auto primary = SolePrimary(collator, c);
+    if (!primary) continue;
+    const std::u16string one(1, c);
+    // Every number a run of digits can be weighs within the span of these
+    // two; a character inside it would interleave with the numbers.
+    const int toZero = Collate(collator, one, zero);
+    const int toLargest = Collate(collator, one, largest);
+    if (toZero == 0 || toLargest == 0 || (toZero < 0) != (toLargest < 0)) digits = false;
+    weighed.push_back({*primary, c, toZero < 0});
+  }
+  std::stable_sort(weighed.begin(), weighed.end(),
+                   [](const Weighed& a, const Weighed& b) { return a.primary < b.primary; });
+  auto ranks = std::make_unique<AsciiRanks>();
+  std::uint8_t next = 0;
+  bool numbersPlaced = !digits;
+  for (std::size_t i = 0; i < weighed.size();) {
+    std::size_t end = i + 1;
+    while (end < weighed.size() && weighed[end].primary == weighed[i].primary) ++end;
+    if (!numbersPlaced && !weighed[i].belowNumbers) {
+      ranks->digits = ++next;
+      numbersPlaced = true;
+    }
+    // Characters of one primary weight (a and A) must weigh the same at the
+    // secondary level too, or the rank would lose what tells them apart.
+    bool same = true;
+    for (std::size_t k = i + 1; k < end; ++k)
+      same = same &&
+             Collate(collator, std::u16string(1, weighed[i].character), std::u16string(1, weighed[k].character)) == 0;
+    ++next;
+    if (same)
+      for (std::size_t k = i; k < end; ++k) ranks->rank[weighed[k].character] = next;
+    i = end;
+  }
+  if (!numbersPlaced) ranks->digits = ++next;
+  ranks_ = std::move(ranks);
+  return ranks_.get();
+}
+
+char* NameCollator::WriteAsciiKey(char* out, std::string_view name, const AsciiRanks& ranks) {
+  const char* const end = name.data() + name.size();
+  for (const char* p = name.data(); p < end;) {
+    const auto byte = static_cast<unsigned char>(*p);
+    if (byte >= 0x80) return nullptr;
+    if (!IsDigit(*p)) {
+      if (!ranks.rank[byte]) return nullptr;
+      *out++ = static_cast<char>(ranks.rank[byte]);
+      ++p;
+      continue;
+    }
+    // A number: its rank, its count of digits without the leading zeros,
+    // and the digits, so that 9 sorts before 10 and 007 with 7.
+    if (!ranks.digits) return nullptr;
+    const char* last = p;
+    while (last < end && IsDigit(*last)) ++last;
+    if (static_cast<std::size_t>(last - p) > kLongestDigitRun) return nullptr;
+    while (p + 1 < last && *p == '0') ++p;
+    *out++ = static_cast<char>(ranks.digits);
+    *out++ = static_cast<char>(last - p);
+    for (; p < last; ++p) *out++ = static_cast<char>(*p - '0');
+  }
+  return out;
+}
 
 // ICU's default locale is taken from LC_ALL, LC_COLLATE or LANG, as the
 // user set them. The C locale (which ICU calls en_US_POSIX) sorts by code
@@ -78,6 +273,151 @@ int NameCollator::Compare(std::string_view a, std::string_view b) const {
       ucol_strcollUTF8(static_cast<UCollator*>(collator_), a.data(), static_cast<int32_t>(a.size()), b.data(),
                        static_cast<int32_t>(b.size()), &status);
   return U_FAILURE(status) ? 0 : static_cast<int>(result);
+}
+
+namespace {
+
+// Room after the last key, so that a key's first bytes are read as whole
+// words wherever it ends.
+constexpr std::size_t kSlack = 16;
+
+// The eight bytes at `p` as a number, the first the highest; those at and
+// after `length` count as zero.
+std::uint64_t Word(const char* p, std::size_t length) {
+  if (length == 0) return 0;
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  word = __builtin_bswap64(word);
+  return length >= 8 ? word : word & ~(~std::uint64_t{0} >> (8 * length));
+}
+
+// A key as the sort moves it: its first sixteen bytes as two numbers, the
+// first byte highest, which is all that most comparisons look at.
+struct KeyEntry {
+  std::uint64_t head[2];
+  std::uint32_t index;
+  std::uint32_t length;
+};
+
+// A stable sort of keys by their bytes, a byte at a time from the first
+// (a radix sort: counting by byte spreads ten thousand names in a few
+// passes where comparisons would take fourteen rounds); groups too small
+// to be worth counting, and keys that agree in all sixteen bytes of their
+// heads, are sorted by comparison. `rest(index)`: the key's bytes after its
+// sixteenth.
+template <class Rest>
+class KeySorter {
+ public:
+  explicit KeySorter(Rest rest) : rest_(std::move(rest)) {}
+
+  void Sort(std::vector<KeyEntry>& entries) {
+    spare_.resize(entries.size());
+    Sort(entries.data(), entries.size(), 0);
+  }
+
+ private:
+  static constexpr std::size_t kCounted = 64;  // the smallest group sorted by counting
+  static constexpr std::size_t kHeadBytes = 16;
+
+  // 0 for a key that ends before byte `depth`, so that it sorts first;
+  // the byte plus one otherwise.
+  static unsigned Digit(const KeyEntry& e, std::size_t depth) {
+    if (depth >= e.length) return 0;
+    return static_cast<unsigned>((e.head[depth / 8] >> (56 - 8 * (depth % 8))) & 0xFF) + 1;
+  }
+
+  bool Less(const KeyEntry& a, const KeyEntry& b) const {
+    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+    // Heads padded with zeros: a key that ends first may equal the other's start.
+    if (a.length <= kHeadBytes || b.length <= kHeadBytes) return a.length < b.length;
+    return rest_(a.index) < rest_(b.index);
+  }
+
+  // Within a group the entries stand in the order of their names, so a
+  // stable sort of each group keeps equal names in that order.
+  void Sort(KeyEntry* group, std::size_t size, std::size_t depth) {
+    if (depth >= kHeadBytes) {
+      std::stable_sort(group, group + size, [this](const KeyEntry& a, const KeyEntry& b) { return Less(a, b); });
+      return;
+    }
+    if (size < kCounted) {
+      for (std::size_t i = 1; i < size; ++i) {
+        const KeyEntry entry = group[i];
+        std::size_t j = i;
+        for (; j > 0 && Less(entry, group[j - 1]); --j) group[j] = group[j - 1];
+        group[j] = entry;
+      }
+      return;
+    }
+    std::array<std::size_t, 258> start{};
+    for (std::size_t i = 0; i < size; ++i) ++start[Digit(group[i], depth) + 1];
+    for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+    std::array<std::size_t, 257> next;
+    std::copy(start.begin(), start.end() - 1, next.begin());
+    for (std::size_t i = 0; i < size; ++i) spare_[next[Digit(group[i], depth)]++] = group[i];
+    std::copy(spare_.begin(), spare_.begin() + static_cast<std::ptrdiff_t>(size), group);
+    // The keys that ended here are equal, and already in order.
+    for (std::size_t b = 1; b + 1 < start.size(); ++b)
+      if (start[b + 1] - start[b] > 1) Sort(group + start[b], start[b + 1] - start[b], depth + 1);
+  }
+
+  Rest rest_;
+  std::vector<KeyEntry> spare_;
+};
+
+}  // namespace
+
+std::vector<std::size_t> NameCollator::Order(const std::vector<std::string_view>& names) const {
+  // The keys side by side in one text: a sort of ten thousand names makes
+  // no allocation per name.
+  std::string arena;
+  std::vector<std::pair<std::size_t, std::size_t>> keys(names.size());  // offset, length
+  bool plain = false;
+  if (const AsciiRanks* ranks = Ranks()) {
+    // A character weighs one byte, a number at most two more than its digits.
+    std::size_t room = kSlack;
+    for (const std::string_view name : names) room += 3 * name.size();
+    arena.resize(room);
+    char* const start = arena.data();
+    char* out = start;
+    plain = true;
+    for (std::size_t k = 0; k < names.size() && plain; ++k) {
+      char* const end = WriteAsciiKey(out, names[k], *ranks);
+      plain = end != nullptr;
+      if (plain) {
+        keys[k] = {static_cast<std::size_t>(out - start), static_cast<std::size_t>(end - out)};
+        out = end;
+      }
+    }
+  }
+  // One name beyond plain ASCII and every key is ICU's: the two kinds do
+  // not compare with each other.
+  if (!plain) {
+    arena.clear();
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      const std::size_t offset = arena.size();
+      AppendKey(arena, names[k]);
+      keys[k] = {offset, arena.size() - offset};
+    }
+    arena.append(kSlack, '\0');
+  }
+  const char* const all = arena.data();
+  std::vector<KeyEntry> entries(names.size());
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const auto [offset, length] = keys[k];
+    entries[k] = {{Word(all + offset, length), Word(all + offset + 8, length > 8 ? length - 8 : 0)},
+                  static_cast<std::uint32_t>(k),
+                  static_cast<std::uint32_t>(length)};
+  }
+  KeySorter sorter{[&](std::size_t k) {
+    const auto [offset, length] = keys[k];
+    return std::string_view(all + offset + 16, length - 16);
+  }};
+  sorter.Sort(entries);
+  std::vector<std::size_t> order(names.size());
+  for (std::size_t k = 0; k < names.size(); ++k) order[k] = entries[k].index;
+  return order;
 }
 
 }  // namespace linkshelf

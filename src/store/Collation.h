@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Names in the order the user's language sorts them: the collation of the
 // locale the program runs in (LC_ALL, LC_COLLATE, LANG), through ICU, with
@@ -30,9 +33,29 @@ class NameCollator final {
   // Below zero, zero or above zero as `a` sorts before, with or after `b`.
   int Compare(std::string_view a, std::string_view b) const;
 
+  // The order of `names` sorted: the first element is the index of the name
+  // that sorts first. Names that collate equal keep their given order. The
+  // same order as a stable sort by Key, made faster when every name is
+  // plain ASCII (below).
+  std::vector<std::size_t> Order(const std::vector<std::string_view>& names) const;
+
  private:
+  // Plain ASCII names are most of what users sort, and ICU spends most of a
+  // sort's time walking their characters one by one. For a collation whose
+  // ASCII characters each weigh one collation element, with no contraction
+  // among them, a name's primary weights alone decide its place; a byte per
+  // character of their rank in the collation, and a run of digits written as
+  // its number, give a key with the same order as ICU's.
+  struct AsciiRanks;
+  const AsciiRanks* Ranks() const;
+  // The name's key written at `out` (three bytes a character at most); its
+  // end, or null for a name ICU must weigh.
+  static char* WriteAsciiKey(char* out, std::string_view name, const AsciiRanks& ranks);
+
   void* collator_ = nullptr;  // ICU's UCollator; none when ICU could not open one (then bytes compare)
   mutable std::u16string utf16_;
+  mutable std::unique_ptr<const AsciiRanks> ranks_;  // made on the first sort that can use it
+  mutable bool ranksTried_ = false;
 };
 
 }  // namespace linkshelf

@@ -55,11 +55,15 @@ std::size_t SkipAscii(std::string_view bytes, std::size_t from) {
   const std::size_t size = bytes.size();
   std::size_t i = from;
 #if defined(__SSE2__)
-  // 32 bytes a step: one test of the high bits of two blocks.
+  // 64 bytes a step: one test of the high bits of four blocks; the
+  // 32-byte step after it finds the block a high bit is in.
+  const auto load = [data](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)); };
+  for (; i + 64 <= size; i += 64) {
+    const __m128i any = _mm_or_si128(_mm_or_si128(load(i), load(i + 16)), _mm_or_si128(load(i + 32), load(i + 48)));
+    if (_mm_movemask_epi8(any) != 0) break;
+  }
   for (; i + 32 <= size; i += 32) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16));
-    if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0) break;
+    if (_mm_movemask_epi8(_mm_or_si128(load(i), load(i + 16))) != 0) break;
   }
 #endif
   for (; i + 8 <= size; i += 8) {

@@ -100,7 +100,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Stra\xC3\x9F"
                   "e \xC3\x86sop"}},
         FindCase{"an accent in a word of another line", kAccents, "\xC3\xA9lan", {"\xC3\x89lan vital"}},
-        FindCase{"other scripts compare as they are", kAccents, "\xCE\xA9mega", {"\xCE\xA9mega"}}),
+        FindCase{"other scripts compare as they are", kAccents, "\xCE\xA9mega", {"\xCE\xA9mega"}},
+        // An accented letter among the last bytes of the text, fewer than
+        // the word has: the line still matches once folded.
+        FindCase{"an accent at the end of the file", "Links-\r\nC>>Name>http://a/>Caf\xC3\xA9", "cafe", {"Name"}},
+        FindCase{"an accent near the end of the last line",
+                 "Links-\r\nC>>Name>http://a/>far and anywher\xC3\xA9\r\n",
+                 "anywhere",
+                 {"Name"}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(Find, TakesTheFieldsOfAFoundRecord) {

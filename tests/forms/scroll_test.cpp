@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "forms/category_fixture.h"
 
 namespace linkshelf {
@@ -377,6 +379,69 @@ TEST_F(ScrollTest, UnreadableFileStepsChangeNothing) {
   EXPECT_EQ(browser.VScroll1.tag, "0");
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_NE(dialogs.messages[0].text.find("The list cannot be scrolled."), std::string::npos);
+}
+
+// The column as a text: every slot, row and the scroll bar, all that the
+// window mirrors.
+std::string ColumnState(const CategoryBrowser& b) {
+  std::ostringstream out;
+  for (int n = 1; n <= kSlots; ++n)
+    out << "slot " << n << " " << b.Slot(n).caption << "|" << b.Slot(n).tag << "|" << b.Slot(n).place.top << "|"
+        << b.Slot(n).visible << "\n";
+  for (int k = 1; k <= kRows; ++k)
+    out << "row " << k << " " << b.Row(k).caption << "|" << b.Row(k).tag << "|" << static_cast<int>(b.Row(k).foreColor)
+        << "|" << b.Row(k).visible << "\n";
+  out << "bar " << b.VScroll1.min << ".." << b.VScroll1.max << " value " << b.VScroll1.value << " tag "
+      << b.VScroll1.tag << " scrolled " << b.ScrollDownBook << " count " << b.CategoryCount << " chosen "
+      << b.ChoosenCatCount;
+  return out.str();
+}
+
+// Bringing a bookmark below the rows into view leaves the column as the
+// scroll bar's down arrow pressed until it shows would.
+TEST_F(ScrollTest, ARecordBelowTheRowsIsScrolledIntoViewAsTheArrowWould) {
+  struct Case {
+    const char* what;
+    int slot;          // the open category's slot
+    std::string name;  // the bookmark wanted
+    int steps;         // the arrow presses that bring it to a row; -1: it is not in the list
+    int row;           // where it then stands
+  };
+  std::vector<Entry> records = RecordsOf("c1", 25);
+  records.insert(records.begin() + 12, {"c2", "b13"});  // another category's bookmark of the same name
+  for (Entry& e : RecordsOf("c3", 14)) records.push_back({e.category, "x" + e.name});
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"on a row already", 1, "b4", 0, 4},
+      {"one below the last row", 1, "b11", 1, 10},
+      {"the last of many", 1, "b25", 15, 10},
+      {"past another category's record", 1, "b13", 3, 10},
+      {"in a list that starts lower", 3, "xb14", 6, 10},
+      {"not in the list", 1, "xb2", -1, 0},
+  };
+  // clang-format on
+  content = Collection(Numbered("c", 15), records);
+  Write(content);
+  for (const auto& c : cases) {
+    DetailsPanel shownDetails{file, dialogs, clock, shell};
+    CategoryBrowser shown{file, shownDetails};
+    DetailsPanel arrowDetails{file, dialogs, clock, shell};
+    CategoryBrowser byArrow{file, arrowDetails};
+    for (CategoryBrowser* column : {&shown, &byArrow}) {
+      column->LoadCategory();
+      column->Cat_Click(c.slot);
+    }
+    const std::string before = ColumnState(shown);
+    EXPECT_EQ(shown.ShowRecordRow(c.name, content), c.row) << c.what;
+    if (c.steps < 0) {
+      EXPECT_EQ(ColumnState(shown), before) << c.what;
+      continue;
+    }
+    for (int i = 0; i < c.steps; ++i) byArrow.SetScrollValue(byArrow.VScroll1.value + 1);
+    EXPECT_EQ(ColumnState(shown), ColumnState(byArrow)) << c.what;
+    EXPECT_EQ(shown.Row(c.row).caption, c.name) << c.what;
+    EXPECT_TRUE(ColumnIsConsistent(shown, content)) << c.what;
+  }
 }
 
 }  // namespace

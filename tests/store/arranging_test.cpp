@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -207,6 +208,93 @@ TEST(NameCollator, SortsAsTheLanguageDoes) {
   const NameCollator en("en");
   EXPECT_EQ(en.Key("News"), en.Key("nEWS"));
   EXPECT_EQ(en.Compare("News", "news"), 0);
+}
+
+std::vector<std::string> Ordered(const NameCollator& collator, const std::vector<std::string>& names) {
+  const std::vector<std::string_view> views(names.begin(), names.end());
+  std::vector<std::string> sorted;
+  for (const std::size_t i : collator.Order(views)) sorted.push_back(names[i]);
+  return sorted;
+}
+
+TEST(NameCollator, OrdersNamesStablyWithNumbersAsNumbers) {
+  struct Case {
+    std::vector<std::string> names;
+    std::vector<std::string> sorted;
+  };
+  const std::string manyNines(260, '9');  // more digits than ICU weighs in one piece
+  // clang-format off
+  const std::vector<Case> cases = {
+      {{"b", "B", "a", "A"}, {"a", "A", "b", "B"}},                        // case ties keep their order
+      {{"a7", "A007", "a07 ", "a7"}, {"a7", "A007", "a7", "a07 "}},        // leading zeros count for nothing
+      {{"File 10", "File 9", "File " + manyNines, "File 99999999999999999999", "File 0"},
+       {"File 0", "File 9", "File 10", "File 99999999999999999999", "File " + manyNines}},
+      {{"xray", "x-ray", "x ray", "x1ray"}, {"x ray", "x-ray", "x1ray", "xray"}},
+      {{"\xC3\x89lan", "Elan", "elan", "Elba"}, {"Elan", "elan", "\xC3\x89lan", "Elba"}},
+      {{}, {}},
+  };
+  // clang-format on
+  const NameCollator en("en");
+  for (const auto& c : cases) EXPECT_EQ(Ordered(en, c.names), c.sorted) << c.names.size() << " names";
+}
+
+// Plain ASCII names are sorted on keys of the collator's own making, which
+// must put them in the order ICU's keys do, in every language: Turkish
+// dotless I, Lithuanian y beside i, Danish "aa" and Czech "ch" as one
+// letter, Thai ignoring blanks and marks, French Canadian accents read
+// backwards, and the POSIX locale's own digits.
+TEST(NameCollator, OrdersPlainNamesAsItsKeysDo) {
+  // Every name of up to three of these: names equal but for letter case,
+  // numbers with and without leading zeros, the letters some languages
+  // weigh apart or together.
+  const std::vector<std::string> letters = {"a", "A", "c", "h", "i", "I", "y", "Y", "0", "7", " ", "-"};
+  std::vector<std::string> short3;
+  for (const auto& a : letters) {
+    short3.push_back(a);
+    for (const auto& b : letters) {
+      short3.push_back(a + b);
+      for (const auto& c : letters) short3.push_back(a + b + c);
+    }
+  }
+  // Longer names from words, numbers and every other printable character.
+  const std::vector<std::string> pieces = {
+      "a",   "A",  "b",  "i",  "I",  "y",   "Y", "v",  "w",   "z", "Z",  "aa", "Aa", "AA", "ch",
+      "CH",  "cs", "ll", "dz", "th", "The", "0", "00", "007", "7", "09", "10", "99", "1",  "12345678901234567890",
+      " ",   "  ", "-",  ".",  ",",  "'",   "_", "(",  ")",   "@", "\t", "~",  "^",  "$",  "+",
+      "<",   "=",  "?",  "!",  "/",  "\\",  "|", "#",  "%",   "&", "*",  "`",  "[",  "]",  "item",
+      "Item"};
+  std::vector<std::string> words;
+  std::uint32_t seed = 20240601u;
+  const auto next = [&seed](std::uint32_t below) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % below;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    std::string name;
+    for (std::uint32_t n = 1 + next(6); n > 0; --n) name += pieces[next(static_cast<std::uint32_t>(pieces.size()))];
+    words.push_back(name);
+  }
+  // Characters that weigh nothing, and a run of digits longer than ICU
+  // weighs in one piece, among plain names.
+  std::vector<std::string> odd = {"a\x01b", "ab", "a\x7F", "A", "x" + std::string(260, '4'), "x5", "x44"};
+  for (const char* locale : {"", "en", "de", "fr_CA", "sv", "tr", "lt", "da", "cs", "hu", "th", "ja", "en_US_POSIX"}) {
+    const NameCollator collator(locale);
+    for (const auto* set : {&short3, &words, &odd}) {
+      std::vector<std::size_t> expected(set->size());
+      for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = i;
+      std::vector<std::string> keys;
+      for (const auto& name : *set) keys.push_back(collator.Key(name));
+      std::stable_sort(expected.begin(), expected.end(),
+                       [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+      const std::vector<std::string_view> views(set->begin(), set->end());
+      const std::vector<std::size_t> order = collator.Order(views);
+      ASSERT_EQ(order.size(), expected.size()) << locale;
+      for (std::size_t k = 0; k < order.size(); ++k) {
+        ASSERT_EQ(order[k], expected[k]) << "locale \"" << locale << "\", place " << k << ": \"" << (*set)[order[k]]
+                                         << "\" where \"" << (*set)[expected[k]] << "\" belongs";
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -32,6 +32,16 @@ TEST(TextEncoding, TellsWellFormedUtf8FromTheRest) {
       {"UTF-8 deep in a long ASCII run", std::string(70, 'a') + "\xC3\xA9" + std::string(40, 'b'), true},
   };
   for (const auto& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.what;
+  // A byte beyond ASCII in every quarter of the blocks the ASCII runs are
+  // skipped in, and in what is left after them.
+  for (const std::size_t at : {0, 15, 16, 31, 47, 63, 64, 95, 127, 150, 197}) {
+    std::string stray(200, 'a');
+    stray[at] = '\xE9';
+    EXPECT_FALSE(IsValidUtf8(stray)) << "at " << at;
+    std::string accent(200, 'a');
+    accent.replace(at, 2, "\xC3\xA9");
+    EXPECT_TRUE(IsValidUtf8(accent)) << "at " << at;
+  }
 }
 
 TEST(TextEncoding, Windows1252RoundTripsEveryByte) {

@@ -1,6 +1,8 @@
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -41,6 +43,7 @@ class ArrangeTest : public QObject {
   void aRowDroppedOnAnotherButtonMovesOrCopies();
   void aRowDroppedBetweenRowsIsPutThere();
   void altUpMovesTheSelectedBookmarkAndSortSortsTheCategory();
+  void aMovedBookmarkStaysSelectedBelowTheRowsShown();
 };
 
 void ArrangeTest::aRowDragCarriesTheBookmarkAsALink() {
@@ -146,6 +149,48 @@ void ArrangeTest::altUpMovesTheSelectedBookmarkAndSortSortsTheCategory() {
   sort->trigger();
   QTRY_COMPARE(app.Find<QLabel>("bookmark1")->text(), QString("a"));
   QCOMPARE(app.Find<QLabel>("bookmark3")->text(), QString("c"));
+  QVERIFY(app.Unexpected().empty());
+}
+
+// Twelve bookmarks, ten rows: Alt+Down on the last row takes the bookmark
+// out of sight, and the list follows it.
+void ArrangeTest::aMovedBookmarkStaysSelectedBelowTheRowsShown() {
+  std::string data = "News?>>\r\nLinks-\r\n";
+  for (int i = 1; i <= 12; ++i) data += R("News", QString::asprintf("b%02d", i).toStdString()) + "\r\n";
+  App app;
+  app.UseData(data);
+  QVERIFY(app.Start());
+  QTest::mouseClick(app.Find<QPushButton>("Cat1"), Qt::LeftButton);
+  QTest::mouseClick(app.Find<QWidget>("bookmark10"), Qt::LeftButton, {}, QPoint(5, 5));
+  QCOMPARE(app.Find<QLineEdit>("txtName")->text(), QString("b10"));
+  const auto shown = [&] {
+    QStringList rows;
+    for (int k = 1; k <= 10; ++k) rows << app.Find<QLabel>(qPrintable(QString("bookmark%1").arg(k)))->text();
+    return rows.join(' ');
+  };
+  const auto red = [&](const char* row) {
+    return app.Find(row)->palette().color(QPalette::WindowText) == QColor(255, 0, 0);
+  };
+  struct Step {
+    Qt::Key key;
+    QString rows;
+  };
+  const Step steps[] = {
+      {Qt::Key_Down, "b02 b03 b04 b05 b06 b07 b08 b09 b11 b10"},
+      {Qt::Key_Down, "b03 b04 b05 b06 b07 b08 b09 b11 b12 b10"},
+      {Qt::Key_Up, "b02 b03 b04 b05 b06 b07 b08 b09 b11 b10"},
+  };
+  for (const Step& step : steps) {
+    QTest::keyClick(&app.window, step.key, Qt::AltModifier);
+    QTRY_COMPARE(shown(), step.rows);
+    QVERIFY(red("bookmark10"));
+    QVERIFY(!red("bookmark9"));
+    QCOMPARE(app.Find<QLineEdit>("txtName")->text(), QString("b10"));
+  }
+  // The scroll bar's up arrow brings back the first bookmark.
+  auto* bar = app.Find<QScrollBar>("VScroll1");
+  bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  QTRY_COMPARE(app.Find<QLabel>("bookmark1")->text(), QString("b01"));
   QVERIFY(app.Unexpected().empty());
 }
 

@@ -441,6 +441,48 @@ void CategoryBrowser::BookmarkStepUp(int n) {
   PutThumbBack();
 }
 
+int CategoryBrowser::ShowRecordRow(const std::string& name, std::string_view text) {
+  const int n = OpenSlot();
+  if (n < 1 || n >= kSlots) return 0;
+  const std::string caption = Slot(n).caption;
+  // The category's records in the list's order: the one wanted, and the
+  // names of those that would come into view on the way to it.
+  const auto first = static_cast<std::size_t>(ScrollDownBook);
+  const auto rows = static_cast<std::size_t>(kRows - n + 1);
+  std::optional<std::size_t> index;
+  std::vector<std::string> names;  // from first + rows on
+  std::size_t at = 0;
+  ForEachLine(text, [&](std::string_view line) {
+    if (!StartsRecordOf(line, caption)) return true;
+    const auto record = ParseRecordView(line);
+    if (!record) return true;
+    if (at >= first + rows) names.emplace_back(record->name);
+    if (record->name == name) index = at;
+    ++at;
+    return !index;
+  });
+  // A record above the rows would need the list scrolled up.
+  if (!index || *index < first) return 0;
+  // The list scrolls only while it fills the rows down to the last one.
+  const std::size_t steps = *index < first + rows ? 0 : *index - (first + rows) + 1;
+  if (steps > 0) {
+    if (!RowInUse(kRows) || Row(kRows).tag != caption || Slot(1).caption.empty()) return 0;
+    // Each step moves the rows up by one and fills the last with the next
+    // record in the colour a scrolled-in row has.
+    for (int k = n; k <= kRows; ++k) {
+      const auto from = static_cast<std::size_t>(k) + steps;
+      if (from <= static_cast<std::size_t>(kRows))
+        CopyRow(Row(static_cast<int>(from)), RowRef(k));
+      else
+        FillRow(RowRef(k), names[steps - (kRows - k) - 1], caption, ForeColor::ButtonText);
+    }
+    ScrollDownBook += static_cast<int>(steps);
+    PutThumbBack();
+  }
+  const int k = n + static_cast<int>(*index - static_cast<std::size_t>(ScrollDownBook));
+  return RowInUse(k) && Row(k).tag == caption && Row(k).caption == name ? k : 0;
+}
+
 void CategoryBrowser::PutThumbBack() {
   int tag = ScrollTag();
   if (ScrollDownBook > 0 && VScroll1.max - VScroll1.min >= 2) {

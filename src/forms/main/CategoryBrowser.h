@@ -87,6 +87,13 @@ class CategoryBrowser {
   void ScrollDown();
   void ScrollUp();
 
+  // The row of the open list that shows the first of its category's
+  // records named `name`, the list scrolled down first, as that many steps
+  // of the scroll bar would, when the record stands below its last row; 0
+  // when the open list holds no such record or it stands above the rows.
+  // `text`: the file's content, just read or written.
+  int ShowRecordRow(const std::string& name, std::string_view text);
+
   // The row shown as selected (red), all others black; 0 for none.
   void HighlightRow(int k);
   // The selected row, when it shows `from` of `category`, shows `to` (the

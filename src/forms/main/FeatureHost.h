@@ -86,7 +86,8 @@ class FeatureHost {
     std::string focused;
   };
   // ResetCategoriesFrom, then the column shown so, as far as the column
-  // holds the names in its slots and rows.
+  // holds the names in its slots; the open list scrolled down to the
+  // selected bookmark when it stands below the rows.
   virtual void ResetCategoriesShowing(std::string_view text, const ColumnState& state) = 0;
   // The category of the button that has the focus, if a button has it.
   virtual std::optional<std::string> FocusedCategory() const = 0;

@@ -273,14 +273,9 @@ void frmMain::ResetCategoriesShowing(std::string_view text, const ColumnState& s
     return 0;
   };
   if (const int open = slotOf(state.open)) {
-    browser.Cat_Click(open);
-    for (int k = 1; k <= kRows && !state.selected.empty(); ++k) {
-      const Control& row = browser.Row(k);
-      if (row.tag == state.open && row.caption == state.selected) {
-        bookmark_Click(k);
-        break;
-      }
-    }
+    browser.Cat_Click(open, text);
+    // Wherever in its list the bookmark landed, the list shows it.
+    if (const int k = state.selected.empty() ? 0 : browser.ShowRecordRow(state.selected, text)) bookmark_Click(k);
   }
   if (const int focused = slotOf(state.focused)) {
     focusRequest = browser.Slot(focused).name;
