@@ -10,6 +10,7 @@
 #include "fakes/DataFileFixture.h"
 #include "fakes/FakePorts.h"
 #include "fakes/FakeProgramPorts.h"
+#include "forms/main/ArrangeCommands.h"
 #include "forms/main/FileCommands.h"
 #include "forms/main/UndoCommands.h"
 #include "forms/main/frmMain.h"
@@ -265,6 +266,23 @@ TEST_F(UndoTest, ANewChangeEndsTheRedosAndAnotherFileEndsTheSteps) {
   files.OpenFile(WriteOther("Other.bkm", CrLf({"Links-"})).string());
   EXPECT_EQ(UndoCaption(), "&Undo");
   EXPECT_FALSE(main.menus.Find("mnuOptionsUndo")->enabled);
+}
+
+// Each arranging write is a step of its own, named for what it did, also
+// when the details had the focus just before (their "Edit" must not linger).
+TEST_F(UndoTest, ArrangingStepsAreNamedForWhatTheyDid) {
+  ArrangeCommands arrange{main};
+  SelectNews(1);
+  main.FocusChanged("txtDescription");
+  ASSERT_TRUE(main.menus.Run("mnuMoveDown"));
+  EXPECT_EQ(UndoCaption(), "&Undo Move 'Paper'");
+  ASSERT_TRUE(main.menus.Run("mnuSortCategory"));
+  EXPECT_EQ(UndoCaption(), "&Undo Sort Category 'News'");
+  ASSERT_TRUE(main.menus.Run("mnuOptionsUndo"));
+  EXPECT_EQ(UndoCaption(), "&Undo Move 'Paper'");
+  ASSERT_TRUE(main.menus.Run("mnuOptionsUndo"));
+  EXPECT_EQ(Content(), kData);
+  EXPECT_EQ(RedoCaption(), "&Redo Move 'Paper'");
 }
 
 // The history keeps the last kMaxSteps steps, each undone in turn.

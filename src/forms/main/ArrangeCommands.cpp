@@ -24,6 +24,9 @@ void ArrangeCommands::SortCategory() {
     main_.Ports().dialogs.MsgBox("Please open the category to sort.", "Linkshelf", MsgIcon::Information);
     return;
   }
+  // Named after the pending edit is written, so Undo says what this write did
+  // rather than taking the edit's name.
+  main_.File().NameChange("Sort Category '" + category + "'");
   const ArrangeResult result = ArrangeFile(main_.File(), [&](std::string& text, FileEncoding encoding) {
     return SortCategoryText(text, category, collator_, encoding);
   });
@@ -33,6 +36,7 @@ void ArrangeCommands::SortCategory() {
 void ArrangeCommands::SortCategories() {
   main_.CommitPendingEdit();
   const std::string open = OpenCategory();
+  main_.File().NameChange("Sort Categories");
   const ArrangeResult result = ArrangeFile(main_.File(), [&](std::string& text, FileEncoding encoding) {
     return SortCategoriesText(text, collator_, encoding);
   });
@@ -43,6 +47,7 @@ void ArrangeCommands::Move(int step) {
   main_.CommitPendingEdit();
   const Record shown = main_.ShownBookmark();
   if (!shown.category.empty() && !shown.name.empty()) {
+    main_.File().NameChange("Move '" + shown.name + "'");
     const ArrangeResult result = ArrangeFile(main_.File(), [&](std::string& text, FileEncoding encoding) {
       return StepBookmarkText(text, shown.category, shown, step, encoding);
     });
@@ -53,6 +58,7 @@ void ArrangeCommands::Move(int step) {
   const std::optional<std::string> focused = main_.FocusedCategory();
   if (!focused) return;
   const std::string open = OpenCategory();
+  main_.File().NameChange("Move Category '" + *focused + "'");
   const ArrangeResult result = ArrangeFile(main_.File(), [&](std::string& text, FileEncoding encoding) {
     return StepCategoryText(text, *focused, step, encoding);
   });
