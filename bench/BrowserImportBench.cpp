@@ -239,8 +239,8 @@ constexpr RatioCase kCases[] = {
      "ChromiumFloor"},
     {"FirefoxFloor", FirefoxFloor, "floor: ReadWholeFile (places.sqlite) + WriteFileAtomically (data file)", false,
      "FirefoxFloor"},
-    {"FirefoxImport", FirefoxImport, "import a places.sqlite (private copy, SQLite, batch with dates, one write)", false,
-     "FirefoxFloor"},
+    {"FirefoxImport", FirefoxImport, "import a places.sqlite (private copy, SQLite, batch with dates, one write)",
+     false, "FirefoxFloor"},
     {"ReadFloor", ReadFloor, "floor: ReadWholeFile (data file, a tenth held twice)", false, "ReadFloor"},
     {"FindDuplicates", FindDuplicates, "Find Duplicates (read, group by AddressKey)", false, "ReadFloor"},
 };

@@ -147,8 +147,8 @@ class AddressesHeld {
     std::vector<bool> there(count);
     for (std::size_t k = 0; k < count; ++k) {
       if (k + kAhead < count) __builtin_prefetch(&table_[hashes[k + kAhead] & mask]);
-      there[k] = !Insert(hashes[k], accepted_[k]->category, accepted_[k]->address,
-                         kBatch | static_cast<std::uint32_t>(k));
+      there[k] =
+          !Insert(hashes[k], accepted_[k]->category, accepted_[k]->address, kBatch | static_cast<std::uint32_t>(k));
     }
     return there;
   }

@@ -44,8 +44,7 @@ TEST(RecordLine, ParsesWhatALineHoldsAndFormatsItBack) {
     const auto head = ParseRecordHead(c.line);
     ASSERT_EQ(head.has_value(), c.record.has_value()) << c.what;
     if (head) {
-      EXPECT_EQ(ToRecord(*head), (Record{c.record->category, c.record->name, c.record->address, "", "", ""}))
-          << c.what;
+      EXPECT_EQ(ToRecord(*head), (Record{c.record->category, c.record->name, c.record->address, "", "", ""})) << c.what;
     }
   }
 }
