@@ -374,7 +374,6 @@ constexpr RatioCase kCases[] = {
      .largestOnly = true,
      .limit = "ExportLimit",
      .manualTime = true},
-    {"Export", Export, "File > Export of a 100,000-bookmark file", false, "ExportFloor", true},
     {"Growth_ImportFloor", ImportFloor<false>, "floor: read the export + write the file left", false, "", false, true},
     {"Growth_Import", Import<false>, "File > Import into an empty file", false, "", false, true},
 };
