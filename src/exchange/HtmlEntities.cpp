@@ -199,29 +199,6 @@ inline bool BlockNeedsEscape(std::uint64_t block) {
           zeroLane(block ^ (kOnes * '"'))) != 0;
 }
 
-void AppendEscaped(std::string& out, std::string_view text, std::string_view quote) {
-  std::size_t start = 0;
-  std::size_t i = 0;
-  while (true) {
-    // Most names and addresses need nothing: pass over them eight bytes at a time.
-    for (; i + 8 <= text.size(); i += 8) {
-      std::uint64_t block;
-      std::memcpy(&block, text.data() + i, 8);
-      if (BlockNeedsEscape(block)) break;
-    }
-    if (i >= text.size()) break;
-    const std::size_t blockEnd = std::min(i + 8, text.size());
-    for (; i < blockEnd; ++i) {
-      const char c = text[i];
-      if (!kNeedsEscape[static_cast<unsigned char>(c)]) continue;
-      out.append(text.substr(start, i - start));
-      out.append(c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : quote);
-      start = i + 1;
-    }
-  }
-  out.append(text.substr(start));
-}
-
 // The bytes that need escaping, one at a time; `visit` is called with each
 // one's position. Runs between them are passed over eight bytes a step.
 template <class Visit>
@@ -238,6 +215,17 @@ void ForEachToEscape(std::string_view text, Visit&& visit) {
     for (; i < blockEnd; ++i)
       if (kNeedsEscape[static_cast<unsigned char>(text[i])]) visit(i);
   }
+}
+
+void AppendEscaped(std::string& out, std::string_view text, std::string_view quote) {
+  std::size_t start = 0;
+  ForEachToEscape(text, [&](std::size_t i) {
+    const char c = text[i];
+    out.append(text.substr(start, i - start));
+    out.append(c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : quote);
+    start = i + 1;
+  });
+  out.append(text.substr(start));
 }
 
 std::size_t EscapedSize(std::string_view text, std::string_view quote) {
