@@ -169,18 +169,25 @@ void PrintPdfTest::withoutAPrinterFilePrintOffersAPdfFile() {
   fx.Write("Links-\r\nNews>>Daily Paper>http://paper.example/>>>1/1/99>>>>\r\n");
   const QString chosen = QString::fromStdString((dir_.path() / "from-dialog").string());
   QStringList seen;
+  int fileTries = 0;
   std::function<void()> answer = [&] {
     QWidget* modal = QApplication::activeModalWidget();
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
       seen << box->text();
       box->button(QMessageBox::Yes)->click();
     } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-      seen << dialog->windowTitle();
-      dialog->selectFile(chosen);
-      static_cast<QDialog*>(dialog)->accept();  // the file dialog's own accept, which takes the chosen name
-      return;
+      if (seen.size() < 2) seen << dialog->windowTitle();
+      // Typed into the name box, as a user would: the dialog reads the box
+      // when it is accepted. Once the box holds the name, accept.
+      auto* box = dialog->findChild<QLineEdit*>("fileNameEdit");
+      if (box) box->setText(chosen);
+      if ((box && dialog->selectedFiles().value(0).startsWith(chosen)) || ++fileTries > 200) {
+        static_cast<QDialog*>(dialog)->accept();  // the file dialog's own accept, which takes the chosen name
+        return;
+      }
     }
-    if (seen.size() < 2) QTimer::singleShot(10, answer);
+    if (seen.size() < 2 || qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+      QTimer::singleShot(10, answer);
   };
   QTimer::singleShot(10, answer);
   QtPrinter printer;
