@@ -242,7 +242,11 @@ constexpr RatioCase kCases[] = {
     {"FirefoxImport", FirefoxImport, "import a places.sqlite (private copy, SQLite, batch with dates, one write)",
      false, "FirefoxFloor"},
     {"ReadFloor", ReadFloor, "floor: ReadWholeFile (data file, a tenth held twice)", false, "ReadFloor"},
-    {"FindDuplicates", FindDuplicates, "Find Duplicates (read, group by AddressKey)", false, "ReadFloor"},
+    {.name = "FindDuplicates",
+     .run = FindDuplicates,
+     .label = "Find Duplicates (read, group by AddressKey)",
+     .floor = "ReadFloor",
+     .goal = 2.0},
 };
 
 }  // namespace
