@@ -21,6 +21,7 @@
 
 #include "DataGenerator.h"
 #include "RatioReporter.h"
+#include "WorkFolders.h"
 #include "exchange/BrowserBookmarks.h"
 #include "exchange/Duplicates.h"
 #include "fakes/FakePorts.h"
@@ -39,12 +40,8 @@ constexpr std::int64_t kSizes[] = {1000, 10000, 100000};
 
 std::size_t Size(const benchmark::State& state) { return static_cast<std::size_t>(state.range(0)); }
 
-std::filesystem::path WorkDir() {
-  static const std::filesystem::path dir = [] {
-    auto path = std::filesystem::temp_directory_path() / "linkshelf-browser-bench";
-    std::filesystem::create_directories(path);
-    return path;
-  }();
+const std::filesystem::path& WorkDir() {
+  static const std::filesystem::path dir = KeptFolder("linkshelf-browser-bench");
   return dir;
 }
 

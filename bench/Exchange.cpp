@@ -9,7 +9,6 @@
 // from $LINKSHELF_BIG_HTML when it names a folder that holds big-N.html.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +21,7 @@
 #include "DataGenerator.h"
 #include "PhysicalLimit.h"
 #include "RatioReporter.h"
+#include "WorkFolders.h"
 #include "exchange/NetscapeReader.h"
 #include "exchange/NetscapeWriter.h"
 #include "store/FileIO.h"
@@ -37,39 +37,17 @@ constexpr std::int64_t kSizes[] = {1000, 10000, 100000};
 
 std::size_t Size(const benchmark::State& state) { return static_cast<std::size_t>(state.range(0)); }
 
-std::filesystem::path WorkDir() {
-  static const std::filesystem::path dir = [] {
-    auto path = std::filesystem::temp_directory_path() / "linkshelf-exchange-bench";
-    std::filesystem::create_directories(path);
-    return path;
-  }();
+const std::filesystem::path& WorkDir() {
+  static const std::filesystem::path dir = KeptFolder("linkshelf-exchange-bench");
   return dir;
 }
 
-// This run's own outputs, apart from another run's at the same time; the
-// generated inputs above are shared and kept.
 const std::filesystem::path& RunDir() {
-  static const std::filesystem::path dir = [] {
-    auto path = WorkDir() / ("run-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(path);
-    return path;
-  }();
+  static const std::filesystem::path dir = RunFolder(WorkDir());
   return dir;
 }
 
-// The big-N.html export, generated once; empty when it cannot be had.
-std::filesystem::path BrowserExport(std::size_t bookmarks) {
-  const std::string name = "big-" + std::to_string(bookmarks) + ".html";
-  if (const char* given = std::getenv("LINKSHELF_BIG_HTML"))
-    if (std::filesystem::exists(std::filesystem::path(given) / name)) return std::filesystem::path(given) / name;
-  const auto path = WorkDir() / name;
-  if (std::filesystem::exists(path)) return path;
-  // Our own paths only: the generator's folder from the build, the size a number.
-  const std::string command = "python3 '" LINKSHELF_BENCH_SOURCE "/make_samples.py' '" + WorkDir().string() +
-                              "' --big " + std::to_string(bookmarks) + " > /dev/null";
-  if (std::system(command.c_str()) != 0 || !std::filesystem::exists(path)) return {};
-  return path;
-}
+std::filesystem::path BrowserExport(std::size_t bookmarks) { return bench::BrowserExport(WorkDir(), bookmarks); }
 
 struct ImportInput {
   std::filesystem::path html;

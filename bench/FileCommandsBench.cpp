@@ -15,7 +15,6 @@
 // $LINKSHELF_BIG_HTML when it names a folder that holds big-N.html.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +27,7 @@
 #include "DataGenerator.h"
 #include "PhysicalLimit.h"
 #include "RatioReporter.h"
+#include "WorkFolders.h"
 #include "fakes/FakePorts.h"
 #include "fakes/FakeProgramPorts.h"
 #include "forms/main/FileCommands.h"
@@ -47,38 +47,17 @@ constexpr std::size_t kTenThousand = 10000;
 
 std::size_t Size(const benchmark::State& state) { return static_cast<std::size_t>(state.range(0)); }
 
-fs::path WorkDir() {
-  static const fs::path dir = [] {
-    auto path = fs::temp_directory_path() / "linkshelf-filecmds-bench";
-    fs::create_directories(path);
-    return path;
-  }();
+const fs::path& WorkDir() {
+  static const fs::path dir = KeptFolder("linkshelf-filecmds-bench");
   return dir;
 }
 
-// This run's own outputs, apart from another run's at the same time; the
-// generated inputs above are shared and kept.
-const std::filesystem::path& RunDir() {
-  static const std::filesystem::path dir = [] {
-    auto path = WorkDir() / ("run-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(path);
-    return path;
-  }();
+const fs::path& RunDir() {
+  static const fs::path dir = RunFolder(WorkDir());
   return dir;
 }
 
-fs::path BrowserExport(std::size_t bookmarks) {
-  const std::string name = "big-" + std::to_string(bookmarks) + ".html";
-  if (const char* given = std::getenv("LINKSHELF_BIG_HTML"))
-    if (fs::exists(fs::path(given) / name)) return fs::path(given) / name;
-  const auto path = WorkDir() / name;
-  if (fs::exists(path)) return path;
-  // Our own paths only: the generator's folder from the build, the size a number.
-  const std::string command = "python3 '" LINKSHELF_BENCH_SOURCE "/make_samples.py' '" + WorkDir().string() +
-                              "' --big " + std::to_string(bookmarks) + " > /dev/null";
-  if (std::system(command.c_str()) != 0 || !fs::exists(path)) return {};
-  return path;
-}
+fs::path BrowserExport(std::size_t bookmarks) { return bench::BrowserExport(WorkDir(), bookmarks); }
 
 // A generated collection as a file of its own, made once.
 fs::path CollectionFile(std::size_t bookmarks) {
