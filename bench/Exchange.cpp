@@ -89,9 +89,9 @@ void ReadExport(benchmark::State& state) {
   const ImportInput* input = InputOf(Size(state));
   if (!input) return state.SkipWithError("no big-N.html");
   for (auto _ : state) {
-    ReadResult read = ReadWholeFile(input->html);
-    // As the import does: the reader keeps the bytes for its views.
-    const NetscapeImport imported = ReadNetscapeBookmarks(std::move(read.bytes));
+    // As the import does: the file scanned while it is read.
+    ReadResult read;
+    const NetscapeImport imported = ReadNetscapeBookmarkFile(input->html, read);
     if (imported.bookmarks.size() != Size(state)) return state.SkipWithError("not every bookmark was read");
   }
 }
@@ -200,7 +200,7 @@ constexpr RatioCase kCases[] = {
     {"ReadLimit", ReadLimit, "physical limit: read the HTML once in sequence", true, ""},
     {.name = "ReadExport",
      .run = ReadExport,
-     .label = "read a browser export (ReadWholeFile + ReadNetscapeBookmarks)",
+     .label = "read a browser export (ReadNetscapeBookmarkFile)",
      .limit = "ReadLimit"},
     {"ParseOnly", ParseOnly, "part: ReadNetscapeBookmarks (in memory)", true, ""},
     {"ExportFloor", ExportFloor, "floor: ReadWholeFile (data file) + WriteFileAtomically (HTML)", false, "ExportFloor"},

@@ -1,12 +1,18 @@
 #include "exchange/NetscapeReader.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -16,6 +22,8 @@
 
 #include "exchange/Charset.h"
 #include "exchange/HtmlEntities.h"
+#include "store/FileIO.h"
+#include "store/TextEncoding.h"
 
 namespace linkshelf {
 
@@ -190,6 +198,41 @@ bool HasDoubleSpace(std::string_view text) {
   return false;
 }
 
+// Whether `raw` is a text the cleaning leaves as it stands, told in one
+// pass (the usual case, names and addresses being short): no '&' that could
+// start a reference, no control character, no blank at either end and, for
+// a name (`name`), no two blanks side by side. False says only that the
+// cleaning has to look closer.
+bool Plain(std::string_view raw, bool name) {
+  if (HasEdgeSpace(raw)) return false;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i amp = _mm_set1_epi8('&');
+  const __m128i lastControl = _mm_set1_epi8(0x1F);
+  const __m128i del = _mm_set1_epi8(0x7F);
+  const __m128i blank = _mm_set1_epi8(' ');
+  unsigned carry = 0;  // whether the byte before the block is a blank
+  for (; i + 16 <= raw.size(); i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw.data() + i));
+    const __m128i odd = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, amp), _mm_cmpeq_epi8(block, del)),
+                                     _mm_cmpeq_epi8(_mm_min_epu8(block, lastControl), block));
+    if (_mm_movemask_epi8(odd) != 0) return false;
+    if (name) {
+      const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, blank)));
+      if (blanks & ((blanks << 1) | carry)) return false;
+      carry = blanks >> 15;
+    }
+  }
+  if (name && carry && i < raw.size() && raw[i] == ' ') return false;
+#endif
+  for (; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (c == '&' || IsControl(c)) return false;
+    if (name && c == ' ' && i + 1 < raw.size() && raw[i + 1] == ' ') return false;
+  }
+  return true;
+}
+
 // `raw` with its references decoded, in `storage` only when it holds any.
 std::string_view Decoded(std::string_view raw, std::string& storage) {
   if (!ContainsCharacterReference(raw)) return raw;
@@ -203,6 +246,7 @@ std::string_view Decoded(std::string_view raw, std::string& storage) {
 // it is that already (the usual case), else a text built in the scratch
 // buffers, which are reused from one name to the next.
 std::string_view CleanName(std::string_view raw, std::string& decodedStorage, std::string& out) {
+  if (Plain(raw, true)) return raw;
   const std::string_view decoded = Decoded(raw, decodedStorage);
   if (!HasControlBytes(decoded) && !HasEdgeSpace(decoded) && !HasDoubleSpace(decoded)) return decoded;
   out.clear();
@@ -222,6 +266,7 @@ std::string_view CleanName(std::string_view raw, std::string& decodedStorage, st
 
 // An address as a browser's address parser takes it; buffers as for names.
 std::string_view CleanAddress(std::string_view raw, std::string& decodedStorage, std::string& out) {
+  if (Plain(raw, false)) return raw;
   const std::string_view decoded = Decoded(raw, decodedStorage);
   if (!HasControlBytes(decoded) && !HasEdgeSpace(decoded)) return decoded;
   std::size_t begin = 0;
@@ -271,20 +316,148 @@ struct Attributes {
 
 enum class Collecting { Nothing, Heading, Anchor, Title, PageHeading };
 
+// A file's bytes as they come in, read on one thread and scanned on
+// another while the rest is still being read. The bytes go into one block
+// the size of the file, which never moves, so the bookmarks' views can point
+// into it as into a whole document.
+class Arrivals {
+ public:
+  explicit Arrivals(std::size_t capacity)
+      : bytes_(std::make_unique_for_overwrite<char[]>(capacity)), capacity_(capacity) {}
+
+  // On the reading thread: the whole file, piece by piece, then whether it
+  // is valid UTF-8.
+  void Read(const std::filesystem::path& path, std::size_t piece) {
+    ReadResult outcome = ReadFileInPieces(path, piece, [&](std::string_view got) {
+      if (got.size() > capacity_ - filled_) {
+        overflowed_ = true;  // it grew since its size was taken
+        return false;
+      }
+      std::memcpy(bytes_.get() + filled_, got.data(), got.size());
+      {
+        const std::lock_guard lock(mutex_);
+        filled_ += got.size();
+        published_ = filled_;
+      }
+      arrived_.notify_one();
+      return true;
+    });
+    const bool valid = outcome.status == ReadStatus::Ok && !overflowed_ && IsValidUtf8(Bytes());
+    {
+      const std::lock_guard lock(mutex_);
+      outcome_ = std::move(outcome);
+      valid_ = valid;
+      ended_ = true;
+    }
+    arrived_.notify_one();
+  }
+
+  // On the scanning thread: waits until at least `count` bytes have come or
+  // the reading has ended, and returns how many have come.
+  std::size_t Await(std::size_t count, bool& ended) {
+    std::unique_lock lock(mutex_);
+    arrived_.wait(lock, [&] { return ended_ || published_ >= count; });
+    ended = ended_;
+    return published_;
+  }
+
+  // Once the reading has ended.
+  std::string_view Bytes() const { return {bytes_.get(), filled_}; }
+  // The first bytes, as many as Await said have come.
+  const char* Data() const { return bytes_.get(); }
+  const ReadResult& Outcome() const { return outcome_; }
+  bool Overflowed() const { return overflowed_; }
+  bool Valid() const { return valid_; }
+  std::unique_ptr<char[]> Release() { return std::move(bytes_); }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  const std::size_t capacity_;
+  std::size_t filled_ = 0;  // the reading thread's own count
+  bool overflowed_ = false;
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::size_t published_ = 0;
+  bool ended_ = false;
+  bool valid_ = false;
+  ReadResult outcome_;
+};
+
+class Scanner;
+
+// The second half of a document scanned on the reading thread once the
+// reading is done, while the first half is still being scanned here. It
+// starts at a folder entry ("<DT>") ahead of the first scan, not knowing
+// the folders open there: the folders it names from outside its half are
+// the open ones, counted from the innermost, and filled in when the first
+// scan arrives at that very entry in the state the second one started from.
+// The first scan takes the second's result only then; otherwise the second
+// is called off and the first goes on alone. Either way the import is the
+// one a single scan gives.
+struct Halves {
+  std::atomic<std::size_t> progress{0};   // where the first scan is, in bytes of the file
+  std::atomic<std::size_t> split{kNone};  // where the second starts, once chosen
+  std::atomic<bool> calledOff{false};     // the first has gone past the split
+  std::atomic<bool> wanted{false};        // the first scan goes ahead as the bytes come
+  std::mutex mutex;
+  std::condition_variable doneSignal;
+  bool done = false;
+  std::unique_ptr<Scanner> second;  // null when it did not run to the end
+
+  // On the reading thread, once the bytes are all in.
+  void ScanSecondHalf(std::string_view bytes);
+  void Done(std::unique_ptr<Scanner> scanned);
+};
+
+// A second half smaller than this is not worth the thread's while.
+constexpr std::size_t kSmallestHalf = 64 * 1024;
+
 class Scanner final {
  public:
-  explicit Scanner(std::string_view text) : text_(text) {
+  // Over a whole document, or over the first bytes of one still coming in
+  // (`arrivals`, the text starting `offset` bytes into them).
+  explicit Scanner(std::string_view text, std::size_t expectedBytes, Arrivals* arrivals = nullptr,
+                   std::size_t offset = 0)
+      : text_(text), arrivals_(arrivals), offset_(offset), final_(arrivals == nullptr) {
     // Room for the bookmarks of a plain export, so the lists do not grow step
     // by step; a file with more only grows them as usual.
-    const std::size_t expected = text.size() / 160;
+    const std::size_t expected = expectedBytes / 160;
     result_.bookmarks.reserve(expected);
     folderOfBookmark_.reserve(expected);
   }
 
-  NetscapeImport Run(SourceEncoding encoding);
+  NetscapeImport Run(SourceEncoding encoding) {
+    Scan();
+    return Result(encoding);
+  }
+  // The first half's scan, which takes in the second's when it gets to it.
+  void ShareWith(Halves* halves) { halves_ = halves; }
+  // The second half's: started where the open folders are not known, and
+  // stopping when called off.
+  void StartInside(const std::atomic<bool>* calledOff) {
+    inside_ = true;
+    calledOff_ = calledOff;
+  }
+  // Scans to the end; false when called off.
+  bool Scan();
+  // What the scan found.
+  NetscapeImport Result(SourceEncoding encoding);
 
  private:
+  // Takes in the second half's scan, which started at this scan's place.
+  void Absorb(Scanner& second);
+  // The first scan at `lt`: true once it has taken in the second half.
+  bool MetSecondHalf(std::size_t lt);
   void Collect(std::string_view piece);
+  // A step that ran into the end of the bytes come so far: it has changed
+  // nothing, and is taken again once more have come (at the end of the
+  // document, it goes on as over a whole one).
+  std::size_t Unfinished() {
+    hitEnd_ = true;
+    return text_.size();
+  }
+  // Waits for more bytes, or for the end of the document.
+  void More();
   std::string_view Raw() const { return rawPieced_ ? std::string_view(raw_) : rawView_; }
   // `text` where it will stay: the document itself when it is a part of it,
   // else a copy in the import's texts.
@@ -295,9 +468,22 @@ class Scanner final {
   void EndTag(std::string_view name);
   void Finish();
   std::size_t FolderIndex(std::string name);
-  std::size_t CurrentFolder() const { return stack_.empty() ? kNone : stack_.back(); }
+  std::size_t CurrentFolder() const {
+    if (!stack_.empty()) return stack_.back();
+    return inside_ ? kOpenOutside | closedOutside_ : kNone;
+  }
+  // A folder open where the second half starts, `depth` from the innermost.
+  static constexpr std::size_t kOpenOutside = std::size_t{1} << (sizeof(std::size_t) * 8 - 2);
 
   std::string_view text_;
+  Arrivals* arrivals_;
+  std::size_t offset_;
+  bool final_;  // text_ is the whole document
+  bool hitEnd_ = false;
+  Halves* halves_ = nullptr;
+  bool inside_ = false;
+  const std::atomic<bool>* calledOff_ = nullptr;
+  std::size_t closedOutside_ = 0;  // of the folders open where it started, those closed since
   Collecting collecting_ = Collecting::Nothing;
   // The text of what is being collected, references undecoded: a view of
   // the document while it is one stretch of it (a name between its tags,
@@ -322,17 +508,118 @@ class Scanner final {
   std::string title_;
 };
 
-NetscapeImport Scanner::Run(SourceEncoding encoding) {
+void Scanner::More() {
+  bool ended = false;
+  const std::size_t have = arrivals_->Await(offset_ + text_.size() + 1, ended);
+  text_ = std::string_view(text_.data(), have - offset_);
+  final_ = ended;
+}
+
+bool Scanner::Scan() {
   std::size_t pos = 0;
-  while (pos < text_.size()) {
+  while (pos < text_.size() || !final_) {
+    if (pos >= text_.size()) {
+      More();
+      continue;
+    }
     const std::size_t lt = FindByte(text_, '<', pos);
+    if (lt == std::string_view::npos && !final_) {
+      More();
+      continue;
+    }
     const std::size_t textEnd = lt == std::string_view::npos ? text_.size() : lt;
     if (collecting_ != Collecting::Nothing) Collect(text_.substr(pos, textEnd - pos));
     if (lt == std::string_view::npos) break;
-    pos = ParseMarkup(lt);
+    if (halves_ && MetSecondHalf(lt)) return true;
+    if (calledOff_ && calledOff_->load(std::memory_order_relaxed)) return false;
+    hitEnd_ = false;
+    const std::size_t next = ParseMarkup(lt);
+    if (hitEnd_ && !final_) {
+      pos = lt;
+      More();
+      continue;
+    }
+    pos = next;
   }
   Finish();
+  return true;
+}
 
+bool Scanner::MetSecondHalf(std::size_t lt) {
+  const std::size_t at = offset_ + lt;
+  halves_->progress.store(at, std::memory_order_relaxed);
+  const std::size_t split = halves_->split.load(std::memory_order_acquire);
+  if (split == kNone || at < split) return false;
+  Halves& halves = *halves_;
+  halves_ = nullptr;  // met or passed: asked no more
+  // The second half started with nothing being collected and no heading
+  // waiting for its list.
+  if (at == split && collecting_ == Collecting::Nothing && heading_ == kNone) {
+    std::unique_lock lock(halves.mutex);
+    halves.doneSignal.wait(lock, [&] { return halves.done; });
+    if (halves.second) {
+      Absorb(*halves.second);
+      return true;
+    }
+    return false;
+  }
+  halves.calledOff.store(true, std::memory_order_relaxed);
+  return false;
+}
+
+void Scanner::Absorb(Scanner& second) {
+  std::vector<std::size_t> global;
+  global.reserve(second.folders_.size());
+  for (std::string& name : second.folders_) global.push_back(FolderIndex(std::move(name)));
+  const auto folderOf = [&](std::size_t folder) {
+    if (folder == kNone) return kNone;
+    if (folder & kOpenOutside) {
+      const std::size_t depth = folder & ~kOpenOutside;
+      return depth < stack_.size() ? stack_[stack_.size() - 1 - depth] : kNone;
+    }
+    return global[folder];
+  };
+  result_.bookmarks.insert(result_.bookmarks.end(), second.result_.bookmarks.begin(), second.result_.bookmarks.end());
+  for (const std::size_t folder : second.folderOfBookmark_) folderOfBookmark_.push_back(folderOf(folder));
+  for (SkippedBookmark& skipped : second.result_.skipped) result_.skipped.push_back(std::move(skipped));
+  for (const std::size_t folder : second.folderOfSkipped_) folderOfSkipped_.push_back(folderOf(folder));
+  result_.texts.Take(std::move(second.result_.texts));
+  if (pageHeading_.empty()) pageHeading_ = std::move(second.pageHeading_);
+  if (title_.empty()) title_ = std::move(second.title_);
+}
+
+void Halves::Done(std::unique_ptr<Scanner> scanned) {
+  {
+    const std::lock_guard lock(mutex);
+    second = std::move(scanned);
+    done = true;
+  }
+  doneSignal.notify_all();
+}
+
+void Halves::ScanSecondHalf(std::string_view bytes) {
+  if (!wanted.load(std::memory_order_acquire)) return Done(nullptr);
+  // What is left, half each: from the first folder entry past the middle of it.
+  const std::size_t from = progress.load(std::memory_order_relaxed);
+  const std::size_t middle = from + (bytes.size() - std::min(from, bytes.size())) / 2;
+  std::size_t at = kNone;
+  for (std::size_t lt = FindByte(bytes, '<', middle); lt != std::string_view::npos && lt - middle < kSmallestHalf;
+       lt = FindByte(bytes, '<', lt + 1)) {
+    if (IEqual(bytes.substr(lt, 4), "<dt>")) {
+      at = lt;
+      break;
+    }
+  }
+  if (at == kNone || bytes.size() - at < kSmallestHalf) return Done(nullptr);
+  split.store(at, std::memory_order_release);
+  if (progress.load(std::memory_order_relaxed) >= at) return Done(nullptr);
+  auto scanner = std::make_unique<Scanner>(bytes.substr(at), bytes.size() - at);
+  scanner->StartInside(&calledOff);
+  if (!scanner->Scan()) scanner.reset();
+  Done(std::move(scanner));
+}
+
+NetscapeImport Scanner::Result(SourceEncoding encoding) {
   NetscapeImport& result = result_;
   result.encoding = encoding;
   result.rootCategory = !pageHeading_.empty() ? pageHeading_
@@ -358,6 +645,7 @@ std::size_t Scanner::ParseMarkup(std::size_t lt) {
   const std::size_t size = text_.size();
   const std::size_t next = lt + 1;
   if (next >= size) {
+    if (!final_) return Unfinished();
     if (collecting_ != Collecting::Nothing) Collect(text_.substr(lt, 1));
     return size;
   }
@@ -366,11 +654,12 @@ std::size_t Scanner::ParseMarkup(std::size_t lt) {
     if (text_.substr(next, 3) == "!--") {
       // "<!-->" and "<!--->" close at once, as in browsers.
       const std::size_t end = text_.find("-->", lt + 2);
-      return end == std::string_view::npos ? size : end + 3;
+      return end == std::string_view::npos ? Unfinished() : end + 3;
     }
     const std::size_t end = FindByte(text_, '>', next);
-    return end == std::string_view::npos ? size : end + 1;
+    return end == std::string_view::npos ? Unfinished() : end + 1;
   }
+  if (c == '/' && next + 1 >= size && !final_) return Unfinished();
   if (c == '/' && next + 1 < size && IsLetter(text_[next + 1])) return ParseTag(next + 1, true);
   if (IsLetter(c)) return ParseTag(next, false);
   // A '<' that starts no tag is text.
@@ -391,7 +680,7 @@ std::size_t Scanner::ParseTag(std::size_t nameStart, bool closing) {
 
   if (closing) {
     const std::size_t end = FindByte(text_, '>', i);
-    if (end == std::string_view::npos) return size;
+    if (end == std::string_view::npos) return Unfinished();
     if (known) EndTag(name);
     return end + 1;
   }
@@ -399,7 +688,7 @@ std::size_t Scanner::ParseTag(std::size_t nameStart, bool closing) {
   Attributes attributes;
   while (true) {
     while (i < size && (Is(text_[i], kSpace) || text_[i] == '/')) ++i;
-    if (i >= size) return size;  // a tag the file never closes is dropped
+    if (i >= size) return Unfinished();  // a tag the file never closes is dropped
     if (text_[i] == '>') {
       ++i;
       break;
@@ -414,10 +703,10 @@ std::size_t Scanner::ParseTag(std::size_t nameStart, bool closing) {
     if (j < size && text_[j] == '=') {
       ++j;
       while (j < size && Is(text_[j], kSpace)) ++j;
-      if (j >= size) return size;
+      if (j >= size) return Unfinished();
       if (text_[j] == '"' || text_[j] == '\'') {
         const std::size_t close = FindByte(text_, text_[j], j + 1);
-        if (close == std::string_view::npos) return size;
+        if (close == std::string_view::npos) return Unfinished();
         value = text_.substr(j + 1, close - j - 1);
         i = close + 1;
       } else {
@@ -466,7 +755,11 @@ void Scanner::EndTag(std::string_view name) {
   if (name == "dl") {
     Finish();
     heading_ = kNone;
-    if (!stack_.empty()) stack_.pop_back();  // a surplus closer closes nothing
+    if (!stack_.empty())
+      stack_.pop_back();
+    else if (inside_)
+      ++closedOutside_;  // one of those open outside, if there is one
+    // else a surplus closer, which closes nothing
   } else if ((name == "a" && collecting_ == Collecting::Anchor) ||
              (name == "h3" && collecting_ == Collecting::Heading) ||
              (name == "h1" && collecting_ == Collecting::PageHeading) ||
@@ -560,11 +853,90 @@ NetscapeImport ReadNetscapeBookmarks(std::string&& bytes) {
     *document = std::move(storage);
     text = *document;
   }
-  NetscapeImport result = Scanner(text).Run(encoding);
+  NetscapeImport result = Scanner(text, text.size()).Run(encoding);
   result.document = std::move(document);
   return result;
 }
 
 NetscapeImport ReadNetscapeBookmarks(std::string_view bytes) { return ReadNetscapeBookmarks(std::string(bytes)); }
+
+NetscapeImport ReadNetscapeBookmarksParted(std::string_view bytes, std::size_t at) {
+  at = std::min(at, bytes.size());
+  Halves halves;
+  auto second = std::make_unique<Scanner>(bytes.substr(at), bytes.size() - at);
+  second->StartInside(&halves.calledOff);
+  second->Scan();
+  halves.split.store(at);
+  halves.Done(std::move(second));
+  Scanner first(bytes, bytes.size());
+  first.ShareWith(&halves);
+  first.Scan();
+  return first.Result(SourceEncoding::Utf8);
+}
+
+NetscapeImport ReadNetscapeBookmarkFile(const std::filesystem::path& path, ReadResult& read, std::size_t piece) {
+  const auto whole = [&] {
+    read = ReadWholeFile(path);
+    if (read.status != ReadStatus::Ok) return NetscapeImport{};
+    return ReadNetscapeBookmarks(std::move(read.bytes));
+  };
+  piece = std::max<std::size_t>(piece, 1);
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  // A file of one piece has nothing to read meanwhile; one that cannot be
+  // sized is told of as a whole read tells it.
+  if (error || size <= piece || size > ReadLimit()) return whole();
+
+  // A little room for a file that grows meanwhile; one that outgrows it is
+  // read again, whole.
+  Arrivals arrivals(static_cast<std::size_t>(size) + piece);
+  Halves halves;
+  NetscapeImport result;
+  bool scanned = false;
+  {
+    std::jthread reader;
+    try {
+      reader = std::jthread([&] {
+        arrivals.Read(path, piece);
+        if (arrivals.Valid())
+          halves.ScanSecondHalf(arrivals.Bytes());
+        else
+          halves.Done(nullptr);
+      });
+    } catch (const std::system_error&) {
+      arrivals.Read(path, piece);  // no thread to be had: read first, then scan
+    }
+    // The encoding as ReadNetscapeBookmarks chooses it, from the head of the
+    // file. Unless the head names another, the scan goes ahead as UTF-8, and
+    // is kept only when the whole file turns out to be valid UTF-8.
+    bool ended = false;
+    const std::string_view head(arrivals.Data(), arrivals.Await(kCharsetScanBytes, ended));
+    const bool bom = head.substr(0, 3) == kUtf8Bom;
+    const std::optional<SourceEncoding> chosen =
+        bom ? std::optional(SourceEncoding::Utf8) : EncodingOfLabel(DeclaredCharset(head));
+    if (chosen.value_or(SourceEncoding::Utf8) == SourceEncoding::Utf8) {
+      const std::size_t offset = bom ? kUtf8Bom.size() : 0;
+      Scanner first(head.substr(offset), static_cast<std::size_t>(size), &arrivals, offset);
+      if (reader.joinable()) {
+        first.ShareWith(&halves);
+        halves.wanted.store(true, std::memory_order_release);
+      }
+      first.Scan();
+      halves.calledOff.store(true, std::memory_order_relaxed);  // if it is still at it
+      reader = {};  // joined: the reading has ended, the second half is done with
+      result = first.Result(SourceEncoding::Utf8);
+      scanned = true;
+    }
+  }  // the reading has ended here
+  if (arrivals.Overflowed()) return whole();
+  read = {arrivals.Outcome().status, {}, arrivals.Outcome().error};
+  if (read.status != ReadStatus::Ok) return {};
+  if (scanned && arrivals.Valid()) {
+    result.texts.Adopt(arrivals.Release());
+    return result;
+  }
+  // Another encoding, or bytes that are not all UTF-8: decoded as a whole.
+  return ReadNetscapeBookmarks(std::string(arrivals.Bytes()));
+}
 
 }  // namespace linkshelf

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "exchange/TextArena.h"
+#include "store/FileIO.h"
 
 // Reads the HTML bookmark files that browsers export ("Netscape bookmark
 // files"): Firefox, the Chromium family, Netscape itself, and the shape our
@@ -53,8 +55,9 @@ struct NetscapeImport {
   std::string rootCategory;
   SourceEncoding encoding = SourceEncoding::Utf8;
   // What the bookmarks' views show: the document as read (decoded, when it
-  // had to be), and the names and addresses that differ from their source
-  // text. They make the import movable, not copyable.
+  // had to be; among the texts when it was read from a file), and the names
+  // and addresses that differ from their source text. They make the import
+  // movable, not copyable.
   std::unique_ptr<const std::string> document;
   TextArena texts;
 };
@@ -97,5 +100,20 @@ NetscapeImport ReadNetscapeBookmarks(std::string_view bytes);
 inline NetscapeImport ReadNetscapeBookmarks(const char* bytes) {
   return ReadNetscapeBookmarks(std::string_view(bytes));
 }
+
+// The file at `path` read as ReadWholeFile reads it and its bookmarks as
+// ReadNetscapeBookmarks reads them, the same result, but the bytes are
+// scanned as they come in, while the rest is read on a thread of its own
+// (`piece` bytes at a time). `read` tells how the reading went, as
+// ReadWholeFile would have told it (its bytes left empty); when it is not
+// Ok, the import is empty.
+// ReadNetscapeBookmarks on valid UTF-8 without a byte-order mark, the scan
+// parted at byte `at` as ReadNetscapeBookmarkFile may part a file's: the
+// part from `at` on scanned first, on its own. The result is the same
+// wherever `at` falls; a test shows it at every byte.
+NetscapeImport ReadNetscapeBookmarksParted(std::string_view bytes, std::size_t at);
+inline constexpr std::size_t kBookmarkFilePiece = 256 * 1024;
+NetscapeImport ReadNetscapeBookmarkFile(const std::filesystem::path& path, ReadResult& read,
+                                        std::size_t piece = kBookmarkFilePiece);
 
 }  // namespace linkshelf

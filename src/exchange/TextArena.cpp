@@ -19,4 +19,15 @@ std::string_view TextArena::Keep(std::string_view text) {
   return {at, text.size()};
 }
 
+void TextArena::Adopt(std::unique_ptr<char[]> block) {
+  // In front, so that the last block, the one with room, stays last.
+  blocks_.insert(blocks_.begin(), std::move(block));
+}
+
+void TextArena::Take(TextArena&& other) {
+  for (auto& block : other.blocks_) Adopt(std::move(block));
+  other.blocks_.clear();
+  other.used_ = other.capacity_ = 0;
+}
+
 }  // namespace linkshelf

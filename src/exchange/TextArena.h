@@ -22,6 +22,10 @@ class TextArena {
 
   // A copy of `text` held here.
   std::string_view Keep(std::string_view text);
+  // A block of texts made elsewhere, held here from now on.
+  void Adopt(std::unique_ptr<char[]> block);
+  // Every text of `other`, held here from now on.
+  void Take(TextArena&& other);
 
  private:
   static constexpr std::size_t kBlockBytes = 1 << 20;

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "exchange/NetscapeReader.h"
+#include "support/Files.h"
 
 namespace linkshelf {
 namespace {
@@ -238,6 +241,108 @@ TEST(NetscapeReader, SurvivesAHundredThousandNestedFolders) {
               return t;
             }());
   EXPECT_EQ(result.folders.size(), static_cast<std::size_t>(kDepth));
+}
+
+// Everything an import holds, as one text to compare.
+std::string Dump(const NetscapeImport& import) {
+  std::ostringstream out;
+  out << "root " << import.rootCategory << " encoding " << static_cast<int>(import.encoding) << "\n";
+  for (const auto& b : import.bookmarks)
+    out << "[" << b.category << "|" << b.name << "|" << b.address << "|" << b.addDate << "]\n";
+  for (const auto& f : import.folders) out << "folder " << f << "\n";
+  for (const auto& s : import.skipped)
+    out << "skipped " << s.category << "|" << s.name << "|" << s.address << "|" << s.reason << "\n";
+  return out.str();
+}
+
+// Read from a file, the bytes are scanned piece by piece as they come in:
+// whichever byte a piece ends at (inside a tag, a quote, a comment, a
+// character, a byte-order mark or the head that names the charset), the
+// import is the one the whole bytes give.
+TEST(NetscapeReader, AFileReadInPiecesGivesWhatItsWholeBytesGive) {
+  std::string many = "<meta charset=\"UTF-8\"><H1>Menu</H1><DL><p>";
+  for (int i = 0; i < 3000; ++i)
+    many += "<DT><H3>F" + std::to_string(i % 7) + "</H3><DL><p><DT><A HREF=\"https://e.example/" + std::to_string(i) +
+            "?a=1&amp;b=2\" ADD_DATE=\"16000" + std::to_string(i) + "\">caf\xC3\xA9 #" + std::to_string(i) +
+            "</A>\n</DL><p>";
+  many += "</DL>";
+  const std::string validBody = "<A HREF=\"u\">caf\xC3\xA9</A>";
+  const std::vector<std::pair<const char*, std::string>> documents = {
+      {"folders, references, comments, quotes holding '>', bare values",
+       "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<!-- a <A HREF=\"no\">comment</A> -->\n<TITLE>T</TITLE>"
+       "<DL><p><DT><H3 ADD_DATE=\"1\">News &amp; Weather</H3><DL><p>"
+       "<DT><A HREF=\"https://a.example/?q=>\" ADD_DATE=1600000000 ICON='x>y'>  Daily\n  news </A>"
+       "<DT><A HREF=place:sort=8>Most</A><DT><A NAME=x>none</A>"
+       "<DT><A HREF='https://b.example/'>a &lt; b</A></DL><p>"
+       "<DT><A HREF=\"https://c.example/\">c</A></DL>"},
+      {"a comment that never ends", "<A HREF=\"1\">a</A><!-- <A HREF=\"2\">b</A>"},
+      {"a tag never closed", "<A HREF=\"1\">a</A><A HREF=\"2"},
+      {"a name to the end", "<A HREF=\"1\">a"},
+      {"a lone '<' at the end", "<A HREF=\"1\">a<"},
+      {"a '</' at the end", "<A HREF=\"1\">a</"},
+      {"a '<!' at the end", "<A HREF=\"1\">a<!"},
+      {"a '<!-' at the end", "<A HREF=\"1\">a<!-"},
+      {"'<' that starts no tag", "<A HREF=\"1\">a < b <3 </ c</A>"},
+      {"a byte-order mark", "\xEF\xBB\xBF<meta charset=windows-1252>" + validBody},
+      {"Windows-1252 declared", "<META CONTENT=\"text/html; charset=windows-1252\">" + validBody},
+      {"Windows-1252 declared after a long comment",
+       "<!--" + std::string(5000, '-') + "--><meta charset=windows-1252>" + validBody},
+      {"a byte UTF-8 cannot hold, undeclared", "<A HREF=\"u\">caf\xC3\xA9</A><A HREF=\"v\">caf\xE9</A>"},
+      {"a byte UTF-8 cannot hold, declared UTF-8", "<meta charset=utf-8><A HREF=\"u\">caf\xC3\xA9 \x80</A>"},
+      {"three thousand bookmarks", many},
+  };
+  const auto folder = std::filesystem::temp_directory_path() /
+                      ("linkshelf-reader-pieces-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  const auto path = folder / "bookmarks.html";
+  for (const auto& [what, html] : documents) {
+    testing_support::WriteFile(path, html);
+    const std::string expected = Dump(ReadNetscapeBookmarks(html));
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{64},
+                                    std::size_t{4096}, kBookmarkFilePiece}) {
+      ReadResult read;
+      const NetscapeImport import = ReadNetscapeBookmarkFile(path, read, piece);
+      EXPECT_EQ(read.status, ReadStatus::Ok) << what << ", pieces of " << piece;
+      EXPECT_EQ(Dump(import), expected) << what << ", pieces of " << piece;
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// A large file's scan is parted in two, the second part scanned on its
+// own first, not knowing which folders are open where it starts. Wherever
+// the parting falls (between folders, inside one, a comment, a tag, a name,
+// where surplus closers follow), the import is the one a single scan gives.
+TEST(NetscapeReader, AScanPartedAnywhereGivesWhatOneScanGives) {
+  const std::vector<std::string> documents = {
+      "<TITLE>T</TITLE><DL><p><DT><H3>Outer</H3><DL><p><DT><A HREF=\"1\">a</A>\n<DT><H3>Inner</H3>\n<DL><p>"
+      "<DT><A HREF=\"2\" ADD_DATE=\"7\">b &amp; c</A><DT><A HREF=place:x>q</A></DL><p>\n<DT><A HREF=\"3\">d</A>"
+      "<!-- <DT><A HREF=\"no\">no</A> --></DL><p><DT><A HREF=\"4\">e</A><DT><H3>Inner</H3><DL>"
+      "<DT><A HREF=5>f</A></DL><DT><A NAME=x>none</A></DL><H1>Late</H1><DT><A HREF=6>g</A>",
+      "<DL><DT><H3>A</H3><DL><DT><H3>B</H3><DL><DT><A HREF=1>x</A></DL></DL></DL></DL></DL><DT><A HREF=2>y</A>"
+      "<DL><DT><A HREF=3>z</A><DT><H3>C</H3><DL><DT><A HREF=4>w</A>",
+      "<H3>Heading</H3><DT><DL><DT><A HREF=1>a <DT> b</A><DT><A HREF=2>c</DL><DT><A HREF=3>d</A>",
+  };
+  for (const std::string& html : documents) {
+    const std::string expected = Dump(ReadNetscapeBookmarks(html));
+    for (std::size_t at = 0; at <= html.size(); ++at)
+      EXPECT_EQ(Dump(ReadNetscapeBookmarksParted(html, at)), expected) << "parted at " << at << ": " << html;
+  }
+}
+
+// A file that cannot be read is told of as a whole read tells it.
+TEST(NetscapeReader, AFileThatCannotBeReadIsToldAsAWholeReadTellsIt) {
+  const auto folder = std::filesystem::temp_directory_path() / "linkshelf-reader-unreadable";
+  std::filesystem::create_directories(folder);
+  for (const auto& path : {folder / "missing.html", folder}) {
+    const ReadResult whole = ReadWholeFile(path);
+    ReadResult read;
+    const NetscapeImport import = ReadNetscapeBookmarkFile(path, read, 1);
+    EXPECT_EQ(read.status, whole.status) << path;
+    EXPECT_EQ(read.error, whole.error) << path;
+    EXPECT_NE(read.status, ReadStatus::Ok) << path;
+    EXPECT_TRUE(import.bookmarks.empty()) << path;
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -204,10 +204,15 @@ void FileCommands::mnuImpNetBook_Click() {
 
 void FileCommands::ImportNetscapeBookmark(const std::string& path) {
   ProgressScope progress(progress_, "Importing " + FileNameOf(path));
-  std::optional<std::string> bytes = ReadSource(progress, path, "Nothing was imported.");
-  if (!bytes || !progress.Continue(1, kSteps)) return;
-  NetscapeImport imported = ReadNetscapeBookmarks(std::move(*bytes));
-  if (!progress.Continue(2, kSteps)) return;
+  // Read and scanned in one go: the file is scanned while it is being read.
+  ReadResult read;
+  NetscapeImport imported = ReadNetscapeBookmarkFile(path, read);
+  if (read.status != ReadStatus::Ok) {
+    progress.Close();
+    ReportUnreadable(path, WhyUnreadable(read), "Nothing was imported.");
+    return;
+  }
+  if (!progress.Continue(1, kSteps) || !progress.Continue(2, kSteps)) return;
 
   const std::string today = main_.Ports().clock.ShortDate();
   std::vector<RecordView> records;
