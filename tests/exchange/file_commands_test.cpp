@@ -374,6 +374,29 @@ TEST_F(FileCommandsTest, MergeOfACodePageFileIntoAUtf8File) {
   EXPECT_TRUE(charset::IsValidUtf8(ReadFile(Data())));
 }
 
+// A large file's later lines are read on a second thread: the records on
+// both sides of where it takes over, and a byte near the end that makes
+// the whole file Windows-1252, come out as one reading of the file gives.
+TEST_F(FileCommandsTest, MergeOfALargeFileTakesEveryRecordInOrder) {
+  std::string lines;
+  for (int i = 0; lines.size() < (5u << 20) / 2; ++i)
+    lines += "Cat" + std::to_string(i % 50) + ">>Name " + std::to_string(i) + ">http://site.example/page/" +
+             std::to_string(i) + "?q=1>A description of some length>1/2/99>1/1/99>>>>\r\n";
+  const std::string head = "Cat0?>>\r\nLinks-\r\n";
+  for (const std::string& other : {head + lines, head + lines + "Cat1>>Caf\xE9>http://c.example/>>>1/1/99>>>>\r\n"}) {
+    UseData("-Links-\r\n");
+    WriteFile(dir.path() / "Large.bkm", other);
+    ASSERT_TRUE(Run("mnuFileMerge", (dir.path() / "Large.bkm").string()));
+    const std::string text = charset::IsValidUtf8(other) ? other : charset::DecodeWindows1252ToUtf8(other);
+    std::vector<Record> records = RecordsAfterDivider(text);
+    for (Record& record : records) record.lastVisit.clear();
+    std::string expected = "-Links-\r\n";
+    AddBookmarksToText(expected, records, {BatchSource::Outside, FileEncoding::Utf8});
+    EXPECT_EQ(ReadFile(Data()), expected) << other.size() << " bytes";
+    dialogs.messages.clear();
+  }
+}
+
 TEST_F(FileCommandsTest, MergeOfAFileWithoutBookmarksAddsNothing) {
   UseData(kTwoBookmarks);
   for (const std::string other : {"-Links-\r\n", "", "Lonely?>>\r\nLinks-\r\n",

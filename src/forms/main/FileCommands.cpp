@@ -2,7 +2,10 @@
 
 #include "store/TextEncoding.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "exchange/Charset.h"
@@ -13,6 +16,7 @@
 #include "store/FileIO.h"
 #include "store/FileLock.h"
 #include "store/Readers.h"
+#include "store/Record.h"
 #include "store/SettingKeys.h"
 #include "store/Text.h"
 
@@ -24,6 +28,68 @@ constexpr const char* kErrorTitle = "Error";
 constexpr const char* kSummaryTitle = "Linkshelf";
 
 std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// The records of the lines of `lines`, as RecordViewsAfterDivider makes
+// them of the lines after the divider.
+void AppendRecordViews(std::string_view lines, std::vector<RecordView>& records) {
+  ForEachLine(lines, [&](std::string_view line) {
+    if (const auto record = ParseRecordView(line))
+      records.push_back(*record);
+    else if (HoldsCategoryEnd(line))
+      records.emplace_back();
+  });
+}
+
+// RecordViewsAfterDivider of `text` when it is valid UTF-8 (false, and no
+// records, when it is not). A large file's later lines are read on a second
+// thread, which checks the UTF-8 first: the earlier part it leaves this
+// thread is the larger by about what that check costs.
+bool RecordViewsOfUtf8(std::string_view text, std::vector<RecordView>& records) {
+  constexpr std::size_t kSmallestPart = 1 << 20;
+  std::size_t afterDivider = std::string_view::npos;
+  ForEachLine(text, [&](std::string_view line) {
+    if (line != kDivider) return true;
+    // Where ForEachLine goes on: past the line's CR, and its LF.
+    const std::size_t end = static_cast<std::size_t>(line.data() - text.data()) + line.size();
+    afterDivider = std::min(text.size(), end + (end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1));
+    return false;
+  });
+  std::size_t part = text.size();  // where the later part begins: a line's start
+  if (afterDivider != std::string_view::npos && text.size() - afterDivider >= 2 * kSmallestPart) {
+    const std::size_t cr = text.find('\r', afterDivider + (text.size() - afterDivider) / 8 * 5);
+    if (cr != std::string_view::npos) part = cr + (cr + 1 < text.size() && text[cr + 1] == '\n' ? 2 : 1);
+  }
+  if (part == text.size()) {
+    if (!charset::IsValidUtf8(text)) return false;
+    records = RecordViewsAfterDivider(text);
+    return true;
+  }
+  std::vector<RecordView> later;
+  bool valid = false;
+  const auto readLater = [&] {
+    valid = charset::IsValidUtf8(text);
+    if (valid) {
+      later.reserve((text.size() - part) / 128);
+      AppendRecordViews(text.substr(part), later);
+    }
+  };
+  {
+    std::jthread worker;
+    try {
+      worker = std::jthread(readLater);
+    } catch (const std::system_error&) {
+      readLater();  // no thread to be had: this one reads it all
+    }
+    records.reserve((text.size() - afterDivider) / 128);
+    AppendRecordViews(text.substr(afterDivider, part - afterDivider), records);
+  }
+  if (!valid) {
+    records.clear();
+    return false;
+  }
+  records.insert(records.end(), later.begin(), later.end());
+  return true;
+}
 
 }  // namespace
 
@@ -53,13 +119,6 @@ constexpr int kSteps = 3;
 // Why a file the user chose could not be read, in words for the message.
 std::string WhyUnreadable(const ReadResult& read) {
   return read.status == ReadStatus::Missing ? "there is no such file" : read.error;
-}
-
-// The bytes of a file written in either of the two encodings a data file
-// can have, as UTF-8.
-std::string AsUtf8(std::string bytes) {
-  if (charset::IsValidUtf8(bytes)) return bytes;
-  return charset::DecodeWindows1252ToUtf8(bytes);
 }
 
 }  // namespace
@@ -179,8 +238,12 @@ void FileCommands::MergeFile(const std::string& path) {
   // the file in use with itself adds each bookmark it held once.
   std::optional<std::string> bytes = ReadSource(progress, path, "Nothing was merged.");
   if (!bytes || !progress.Continue(1, kSteps)) return;
-  const std::string text = AsUtf8(std::move(*bytes));
-  std::vector<RecordView> records = RecordViewsAfterDivider(text);
+  std::string text = std::move(*bytes);
+  std::vector<RecordView> records;
+  if (!RecordViewsOfUtf8(text, records)) {
+    text = charset::DecodeWindows1252ToUtf8(text);
+    records = RecordViewsAfterDivider(text);
+  }
   // The add routine has no last-visit field: a merged bookmark is not yet visited.
   for (RecordView& record : records) record.lastVisit = {};
   if (!progress.Continue(2, kSteps)) return;
