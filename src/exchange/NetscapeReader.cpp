@@ -411,6 +411,10 @@ struct Halves {
 
 // A second half smaller than this is not worth the thread's while.
 constexpr std::size_t kSmallestHalf = 64 * 1024;
+// Measured on two cores: a file of 1.8 MB (10,000 bookmarks) is read and
+// scanned no sooner on two threads than on one, 5.6 MB in two thirds of the
+// time and 18 MB in well under that.
+constexpr std::size_t kPiecesWorthAThread = 16;
 
 class Scanner final {
  public:
@@ -883,9 +887,11 @@ NetscapeImport ReadNetscapeBookmarkFile(const std::filesystem::path& path, ReadR
   piece = std::max<std::size_t>(piece, 1);
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(path, error);
-  // A file of one piece has nothing to read meanwhile; one that cannot be
-  // sized is told of as a whole read tells it.
-  if (error || size <= piece || size > ReadLimit()) return whole();
+  // A file that cannot be sized is told of as a whole read tells it.
+  if (error || size > ReadLimit()) return whole();
+  // A file of a few pieces is read whole: waking the other thread for each
+  // would cost more than the reading that the scan does not wait for.
+  if (size < kPiecesWorthAThread * piece) return whole();
 
   // A little room for a file that grows meanwhile; one that outgrows it is
   // read again, whole.
