@@ -1,6 +1,7 @@
 // Fuzz target of the browser bookmark file reader: any bytes must be read
 // without a crash, a hang or a sanitizer report, and everything read must be
-// text a data-file record can be built from.
+// text a data-file record can be built from. A scan parted anywhere, as a
+// large file's is, must find what the one scan finds.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,23 @@ bool IsCleanText(std::string_view text) {
   return true;
 }
 
+bool Same(const linkshelf::NetscapeImport& a, const linkshelf::NetscapeImport& b) {
+  if (a.rootCategory != b.rootCategory || a.folders != b.folders || a.bookmarks.size() != b.bookmarks.size() ||
+      a.skipped.size() != b.skipped.size())
+    return false;
+  for (std::size_t i = 0; i < a.bookmarks.size(); ++i) {
+    const auto& x = a.bookmarks[i];
+    const auto& y = b.bookmarks[i];
+    if (x.category != y.category || x.name != y.name || x.address != y.address || x.addDate != y.addDate) return false;
+  }
+  for (std::size_t i = 0; i < a.skipped.size(); ++i) {
+    const auto& x = a.skipped[i];
+    const auto& y = b.skipped[i];
+    if (x.category != y.category || x.name != y.name || x.address != y.address || x.reason != y.reason) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -34,5 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!IsCleanText(result.rootCategory) || result.rootCategory.empty()) __builtin_trap();
   for (const auto& folder : result.folders)
     if (folder.empty() || !IsCleanText(folder)) __builtin_trap();
+  // Parted only where the scan is over the bytes as they stand.
+  if (result.encoding == linkshelf::SourceEncoding::Utf8 && linkshelf::charset::IsValidUtf8(bytes) &&
+      bytes.substr(0, 3) != "\xEF\xBB\xBF")
+    for (std::size_t k = 1; k < 8; ++k)
+      if (!Same(linkshelf::ReadNetscapeBookmarksParted(bytes, size * k / 8), result)) __builtin_trap();
   return 0;
 }
