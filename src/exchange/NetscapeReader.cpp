@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -347,6 +348,17 @@ class Arrivals {
       const std::lock_guard lock(mutex_);
       outcome_ = std::move(outcome);
       valid_ = valid;
+      ended_ = true;
+    }
+    arrived_.notify_one();
+  }
+
+  // On the reading thread, when it cannot go on (no memory): the file is
+  // then read again, whole, on the scanning thread.
+  void GiveUp() {
+    {
+      const std::lock_guard lock(mutex_);
+      overflowed_ = true;
       ended_ = true;
     }
     arrived_.notify_one();
@@ -903,15 +915,26 @@ NetscapeImport ReadNetscapeBookmarkFile(const std::filesystem::path& path, ReadR
     std::jthread reader;
     try {
       reader = std::jthread([&] {
-        arrivals.Read(path, piece);
-        if (arrivals.Valid())
-          halves.ScanSecondHalf(arrivals.Bytes());
-        else
-          halves.Done(nullptr);
+        try {
+          arrivals.Read(path, piece);
+        } catch (const std::bad_alloc&) {
+          arrivals.GiveUp();
+        }
+        try {
+          if (arrivals.Valid()) return halves.ScanSecondHalf(arrivals.Bytes());
+        } catch (const std::bad_alloc&) {
+        }
+        halves.Done(nullptr);  // the first scan goes on alone
       });
     } catch (const std::system_error&) {
       arrivals.Read(path, piece);  // no thread to be had: read first, then scan
     }
+    // However this thread leaves, the second half is called off before the
+    // reading thread is waited for.
+    struct CallOff {
+      Halves& halves;
+      ~CallOff() { halves.calledOff.store(true, std::memory_order_relaxed); }
+    } callOff{halves};
     // The encoding as ReadNetscapeBookmarks chooses it, from the head of the
     // file. Unless the head names another, the scan goes ahead as UTF-8, and
     // is kept only when the whole file turns out to be valid UTF-8.
@@ -928,8 +951,6 @@ NetscapeImport ReadNetscapeBookmarkFile(const std::filesystem::path& path, ReadR
         halves.wanted.store(true, std::memory_order_release);
       }
       first.Scan();
-      halves.calledOff.store(true, std::memory_order_relaxed);  // if it is still at it
-      reader = {};  // joined: the reading has ended, the second half is done with
       result = first.Result(SourceEncoding::Utf8);
       scanned = true;
     }
