@@ -333,14 +333,23 @@ TEST(NetscapeReader, AScanPartedAnywhereGivesWhatOneScanGives) {
 TEST(NetscapeReader, AFileThatCannotBeReadIsToldAsAWholeReadTellsIt) {
   const auto folder = std::filesystem::temp_directory_path() / "linkshelf-reader-unreadable";
   std::filesystem::create_directories(folder);
-  for (const auto& path : {folder / "missing.html", folder}) {
+  // Sized but not opened (read in pieces, so not by a whole read), unless
+  // the test runs with the rights to read any file.
+  const auto locked = folder / "locked.html";
+  testing_support::WriteFile(locked, "<A HREF=\"u\">n</A>");
+  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  for (const auto& path : {folder / "missing.html", folder, locked}) {
     const ReadResult whole = ReadWholeFile(path);
     ReadResult read;
     const NetscapeImport import = ReadNetscapeBookmarkFile(path, read, 1);
     EXPECT_EQ(read.status, whole.status) << path;
     EXPECT_EQ(read.error, whole.error) << path;
-    EXPECT_NE(read.status, ReadStatus::Ok) << path;
-    EXPECT_TRUE(import.bookmarks.empty()) << path;
+    if (path != locked) {
+      EXPECT_NE(read.status, ReadStatus::Ok) << path;
+    }
+    if (read.status != ReadStatus::Ok) {
+      EXPECT_TRUE(import.bookmarks.empty()) << path;
+    }
   }
   std::filesystem::remove_all(folder);
 }
