@@ -104,16 +104,18 @@ inline NetscapeImport ReadNetscapeBookmarks(const char* bytes) {
 // The file at `path` read as ReadWholeFile reads it and its bookmarks as
 // ReadNetscapeBookmarks reads them, the same result, but the bytes are
 // scanned as they come in, while the rest is read on a thread of its own
-// (`piece` bytes at a time). `read` tells how the reading went, as
+// (`piece` bytes at a time; a file of fewer than sixteen pieces is read
+// whole, on this one). `read` tells how the reading went, as
 // ReadWholeFile would have told it (its bytes left empty); when it is not
 // Ok, the import is empty.
+inline constexpr std::size_t kBookmarkFilePiece = 256 * 1024;
+NetscapeImport ReadNetscapeBookmarkFile(const std::filesystem::path& path, ReadResult& read,
+                                        std::size_t piece = kBookmarkFilePiece);
+
 // ReadNetscapeBookmarks on valid UTF-8 without a byte-order mark, the scan
 // parted at byte `at` as ReadNetscapeBookmarkFile may part a file's: the
 // part from `at` on scanned first, on its own. The result is the same
 // wherever `at` falls; a test shows it at every byte.
 NetscapeImport ReadNetscapeBookmarksParted(std::string_view bytes, std::size_t at);
-inline constexpr std::size_t kBookmarkFilePiece = 256 * 1024;
-NetscapeImport ReadNetscapeBookmarkFile(const std::filesystem::path& path, ReadResult& read,
-                                        std::size_t piece = kBookmarkFilePiece);
 
 }  // namespace linkshelf

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -59,18 +60,24 @@ bool RecordViewsOfUtf8(std::string_view text, std::vector<RecordView>& records) 
     const std::size_t cr = text.find('\r', afterDivider + (text.size() - afterDivider) / 8 * 5);
     if (cr != std::string_view::npos) part = cr + (cr + 1 < text.size() && text[cr + 1] == '\n' ? 2 : 1);
   }
-  if (part == text.size()) {
+  const auto oneThread = [&] {
     if (!charset::IsValidUtf8(text)) return false;
     records = RecordViewsAfterDivider(text);
     return true;
-  }
+  };
+  if (part == text.size()) return oneThread();
   std::vector<RecordView> later;
   bool valid = false;
+  bool outOfMemory = false;  // on the second thread: this one then reads it all
   const auto readLater = [&] {
-    valid = charset::IsValidUtf8(text);
-    if (valid) {
-      later.reserve((text.size() - part) / 128);
-      AppendRecordViews(text.substr(part), later);
+    try {
+      valid = charset::IsValidUtf8(text);
+      if (valid) {
+        later.reserve((text.size() - part) / 128);
+        AppendRecordViews(text.substr(part), later);
+      }
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
     }
   };
   {
@@ -82,6 +89,11 @@ bool RecordViewsOfUtf8(std::string_view text, std::vector<RecordView>& records) 
     }
     records.reserve((text.size() - afterDivider) / 128);
     AppendRecordViews(text.substr(afterDivider, part - afterDivider), records);
+  }
+  if (outOfMemory) {
+    records.clear();
+    later = {};
+    return oneThread();
   }
   if (!valid) {
     records.clear();
