@@ -44,6 +44,13 @@ TEST(DuplicateHash, IsTheHashOfTheAddressKey) {
       "http://a.example/\r"};
   for (const char* address : cases) ExpectHashOfKey(address);
   ExpectHashOfKey(std::string("http://a.exam\0ple/x", 19));
+  // Around the 64-byte blocks: a host that fills the first, an address of
+  // exactly one block whose "/" starts the second, and longer ones.
+  for (const std::size_t host : {48u, 56u, 57u, 58u, 64u, 120u}) {
+    ExpectHashOfKey("http://" + std::string(host, 'h'));
+    ExpectHashOfKey("http://" + std::string(host, 'h') + "/Path%7e");
+    ExpectHashOfKey("https://h/" + std::string(host, 'p') + "%41");
+  }
 }
 
 TEST(DuplicateHash, IsTheHashOfTheAddressKeyForRandomAddresses) {
