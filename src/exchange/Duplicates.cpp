@@ -9,6 +9,7 @@
 #include <map>
 #include <stdexcept>
 #include <system_error>
+#include <tuple>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -244,8 +245,11 @@ constexpr std::uint64_t kTagBits = 0x7FFFFFFF00000000ull;
 inline std::uint64_t TagOf(std::uint64_t hash) { return (hash >> 33) << 32; }
 
 // One part of the table: its records, in file order, each looked for among
-// the addresses before it. Gives the number of groups in the part.
-std::size_t FillPart(std::string_view text, std::vector<Stretch>& stretches, std::size_t part) {
+// the addresses before it. Gives the number of groups in the part, and of
+// the records in them.
+std::pair<std::size_t, std::size_t> FillPart(std::string_view text, std::vector<Stretch>& stretches,
+                                             std::size_t part) {
+  std::size_t held = 0;
   std::size_t count = 0;
   for (const Stretch& s : stretches) count += s.parts[part].size();
   std::size_t size = 64;
@@ -286,16 +290,18 @@ std::size_t FillPart(std::string_view text, std::vector<Stretch>& stretches, std
       }
       if ((table[at] & kGroup) != 0) {
         groups[i] = static_cast<std::uint32_t>(table[at]);
+        ++held;
       } else {
         const auto group = static_cast<std::uint32_t>(firstOf.size());
         firstOf.push_back(first);
         table[at] = kGroup | tag | group;
         stretches[first >> kPlaceBits].groups[part][first & ((1u << kPlaceBits) - 1)] = group;
         groups[i] = group;
+        held += 2;
       }
     }
   }
-  return firstOf.size();
+  return {firstOf.size(), held};
 }
 
 }  // namespace
@@ -320,7 +326,8 @@ DuplicateList DuplicateSearch::Run(std::shared_ptr<const void> owner, std::strin
 
   std::array<std::size_t, kMaxParts> groupsIn{};
   std::latch swept(static_cast<std::ptrdiff_t>(count));
-  const auto fill = [&](std::size_t t) { groupsIn[t] = FillPart(text, stretches, t); };
+  std::array<std::size_t, kMaxParts> heldIn{};
+  const auto fill = [&](std::size_t t) { std::tie(groupsIn[t], heldIn[t]) = FillPart(text, stretches, t); };
   {
     std::vector<std::size_t> here{0};  // the stretches and parts this thread does
     std::vector<std::jthread> workers;
@@ -356,6 +363,13 @@ DuplicateList DuplicateSearch::Run(std::shared_ptr<const void> owner, std::strin
   };
   std::vector<Held> held;
   std::vector<std::uint32_t> sizes;
+  std::size_t allHeld = 0, allGroups = 0;
+  for (std::size_t p = 0; p < count; ++p) {
+    allHeld += heldIn[p];
+    allGroups += groupsIn[p];
+  }
+  held.reserve(allHeld);
+  sizes.reserve(allGroups);
   std::array<std::vector<std::uint32_t>, kMaxParts> rank;  // each part's groups' numbers in the list
   for (std::size_t p = 0; p < count; ++p) rank[p].assign(groupsIn[p], kNone);
   const auto take = [&](std::size_t part, std::uint32_t group, const Keyed& record) {
