@@ -9,8 +9,8 @@
 #include <map>
 #include <stdexcept>
 #include <system_error>
-#include <tuple>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -210,7 +210,9 @@ void SweepWith(std::string_view text, Stretch& s, std::size_t parts) {
   s.ascii = !other;
 }
 
-__attribute__((flatten)) void SweepPlain(std::string_view text, Stretch& s, std::size_t parts) { SweepWith<PlainBlocks>(text, s, parts); }
+__attribute__((flatten)) void SweepPlain(std::string_view text, Stretch& s, std::size_t parts) {
+  SweepWith<PlainBlocks>(text, s, parts);
+}
 
 #if defined(__x86_64__)
 // Flattened, so that the sweep and the blocks are compiled for it as one.
@@ -247,8 +249,7 @@ inline std::uint64_t TagOf(std::uint64_t hash) { return (hash >> 33) << 32; }
 // One part of the table: its records, in file order, each looked for among
 // the addresses before it. Gives the number of groups in the part, and of
 // the records in them.
-std::pair<std::size_t, std::size_t> FillPart(std::string_view text, std::vector<Stretch>& stretches,
-                                             std::size_t part) {
+std::pair<std::size_t, std::size_t> FillPart(std::string_view text, std::vector<Stretch>& stretches, std::size_t part) {
   std::size_t held = 0;
   std::size_t count = 0;
   for (const Stretch& s : stretches) count += s.parts[part].size();

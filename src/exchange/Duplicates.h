@@ -28,7 +28,7 @@ struct DuplicateEntry {
 };
 
 struct DuplicateGroup {
-  std::string_view address;                // as the group's first bookmark stores it
+  std::string_view address;                 // as the group's first bookmark stores it
   std::span<const DuplicateEntry> entries;  // in file order
 };
 

@@ -130,13 +130,26 @@ void ExpectAsReference(const DuplicateList& found, std::string_view text) {
 std::string RandomFile(std::mt19937& random, std::size_t lines) {
   const auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
   const std::vector<std::string> addresses = {
-      "http://paper.example/", "HTTP://Paper.Example:80", "http://paper.example", "http://paper.example/%7Ea",
-      "http://paper.example/~a", "https://lexa.example/a/b?c", "https://lexa.example:443/a/b?c",
-      "https://LEXA.example/a/b?c", "https://lexa.example/A/b?c", "mailto:x@example", "MAILTO:x@example",
-      "file:///home/x", "not a url", "Not a url", "http://h\xC3\xA9.example/", "http://a.example?q",
-      "http://a.example/?q", "https://www.a-rather-long-host-name.example/with/a/long/path/that/crosses/blocks"};
-  const std::vector<std::string> texts = {"", "a", "News", "A>B", "Caf\xC3\xA9", "x y z", std::string(40, 'c'),
-                                          std::string(63, 'd'), std::string(70, 'e')};
+      "http://paper.example/",
+      "HTTP://Paper.Example:80",
+      "http://paper.example",
+      "http://paper.example/%7Ea",
+      "http://paper.example/~a",
+      "https://lexa.example/a/b?c",
+      "https://lexa.example:443/a/b?c",
+      "https://LEXA.example/a/b?c",
+      "https://lexa.example/A/b?c",
+      "mailto:x@example",
+      "MAILTO:x@example",
+      "file:///home/x",
+      "not a url",
+      "Not a url",
+      "http://h\xC3\xA9.example/",
+      "http://a.example?q",
+      "http://a.example/?q",
+      "https://www.a-rather-long-host-name.example/with/a/long/path/that/crosses/blocks"};
+  const std::vector<std::string> texts = {
+      "", "a", "News", "A>B", "Caf\xC3\xA9", "x y z", std::string(40, 'c'), std::string(63, 'd'), std::string(70, 'e')};
   const std::vector<std::string> ends = {"\r\n", "\r\n", "\r\n", "\r\n", "\r", "\n\r\n"};
   std::string text;
   std::string last;
@@ -145,11 +158,11 @@ std::string RandomFile(std::mt19937& random, std::size_t lines) {
     switch (random() % 12) {
       case 0: line = pick(texts) + "?>>"; break;
       case 1: line = "Links-"; break;
-      case 2: line = pick(texts) + ">" + pick(texts); break;            // no ">>"
-      case 3: line = pick(texts) + ">>" + pick(texts); break;           // no name's end
-      case 4: line = pick(texts) + ">>" + pick(texts) + ">"; break;     // no address
-      case 5: line = pick(texts) + ">>" + pick(texts) + ">>a>>>>"; break;  // an empty address
-      case 6: line = last; break;                                          // the line before again
+      case 2: line = pick(texts) + ">" + pick(texts); break;                           // no ">>"
+      case 3: line = pick(texts) + ">>" + pick(texts); break;                          // no name's end
+      case 4: line = pick(texts) + ">>" + pick(texts) + ">"; break;                    // no address
+      case 5: line = pick(texts) + ">>" + pick(texts) + ">>a>>>>"; break;              // an empty address
+      case 6: line = last; break;                                                      // the line before again
       case 7: line = pick(texts) + ">>" + pick(texts) + ">" + pick(addresses); break;  // no end after it
       default:
         line = pick(texts) + ">>" + pick(texts) + ">" + pick(addresses) + ">" + pick(texts) + ">1/2/20>1/1/20>>>>";
