@@ -5,8 +5,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <latch>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -328,15 +330,33 @@ DuplicateList DuplicateSearch::Run(std::shared_ptr<const void> owner, std::strin
   std::array<std::size_t, kMaxParts> groupsIn{};
   std::latch swept(static_cast<std::ptrdiff_t>(count));
   std::array<std::size_t, kMaxParts> heldIn{};
-  const auto fill = [&](std::size_t t) { std::tie(groupsIn[t], heldIn[t]) = FillPart(text, stretches, t); };
+  // A failure on any thread (memory running out) still lets every other
+  // one past the latch, and is thrown here once all are done.
+  std::exception_ptr failure;
+  std::mutex failureLock;
+  const auto guarded = [&](auto&& work) {
+    try {
+      work();
+    } catch (...) {
+      const std::lock_guard lock(failureLock);
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  const auto sweep = [&](std::size_t t) {
+    guarded([&] { Sweep(text, stretches[t], count); });
+    swept.count_down();
+  };
+  const auto fill = [&](std::size_t t) {
+    guarded([&] { std::tie(groupsIn[t], heldIn[t]) = FillPart(text, stretches, t); });
+  };
   {
     std::vector<std::size_t> here{0};  // the stretches and parts this thread does
     std::vector<std::jthread> workers;
+    workers.reserve(count - 1);  // so that only the start of a thread can fail below
     for (std::size_t t = 1; t < count; ++t) {
       try {
         workers.emplace_back([&, t] {
-          Sweep(text, stretches[t], count);
-          swept.count_down();
+          sweep(t);
           swept.wait();
           fill(t);
         });
@@ -344,13 +364,11 @@ DuplicateList DuplicateSearch::Run(std::shared_ptr<const void> owner, std::strin
         here.push_back(t);  // no thread to be had: this one does it
       }
     }
-    for (const std::size_t t : here) {
-      Sweep(text, stretches[t], count);
-      swept.count_down();
-    }
+    for (const std::size_t t : here) sweep(t);
     swept.wait();
     for (const std::size_t t : here) fill(t);
   }
+  if (failure) std::rethrow_exception(failure);
   if (ascii) {
     *ascii = true;
     for (const Stretch& s : stretches) *ascii = *ascii && s.ascii;
