@@ -220,13 +220,17 @@ void ReadFloor(benchmark::State& state) {
   state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(path));
 }
 
+// As Options > "Find Duplicates..." reads the file and groups it.
 void FindDuplicates(benchmark::State& state) {
   const auto& path = DuplicatesFile(Size(state));
+  fakes::RecordingDialogs dialogs;
+  const DataFile file(dialogs, path);
   for (auto _ : state) {
-    const ReadResult read = ReadWholeFile(path);
-    const std::vector<DuplicateGroup> groups = FindDuplicateGroups(read.bytes);
+    auto bytes = file.ReadBytesForAction("The duplicates cannot be listed.");
+    if (!bytes) return state.SkipWithError("read failed");
+    const DuplicateList groups = FindDuplicateGroups(std::move(*bytes));
     if (groups.empty()) return state.SkipWithError("no duplicates found");
-    benchmark::DoNotOptimize(groups.data());
+    benchmark::DoNotOptimize(&groups[0]);
   }
 }
 

@@ -1,56 +1,234 @@
 #include "exchange/Duplicates.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <latch>
 #include <map>
+#include <mutex>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <tuple>
+#include <unordered_map>
 #include <utility>
 
+#include "exchange/DuplicateHash.h"
 #include "store/AddressKey.h"
 #include "store/FormatData.h"
 #include "store/Text.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace linkshelf {
+
+RecordView DuplicateEntry::Fields() const {
+  const auto fields = ParseRecordView(line);
+  return fields ? *fields : RecordView{};
+}
 
 namespace {
 
-// The address of a record's line, as ParseRecordView reads it (the field
-// after the first ">>" and the name's ">"), without the other fields; false
-// for a line that is no record or has no address.
-bool AddressOfLine(std::string_view line, std::string_view& address) {
-  const char* const begin = line.data();
-  const char* const end = begin + line.size();
-  const auto next = [end](const char* from) {
-    return from < end ? static_cast<const char*>(std::memchr(from, '>', static_cast<std::size_t>(end - from)))
-                      : nullptr;
-  };
-  const char* mark = next(begin);
-  while (mark != nullptr && (mark + 1 == end || mark[1] != '>')) mark = next(mark + 1);
-  if (mark == nullptr) return false;
-  const char* const nameEnd = next(mark + 2);
-  if (nameEnd == nullptr || nameEnd + 1 >= end) return false;
-  const char* const addressEnd = next(nameEnd + 1);
-  address = std::string_view(nameEnd + 1, static_cast<std::size_t>((addressEnd ? addressEnd : end) - (nameEnd + 1)));
-  return !address.empty();
-}
-
-// A record with an address: its line and the address within it.
+// A record with an address, as offsets into the text: its line and the
+// address within it, and the address's hash.
 struct Keyed {
-  std::string_view line;
-  std::string_view address;
   std::uint64_t hash;
+  std::uint32_t line, lineSize, address, addressSize;
 };
 
-// The records of a stretch of the file that begins at a line's start.
-void KeyLines(std::string_view text, std::vector<Keyed>& keyed) {
-  keyed.reserve(text.size() / 96);
-  ForEachLine(text, [&](std::string_view line) {
-    std::string_view address;
-    if (AddressOfLine(line, address)) keyed.push_back({line, address, 0});
-  });
-  for (Keyed& k : keyed) k.hash = AddressHash(k.address);
+// The table is filled in as many parts as the text is swept in stretches,
+// each part by one thread; an address's part is given by bits of its hash
+// that its place in the part does not use.
+constexpr std::size_t kMaxParts = 4;
+inline std::size_t PartOf(std::uint64_t hash, std::size_t parts) { return (hash >> 56) % parts; }
+
+constexpr std::uint32_t kNone = ~0u;
+
+// The records of one stretch of the text (the lines that begin in it).
+struct Stretch {
+  std::size_t from = 0, to = 0;
+  std::array<std::vector<Keyed>, kMaxParts> parts;  // by part, each in file order
+  std::vector<unsigned char> partOf;                // each record's part in file order (with two parts or more)
+  // Set as the table is filled: each record's group within its part, or
+  // kNone for an address held once.
+  std::array<std::vector<std::uint32_t>, kMaxParts> groups;
+  bool ascii = true;
+  std::size_t Records() const {
+    std::size_t n = 0;
+    for (const auto& part : parts) n += part.size();
+    return n;
+  }
+};
+
+// A block of 64 bytes: its ">" and CR, one bit a byte, and whether any of
+// its bytes is not ASCII.
+struct Block {
+  std::uint64_t marks = 0, ends = 0;
+  bool other = false;
+};
+
+Block FewBytes(const char* p, std::size_t left) {
+  Block b;
+  const std::size_t n = std::min<std::size_t>(left, 64);
+  unsigned char any = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    b.marks |= static_cast<std::uint64_t>(p[i] == '>') << i;
+    b.ends |= static_cast<std::uint64_t>(p[i] == '\r') << i;
+    any |= static_cast<unsigned char>(p[i]);
+  }
+  b.other = any >= 0x80;
+  return b;
+}
+
+struct PlainBlocks {
+  static Block At(const char* p, std::size_t left) {
+#if defined(__SSE2__)
+    if (left >= 64) {
+      Block b;
+      const __m128i gt = _mm_set1_epi8('>'), cr = _mm_set1_epi8('\r');
+      __m128i any = _mm_setzero_si128();
+      for (int i = 0; i < 4; ++i) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const auto shift = static_cast<unsigned>(16 * i);
+        b.marks |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, gt))))
+                   << shift;
+        b.ends |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr))))
+                  << shift;
+        any = _mm_or_si128(any, bytes);
+      }
+      b.other = _mm_movemask_epi8(any) != 0;
+      return b;
+    }
+#endif
+    return FewBytes(p, left);
+  }
+};
+
+#if defined(__x86_64__)
+// Where the processor has them (nearly every one since 2013), 32 bytes at a
+// time: the sweep is mostly this, and takes a fifth of the time so.
+struct Avx2Blocks {
+  __attribute__((target("avx2"))) static Block At(const char* p, std::size_t left) {
+    if (left < 64) return FewBytes(p, left);
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i gt = _mm256_set1_epi8('>'), cr = _mm256_set1_epi8('\r');
+    const auto bits = [](__m256i v) __attribute__((target("avx2"))) {
+      return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(v)));
+    };
+    Block b;
+    b.marks = bits(_mm256_cmpeq_epi8(low, gt)) | bits(_mm256_cmpeq_epi8(high, gt)) << 32;
+    b.ends = bits(_mm256_cmpeq_epi8(low, cr)) | bits(_mm256_cmpeq_epi8(high, cr)) << 32;
+    b.other = _mm256_movemask_epi8(_mm256_or_si256(low, high)) != 0;
+    return b;
+  }
+};
+#endif
+
+// Every record of the stretch with its address, as ParseRecordView reads
+// the address (the field after the first ">>" and the name's ">"), the
+// other fields not looked at. The lines are those ForEachLine gives; the
+// text's bytes from the stretch to its end may be read.
+template <class Blocks>
+void SweepWith(std::string_view text, Stretch& s, std::size_t parts) {
+  const char* const data = text.data();
+  const char* const readable = data + text.size();
+  const std::size_t size = s.to;
+  const std::size_t expected = (s.to - s.from) / 96 / parts * 5 / 4 + 16;
+  for (std::size_t p = 0; p < parts; ++p) s.parts[p].reserve(expected);
+  if (parts > 1) s.partOf.reserve(expected * parts);
+  // Where the line is: 0 before its first ">>", 1 in its name, 2 in its
+  // address, 3 past it.
+  int phase = 0;
+  std::size_t lineStart = s.from, addressStart = 0, addressEnd = 0;
+  bool markBefore = false;  // the block before ended with an unpaired ">" of the category
+  bool other = false;
+  const auto keep = [&](std::size_t lineEnd) {
+    const auto address = static_cast<std::uint32_t>(addressStart);
+    const auto addressSize = static_cast<std::uint32_t>(addressEnd - addressStart);
+    const std::uint64_t hash = DuplicateHash(text.substr(address, addressSize), readable);
+    const std::size_t part = parts > 1 ? PartOf(hash, parts) : 0;
+    s.parts[part].push_back({hash, static_cast<std::uint32_t>(lineStart),
+                             static_cast<std::uint32_t>(lineEnd - lineStart), address, addressSize});
+    if (parts > 1) s.partOf.push_back(static_cast<unsigned char>(part));
+  };
+  for (std::size_t block = s.from; block < size; block += 64) {
+    const Block b = Blocks::At(data + block, size - block);
+    other = other || b.other;
+    std::uint64_t marks = b.marks;
+    std::uint64_t ends = b.ends;
+    for (;;) {
+      // The block's marks up to its first line end, if it holds one.
+      const std::uint64_t firstEnd = ends & (~ends + 1);
+      const std::uint64_t before = firstEnd != 0 ? firstEnd - 1 : ~std::uint64_t{0};
+      std::uint64_t m = marks & before;
+      if (phase == 0 && m != 0) {
+        if (markBefore && (m & 1) != 0) {
+          // A ">>" across two blocks.
+          m &= m - 1;
+          phase = 1;
+        } else if (const std::uint64_t pairs = m & (m >> 1); pairs != 0) {
+          const auto i = static_cast<unsigned>(std::countr_zero(pairs));
+          m &= ~((std::uint64_t{2} << (i + 1)) - 1);  // past both ">" of the pair
+          phase = 1;
+        }
+      }
+      if (phase == 1 && m != 0) {
+        addressStart = block + static_cast<std::size_t>(std::countr_zero(m)) + 1;
+        m &= m - 1;
+        phase = 2;
+      }
+      if (phase == 2 && m != 0) {
+        addressEnd = block + static_cast<std::size_t>(std::countr_zero(m));
+        phase = 3;
+      }
+      if (firstEnd == 0) {
+        markBefore = phase == 0 && (m >> 63) != 0;
+        break;
+      }
+      const std::size_t end = block + static_cast<std::size_t>(std::countr_zero(firstEnd));
+      if (phase == 2) addressEnd = end;
+      if (phase >= 2 && addressEnd > addressStart) keep(end);
+      marks &= ~(before | firstEnd);
+      ends &= ends - 1;
+      lineStart = end + 1;
+      if (lineStart < size && data[lineStart] == '\n') ++lineStart;
+      phase = 0;
+      markBefore = false;
+    }
+  }
+  // The last line of the text may lack its end.
+  if (lineStart < size) {
+    if (phase == 2) addressEnd = size;
+    if (phase >= 2 && addressEnd > addressStart) keep(size);
+  }
+  s.ascii = !other;
+}
+
+__attribute__((flatten)) void SweepPlain(std::string_view text, Stretch& s, std::size_t parts) {
+  SweepWith<PlainBlocks>(text, s, parts);
+}
+
+#if defined(__x86_64__)
+// Flattened, so that the sweep and the blocks are compiled for it as one.
+__attribute__((target("avx2"), flatten)) void SweepAvx2(std::string_view text, Stretch& s, std::size_t parts) {
+  SweepWith<Avx2Blocks>(text, s, parts);
+}
+#endif
+
+void Sweep(std::string_view text, Stretch& s, std::size_t parts) {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return SweepAvx2(text, s, parts);
+#endif
+  SweepPlain(text, s, parts);
 }
 
 // Where the line after `at` begins: past its CR and the LF after it, as
@@ -61,88 +239,230 @@ std::size_t NextLineStart(std::string_view text, std::size_t at) {
   return cr + 1 < text.size() && text[cr + 1] == '\n' ? cr + 2 : cr + 1;
 }
 
-}  // namespace
+// A slot of a part of the table: 31 bits of the hash of its address, and
+// the first record with the address (its stretch and place in the part,
+// plus one; 0: the slot is empty), or, once a second has been found, kGroup
+// and the group's number in the part.
+constexpr unsigned kPlaceBits = 30;
+constexpr std::uint64_t kGroup = std::uint64_t{1} << 63;
+constexpr std::uint64_t kTagBits = 0x7FFFFFFF00000000ull;
+inline std::uint64_t TagOf(std::uint64_t hash) { return (hash >> 33) << 32; }
 
-std::vector<DuplicateGroup> FindDuplicateGroups(std::string_view fileText) {
-  // Every record's address found and hashed, a large file in a few
-  // stretches at once, each beginning at a line's start.
-  constexpr std::size_t kStretch = 2u << 20;
-  const std::size_t stretches = std::clamp<std::size_t>(
-      fileText.size() / kStretch, 1, std::max(1u, std::min(4u, std::thread::hardware_concurrency())));
-  std::vector<std::vector<Keyed>> parts(stretches);
-  {
-    std::vector<std::size_t> starts{0};
-    for (std::size_t t = 1; t < stretches; ++t)
-      starts.push_back(std::max(starts.back(), NextLineStart(fileText, fileText.size() / stretches * t)));
-    starts.push_back(fileText.size());
-    const auto key = [&](std::size_t t) { KeyLines(fileText.substr(starts[t], starts[t + 1] - starts[t]), parts[t]); };
-    std::vector<std::jthread> workers;
-    for (std::size_t t = 1; t < stretches; ++t) {
-      try {
-        workers.emplace_back(key, t);
-      } catch (const std::system_error&) {
-        key(t);  // no thread to be had: this one does it
-      }
-    }
-    key(0);
-  }
+// One part of the table: its records, in file order, each looked for among
+// the addresses before it. Gives the number of groups in the part, and of
+// the records in them.
+std::pair<std::size_t, std::size_t> FillPart(std::string_view text, std::vector<Stretch>& stretches, std::size_t part) {
+  std::size_t held = 0;
   std::size_t count = 0;
-  for (const auto& part : parts) count += part.size();
-
-  // One slot per address (by AddressHash, the addresses compared where two
-  // hashes meet), with the first record that holds it; each record notes
-  // its slot, and whether its address is held more than once.
-  std::vector<const Keyed*> records;
-  records.reserve(count);
-  for (const auto& part : parts)
-    for (const Keyed& k : part) records.push_back(&k);
+  for (const Stretch& s : stretches) count += s.parts[part].size();
   std::size_t size = 64;
   while (size < 2 * count) size *= 2;
+  std::vector<std::uint64_t> table(size, 0);
   const std::size_t mask = size - 1;
-  struct Slot {
-    std::uint64_t hash = 0;  // 0: empty
-    std::uint32_t first = 0;
-    std::uint32_t group = ~0u;
+  std::vector<std::uint32_t> firstOf;  // each group's first record
+  const auto record = [&](std::uint32_t place) -> const Keyed& {
+    return stretches[place >> kPlaceBits].parts[part][place & ((1u << kPlaceBits) - 1)];
   };
-  std::vector<Slot> slots(size);
-  std::vector<std::uint32_t> slotOf(count);
-  std::vector<unsigned char> held(count);
-  const auto hashOf = [&](std::size_t k) { return records[k]->hash == 0 ? 1 : records[k]->hash; };
-  constexpr std::size_t kAhead = 8;
-  for (std::size_t k = 0; k < count; ++k) {
-    if (k + kAhead < count) __builtin_prefetch(&slots[hashOf(k + kAhead) & mask]);
-    const std::uint64_t hash = hashOf(k);
-    std::size_t i = hash & mask;
-    for (; slots[i].hash != 0; i = (i + 1) & mask)
-      if (slots[i].hash == hash && SameAddress(records[slots[i].first]->address, records[k]->address)) break;
-    if (slots[i].hash == 0) {
-      slots[i].hash = hash;
-      slots[i].first = static_cast<std::uint32_t>(k);
-    } else {
-      held[k] = held[slots[i].first] = 1;
+  for (std::size_t t = 0; t < stretches.size(); ++t) {
+    const std::vector<Keyed>& records = stretches[t].parts[part];
+    std::vector<std::uint32_t>& groups = stretches[t].groups[part];
+    groups.assign(records.size(), kNone);
+    const std::size_t n = records.size();
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) __builtin_prefetch(&table[records[i + kAhead].hash & mask]);
+      const Keyed& k = records[i];
+      const std::uint64_t tag = TagOf(k.hash);
+      const std::string_view address = text.substr(k.address, k.addressSize);
+      std::size_t at = k.hash & mask;
+      std::uint32_t first = kNone;
+      for (; table[at] != 0; at = (at + 1) & mask) {
+        const std::uint64_t slot = table[at];
+        if ((slot & kTagBits) != tag) continue;
+        const auto low = static_cast<std::uint32_t>(slot);
+        const std::uint32_t place = (slot & kGroup) != 0 ? firstOf[low] : low - 1;
+        const Keyed& other = record(place);
+        if (SameAddress(text.substr(other.address, other.addressSize), address)) {
+          first = place;
+          break;
+        }
+      }
+      if (first == kNone) {
+        table[at] = tag | ((t << kPlaceBits | i) + 1);
+        continue;
+      }
+      if ((table[at] & kGroup) != 0) {
+        groups[i] = static_cast<std::uint32_t>(table[at]);
+        ++held;
+      } else {
+        const auto group = static_cast<std::uint32_t>(firstOf.size());
+        firstOf.push_back(first);
+        table[at] = kGroup | tag | group;
+        stretches[first >> kPlaceBits].groups[part][first & ((1u << kPlaceBits) - 1)] = group;
+        groups[i] = group;
+        held += 2;
+      }
     }
-    slotOf[k] = static_cast<std::uint32_t>(i);
+  }
+  return {firstOf.size(), held};
+}
+
+}  // namespace
+
+struct DuplicateSearch {
+  static DuplicateList Run(std::shared_ptr<const void> owner, std::string_view text, bool* ascii);
+};
+
+DuplicateList DuplicateSearch::Run(std::shared_ptr<const void> owner, std::string_view text, bool* ascii) {
+  // Offsets are kept in 32 bits.
+  if (text.size() >= (std::size_t{1} << 32)) throw std::length_error("the text is too large to be searched");
+  // A large text in a few stretches at once, each beginning at a line's
+  // start; the table in as many parts, each filled by one of them.
+  constexpr std::size_t kStretch = 512u << 10;
+  const std::size_t count = std::clamp<std::size_t>(
+      text.size() / kStretch, 1, std::min<std::size_t>(kMaxParts, std::max(1u, std::thread::hardware_concurrency())));
+  std::vector<Stretch> stretches(count);
+  for (std::size_t t = 1; t < count; ++t)
+    stretches[t].from = std::max(stretches[t - 1].from, NextLineStart(text, text.size() / count * t));
+  for (std::size_t t = 0; t + 1 < count; ++t) stretches[t].to = stretches[t + 1].from;
+  stretches[count - 1].to = text.size();
+
+  std::array<std::size_t, kMaxParts> groupsIn{};
+  std::latch swept(static_cast<std::ptrdiff_t>(count));
+  std::array<std::size_t, kMaxParts> heldIn{};
+  // A failure on any thread (memory running out) still lets every other
+  // one past the latch, and is thrown here once all are done.
+  std::exception_ptr failure;
+  std::mutex failureLock;
+  const auto guarded = [&](auto&& work) {
+    try {
+      work();
+    } catch (...) {
+      const std::lock_guard lock(failureLock);
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  const auto sweep = [&](std::size_t t) {
+    guarded([&] { Sweep(text, stretches[t], count); });
+    swept.count_down();
+  };
+  const auto fill = [&](std::size_t t) {
+    guarded([&] { std::tie(groupsIn[t], heldIn[t]) = FillPart(text, stretches, t); });
+  };
+  {
+    std::vector<std::size_t> here{0};  // the stretches and parts this thread does
+    std::vector<std::jthread> workers;
+    workers.reserve(count - 1);  // so that only the start of a thread can fail below
+    for (std::size_t t = 1; t < count; ++t) {
+      try {
+        workers.emplace_back([&, t] {
+          sweep(t);
+          swept.wait();
+          fill(t);
+        });
+      } catch (const std::system_error&) {
+        here.push_back(t);  // no thread to be had: this one does it
+      }
+    }
+    for (const std::size_t t : here) sweep(t);
+    swept.wait();
+    for (const std::size_t t : here) fill(t);
+  }
+  if (failure) std::rethrow_exception(failure);
+  if (ascii) {
+    *ascii = true;
+    for (const Stretch& s : stretches) *ascii = *ascii && s.ascii;
   }
 
   // The groups in the order of each one's first record; only the records
   // held more than once are looked at again.
-  std::vector<DuplicateGroup> groups;
-  for (std::size_t k = 0; k < count; ++k) {
-    if (!held[k]) continue;
-    const std::string_view line = records[k]->line;
-    Slot& slot = slots[slotOf[k]];
-    if (slot.group == ~0u) {
-      slot.group = static_cast<std::uint32_t>(groups.size());
-      groups.emplace_back();
-    }
-    DuplicateGroup& group = groups[slot.group];
-    // Identical lines hold the same address, so they are all in this group.
-    std::size_t occurrence = 0;
-    for (const DuplicateEntry& earlier : group.entries) occurrence += earlier.line == line ? 1 : 0;
-    group.entries.push_back({ToRecord(*ParseRecordView(line)), std::string(line), occurrence});
-    if (group.entries.size() == 1) group.address = group.entries.front().record.address;
+  struct Held {
+    std::uint32_t group;
+    const Keyed* record;
+  };
+  std::vector<Held> held;
+  std::vector<std::uint32_t> sizes;
+  std::size_t allHeld = 0, allGroups = 0;
+  for (std::size_t p = 0; p < count; ++p) {
+    allHeld += heldIn[p];
+    allGroups += groupsIn[p];
   }
-  return groups;
+  held.reserve(allHeld);
+  sizes.reserve(allGroups);
+  std::array<std::vector<std::uint32_t>, kMaxParts> rank;  // each part's groups' numbers in the list
+  for (std::size_t p = 0; p < count; ++p) rank[p].assign(groupsIn[p], kNone);
+  const auto take = [&](std::size_t part, std::uint32_t group, const Keyed& record) {
+    std::uint32_t& r = rank[part][group];
+    if (r == kNone) {
+      r = static_cast<std::uint32_t>(sizes.size());
+      sizes.push_back(0);
+    }
+    ++sizes[r];
+    held.push_back({r, &record});
+  };
+  for (const Stretch& s : stretches) {
+    if (count == 1) {
+      for (std::size_t i = 0; i < s.groups[0].size(); ++i)
+        if (s.groups[0][i] != kNone) take(0, s.groups[0][i], s.parts[0][i]);
+      continue;
+    }
+    std::array<std::size_t, kMaxParts> next{};
+    for (const unsigned char part : s.partOf) {
+      const std::size_t i = next[part]++;
+      if (s.groups[part][i] != kNone) take(part, s.groups[part][i], s.parts[part][i]);
+    }
+  }
+  DuplicateList list;
+  list.text_ = std::move(owner);
+  list.entries_.resize(held.size());
+  list.groups_.resize(sizes.size());
+  {
+    std::vector<std::uint32_t> next(sizes.size());
+    std::uint32_t at = 0;
+    for (std::size_t g = 0; g < sizes.size(); ++g) {
+      next[g] = at;
+      at += sizes[g];
+    }
+    for (const Held& h : held) {
+      DuplicateEntry& e = list.entries_[next[h.group]++];
+      e.line = text.substr(h.record->line, h.record->lineSize);
+      e.address = text.substr(h.record->address, h.record->addressSize);
+    }
+  }
+  std::size_t at = 0;
+  for (std::size_t g = 0; g < sizes.size(); ++g) {
+    const std::span<DuplicateEntry> entries(list.entries_.data() + at, sizes[g]);
+    at += sizes[g];
+    list.groups_[g] = {entries.front().address, entries};
+    // Identical lines hold the same address, so they are all in this group.
+    if (entries.size() <= 16) {
+      for (std::size_t e = 1; e < entries.size(); ++e)
+        for (std::size_t before = 0; before < e; ++before)
+          entries[e].occurrence += entries[before].line == entries[e].line ? 1 : 0;
+    } else {
+      std::unordered_map<std::string_view, std::size_t> seen;
+      for (DuplicateEntry& e : entries) e.occurrence = seen[e.line]++;
+    }
+  }
+  return list;
+}
+
+DuplicateList FindDuplicateGroups(std::string text) {
+  auto owner = std::make_shared<const std::string>(std::move(text));
+  const std::string_view view = *owner;
+  return DuplicateSearch::Run(std::move(owner), view, nullptr);
+}
+
+DuplicateList FindDuplicateGroups(FileBytes bytes) {
+  const std::string_view view = bytes.View();
+  std::shared_ptr<const char[]> owner(std::move(bytes.data));
+  bool ascii = true;
+  DuplicateList list = DuplicateSearch::Run(owner, view, &ascii);
+  // Not valid UTF-8: the file is read as Windows-1252 (an ASCII text is
+  // both, and the sweep has seen whether it is one).
+  if (!ascii && DetectEncoding(view) == FileEncoding::Windows1252)
+    return FindDuplicateGroups(DecodeWindows1252ToUtf8(view));
+  return list;
 }
 
 std::string WithoutEntries(std::string_view fileText, const std::vector<DuplicateEntry>& entries, std::size_t& removed,
@@ -150,7 +470,7 @@ std::string WithoutEntries(std::string_view fileText, const std::vector<Duplicat
   // The lines to drop, each with its occurrence among identical lines.
   std::map<std::string, std::vector<bool>, std::less<>> drop;
   for (const DuplicateEntry& entry : entries) {
-    std::vector<bool>& which = drop[entry.line];
+    std::vector<bool>& which = drop[std::string(entry.line)];
     if (which.size() <= entry.occurrence) which.resize(entry.occurrence + 1);
     which[entry.occurrence] = true;
   }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "store/FileIO.h"
 #include "store/Record.h"
 #include "store/TextEncoding.h"
 
@@ -13,23 +16,51 @@
 // (store/AddressKey.h), and their removal in one rewrite.
 namespace linkshelf {
 
+// One bookmark of a group: views into the text the list holds.
 struct DuplicateEntry {
-  Record record;
-  std::string line;  // the record's line as the file holds it
+  std::string_view line;     // the record's line as the file holds it
+  std::string_view address;  // within the line
   // How many lines exactly like this one come before it in the file: which
   // of several identical lines a removal means.
   std::size_t occurrence = 0;
-  bool operator==(const DuplicateEntry&) const = default;
+  // The record's fields, views into the line.
+  RecordView Fields() const;
 };
 
 struct DuplicateGroup {
-  std::string address;                  // as the group's first bookmark stores it
-  std::vector<DuplicateEntry> entries;  // in file order
+  std::string_view address;                 // as the group's first bookmark stores it
+  std::span<const DuplicateEntry> entries;  // in file order
 };
 
 // Every address held by two or more records, in the order of each one's
-// first record.
-std::vector<DuplicateGroup> FindDuplicateGroups(std::string_view fileText);
+// first record, with the text the groups are views into. It can be moved,
+// and the views stay valid, but not copied.
+class DuplicateList {
+ public:
+  DuplicateList() = default;
+  DuplicateList(DuplicateList&&) noexcept = default;
+  DuplicateList& operator=(DuplicateList&&) noexcept = default;
+  DuplicateList(const DuplicateList&) = delete;
+  DuplicateList& operator=(const DuplicateList&) = delete;
+
+  std::size_t size() const { return groups_.size(); }
+  bool empty() const { return groups_.empty(); }
+  const DuplicateGroup& operator[](std::size_t group) const { return groups_[group]; }
+  auto begin() const { return groups_.begin(); }
+  auto end() const { return groups_.end(); }
+
+ private:
+  friend struct DuplicateSearch;
+  std::shared_ptr<const void> text_;  // what the views point into
+  std::vector<DuplicateEntry> entries_;
+  std::vector<DuplicateGroup> groups_;
+};
+
+// The groups of a text (in UTF-8, as the program holds the data file).
+DuplicateList FindDuplicateGroups(std::string text);
+// The groups of the data file's bytes as read: in UTF-8, or else in
+// Windows-1252, which is decoded first, as DataFile reads such a file.
+DuplicateList FindDuplicateGroups(FileBytes bytes);
 
 // The file's text without the entries' lines, as the joined text made into
 // normal form (what a delete writes; `encoding` is the file's, which the

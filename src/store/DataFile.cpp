@@ -254,12 +254,25 @@ bool DataFile::ReportNoDirectory() const {
 std::optional<std::string> DataFile::ReadForAction(const std::string& consequence) const {
   ReadResult read = Read();
   if (read.status == ReadStatus::Ok) return std::move(read.bytes);
+  ReportFailedRead(read, consequence);
+  return std::nullopt;
+}
+
+std::optional<FileBytes> DataFile::ReadBytesForAction(const std::string& consequence) const {
+  const auto path = Path();
+  FileBytes bytes;
+  const ReadResult read = path ? ReadWholeFile(*path, bytes) : ReadResult{ReadStatus::Missing, {}, {}};
+  if (read.status == ReadStatus::Ok) return bytes;
+  ReportFailedRead(read, consequence);
+  return std::nullopt;
+}
+
+void DataFile::ReportFailedRead(const ReadResult& read, const std::string& consequence) const {
   if (read.status == ReadStatus::Failed) {
     ReportReadFailure(read.error, consequence);
   } else if (Path()) {
     ReportReadFailure("it does not exist", consequence);
   }
-  return std::nullopt;
 }
 
 bool DataFile::ReportReadFailure(const std::string& reason, const std::string& consequence) const {

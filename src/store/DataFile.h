@@ -158,6 +158,10 @@ class DataFile {
   // the reason and `consequence`, what was therefore not done). Silent
   // while no directory has been chosen: there is no file to speak of.
   std::optional<std::string> ReadForAction(const std::string& consequence) const;
+  // The same read, of the bytes as the file holds them: their encoding is
+  // not checked (a reader that walks every byte checks it on the way) and
+  // the one Encoding() tells is left as it was.
+  std::optional<FileBytes> ReadBytesForAction(const std::string& consequence) const;
 
   // Tells the user that the file could not be read, naming it and the
   // reason, and what was therefore not done ("Nothing was added."). One
@@ -180,6 +184,8 @@ class DataFile {
   void Written(const std::filesystem::path& path, const std::optional<WriteFailure>& failed) const;
   bool Report(const std::filesystem::path& path, const std::string& reason, bool replaced = false) const;
   bool ReportNoDirectory() const;
+  // A failed or missing read as ReadForAction tells it.
+  void ReportFailedRead(const ReadResult& read, const std::string& consequence) const;
   Dialogs& dialogs_;
   std::optional<std::filesystem::path> path_;
   mutable FileEncoding encoding_ = FileEncoding::Utf8;

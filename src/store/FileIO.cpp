@@ -150,6 +150,37 @@ ReadResult ReadWholeFile(const fs::path& path) {
   return result;
 }
 
+ReadResult ReadWholeFile(const fs::path& path, FileBytes& into) {
+  into = {};
+  Fd fd;
+  std::size_t hint = 0;
+  if (ReadResult opened = OpenForReading(path, fd, hint); opened.status != ReadStatus::Ok) return opened;
+  // One more byte than the file holds, so that a file that has not grown
+  // since fstat is known to be whole after one read.
+  std::size_t capacity = hint + 1;
+  auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+  std::size_t filled = 0;
+  for (;;) {
+    if (filled == capacity) {
+      // It grew meanwhile: read on to its end, up to the limit.
+      if (filled > ReadLimit()) return Failed(TooLarge());
+      const std::size_t larger = capacity + std::max<std::size_t>(capacity / 2, 1u << 16);
+      auto grown = std::make_unique_for_overwrite<char[]>(larger);
+      std::memcpy(grown.get(), buffer.get(), filled);
+      buffer = std::move(grown);
+      capacity = larger;
+    }
+    const ssize_t got = ReadSome(fd.get(), buffer.get() + filled, capacity - filled);
+    if (got < 0) return Failed(Reason(errno));
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  if (filled > ReadLimit()) return Failed(TooLarge());
+  into.data = std::move(buffer);
+  into.size = filled;
+  return {};
+}
+
 ReadResult ReadFileInPieces(const fs::path& path, std::size_t piece,
                             const std::function<bool(std::string_view piece)>& consume) {
   Fd fd;

@@ -74,6 +74,16 @@ class ReadLimitForTests {
 // never blocks the program and /dev/zero never fills its memory; so is a file
 // larger than the ReadLimit(). Missing only when nothing is there at all.
 ReadResult ReadWholeFile(const std::filesystem::path& path);
+// A file's bytes in a buffer the read fills without clearing it first, for
+// a reader that keeps views into them rather than copies.
+struct FileBytes {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+  std::string_view View() const { return {data.get(), size}; }
+};
+// ReadWholeFile into such a buffer, with the same refusals; the result's
+// `bytes` stay empty.
+ReadResult ReadWholeFile(const std::filesystem::path& path, FileBytes& into);
 // The same file, with the same refusals, handed to `consume` in pieces of
 // `piece` bytes as they are read (the last one shorter), instead of into one
 // buffer of the file's size: a reader that looks at each piece once does so

@@ -13,6 +13,8 @@ namespace linkshelf {
 namespace {
 constexpr int kGroupRole = Qt::UserRole;
 constexpr int kEntryRole = Qt::UserRole + 1;
+// The entries are views into the file's text.
+QString FromView(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 }  // namespace
 
 FindDuplicatesDialog::FindDuplicatesDialog(frmFindDuplicates& model, QWidget* parent)
@@ -74,17 +76,17 @@ void FindDuplicatesDialog::Rebuild() {
   for (std::size_t g = 0; g < model_.groups.size(); ++g) {
     const DuplicateGroup& group = model_.groups[g];
     auto* branch = new QTreeWidgetItem(lstDuplicates_);
-    branch->setText(0, ToQt(group.address));
+    branch->setText(0, FromView(group.address));
     branch->setText(1, QString::number(group.entries.size()) + " bookmarks");
     branch->setFlags(Qt::ItemIsEnabled);
     for (std::size_t e = 0; e < group.entries.size(); ++e) {
-      const Record& r = group.entries[e].record;
+      const RecordView r = group.entries[e].Fields();
       auto* row = new QTreeWidgetItem(branch);
-      row->setText(0, ToQt(r.address));
-      row->setText(1, ToQt(r.category));
-      row->setText(2, ToQt(r.name));
-      row->setText(3, ToQt(r.addDate));
-      row->setText(4, ToQt(r.lastVisit));
+      row->setText(0, FromView(r.address));
+      row->setText(1, FromView(r.category));
+      row->setText(2, FromView(r.name));
+      row->setText(3, FromView(r.addDate));
+      row->setText(4, FromView(r.lastVisit));
       row->setData(0, kGroupRole, QVariant::fromValue<qulonglong>(g));
       row->setData(0, kEntryRole, QVariant::fromValue<qulonglong>(e));
     }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,10 @@
 #include "fakes/FakeProgramPorts.h"
 #include "forms/dialogs/frmFindDuplicates.h"
 #include "forms/main/DuplicatesFeature.h"
+#include "store/AddressKey.h"
+#include "store/Record.h"
+#include "store/Text.h"
+#include "store/TextEncoding.h"
 #include "support/Files.h"
 
 namespace linkshelf {
@@ -30,11 +37,12 @@ const std::string kFile = CrLf({
     "News>>Lexa news>http://lexa.example/>>3/3/20>1/5/20>>>>",
 });
 
-std::vector<std::vector<std::string>> Shape(const std::vector<DuplicateGroup>& groups) {
+std::vector<std::vector<std::string>> Shape(const DuplicateList& groups) {
   std::vector<std::vector<std::string>> shape;
   for (const DuplicateGroup& g : groups) {
-    std::vector<std::string> names{g.address};
-    for (const DuplicateEntry& e : g.entries) names.push_back(e.record.category + "/" + e.record.name);
+    std::vector<std::string> names{std::string(g.address)};
+    for (const DuplicateEntry& e : g.entries)
+      names.push_back(std::string(e.Fields().category) + "/" + std::string(e.Fields().name));
     shape.push_back(names);
   }
   return shape;
@@ -50,7 +58,7 @@ TEST(Duplicates, GroupsTheAddressesHeldMoreThanOnceInFileOrder) {
 }
 
 TEST(Duplicates, RemovesExactlyTheChosenLinesAmongIdenticalOnes) {
-  const std::vector<DuplicateGroup> groups = FindDuplicateGroups(kFile);
+  const DuplicateList groups = FindDuplicateGroups(kFile);
   // The second of the two identical "Lexa" lines, and "Paper again".
   std::size_t removed = 0;
   const std::string rest = WithoutEntries(kFile, {groups[1].entries[1], groups[0].entries[1]}, removed);
@@ -66,6 +74,137 @@ TEST(Duplicates, RemovesExactlyTheChosenLinesAmongIdenticalOnes) {
   const std::string again = WithoutEntries(rest, {groups[0].entries[1]}, removed);
   EXPECT_EQ(removed, 0u);
   EXPECT_EQ(again, rest);
+}
+
+// The groups as the plain reading makes them: every line ParseRecordView
+// takes for a record with an address, grouped by AddressKey in the order of
+// each group's first record.
+struct Expected {
+  std::string line, address;
+  std::size_t occurrence;
+};
+std::vector<std::vector<Expected>> Reference(std::string_view text) {
+  std::map<std::string, std::size_t> groupOfKey;
+  std::vector<std::vector<Expected>> groups;
+  ForEachLine(text, [&](std::string_view line) {
+    const auto record = ParseRecordView(line);
+    if (!record || record->address.empty()) return;
+    const auto [at, added] = groupOfKey.emplace(AddressKey(record->address), groups.size());
+    if (added) groups.emplace_back();
+    std::vector<Expected>& group = groups[at->second];
+    std::size_t occurrence = 0;
+    for (const Expected& e : group) occurrence += e.line == line ? 1 : 0;
+    group.push_back({std::string(line), std::string(record->address), occurrence});
+  });
+  std::erase_if(groups, [](const std::vector<Expected>& g) { return g.size() < 2; });
+  return groups;
+}
+
+void ExpectAsReference(const DuplicateList& found, std::string_view text) {
+  const auto expected = Reference(text);
+  ASSERT_EQ(found.size(), expected.size());
+  for (std::size_t g = 0; g < expected.size(); ++g) {
+    ASSERT_EQ(found[g].entries.size(), expected[g].size()) << "group " << g;
+    EXPECT_EQ(found[g].address, expected[g][0].address);
+    for (std::size_t e = 0; e < expected[g].size(); ++e) {
+      const DuplicateEntry& entry = found[g].entries[e];
+      EXPECT_EQ(entry.line, expected[g][e].line) << "group " << g << " entry " << e;
+      EXPECT_EQ(entry.address, expected[g][e].address);
+      EXPECT_EQ(entry.occurrence, expected[g][e].occurrence);
+      const RecordView fields = entry.Fields();
+      const RecordView parsed = *ParseRecordView(entry.line);
+      EXPECT_EQ(fields.category, parsed.category);
+      EXPECT_EQ(fields.name, parsed.name);
+      EXPECT_EQ(fields.addDate, parsed.addDate);
+      EXPECT_EQ(fields.lastVisit, parsed.lastVisit);
+    }
+  }
+}
+
+// Random files of every kind of line a hand-edited file may hold: records
+// whose ">>" or fields straddle the search's 64-byte blocks, a category with
+// a lone ">", empty names and addresses, lines with no name's end, lone CRs
+// and LFs, identical lines, and addresses that differ only where the normal
+// form does not look; small ones, and large ones that are searched in
+// several stretches at once.
+std::string RandomFile(std::mt19937& random, std::size_t lines) {
+  const auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
+  const std::vector<std::string> addresses = {
+      "http://paper.example/",
+      "HTTP://Paper.Example:80",
+      "http://paper.example",
+      "http://paper.example/%7Ea",
+      "http://paper.example/~a",
+      "https://lexa.example/a/b?c",
+      "https://lexa.example:443/a/b?c",
+      "https://LEXA.example/a/b?c",
+      "https://lexa.example/A/b?c",
+      "mailto:x@example",
+      "MAILTO:x@example",
+      "file:///home/x",
+      "not a url",
+      "Not a url",
+      "http://h\xC3\xA9.example/",
+      "http://a.example?q",
+      "http://a.example/?q",
+      "https://www.a-rather-long-host-name.example/with/a/long/path/that/crosses/blocks"};
+  const std::vector<std::string> texts = {
+      "", "a", "News", "A>B", "Caf\xC3\xA9", "x y z", std::string(40, 'c'), std::string(63, 'd'), std::string(70, 'e')};
+  const std::vector<std::string> ends = {"\r\n", "\r\n", "\r\n", "\r\n", "\r", "\n\r\n"};
+  std::string text;
+  std::string last;
+  for (std::size_t n = 0; n < lines; ++n) {
+    std::string line;
+    switch (random() % 12) {
+      case 0: line = pick(texts) + "?>>"; break;
+      case 1: line = "Links-"; break;
+      case 2: line = pick(texts) + ">" + pick(texts); break;                           // no ">>"
+      case 3: line = pick(texts) + ">>" + pick(texts); break;                          // no name's end
+      case 4: line = pick(texts) + ">>" + pick(texts) + ">"; break;                    // no address
+      case 5: line = pick(texts) + ">>" + pick(texts) + ">>a>>>>"; break;              // an empty address
+      case 6: line = last; break;                                                      // the line before again
+      case 7: line = pick(texts) + ">>" + pick(texts) + ">" + pick(addresses); break;  // no end after it
+      default:
+        line = pick(texts) + ">>" + pick(texts) + ">" + pick(addresses) + ">" + pick(texts) + ">1/2/20>1/1/20>>>>";
+    }
+    last = line;
+    text += line + pick(ends);
+  }
+  if (random() % 2 == 0 && !text.empty()) text.resize(text.size() - 2);  // the last line without its end
+  return text;
+}
+
+TEST(Duplicates, GroupsAsThePlainReadingOfEveryLine) {
+  std::mt19937 random(7);
+  for (int n = 0; n < 400 && !HasFailure(); ++n) {
+    const std::string text = RandomFile(random, random() % 80);
+    SCOPED_TRACE(text);
+    ExpectAsReference(FindDuplicateGroups(text), text);
+  }
+  for (const std::size_t lines : {20000u, 60000u}) {
+    const std::string text = RandomFile(random, lines);
+    ExpectAsReference(FindDuplicateGroups(text), text);
+  }
+}
+
+// The file's bytes as read: UTF-8 as it is, anything else as Windows-1252,
+// as every other reader of the data file takes them.
+TEST(Duplicates, ReadsTheFileBytesInTheFileEncoding) {
+  const auto bytesOf = [](const std::string& text) {
+    FileBytes bytes;
+    bytes.data = std::make_unique_for_overwrite<char[]>(text.size());
+    std::memcpy(bytes.data.get(), text.data(), text.size());
+    bytes.size = text.size();
+    return bytes;
+  };
+  for (const std::string name : {"Caf\xC3\xA9", "Caf\xE9", "Cafe"}) {
+    const std::string text = CrLf({"A>>" + name + ">http://x.example/>>>", "B>>" + name + ">HTTP://X.example>>>"});
+    const std::string utf8 = IsValidUtf8(text) ? text : DecodeWindows1252ToUtf8(text);
+    const DuplicateList found = FindDuplicateGroups(bytesOf(text));
+    ExpectAsReference(found, utf8);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].entries[1].Fields().name, name == "Cafe" ? "Cafe" : "Caf\xC3\xA9");
+  }
 }
 
 struct DuplicatesWindow : ::testing::Test {

@@ -112,6 +112,28 @@ TEST(ReadWholeFile, RefusesAFileBeyondTheLimitAndReadsOneAtIt) {
   }
 }
 
+// The read into a buffer it does not clear gives the same bytes and the
+// same refusals as the read into a string.
+TEST(ReadWholeFile, IntoFileBytesReadsAndRefusesAsIntoAString) {
+  TempDir dir;
+  const fs::path file = dir.path() / "a.bkm";
+  testing_support::WriteFile(file, std::string(70000, 'x') + "Links-\r\n");
+  const fs::path fifo = dir.path() / "fifo.bkm";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const ReadLimitForTests limit(65536);
+  const fs::path small = dir.path() / "small.bkm";
+  testing_support::WriteFile(small, "News?>>\r\nLinks-\r\n");
+  for (const fs::path& path : {file, fifo, small, dir.path() / "missing.bkm", dir.path()}) {
+    SCOPED_TRACE(path.string());
+    const ReadResult expected = ReadWholeFile(path);
+    FileBytes bytes;
+    const ReadResult read = ReadWholeFile(path, bytes);
+    EXPECT_EQ(read.status, expected.status);
+    EXPECT_EQ(read.error, expected.error);
+    EXPECT_EQ(bytes.View(), expected.bytes);
+  }
+}
+
 // Whatever stands at the data file's place that is not a regular file is
 // reported by name and never replaced.
 TEST(DataFileWrite, NeverWritesOverWhatIsNotARegularFile) {

@@ -12,7 +12,7 @@ frmFindDuplicates::frmFindDuplicates(Shell& shell, Remove remove)
       shell_(shell),
       remove_(std::move(remove)) {}
 
-void frmFindDuplicates::Load(std::vector<DuplicateGroup> found) {
+void frmFindDuplicates::Load(DuplicateList found) {
   groups = std::move(found);
   selected.assign(groups.size(), {});
   for (std::size_t g = 0; g < groups.size(); ++g) selected[g].assign(groups[g].entries.size(), false);
@@ -35,7 +35,7 @@ void frmFindDuplicates::lstDuplicates_SelectionChanged(const std::vector<std::pa
 
 void frmFindDuplicates::lstDuplicates_Open(std::size_t group, std::size_t entry) {
   if (group >= groups.size() || entry >= groups[group].entries.size()) return;
-  shell_.Open(groups[group].entries[entry].record.address);
+  shell_.Open(std::string(groups[group].entries[entry].address));
 }
 
 void frmFindDuplicates::btnDelete_Click() {

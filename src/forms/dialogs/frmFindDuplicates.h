@@ -24,19 +24,19 @@ class frmFindDuplicates final : public FormModel {
 
   // `remove` deletes the entries from the data file in one write and gives
   // the groups as the file then holds them.
-  using Remove = std::function<std::vector<DuplicateGroup>(const std::vector<DuplicateEntry>&)>;
+  using Remove = std::function<DuplicateList(const std::vector<DuplicateEntry>&)>;
   frmFindDuplicates(Shell& shell, Remove remove);
 
   std::string Caption = "Find Duplicates";
   Twips size{0, 0, 10800, 6000};
   Control lblSummary, lstDuplicates, btnDelete, btnClose;
-  std::vector<DuplicateGroup> groups;
+  DuplicateList groups;
   std::vector<std::vector<bool>> selected;  // [group][entry]
   // Grows each time `groups` is replaced, so a view knows to rebuild its list.
   int generation = 0;
   bool closed = false;
 
-  void Load(std::vector<DuplicateGroup> found);
+  void Load(DuplicateList found);
   void lstDuplicates_Select(std::size_t group, std::size_t entry, bool on);
   // The list's whole selection at once, as {group, entry} pairs.
   void lstDuplicates_SelectionChanged(const std::vector<std::pair<std::size_t, std::size_t>>& rows);

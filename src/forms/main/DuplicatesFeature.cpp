@@ -10,15 +10,15 @@ DuplicatesFeature::DuplicatesFeature(FeatureHost& main) : main_(main) {
 
 void DuplicatesFeature::mnuFindDuplicates_Click() {
   main_.CommitPendingEdit();
-  const auto text = main_.File().ReadForAction("The duplicates cannot be listed.");
-  if (!text) return;
+  auto bytes = main_.File().ReadBytesForAction("The duplicates cannot be listed.");
+  if (!bytes) return;
   frmFindDuplicates form(main_.Ports().shell,
                          [this](const std::vector<DuplicateEntry>& entries) { return Remove(entries); });
-  form.Load(FindDuplicateGroups(*text));
+  form.Load(FindDuplicateGroups(std::move(*bytes)));
   main_.Ports().host.Show(form, ShowMode::Modal);
 }
 
-std::vector<DuplicateGroup> DuplicatesFeature::Remove(const std::vector<DuplicateEntry>& entries) {
+DuplicateList DuplicatesFeature::Remove(const std::vector<DuplicateEntry>& entries) {
   std::size_t removed = 0;
   std::string rest;
   // Under the file's lock, on the file as it is now: a line changed
@@ -43,9 +43,9 @@ std::vector<DuplicateGroup> DuplicatesFeature::Remove(const std::vector<Duplicat
         "Linkshelf", MsgIcon::Exclamation);
   if (status == UpdateStatus::WriteFailed) {
     const auto text = main_.File().ReadForAction("The duplicates cannot be listed.");
-    return text ? FindDuplicateGroups(*text) : std::vector<DuplicateGroup>{};
+    return text ? FindDuplicateGroups(std::move(*text)) : DuplicateList{};
   }
-  return FindDuplicateGroups(rest);
+  return FindDuplicateGroups(std::move(rest));
 }
 
 }  // namespace linkshelf

@@ -17,7 +17,7 @@ class DuplicatesFeature final {
 
   void mnuFindDuplicates_Click();
   // Deletes the entries in one write; the groups as the file then holds them.
-  std::vector<DuplicateGroup> Remove(const std::vector<DuplicateEntry>& entries);
+  DuplicateList Remove(const std::vector<DuplicateEntry>& entries);
 
  private:
   FeatureHost& main_;
