@@ -269,10 +269,10 @@ BrowserBookmarksRead ReadFirefoxPlaces(const fs::path& placesFile) {
       ApartSizes sizes;
       if (!ApartPays(db, source.bytes(), sizes)) return std::nullopt;
       // Another thread reads moz_places and the later rows of moz_bookmarks,
-      // as many as make its share about this one's (a place costs about a
-      // third of a bookmark); without one, this thread reads them all.
+      // as many as make its share about this one's (a place costs about
+      // three sevenths of a bookmark); without one, this thread reads them all.
       const std::int64_t span = sizes.lastRow - sizes.firstRow + 1;
-      const std::int64_t split = sizes.firstRow + std::min(span, (span + sizes.largestPlace / 3) / 2);
+      const std::int64_t split = sizes.firstRow + std::min(span, (span + sizes.largestPlace * 3 / 7) / 2);
       RowsPart later;
       const auto readLater = [&](sqlite3* connection) {
         ReadPlaceAddresses(connection, sizes.largestPlace, read.places);
