@@ -282,7 +282,10 @@ BrowserBookmarksRead ReadFirefoxPlaces(const fs::path& placesFile) {
         // The thread ends before its connection closes.
         Sqlite second;
         std::jthread other;
-        if (source.OpenAnother(second).empty()) {
+        // A small profile is read sooner than a thread and a connection of
+        // its own are had.
+        constexpr std::int64_t kRowsWorthAThread = 8192;
+        if (span + sizes.largestPlace >= kRowsWorthAThread && source.OpenAnother(second).empty()) {
           try {
             other = std::jthread(readLater, second.db);
           } catch (const std::system_error&) {

@@ -124,7 +124,11 @@ std::string PrivateCopy::OpenAnother(Sqlite& other) const {
 std::string BrowserDatabase::Open(const fs::path& source) {
   if (LogMayHoldChanges(source)) {
     copy_ = std::make_unique<PrivateCopy>();
-    (void)CheckRegular(source, bytes_);
+    // What the log holds counts too: all of a young database may be in it.
+    std::uintmax_t logBytes = 0;
+    fs::path wal = source;
+    wal += "-wal";
+    if (CheckRegular(source, bytes_).empty() && CheckRegular(wal, logBytes).empty()) bytes_ += logBytes;
     return copy_->Open(source);
   }
   if (std::string why = CheckRegular(source, bytes_); !why.empty()) return why;

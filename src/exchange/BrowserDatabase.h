@@ -80,7 +80,8 @@ class BrowserDatabase {
   // empty when it is open.
   std::string OpenAnother(Sqlite& other) const;
   sqlite3* db() const { return copy_ ? copy_->database.db : direct_.db; }
-  // The size of the database file, for bounding what is built from it.
+  // The size of the database file and its log, for bounding what is built
+  // from them.
   std::uintmax_t bytes() const { return bytes_; }
 
  private:

@@ -175,6 +175,7 @@ TEST(FirefoxPlaces, EachBookmarkGetsItsPlacesAddress) {
     int history;         // places no bookmark points at
     const char* more;    // run last
     bool log;            // the changes left in a write-ahead log
+    int bookmarks = 60;  // enough, at 5000, to be read on two threads
   };
   const Case cases[] = {
       {"a short history", "id INTEGER PRIMARY KEY, url TEXT", 0, "", false},
@@ -183,13 +184,15 @@ TEST(FirefoxPlaces, EachBookmarkGetsItsPlacesAddress) {
        "UPDATE moz_bookmarks SET fk = '7' WHERE id = 107", false},
       {"places without types", "id, url", 0, "", false},
       {"changes in the log", "id INTEGER PRIMARY KEY, url TEXT", 0, "", true},
+      {"many bookmarks", "id INTEGER PRIMARY KEY, url TEXT", 0, "", false, 5000},
+      {"many bookmarks, changes in the log", "id INTEGER PRIMARY KEY, url TEXT", 0, "", true, 5000},
   };
-  std::vector<std::string> expected;
-  for (int k = 1; k <= 60; ++k)
-    if (k != 13 && k != 14)
-      expected.push_back("b" + std::to_string(k) + " http://site" + std::to_string(k) + ".example/");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    std::vector<std::string> expected;
+    for (int k = 1; k <= c.bookmarks; ++k)
+      if (k != 13 && k != 14)
+        expected.push_back("b" + std::to_string(k) + " http://site" + std::to_string(k) + ".example/");
     TempFolder folder;
     const fs::path places = folder.path() / "places.sqlite";
     sqlite3* db = nullptr;
@@ -202,14 +205,14 @@ TEST(FirefoxPlaces, EachBookmarkGetsItsPlacesAddress) {
                       "INSERT INTO moz_bookmarks VALUES(1,2,NULL,0,0,'',0,'root________'),"
                       "(2,2,NULL,1,0,'',0,'menu________'),(10,2,NULL,2,0,'F',0,'folder000001');";
     // Bookmark k points at place k, but 13 at none and 14 at one that is gone.
-    for (int k = 1; k <= 60; ++k) {
+    for (int k = 1; k <= c.bookmarks; ++k) {
       const std::string n = std::to_string(k);
       if (k != 14) sql += "INSERT INTO moz_places VALUES(" + n + ", 'http://site" + n + ".example/');";
       sql += "INSERT INTO moz_bookmarks VALUES(" + std::to_string(100 + k) + ", 1, " + (k == 13 ? "NULL" : n) +
              ", 10, " + n + ", 'b" + n + "', 0, NULL);";
     }
     for (int k = 0; k < c.history; ++k)
-      sql += "INSERT INTO moz_places VALUES(" + std::to_string(1000 + k) + ", 'http://visited.example/');";
+      sql += "INSERT INTO moz_places VALUES(" + std::to_string(100000 + k) + ", 'http://visited.example/');";
     sql += c.more + std::string(";COMMIT;");
     ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     if (c.log) {
