@@ -42,7 +42,8 @@ BrowserBookmark Bookmark(std::string folder, std::string name, std::string addre
 enum class Special : unsigned char { None, Root, Menu, Toolbar, Unfiled, Mobile, Tags };
 
 Special SpecialOf(std::string_view guid) {
-  if (guid.size() != 12) return Special::None;
+  // Every row has a guid; only the fixed ones end in underscores.
+  if (guid.size() != 12 || !guid.ends_with("____")) return Special::None;
   if (guid == "root________") return Special::Root;
   if (guid == "menu________") return Special::Menu;
   if (guid == "toolbar_____") return Special::Toolbar;
