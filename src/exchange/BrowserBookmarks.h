@@ -7,8 +7,8 @@
 #include <vector>
 
 // Reads the bookmarks that installed browsers keep in their profiles:
-// Firefox's places.sqlite (through SQLite, on a private copy, never the
-// browser's own file) and the Chromium family's Bookmarks file (JSON).
+// Firefox's places.sqlite (through SQLite, never written or locked) and the
+// Chromium family's Bookmarks file (JSON).
 namespace linkshelf {
 
 struct BrowserBookmark {
@@ -42,10 +42,10 @@ inline constexpr const char* kFirefoxMobileName = "Mobile Bookmarks";
 // file cannot fill the disk with its private copy or the memory with JSON.
 inline constexpr std::uintmax_t kMaxPlacesBytes = 1024u * 1024u * 1024u;
 
-// Reads a places.sqlite. A private copy of the database and its -wal file is
-// opened, so a running Firefox (which holds its database locked) is neither
-// disturbed nor waited for, and what it has written to its log so far is
-// seen. Separators, tags and Firefox's own queries ("place:") are left out.
+// Reads a places.sqlite at its latest state (see BrowserDatabase): a running
+// Firefox (which holds its database locked) is neither disturbed nor waited
+// for, and what it has written to its log so far is seen. Separators, tags
+// and Firefox's own queries ("place:") are left out.
 BrowserBookmarksRead ReadFirefoxPlaces(const std::filesystem::path& placesFile);
 
 // Reads a Chromium-family Bookmarks file's text: the roots "bookmark_bar",

@@ -164,6 +164,83 @@ TEST(FirefoxPlaces, AFoldersBookmarksComeByPositionThenId) {
   }
 }
 
+// The addresses come from moz_places however it is held: beside a short
+// or a long history, with a place's id given as text, and with or without
+// a log beside the database. A bookmark without a place, or whose place is
+// gone, is left out.
+TEST(FirefoxPlaces, EachBookmarkGetsItsPlacesAddress) {
+  struct Case {
+    const char* what;
+    const char* places;  // how moz_places is declared
+    int history;         // places no bookmark points at
+    const char* more;    // run last
+    bool log;            // the changes left in a write-ahead log
+    int bookmarks = 60;  // enough, at 5000, to be read on two threads
+  };
+  const Case cases[] = {
+      {"a short history", "id INTEGER PRIMARY KEY, url TEXT", 0, "", false},
+      {"a long history", "id INTEGER PRIMARY KEY, url TEXT", 3000, "", false},
+      {"a place's id as text", "id INTEGER PRIMARY KEY, url TEXT", 0,
+       "UPDATE moz_bookmarks SET fk = '7' WHERE id = 107", false},
+      {"places without types", "id, url", 0, "", false},
+      {"changes in the log", "id INTEGER PRIMARY KEY, url TEXT", 0, "", true},
+      {"many bookmarks", "id INTEGER PRIMARY KEY, url TEXT", 0, "", false, 5000},
+      {"many bookmarks, changes in the log", "id INTEGER PRIMARY KEY, url TEXT", 0, "", true, 5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> expected;
+    for (int k = 1; k <= c.bookmarks; ++k)
+      if (k != 13 && k != 14)
+        expected.push_back("b" + std::to_string(k) + " http://site" + std::to_string(k) + ".example/");
+    TempFolder folder;
+    const fs::path places = folder.path() / "places.sqlite";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(places.c_str(), &db), SQLITE_OK);
+    std::string sql = std::string("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;") +
+                      (c.log ? "" : "PRAGMA journal_mode=DELETE;") + "BEGIN; CREATE TABLE moz_places(" + c.places +
+                      ");"
+                      "CREATE TABLE moz_bookmarks(id INTEGER PRIMARY KEY, type INTEGER, fk, parent INTEGER,"
+                      " position INTEGER, title TEXT, dateAdded INTEGER, guid TEXT);"
+                      "INSERT INTO moz_bookmarks VALUES(1,2,NULL,0,0,'',0,'root________'),"
+                      "(2,2,NULL,1,0,'',0,'menu________'),(10,2,NULL,2,0,'F',0,'folder000001');";
+    // Bookmark k points at place k, but 13 at none and 14 at one that is gone.
+    for (int k = 1; k <= c.bookmarks; ++k) {
+      const std::string n = std::to_string(k);
+      if (k != 14) sql += "INSERT INTO moz_places VALUES(" + n + ", 'http://site" + n + ".example/');";
+      sql += "INSERT INTO moz_bookmarks VALUES(" + std::to_string(100 + k) + ", 1, " + (k == 13 ? "NULL" : n) +
+             ", 10, " + n + ", 'b" + n + "', 0, NULL);";
+    }
+    for (int k = 0; k < c.history; ++k)
+      sql += "INSERT INTO moz_places VALUES(" + std::to_string(100000 + k) + ", 'http://visited.example/');";
+    sql += c.more + std::string(";COMMIT;");
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    if (c.log) {
+      ASSERT_GT(fs::file_size(places.string() + "-wal"), 0u);
+    }
+    const BrowserBookmarksRead read = ReadFirefoxPlaces(places);
+    sqlite3_close(db);
+    ASSERT_TRUE(read.ok) << read.error;
+    std::vector<std::string> found;
+    for (const BrowserBookmark& b : read.bookmarks) found.push_back(b.name + " " + b.address);
+    EXPECT_EQ(found, expected);
+  }
+}
+
+// A profile in a folder whose name holds what a URI would read otherwise.
+TEST(FirefoxPlaces, ReadsFromAFolderOfAnyName) {
+  TempFolder folder;
+  for (const char* name : {"a?b", "c#d", "e%20f", "g h", "\xC3\xA9t\xC3\xA9", "x=1&mode=rw"}) {
+    SCOPED_TRACE(name);
+    const fs::path place = folder.path() / name;
+    fs::create_directory(place);
+    fs::copy_file(kFixtures / "firefox/places.sqlite", place / "places.sqlite");
+    const BrowserBookmarksRead read = ReadFirefoxPlaces(place / "places.sqlite");
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(Rows(read), Expected("firefox/places.sqlite"));
+  }
+}
+
 TEST(FirefoxPlaces, RefusesWhatIsNotADatabaseWithAReason) {
   TempFolder folder;
   const std::string good = ReadFile(kFixtures / "firefox/places.sqlite");

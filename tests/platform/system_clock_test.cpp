@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace linkshelf {
 namespace {
@@ -23,16 +24,26 @@ TEST(SystemClock, ShortDateOfTellsTheDayQtsLocalTimeGives) {
   const char* const saved = std::getenv("TZ");
   const std::string before = saved ? saved : "";
   SystemClock clock;
+  const auto qtDay = [](std::int64_t moment) {
+    return QLocale::system().toString(QDateTime::fromSecsSinceEpoch(moment).date(), QLocale::ShortFormat).toStdString();
+  };
   for (const char* zone : zones) {
     setenv("TZ", zone, 1);
     tzset();
+    // Asked one by one, and in one batch in runs that cross the midnights
+    // and changes of offset on either side: the batch takes a day's bounds
+    // from two moments in a row on it.
+    std::vector<std::int64_t> batch;
     for (const std::int64_t at : moments) {
       for (const std::int64_t moment : {at - 1, at, at + 3600}) {
         SCOPED_TRACE(std::string(zone) + " " + std::to_string(moment));
-        const QDate day = QDateTime::fromSecsSinceEpoch(moment).date();
-        EXPECT_EQ(clock.ShortDateOf(moment), QLocale::system().toString(day, QLocale::ShortFormat).toStdString());
+        EXPECT_EQ(clock.ShortDateOf(moment), qtDay(moment));
       }
+      for (std::int64_t moment = at - 2 * 86400; moment <= at + 2 * 86400; moment += 1799) batch.push_back(moment);
     }
+    const std::vector<std::string> days = clock.ShortDatesOf(batch);
+    ASSERT_EQ(days.size(), batch.size());
+    for (std::size_t k = 0; k < batch.size(); ++k) EXPECT_EQ(days[k], qtDay(batch[k])) << zone << " " << batch[k];
   }
   if (saved) {
     setenv("TZ", before.c_str(), 1);

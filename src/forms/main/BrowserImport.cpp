@@ -22,8 +22,13 @@ void BrowserImport::AddToBatch(const BrowserProfileRow& row, Clock& clock, std::
                                std::deque<std::string>& dates) {
   const std::string today = clock.ShortDate();
   batch.reserve(batch.size() + row.read.bookmarks.size());
+  std::vector<std::int64_t> moments;
+  for (const BrowserBookmark& b : row.read.bookmarks)
+    if (b.addedSeconds > 0) moments.push_back(b.addedSeconds);
+  std::vector<std::string> days = clock.ShortDatesOf(moments);
+  std::size_t next = 0;
   for (const BrowserBookmark& b : row.read.bookmarks) {
-    std::string added = b.addedSeconds > 0 ? clock.ShortDateOf(b.addedSeconds) : today;
+    std::string added = b.addedSeconds > 0 ? std::move(days[next++]) : today;
     // Bookmarks made on one day mostly come one after another: they share a text.
     if (dates.empty() || dates.back() != added) dates.push_back(std::move(added));
     // A bookmark outside every folder (none of the browsers keeps one) goes
