@@ -230,7 +230,8 @@ std::size_t TabRows::Append(std::string_view text, OutText& out, bool& ascii) {
   const std::size_t n = window.size();
   bool allAscii = true;
 #if defined(__SSE2__)
-  static const UsualRowFunction usualRow = ChooseUsualRow();
+  static const UsualRowFunction widest = ChooseUsualRow();
+  const UsualRowFunction usualRow = wideSteps_ ? widest : UsualRowSse2;
 #endif
   std::size_t start = 0;
   while (start < n) {

@@ -59,6 +59,11 @@ class TabRows {
 
   static constexpr std::size_t kWindow = std::size_t{1} << 18;
 
+  // Whether the usual record is copied in the widest steps the processor
+  // has (the default) or in sixteen-byte steps, which every x86-64 has: the
+  // tests take both ways on any processor.
+  void SetWideSteps(bool wide) { wideSteps_ = wide; }
+
  private:
   static std::size_t LineEnd(std::string_view window, std::size_t from);
   static bool AllAscii(std::string_view text);
@@ -66,6 +71,7 @@ class TabRows {
 
   const std::optional<std::string>& category_;
   bool afterDivider_ = false;
+  bool wideSteps_ = true;
 };
 
 }  // namespace linkshelf::cli

@@ -261,7 +261,23 @@ std::size_t EscapedSize(std::string_view text, std::string_view quote) {
   };
   const std::size_t n = text.size();
   __m128i sums = _mm_setzero_si128();
-  if (n < 16) {
+  // Byte k of a block ending with the text is new when k >= 16 - (bytes
+  // not yet counted): kFrom + those bytes.
+  alignas(16) static constexpr unsigned char kFrom[32] = {0,    0,    0,    0,    0,    0,    0,    0,
+                                                          0,    0,    0,    0,    0,    0,    0,    0,
+                                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  if (n >= 8 && n < 16) {
+    // The first eight bytes and the last eight in one block, the bytes of
+    // the second half already in the first masked off.
+    std::uint64_t head, tail;
+    std::memcpy(&head, text.data(), 8);
+    std::memcpy(&tail, text.data() + n - 8, 8);
+    const __m128i both = _mm_set_epi64x(static_cast<long long>(tail), static_cast<long long>(head));
+    const __m128i fresh = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kFrom + (n - 8))),
+                                       _mm_set_epi64x(0, -1));
+    sums = _mm_sad_epu8(_mm_and_si128(added(both), fresh), _mm_setzero_si128());
+  } else if (n < 8) {
     alignas(16) char block[16] = {};
     if (n > 0) std::memcpy(block, text.data(), n);
     sums = _mm_sad_epu8(added(_mm_load_si128(reinterpret_cast<const __m128i*>(block))), _mm_setzero_si128());
@@ -271,11 +287,6 @@ std::size_t EscapedSize(std::string_view text, std::string_view quote) {
       sums = _mm_add_epi64(sums, _mm_sad_epu8(added(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i))),
                                               _mm_setzero_si128()));
     if (i < n) {
-      // Byte k of the last block is new when k >= 16 - (n - i).
-      alignas(16) static constexpr unsigned char kFrom[32] = {0,    0,    0,    0,    0,    0,    0,    0,
-                                                              0,    0,    0,    0,    0,    0,    0,    0,
-                                                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
       const __m128i fresh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFrom + (n - i)));
       const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + n - 16));
       sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_and_si128(added(last), fresh), _mm_setzero_si128()));

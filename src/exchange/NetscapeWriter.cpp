@@ -50,7 +50,7 @@ class FolderTable {
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
       const Slot& slot = slots_[i];
       if (slot.folder == kNone) return kNone;
-      if (slot.hash == static_cast<std::uint32_t>(hash) && IEquals(names_[slot.folder], name)) return slot.folder;
+      if (slot.hash == static_cast<std::uint32_t>(hash) && SameName(names_[slot.folder], name)) return slot.folder;
     }
   }
 
@@ -68,6 +68,12 @@ class FolderTable {
   const std::vector<std::string_view>& Names() const { return names_; }
 
  private:
+  // Most records spell their category as its line does: one compare of
+  // the bytes spares a letter-by-letter one.
+  static bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (std::memcmp(a.data(), b.data(), a.size()) == 0 || IEquals(a, b));
+  }
+
   struct Slot {
     std::uint32_t hash = 0;
     std::uint32_t folder = kNone;
