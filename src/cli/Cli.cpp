@@ -13,6 +13,7 @@
 #endif
 
 #include "cli/CommandPorts.h"
+#include "cli/ListRows.h"
 #include "cli/Request.h"
 #include "desktop/CommandLineUsage.h"
 #include "exchange/Find.h"
@@ -26,39 +27,6 @@
 namespace linkshelf::cli {
 
 namespace {
-
-// Text on its way to standard output. It grows without first filling what
-// is about to be copied in, as a listing copies nearly every byte of the
-// file through here.
-class OutText {
- public:
-  char* Grow(std::size_t n) {
-    if (n > capacity_ - size_) Reserve(n);
-    char* at = data_.get() + size_;
-    size_ += n;
-    return at;
-  }
-  void Append(std::string_view text) {
-    if (!text.empty()) std::memcpy(Grow(text.size()), text.data(), text.size());
-  }
-  void Append(char c) { *Grow(1) = c; }
-  std::string_view View() const { return {data_.get(), size_}; }
-  std::size_t Size() const { return size_; }
-  void Clear() { size_ = 0; }
-
- private:
-  void Reserve(std::size_t n) {
-    const std::size_t capacity = std::max({capacity_ * 2, size_ + n, std::size_t{1} << 12});
-    auto data = std::make_unique_for_overwrite<char[]>(capacity);
-    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
-    data_ = std::move(data);
-    capacity_ = capacity;
-  }
-
-  std::unique_ptr<char[]> data_;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
-};
 
 void Write(std::ostream& out, std::string_view text) {
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -146,38 +114,6 @@ void AppendRow(OutText& out, bool json, std::initializer_list<Field> fields, boo
   out.Append(json ? std::string_view("}\n") : std::string_view("\n"));
 }
 
-// A record's row as AppendRow writes it, for a record whose fields lie one
-// after the other in its line, each after a single ">", as a line of the
-// file holds them: the name up to the last field present is copied at once,
-// and the ">" between are made tabs. false for any other record.
-bool AppendTabbedRow(OutText& out, const RecordView& r, bool mayHoldTab) {
-  const std::string_view fields[] = {r.address, r.description, r.lastVisit, r.addDate};
-  std::size_t present = 0;
-  const char* end = r.name.data() + r.name.size();
-  for (const std::string_view field : fields) {
-    if (field.data() == nullptr) break;
-    if (field.data() != end + 1) return false;
-    end = field.data() + field.size();
-    ++present;
-  }
-  for (std::size_t i = present; i < std::size(fields); ++i)
-    if (fields[i].data() != nullptr) return false;
-  const auto span = static_cast<std::size_t>(end - r.name.data());
-  const std::size_t missing = std::size(fields) - present;
-  char* p = out.Grow(r.category.size() + 1 + span + missing + 1);
-  if (!r.category.empty()) std::memcpy(p, r.category.data(), r.category.size());
-  if (mayHoldTab) std::replace(p, p + r.category.size(), '\t', ' ');
-  p += r.category.size();
-  *p++ = '\t';
-  std::memcpy(p, r.name.data(), span);
-  if (mayHoldTab) std::replace(p, p + span, '\t', ' ');
-  for (std::size_t i = 0; i < present; ++i) p[fields[i].data() - 1 - r.name.data()] = '\t';
-  p += span;
-  std::memset(p, '\t', missing);
-  p[missing] = '\n';
-  return true;
-}
-
 // The rows of a listing, fed the file's text a piece at a time and written
 // out a piece at a time, so a large file is never held whole.
 //
@@ -191,34 +127,20 @@ class Listing final : public TextPieces {
       : out_(out), json_(json), category_(category) {}
 
   void Feed(std::string_view lines) override {
-    // One look for a tab in the piece spares one in each of its lines.
-    const bool pieceHoldsTab = lines.find('\t') != npos;
-    RecordSweep sweep(lines);
-    std::string_view line;
-    std::optional<RecordView> r;
-    while (sweep.Next(line, r)) {
-      if (!afterDivider_) {
-        afterDivider_ = line == kDivider;
-        continue;
-      }
-      if (!r || (category_ && !IEquals(r->category, *category_))) continue;
-      const bool mayHoldTab = pieceHoldsTab && line.find('\t') != npos;
-      if (json_ || !AppendTabbedRow(rows_, *r, mayHoldTab))
-        AppendRow(rows_, json_,
-                  {{"category", r->category},
-                   {"name", r->name},
-                   {"address", r->address},
-                   {"description", r->description},
-                   {"lastVisit", r->lastVisit},
-                   {"added", r->addDate}},
-                  mayHoldTab);
-      if (rows_.Size() >= kPiece) Flush(false, sweep.AllAscii());
+    if (json_) return FeedJson(lines);
+    bool pieceAscii = true;
+    while (!lines.empty()) {
+      bool ascii = true;
+      lines.remove_prefix(tabRows_.Append(lines, rows_, ascii));
+      pieceAscii = pieceAscii && ascii;
+      if (rows_.Size() >= kPiece) Flush(false, pieceAscii);
     }
-    asciiSoFar_ = asciiSoFar_ && sweep.AllAscii();
+    asciiSoFar_ = asciiSoFar_ && pieceAscii;
   }
 
   void Restart() override {
     afterDivider_ = false;
+    tabRows_.Restart();
     rows_.Clear();
     skip_ = written_;
     written_ = 0;
@@ -229,6 +151,28 @@ class Listing final : public TextPieces {
 
  private:
   static constexpr std::size_t kPiece = std::size_t{1} << 16;
+
+  void FeedJson(std::string_view lines) {
+    RecordSweep sweep(lines);
+    std::string_view line;
+    std::optional<RecordView> r;
+    while (sweep.Next(line, r)) {
+      if (!afterDivider_) {
+        afterDivider_ = line == kDivider;
+        continue;
+      }
+      if (!r || (category_ && !IEquals(r->category, *category_))) continue;
+      AppendRow(rows_, true,
+                  {{"category", r->category},
+                   {"name", r->name},
+                   {"address", r->address},
+                   {"description", r->description},
+                   {"lastVisit", r->lastVisit},
+                   {"added", r->addDate}});
+      if (rows_.Size() >= kPiece) Flush(false, sweep.AllAscii());
+    }
+    asciiSoFar_ = asciiSoFar_ && sweep.AllAscii();
+  }
 
   // `pieceAscii`: every byte of the piece so far is ASCII.
   void Flush(bool last, bool pieceAscii) {
@@ -246,6 +190,7 @@ class Listing final : public TextPieces {
   const bool json_;
   const std::optional<std::string>& category_;
   OutText rows_;
+  TabRows tabRows_{category_};
   bool afterDivider_ = false;
   bool asciiSoFar_ = true;   // every piece fed before this one
   std::size_t written_ = 0;  // rows given out since the text last began

@@ -9,6 +9,10 @@
 
 #include "exchange/Charset.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace linkshelf {
 
 namespace {
@@ -200,10 +204,22 @@ inline bool BlockNeedsEscape(std::uint64_t block) {
 }
 
 // The bytes that need escaping, one at a time; `visit` is called with each
-// one's position. Runs between them are passed over eight bytes a step.
+// one's position. Runs between them are passed over sixteen bytes a step
+// where SSE2 is there, eight below that: an export looks at every name and
+// address of the collection.
 template <class Visit>
 void ForEachToEscape(std::string_view text, Visit&& visit) {
   std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), quote = _mm_set1_epi8('"');
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, amp), _mm_cmpeq_epi8(b, lt)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(b, gt), _mm_cmpeq_epi8(b, quote)));
+    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1)
+      visit(i + static_cast<std::size_t>(__builtin_ctz(mask)));
+  }
+#endif
   while (true) {
     for (; i + 8 <= text.size(); i += 8) {
       std::uint64_t block;
@@ -230,10 +246,60 @@ void AppendEscaped(std::string& out, std::string_view text, std::string_view quo
 
 std::size_t EscapedSize(std::string_view text, std::string_view quote) {
   std::size_t size = text.size();
+#if defined(__SSE2__)
+  // What each byte adds, summed sixteen bytes at a time with no branch: an
+  // export sizes every name and address before it writes them. The last
+  // bytes come in a block that ends with the text, the bytes already counted
+  // masked off; a text under sixteen bytes is first copied into a block.
+  const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), dq = _mm_set1_epi8('"');
+  const __m128i four = _mm_set1_epi8(4), three = _mm_set1_epi8(3),
+                forQuote = _mm_set1_epi8(static_cast<char>(quote.size() - 1));
+  const auto added = [&](__m128i b) {
+    return _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(b, amp), four),
+                                     _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(b, lt), _mm_cmpeq_epi8(b, gt)), three)),
+                        _mm_and_si128(_mm_cmpeq_epi8(b, dq), forQuote));
+  };
+  const std::size_t n = text.size();
+  __m128i sums = _mm_setzero_si128();
+  // Byte k of a block ending with the text is new when k >= 16 - (bytes
+  // not yet counted): kFrom + those bytes.
+  alignas(16) static constexpr unsigned char kFrom[32] = {0,    0,    0,    0,    0,    0,    0,    0,
+                                                          0,    0,    0,    0,    0,    0,    0,    0,
+                                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  if (n >= 8 && n < 16) {
+    // The first eight bytes and the last eight in one block, the bytes of
+    // the second half already in the first masked off.
+    std::uint64_t head, tail;
+    std::memcpy(&head, text.data(), 8);
+    std::memcpy(&tail, text.data() + n - 8, 8);
+    const __m128i both = _mm_set_epi64x(static_cast<long long>(tail), static_cast<long long>(head));
+    const __m128i fresh = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kFrom + (n - 8))),
+                                       _mm_set_epi64x(0, -1));
+    sums = _mm_sad_epu8(_mm_and_si128(added(both), fresh), _mm_setzero_si128());
+  } else if (n < 8) {
+    alignas(16) char block[16] = {};
+    if (n > 0) std::memcpy(block, text.data(), n);
+    sums = _mm_sad_epu8(added(_mm_load_si128(reinterpret_cast<const __m128i*>(block))), _mm_setzero_si128());
+  } else {
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+      sums = _mm_add_epi64(sums, _mm_sad_epu8(added(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i))),
+                                              _mm_setzero_si128()));
+    if (i < n) {
+      const __m128i fresh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFrom + (n - i)));
+      const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + n - 16));
+      sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_and_si128(added(last), fresh), _mm_setzero_si128()));
+    }
+  }
+  size += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+          static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+#else
   ForEachToEscape(text, [&](std::size_t i) {
     const char c = text[i];
     size += (c == '&' ? 5 : c == '"' ? quote.size() : 4) - 1;
   });
+#endif
   return size;
 }
 

@@ -1,9 +1,10 @@
 #include "exchange/NetscapeWriter.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "exchange/HtmlEntities.h"
@@ -32,8 +33,53 @@ struct FoldedHash {
     return static_cast<std::size_t>(h ^ (h >> 32));
   }
 };
-struct FoldedEqual {
-  bool operator()(std::string_view a, std::string_view b) const { return IEquals(a, b); }
+
+// The folder of each distinct category name, by FoldedHash, in open
+// addressing over a power-of-two table: every record looks its folder up,
+// and a node table's division and pointer chase cost more than the hash.
+class FolderTable {
+ public:
+  static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
+
+  explicit FolderTable(std::size_t most) : slots_(std::bit_ceil(std::max<std::size_t>(16, most * 2))) {}
+
+  // The folder named `name` (letter case aside), or kNone.
+  std::uint32_t Find(std::string_view name) const {
+    const std::size_t hash = FoldedHash{}(name);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (slot.folder == kNone) return kNone;
+      if (slot.hash == static_cast<std::uint32_t>(hash) && SameName(names_[slot.folder], name)) return slot.folder;
+    }
+  }
+
+  // Gives `name` the next folder unless a folder has its name already.
+  void Add(std::string_view name) {
+    const std::size_t hash = FoldedHash{}(name);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    for (; slots_[i].folder != kNone; i = (i + 1) & mask)
+      if (slots_[i].hash == static_cast<std::uint32_t>(hash) && IEquals(names_[slots_[i].folder], name)) return;
+    slots_[i] = {static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(names_.size())};
+    names_.push_back(name);
+  }
+
+  const std::vector<std::string_view>& Names() const { return names_; }
+
+ private:
+  // Most records spell their category as its line does: one compare of
+  // the bytes spares a letter-by-letter one.
+  static bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (std::memcmp(a.data(), b.data(), a.size()) == 0 || IEquals(a, b));
+  }
+
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t folder = kNone;
+  };
+  std::vector<Slot> slots_;
+  std::vector<std::string_view> names_;
 };
 
 // The frame browsers write around their own exports, so that every reader
@@ -71,18 +117,16 @@ struct Placement {
   bool plainAddress;
   bool plainName;
 };
-constexpr std::uint32_t kNoFolder = static_cast<std::uint32_t>(-1);
+constexpr std::uint32_t kNoFolder = FolderTable::kNone;
 
 }  // namespace
 
 std::string WriteNetscapeBookmarks(std::span<const std::string> categories, std::span<const ExportRecord> records) {
   // Folder of each distinct category name.
-  std::unordered_map<std::string_view, std::size_t, FoldedHash, FoldedEqual> folderOf;
-  std::vector<std::string_view> folderNames;
-  for (const std::string& category : categories) {
-    if (category.empty()) continue;
-    if (folderOf.emplace(category, folderNames.size()).second) folderNames.push_back(category);
-  }
+  FolderTable folders(categories.size());
+  for (const std::string& category : categories)
+    if (!category.empty()) folders.Add(category);
+  const std::vector<std::string_view>& folderNames = folders.Names();
   // The output is laid out before it is written: the records are read in
   // their order in the data file, once to size each folder's list and once
   // to write each bookmark line where its folder's list goes. Reading them
@@ -90,14 +134,21 @@ std::string WriteNetscapeBookmarks(std::span<const std::string> categories, std:
   // every bookmark, which costs far more than writing at scattered places.
   std::vector<Placement> placements(records.size(), Placement{kNoFolder, true, true});
   std::vector<std::size_t> listBytes(folderNames.size(), 0);
+  // A data file keeps a category's records together: the folder of the
+  // record before is looked up again only when the category's text changes.
+  std::string_view lastCategory;
+  std::uint32_t lastFolder = kNoFolder;
   for (std::size_t i = 0; i < records.size(); ++i) {
-    const auto it = folderOf.find(records[i].category);
-    if (it == folderOf.end()) continue;
-    const std::size_t address = EscapedHtmlAddressSize(records[i].address);
-    const std::size_t name = EscapedHtmlTextSize(records[i].name);
-    placements[i] = {static_cast<std::uint32_t>(it->second), address == records[i].address.size(),
-                     name == records[i].name.size()};
-    listBytes[it->second] += kBookmarkStart.size() + address + kAddressEnd.size() + name + kBookmarkEnd.size();
+    const ExportRecord& r = records[i];
+    if (i == 0 || r.category != lastCategory) {
+      lastCategory = r.category;
+      lastFolder = folders.Find(r.category);
+    }
+    if (lastFolder == kNoFolder) continue;
+    const std::size_t address = EscapedHtmlAddressSize(r.address);
+    const std::size_t name = EscapedHtmlTextSize(r.name);
+    placements[i] = {lastFolder, address == r.address.size(), name == r.name.size()};
+    listBytes[lastFolder] += kBookmarkStart.size() + address + kAddressEnd.size() + name + kBookmarkEnd.size();
   }
   std::vector<std::size_t> nextLine(folderNames.size());
   std::size_t size = kHeader.size();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -68,6 +69,29 @@ TEST(HtmlEntities, PutsEscapesInTheRoomItsSizeSays) {
       const char* end = form.put(room.data(), text);
       EXPECT_EQ(end - room.data(), static_cast<std::ptrdiff_t>(form.escaped.size())) << text;
       EXPECT_EQ(room, form.escaped + "####") << text;
+    }
+  }
+}
+
+// The sizes are summed sixteen bytes at a time, the last block overlapping
+// the one before it (or two eight-byte halves for a shorter text): an escape
+// at any place of a text of any length counts once.
+TEST(HtmlEntities, SizesEveryEscapeOnceWhereverItFalls) {
+  const auto naive = [](std::string_view text, std::size_t quote) {
+    std::size_t size = 0;
+    for (const char c : text) size += c == '&' ? 5 : c == '<' || c == '>' ? 4 : c == '"' ? quote : 1;
+    return size;
+  };
+  for (std::size_t length = 0; length <= 40; ++length) {
+    for (const char escape : {'&', '<', '>', '"'}) {
+      for (std::size_t at = 0; at < std::max<std::size_t>(length, 1); ++at) {
+        std::string text(length, 'a');
+        if (length > 0) text[at] = escape;
+        if (length > 1) text[length - 1 - at] = '&';  // a second one, from the other end
+        ASSERT_EQ(EscapedHtmlTextSize(text), naive(text, 6)) << text;
+        ASSERT_EQ(EscapedHtmlAddressSize(text), naive(text, 3)) << text;
+        ASSERT_EQ(EscapeHtmlText(text).size(), naive(text, 6)) << text;
+      }
     }
   }
 }
