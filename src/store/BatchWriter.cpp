@@ -103,10 +103,8 @@ class AddressesHeld {
         categoryOf_.push_back(categoryOf_.back());
         continue;
       }
-      const std::uint64_t hash = CategoryHash(accepted[i]->category);
-      categoryOf_.push_back(hash);
+      categoryOf_.push_back(CategoryHash(accepted[i]->category));
       firstLetters_.set(static_cast<unsigned char>(FoldAscii(accepted[i]->category.front())));
-      categories_.Insert(hash);
     }
     Resize(64);
   }
@@ -122,11 +120,11 @@ class AddressesHeld {
     // A category that only shares a hash with one of the batch's costs a
     // parse: Insert compares the categories themselves.
     const std::uint64_t hash = CategoryHash(category);
-    if (!categories_.Holds(hash)) return;
+    if (!BatchCategories().Holds(hash)) return;
     if (const auto record = ParseRecordView(line); record && !record->address.empty()) {
-      if (Insert(Mixed(AddressHash(record->address), hash), category, record->address,
-                 static_cast<std::uint32_t>(held_.size())))
-        held_.push_back({category, record->address});
+      const std::uint64_t mixed = Mixed(AddressHash(record->address), hash);
+      if (Insert(mixed, category, record->address, static_cast<std::uint32_t>(held_.size())))
+        held_.push_back({category, record->address, mixed});
     }
   }
 
@@ -135,14 +133,17 @@ class AddressesHeld {
   // bookmarks before it). The hashes are worked out first and each slot is
   // fetched a few bookmarks ahead of its probe, so the table's cache misses
   // overlap instead of following one another.
-  std::vector<bool> AlreadyThere() {
+  // `addressHashes`: each bookmark's AddressHash, worked out as it was
+  // screened, while its bytes were at hand.
+  std::vector<bool> AlreadyThere(std::vector<std::uint64_t> addressHashes) {
     const std::size_t count = accepted_.size();
     std::size_t size = table_.size();
     while (size < 2 * (filled_ + count) + 2) size *= 2;
     if (size != table_.size()) Resize(size);
-    std::vector<std::uint64_t> hashes(count);
-    for (std::size_t k = 0; k < count; ++k) hashes[k] = Mixed(AddressHash(accepted_[k]->address), categoryOf_[k]);
-    constexpr std::size_t kAhead = 8;
+    std::vector<std::uint64_t>& hashes = hashes_;
+    hashes = std::move(addressHashes);
+    for (std::size_t k = 0; k < count; ++k) hashes[k] = Mixed(hashes[k], categoryOf_[k]);
+    constexpr std::size_t kAhead = 16;
     const std::size_t mask = table_.size() - 1;
     std::vector<bool> there(count);
     for (std::size_t k = 0; k < count; ++k) {
@@ -158,6 +159,7 @@ class AddressesHeld {
   struct Held {
     std::string_view category;
     std::string_view address;
+    std::uint64_t hash = 0;  // as the table has it
   };
 
   // The category's letters folded, hashed without a copy, eight bytes at a
@@ -178,10 +180,18 @@ class AddressesHeld {
       std::memcpy(&w, category.data() + i, 8);
       hash = std::rotl((hash ^ Folded8(w)) * 0x9E3779B97F4A7C15ull, 29);
     }
-    char tail[8] = {};
-    std::memcpy(tail, category.data() + i, category.size() - i);
-    std::uint64_t w;
-    std::memcpy(&w, tail, 8);
+    std::uint64_t w = 0;
+    const std::size_t left = category.size() - i;
+    if (std::endian::native == std::endian::little && category.size() >= 8) {
+      // The last eight bytes, shifted down to the ones not yet taken: a
+      // copy of a variable length would be a call of its own.
+      if (left > 0) {
+        std::memcpy(&w, category.data() + category.size() - 8, 8);
+        w >>= 8 * (8 - left);
+      }
+    } else {
+      std::memcpy(&w, category.data() + i, left);
+    }
     return std::rotl((hash ^ Folded8(w)) * 0x9E3779B97F4A7C15ull, 29);
   }
 
@@ -205,13 +215,14 @@ class AddressesHeld {
   // slot is to hold.
   bool Insert(std::uint64_t hash, std::string_view category, std::string_view address, std::uint32_t held) {
     const std::size_t mask = table_.size() - 1;
+    const auto tag = Tag(hash);
     std::size_t i = hash & mask;
-    for (; table_[i].hash != 0; i = (i + 1) & mask) {
-      if (table_[i].hash != hash) continue;
-      const Held there = HeldIn(table_[i].held);
+    for (; table_[i].held != 0; i = (i + 1) & mask) {
+      if (table_[i].tag != tag) continue;
+      const Held there = HeldIn(table_[i].held - 1);
       if (IEquals(there.category, category) && SameAddress(there.address, address)) return false;
     }
-    table_[i] = {hash, held};
+    table_[i] = {tag, held + 1};
     if (++filled_ * 2 > table_.size()) Resize(table_.size() * 2);
     return true;
   }
@@ -220,28 +231,49 @@ class AddressesHeld {
     std::vector<Slot> old(size);
     old.swap(table_);
     const std::size_t mask = size - 1;
-    for (const Slot& slot : old) {
-      if (slot.hash == 0) continue;
-      std::size_t i = slot.hash & mask;
-      while (table_[i].hash != 0) i = (i + 1) & mask;
-      table_[i] = slot;
+    for (std::size_t k = 0; k < old.size(); ++k) {
+      if (old[k].held == 0) continue;
+      std::size_t i = HashOf(old, k) & mask;
+      while (table_[i].held != 0) i = (i + 1) & mask;
+      table_[i] = old[k];
     }
   }
 
   const Accepted& accepted_;
   std::bitset<256> firstLetters_;          // of the batch's categories, folded
   std::vector<std::uint64_t> categoryOf_;  // each accepted bookmark's CategoryHash
-  HashSet categories_;                     // the batch's, by CategoryHash
-  // An open-addressed table: each slot's hash (0: empty) beside the number
-  // of what it holds, so that a probe and the insert after it touch one
-  // cache line.
+  // The batch's categories by CategoryHash, made when a line of the file
+  // first asks (a batch into a new file needs none).
+  const HashSet& BatchCategories() {
+    if (!categoriesMade_) {
+      for (std::size_t i = 0; i < categoryOf_.size(); ++i)
+        if (i == 0 || categoryOf_[i] != categoryOf_[i - 1]) categories_.Insert(categoryOf_[i]);
+      categoriesMade_ = true;
+    }
+    return categories_;
+  }
+  HashSet categories_;
+  bool categoriesMade_ = false;
+  // An open-addressed table of eight-byte slots: the high half of each
+  // entry's hash (its low bits are the slot) beside the number of what it
+  // holds, plus one (0: empty). A large batch's table is mostly out of the
+  // cache, so the smaller it is, the fewer probes miss.
   struct Slot {
-    std::uint64_t hash = 0;
+    std::uint32_t tag = 0;
     std::uint32_t held = 0;
   };
+  static std::uint32_t Tag(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
+  // The whole hash of what a slot of `table` holds, to place it in a larger
+  // table.
+  std::uint64_t HashOf(const std::vector<Slot>& table, std::size_t k) const {
+    const std::uint32_t held = table[k].held - 1;
+    if ((held & kBatch) != 0) return hashes_[held & ~kBatch];
+    return held_[held].hash;
+  }
   std::vector<Slot> table_;
   std::size_t filled_ = 0;  // slots in use
   std::vector<Held> held_;  // the file's records the table holds
+  std::vector<std::uint64_t> hashes_;  // the batch's bookmarks', as the table has them
 };
 
 // The category lines of the file, and in the same walk the addresses the
@@ -632,12 +664,14 @@ bool Screened(BatchResult& result, NumberedNotes& notes, const RecordView& bookm
 // its category lines and, unless duplicates are kept, the addresses the
 // batch's categories hold.
 void AddScreened(std::string& bytes, BatchResult& result, NumberedNotes screeningNotes, Accepted& screened,
-                 const std::vector<std::size_t>& numbers, const BatchRules& rules) {
+                 const std::vector<std::size_t>& numbers, std::vector<std::uint64_t> addressHashes,
+                 const BatchRules& rules) {
   std::optional<AddressesHeld> held;
   if (rules.duplicates == DuplicateRule::Skip && !screened.empty()) held.emplace(screened);
   CategorySet categories;
   if (!screened.empty()) CollectCategoryLines(bytes, categories, held ? &*held : nullptr);
-  const std::vector<bool> there = held ? held->AlreadyThere() : std::vector<bool>(screened.size());
+  const std::vector<bool> there =
+      held ? held->AlreadyThere(std::move(addressHashes)) : std::vector<bool>(screened.size());
   NumberedNotes later;
   std::size_t kept = 0;
   for (std::size_t k = 0; k < screened.size(); ++k) {
@@ -755,6 +789,9 @@ BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmar
   std::vector<std::size_t> numbers;
   numbers.reserve(bookmarks.size());
   NumberedNotes notes;
+  const bool skip = rules.duplicates == DuplicateRule::Skip;
+  std::vector<std::uint64_t> addressHashes;
+  if (skip) addressHashes.reserve(bookmarks.size());
   for (Record& record : bookmarks) {
     bool changed = false;
     auto refusal = ApplyRules(
@@ -763,9 +800,10 @@ BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmar
     if (Screened(result, notes, ViewOf(record), std::move(refusal), IsIncomplete(record), changed)) {
       numbers.push_back(result.outcomes.size() - 1);
       accepted.push_back(&views.emplace_back(ViewOf(record)));
+      if (skip) addressHashes.push_back(AddressHash(record.address));
     }
   }
-  AddScreened(bytes, result, std::move(notes), accepted, numbers, rules);
+  AddScreened(bytes, result, std::move(notes), accepted, numbers, std::move(addressHashes), rules);
   return result;
 }
 
@@ -783,6 +821,9 @@ BatchResult AddBookmarksToText(std::string& bytes, const std::vector<RecordView>
   std::vector<std::size_t> numbers;
   numbers.reserve(bookmarks.size());
   NumberedNotes notes;
+  const bool skip = rules.duplicates == DuplicateRule::Skip;
+  std::vector<std::uint64_t> addressHashes;
+  if (skip) addressHashes.reserve(bookmarks.size());
   for (const RecordView& bookmark : bookmarks) {
     RecordView view = bookmark;
     const std::size_t before = texts.size();
@@ -793,8 +834,9 @@ BatchResult AddBookmarksToText(std::string& bytes, const std::vector<RecordView>
     if (!Screened(result, notes, view, std::move(refusal), IsIncomplete(view), changed)) continue;
     numbers.push_back(result.outcomes.size() - 1);
     accepted.push_back(texts.size() == before ? &bookmark : &changedViews.emplace_back(view));
+    if (skip) addressHashes.push_back(AddressHash(view.address));
   }
-  AddScreened(bytes, result, std::move(notes), accepted, numbers, rules);
+  AddScreened(bytes, result, std::move(notes), accepted, numbers, std::move(addressHashes), rules);
   return result;
 }
 
