@@ -274,8 +274,8 @@ std::size_t WebHeadLength(std::string_view address) {
     const auto is = [&](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
     const __m128i ends = _mm_or_si128(_mm_or_si128(is('/'), is('?')), is('#'));
     // Bytes from 0x80 compare as negative, so they are not upper case.
-    const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)),
-                                        _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
+    const __m128i upper =
+        _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
     const __m128i bad = _mm_or_si128(_mm_or_si128(upper, is('%')), _mm_or_si128(is('@'), is(':')));
     const auto endBits = static_cast<unsigned>(_mm_movemask_epi8(ends));
     const auto badBits = static_cast<unsigned>(_mm_movemask_epi8(bad));

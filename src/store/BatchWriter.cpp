@@ -273,17 +273,52 @@ class AddressesHeld {
   std::vector<Slot> table_;
   std::size_t filled_ = 0;  // slots in use
   std::vector<Held> held_;  // the file's records the table holds
-  std::vector<std::uint64_t> hashes_;  // the batch's bookmarks', as the table has them
+  // The batch's bookmarks' hashes, as the table has them.
+  std::vector<std::uint64_t> hashes_;
 };
 
+// Whether "?>>", ">>>>", "Links-" or "-Links-" (in any letter case) may run
+// across the line end between a line ending in `a` and the next non-empty
+// line, beginning with `b`: each needs a marker's two neighbouring
+// characters there. A file whose lines never do is joined and re-broken
+// along its own lines (see LaidOutOnLines).
+bool MayRunAcross(char a, char b) {
+  constexpr std::string_view kLinks = "links-";
+  return b == '>' || (kLinks.find(FoldAscii(a)) != npos && kLinks.find(FoldAscii(b)) != npos);
+}
+
 // The category lines of the file, and in the same walk the addresses the
-// batch's categories hold.
-void CollectCategoryLines(std::string_view bytes, CategorySet& set, AddressesHeld* held) {
-  if (!held) return CollectCategoryLines(bytes, set);
+// batch's categories hold (when `held`) and whether a marker may run across
+// a line end (the result).
+bool CollectCategoryLines(std::string_view bytes, CategorySet& set, AddressesHeld* held) {
+  char last = 0;
+  bool any = false;
+  bool across = false;
   ForEachLine(bytes, [&](std::string_view line) {
     CollectCategoryLine(line, set);
-    held->See(line);
+    if (held) held->See(line);
+    if (line.empty()) return;
+    across = across || (any && MayRunAcross(last, line.front()));
+    last = line.back();
+    any = true;
   });
+  return across;
+}
+
+// The last byte of the joined text of `bytes`: the last one before its
+// closing line ends (0 for none).
+char LastJoinedByte(std::string_view bytes) {
+  std::size_t end = bytes.size();
+  while (end > 0) {
+    if (end >= 2 && bytes[end - 2] == '\r' && bytes[end - 1] == '\n') {
+      end -= 2;
+    } else if (bytes[end - 1] == '\r') {
+      --end;
+    } else {
+      return bytes[end - 1];
+    }
+  }
+  return 0;
 }
 
 bool EndsWithLineEnd(std::string_view bytes) {
@@ -546,23 +581,194 @@ void PutInBatchOrder(std::string& bytes, const std::vector<std::string_view>& cr
   std::copy(inOrder.begin(), inOrder.end(), bytes.begin());
 }
 
+// Rebreak(JoinedText(text)) appended to `out`, from `text` itself: `points`
+// are RebreakPoints of the joined text, each as the place in `text` its
+// marker ends, which holds when no marker runs across a line end. The runs
+// of lines whose ends stand where the re-break puts one go out as they are.
+// `linesKept` tells whether every line of the result is one whole line of
+// `text` (none cut, none joined to the next).
+void AppendRebrokenLines(std::string& out, std::string_view text, const std::vector<std::size_t>& points,
+                         bool& linesKept) {
+  const char* const data = text.data();
+  const std::size_t size = text.size();
+  linesKept = true;
+  std::size_t pending = 0;  // the start of what is still to go out
+  const auto flush = [&](std::size_t to) {
+    out.append(data + pending, to - pending);
+    pending = to;
+  };
+  std::size_t k = 0;
+  std::size_t start = 0;
+  while (start < size) {
+    const void* cr = std::memchr(data + start, '\r', size - start);
+    const std::size_t end = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : size;
+    for (; k < points.size() && points[k] < end; ++k) {
+      flush(points[k]);
+      out += kCrLf;
+      linesKept = false;
+    }
+    std::size_t breaks = 0;
+    for (; k < points.size() && points[k] == end; ++k) ++breaks;
+    std::size_t next = end == size ? size : end + 1;
+    if (next < size && data[end] == '\r' && data[next] == '\n') ++next;
+    if (breaks == 0 && end > start && end < size) linesKept = false;
+    if (!(breaks == 1 && next - end == kCrLf.size())) {
+      flush(end);
+      for (std::size_t b = 0; b < breaks; ++b) out += kCrLf;
+      pending = next;
+    }
+    start = next;
+  }
+  flush(size);
+}
+
+// Whether two bytes of the joined text of `text` stand after `end`.
+bool TwoJoinedFollow(std::string_view text, std::size_t end) {
+  int found = 0;
+  for (std::size_t i = end; i < text.size() && found < 2; ++i) {
+    if (text[i] == '\r' || (text[i] == '\n' && i > 0 && text[i - 1] == '\r')) continue;
+    ++found;
+  }
+  return found >= 2;
+}
+
+// The adds from the first new category on (accepted[i]), laid out on the
+// file's lines instead of its joined text, when that gives the same bytes:
+// a UTF-8 file in which no marker runs across a line end
+// (`mayRunAcross` false), so that the re-break's points are found on the
+// text as it is; no empty-file line; and, for a batch with more than one
+// new category, the re-break decided alike behind the new category lines
+// (as LaterAdds::RebreaksAlike asks) with dated records. `categories`: the
+// file's category lines, which are those of its re-break when each of its
+// lines stays whole. False, with `bytes` and `created` untouched, when it
+// does not apply: the caller then joins the text.
+bool LaidOutOnLines(std::string& bytes, const Accepted& accepted, std::size_t i, FileEncoding encoding,
+                    const CategorySet& categories, bool mayRunAcross, std::vector<std::string_view>& created) {
+  if (encoding != FileEncoding::Utf8 || mayRunAcross) return false;
+  const RecordView& first = *accepted[i];
+  const std::string_view text(bytes);
+  // The joined text starts after the file's leading line ends.
+  std::size_t lead = 0;
+  while (lead < text.size() && (text[lead] == '\r' || (text[lead] == '\n' && lead > 0 && text[lead - 1] == '\r')))
+    ++lead;
+  const std::string_view body = text.substr(lead);
+  if (body.empty() || body.front() == '?' || body.front() == '>') return false;
+  // What follows the joined text is the first new category's record.
+  if (MayRunAcross(LastJoinedByte(text), first.category.front())) return false;
+  std::vector<std::size_t> points = RebreakPoints(body, encoding);
+  for (std::size_t& point : points) point += lead;
+  // An empty-file line: every "Links-" gets a point once the divider pass
+  // is on, so one with a "-" before it in the joined text is found there.
+  // (The pass cannot be off: see `alike` below; and without any "Links-"
+  // there is none.)
+  for (const std::size_t point : points) {
+    if (point < lead + kDivider.size() || !IEquals(text.substr(point - kDivider.size(), kDivider.size()), kDivider))
+      continue;
+    if (LastJoinedByte(text.substr(0, point - kDivider.size())) == '-') return false;
+  }
+  // How each pass is decided on the joined text alone and behind the new
+  // category lines with records after it: alike when its first occurrence
+  // counts and two bytes follow it.
+  bool alike = true;
+  bool terminators = false;
+  for (const std::string_view marker : {kCategoryMark, kTerminator, kDivider}) {
+    const std::size_t at = IFind(body, marker);
+    if (at == npos) continue;
+    if (marker == kTerminator) terminators = true;
+    if (at == 0 || !TwoJoinedFollow(body, at + marker.size()) || (marker == kTerminator && body[at - 1] == '?'))
+      alike = false;
+  }
+  if (!alike) return false;
+
+  // Which of the later bookmarks make new categories.
+  std::vector<std::size_t> fresh;  // indexes into accepted
+  {
+    CategorySet added;
+    std::string folded;
+    const std::string firstFolded = LowerAscii(first.category);
+    for (std::size_t k = i + 1; k < accepted.size(); ++k) {
+      if (SameCategoryAsBefore(accepted, k)) continue;
+      const std::string& key = Folded(folded, accepted[k]->category);
+      if (key == firstFolded || categories.count(key) || added.count(key)) continue;
+      added.insert(key);
+      fresh.push_back(k);
+    }
+  }
+  if (!fresh.empty()) {
+    if (!alike || !terminators || first.category.front() == '?') return false;
+    for (std::size_t k = i; k < accepted.size(); ++k)
+      if (accepted[k]->addDate.empty()) return false;
+  }
+
+  std::size_t grows = 0;
+  for (std::size_t k = i; k < accepted.size(); ++k)
+    grows += RecordLineSize(*accepted[k]) + accepted[k]->category.size() + kCategoryMark.size() + 4 * kCrLf.size();
+  std::string out;
+  out.reserve(text.size() + grows + 64);
+  out += kCrLf;
+  if (fresh.empty()) {
+    out += first.category;
+    out += kCategoryMark;
+    out += kCrLf;
+  } else {
+    out += accepted[fresh.back()]->category;
+    out += kCategoryMark;
+    out += kCrLf;
+    for (std::size_t f = fresh.size() - 1; f-- > 0;) {
+      out += accepted[fresh[f]]->category;
+      out += kCategoryMark;
+      out += kCrLf;
+    }
+    out += first.category;
+    out += kCategoryMark;
+    out += kCrLf;
+  }
+  bool linesKept = true;
+  AppendRebrokenLines(out, text, points, linesKept);
+  // The categories that exist follow from the file's lines only when the
+  // re-break kept each of them.
+  if (!linesKept && i + 1 < accepted.size()) return false;
+  if (fresh.empty()) {
+    AppendNewCategoryRecord(out, first);
+    for (std::size_t k = i + 1; k < accepted.size(); ++k) AppendRecord(out, *accepted[k]);
+  } else {
+    // Every record up to the last new category's ends in its add date, so
+    // the terminator pass, on, breaks after each.
+    const std::size_t last = fresh.back();
+    for (std::size_t k = i; k < last; ++k) {
+      AppendRecordLine(out, *accepted[k]);
+      out += kCrLf;
+    }
+    AppendNewCategoryRecord(out, *accepted[last]);
+    for (std::size_t k = last + 1; k < accepted.size(); ++k) AppendRecord(out, *accepted[k]);
+  }
+  created.push_back(first.category);
+  for (const std::size_t k : fresh) created.push_back(accepted[k]->category);
+  bytes = std::move(out);
+  return true;
+}
+
 void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding encoding, CategorySet categories,
-                 std::vector<std::string_view>& created);
+                 bool mayRunAcross, std::vector<std::string_view>& created);
 
 // The layout of the accepted bookmarks, in order, onto the file's text;
-// `categories`: the file's category lines (CollectCategoryLines).
-void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding encoding, CategorySet categories) {
+// `categories`: the file's category lines, `mayRunAcross` whether a marker
+// may run across one of its line ends (CollectCategoryLines).
+void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding encoding, CategorySet categories,
+                 bool mayRunAcross) {
   std::vector<std::string_view> created;
-  AddAccepted(bytes, accepted, encoding, std::move(categories), created);
+  AddAccepted(bytes, accepted, encoding, std::move(categories), mayRunAcross, created);
   if (created.size() > 1) PutInBatchOrder(bytes, created);
 }
 
 // The same adds one after the other; `created` gets the new categories in
 // the order they were made.
 void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding encoding, CategorySet categories,
-                 std::vector<std::string_view>& created) {
+                 bool mayRunAcross, std::vector<std::string_view>& created) {
   std::string folded;
   std::size_t i = 0;
+  // The records appended below start after the file's last line.
+  if (!accepted.empty() && MayRunAcross(LastJoinedByte(bytes), accepted[0]->category.front())) mayRunAcross = true;
   // Until the first new category the file only grows at its end.
   for (; i < accepted.size(); ++i) {
     const RecordView& record = *accepted[i];
@@ -570,6 +776,7 @@ void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding enco
     AppendRecord(bytes, record);
   }
   if (i == accepted.size()) return;
+  if (LaidOutOnLines(bytes, accepted, i, encoding, categories, mayRunAcross, created)) return;
   if (i + 1 == accepted.size()) {
     AddToNewCategory(bytes, *accepted[i], encoding);
     return;
@@ -669,7 +876,7 @@ void AddScreened(std::string& bytes, BatchResult& result, NumberedNotes screenin
   std::optional<AddressesHeld> held;
   if (rules.duplicates == DuplicateRule::Skip && !screened.empty()) held.emplace(screened);
   CategorySet categories;
-  if (!screened.empty()) CollectCategoryLines(bytes, categories, held ? &*held : nullptr);
+  const bool mayRunAcross = !screened.empty() && CollectCategoryLines(bytes, categories, held ? &*held : nullptr);
   const std::vector<bool> there =
       held ? held->AlreadyThere(std::move(addressHashes)) : std::vector<bool>(screened.size());
   NumberedNotes later;
@@ -700,7 +907,7 @@ void AddScreened(std::string& bytes, BatchResult& result, NumberedNotes screenin
   }
   if (screened.empty()) return;
   result.status = BatchStatus::Written;
-  AddAccepted(bytes, screened, rules.encoding, std::move(categories));
+  AddAccepted(bytes, screened, rules.encoding, std::move(categories), mayRunAcross);
 }
 
 bool IsIncomplete(const RecordView& r) { return r.category.empty() || r.name.empty() || r.address.empty(); }

@@ -118,6 +118,16 @@ const std::vector<Start> kStarts = {
     {"markers just before the end", "Foo?>>x"},
     {"a terminator just before the end", "News?>>\r\nN>>P>A>>>1>>>>x"},
     {"blank lines and lone CRs", "\r\n\r\nNews?>>\r\rLinks-\r\n\r\n"},
+    // Markers that only the joined text holds, across a line end, with
+    // records after them.
+    {"a category mark across a line end",
+     "News?>\r\n>Links-\r\nNews>>P>A>>>1/1/99>>>>\r\nNews>>Q>B>>>1/1/99>>>>\r\n"},
+    {"an empty-file line across line ends", "Old?>>\r\n-Lin\r\nks-\r\nOld>>P>A>>>1>>>>\r\nOld>>Q>B>>>1>>>>\r\n"},
+    {"a terminator across a line end", "News?>>\r\nLinks-\r\nNews>>P>A>>>1/1/99>>\r\n>>News>>Q>B>>>1/1/99>>>>\r\n"},
+    {"text before an empty-file line, records after it",
+     CrLf({"Old?>>", "-Links-", "Old>>P>A>>>1>>>>", "Old>>Q>B>>>1>>>>"})},
+    {"as a new category's add leaves a file",
+     "\r\nNew?>>\r\nNews?>>\r\nLinks-\r\nNews>>P>A>>>1/1/99>>>>\r\n\r\n\r\nNew>>Q>B>>>1/1/99>>>>\r\n\r\n"},
 };
 
 // Also by the rules for another program's text into a Windows-1252 file,
