@@ -120,8 +120,7 @@ const std::vector<Start> kStarts = {
     {"blank lines and lone CRs", "\r\n\r\nNews?>>\r\rLinks-\r\n\r\n"},
     // Markers that only the joined text holds, across a line end, with
     // records after them.
-    {"a category mark across a line end",
-     "News?>\r\n>Links-\r\nNews>>P>A>>>1/1/99>>>>\r\nNews>>Q>B>>>1/1/99>>>>\r\n"},
+    {"a category mark across a line end", "News?>\r\n>Links-\r\nNews>>P>A>>>1/1/99>>>>\r\nNews>>Q>B>>>1/1/99>>>>\r\n"},
     {"an empty-file line across line ends", "Old?>>\r\n-Lin\r\nks-\r\nOld>>P>A>>>1>>>>\r\nOld>>Q>B>>>1>>>>\r\n"},
     {"a terminator across a line end", "News?>>\r\nLinks-\r\nNews>>P>A>>>1/1/99>>\r\n>>News>>Q>B>>>1/1/99>>>>\r\n"},
     {"text before an empty-file line, records after it",
