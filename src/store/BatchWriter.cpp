@@ -103,8 +103,10 @@ class AddressesHeld {
         categoryOf_.push_back(categoryOf_.back());
         continue;
       }
-      categoryOf_.push_back(CategoryHash(accepted[i]->category));
-      firstLetters_.set(static_cast<unsigned char>(FoldAscii(accepted[i]->category.front())));
+      const std::string_view category = accepted[i]->category;
+      categoryOf_.push_back(CategoryHash(category));
+      firstLetters_.set(static_cast<unsigned char>(FoldAscii(category.front())));
+      endLetters_.set(EndLetters(category));
     }
     Resize(64);
   }
@@ -117,6 +119,7 @@ class AddressesHeld {
     const std::size_t end = line.find(">>");
     if (end == npos || end == 0) return;
     const std::string_view category = line.substr(0, end);
+    if (!endLetters_.test(EndLetters(category))) return;
     // A category that only shares a hash with one of the batch's costs a
     // parse: Insert compares the categories themselves.
     const std::uint64_t hash = CategoryHash(category);
@@ -214,6 +217,7 @@ class AddressesHeld {
   // False when the category holds the address already. `held`: what the
   // slot is to hold.
   bool Insert(std::uint64_t hash, std::string_view category, std::string_view address, std::uint32_t held) {
+    if ((filled_ + 1) * 2 > table_.size()) Resize(table_.size() * 2);
     const std::size_t mask = table_.size() - 1;
     const auto tag = Tag(hash);
     std::size_t i = hash & mask;
@@ -223,24 +227,37 @@ class AddressesHeld {
       if (IEquals(there.category, category) && SameAddress(there.address, address)) return false;
     }
     table_[i] = {tag, held + 1};
-    if (++filled_ * 2 > table_.size()) Resize(table_.size() * 2);
+    ++filled_;
     return true;
   }
 
+  // Every record of held_ is in the table (Insert grows it before it
+  // places one), so they are placed again straight from held_, in order,
+  // instead of one random read of held_ per slot; then the batch's
+  // bookmarks the table holds.
   void Resize(std::size_t size) {
     std::vector<Slot> old(size);
     old.swap(table_);
     const std::size_t mask = size - 1;
-    for (std::size_t k = 0; k < old.size(); ++k) {
-      if (old[k].held == 0) continue;
-      std::size_t i = HashOf(old, k) & mask;
+    const auto place = [&](std::uint64_t hash, std::uint32_t held) {
+      std::size_t i = hash & mask;
       while (table_[i].held != 0) i = (i + 1) & mask;
-      table_[i] = old[k];
-    }
+      table_[i] = {Tag(hash), held + 1};
+    };
+    for (std::size_t k = 0; k < held_.size(); ++k) place(held_[k].hash, static_cast<std::uint32_t>(k));
+    for (const Slot& slot : old)
+      if (slot.held != 0 && ((slot.held - 1) & kBatch) != 0)
+        place(hashes_[(slot.held - 1) & ~kBatch], slot.held - 1);
   }
 
   const Accepted& accepted_;
-  std::bitset<256> firstLetters_;          // of the batch's categories, folded
+  std::bitset<256> firstLetters_;  // of the batch's categories, folded
+  // Their first and last letters, folded, as one number.
+  static std::size_t EndLetters(std::string_view category) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(FoldAscii(category.front()))) << 8 |
+           static_cast<unsigned char>(FoldAscii(category.back()));
+  }
+  std::bitset<65536> endLetters_;
   std::vector<std::uint64_t> categoryOf_;  // each accepted bookmark's CategoryHash
   // The batch's categories by CategoryHash, made when a line of the file
   // first asks (a batch into a new file needs none).
@@ -263,13 +280,7 @@ class AddressesHeld {
     std::uint32_t held = 0;
   };
   static std::uint32_t Tag(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
-  // The whole hash of what a slot of `table` holds, to place it in a larger
-  // table.
-  std::uint64_t HashOf(const std::vector<Slot>& table, std::size_t k) const {
-    const std::uint32_t held = table[k].held - 1;
-    if ((held & kBatch) != 0) return hashes_[held & ~kBatch];
-    return held_[held].hash;
-  }
+
   std::vector<Slot> table_;
   std::size_t filled_ = 0;  // slots in use
   std::vector<Held> held_;  // the file's records the table holds
@@ -980,8 +991,11 @@ std::optional<std::string> ApplyRules(std::optional<std::string> refusal, const 
 }  // namespace
 
 BatchResult AddBookmarksToText(std::string& bytes, const std::vector<Record>& bookmarks, const BatchRules& rules) {
-  std::vector<Record> copy = bookmarks;
-  return AddBookmarksToText(bytes, std::move(copy), rules);
+  // As views: only a bookmark whose text the rules change is copied.
+  std::vector<RecordView> views;
+  views.reserve(bookmarks.size());
+  for (const Record& record : bookmarks) views.push_back(ViewOf(record));
+  return AddBookmarksToText(bytes, views, rules);
 }
 
 BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmarks, const BatchRules& rules) {

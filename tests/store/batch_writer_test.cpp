@@ -301,6 +301,24 @@ TEST(BatchWriter, SkipsAnAddressItsCategoryHoldsAlready) {
 
 // Merging a file with itself, or importing the same bookmarks again, leaves
 // the file as it was; the summary counts them and names each in its place.
+// Enough records of the batch's categories that the table of addresses
+// grows several times while the file is read: every one is still found.
+TEST(BatchWriter, FindsEveryAddressOfALargeCategory) {
+  std::string bytes = "News?>>\r\nTravel?>>\r\nLinks-\r\n";
+  std::vector<Record> again;
+  for (int i = 0; i < 300; ++i) {
+    const std::string n = std::to_string(i);
+    bytes += "News>>N" + n + ">http://news.example/" + n + ">>>1/1/99>>>>\r\n";
+    bytes += "Travel>>T" + n + ">http://travel.example/" + n + ">>>1/1/99>>>>\r\n";
+    again.push_back(Bookmark("NEWS", "N" + n, "HTTP://News.Example/" + n));
+    again.push_back(Bookmark("travel", "T" + n, "http://travel.example:80/" + n));
+  }
+  again.push_back(Bookmark("News", "New", "http://news.example/300"));
+  const BatchResult result = AddBookmarksToText(bytes, again);
+  EXPECT_EQ(result.alreadyThere, 600u);
+  EXPECT_EQ(result.added, 1u);
+}
+
 TEST(BatchWriter, TheSameBookmarksAgainChangeNothingAndAreTold) {
   fakes::DataFileFixture f;
   const std::string file = CrLf({"News?>>", "Links-", "News>>Paper>http://paper.example/>>>1/1/99>>>>",
