@@ -246,16 +246,21 @@ class AddressesHeld {
     };
     for (std::size_t k = 0; k < held_.size(); ++k) place(held_[k].hash, static_cast<std::uint32_t>(k));
     for (const Slot& slot : old)
-      if (slot.held != 0 && ((slot.held - 1) & kBatch) != 0)
-        place(hashes_[(slot.held - 1) & ~kBatch], slot.held - 1);
+      if (slot.held != 0 && ((slot.held - 1) & kBatch) != 0) place(hashes_[(slot.held - 1) & ~kBatch], slot.held - 1);
   }
 
   const Accepted& accepted_;
   std::bitset<256> firstLetters_;  // of the batch's categories, folded
-  // Their first and last letters, folded, as one number.
+  // A sixteen-bit sketch of a category from its length and its first,
+  // middle and last letters, folded: a line whose category's sketch none
+  // of the batch's has is passed over without hashing the name.
   static std::size_t EndLetters(std::string_view category) {
-    return static_cast<std::size_t>(static_cast<unsigned char>(FoldAscii(category.front()))) << 8 |
-           static_cast<unsigned char>(FoldAscii(category.back()));
+    const auto letter = [&](std::size_t i) {
+      return static_cast<std::uint32_t>(static_cast<unsigned char>(FoldAscii(category[i])));
+    };
+    const std::uint32_t key = letter(0) | letter(category.size() - 1) << 8 | letter(category.size() / 2) << 16 |
+                              static_cast<std::uint32_t>(category.size()) << 24;
+    return (key * 0x9E3779B1u) >> 16;
   }
   std::bitset<65536> endLetters_;
   std::vector<std::uint64_t> categoryOf_;  // each accepted bookmark's CategoryHash
