@@ -299,8 +299,13 @@ class AddressesHeld {
 // characters there. A file whose lines never do is joined and re-broken
 // along its own lines (see LaidOutOnLines).
 bool MayRunAcross(char a, char b) {
-  constexpr std::string_view kLinks = "links-";
-  return b == '>' || (kLinks.find(FoldAscii(a)) != npos && kLinks.find(FoldAscii(b)) != npos);
+  // The letters of "links-" in either case; asked twice for every line.
+  static constexpr auto kInLinks = [] {
+    std::array<bool, 256> in{};
+    for (const char c : std::string_view("linksLINKS-")) in[static_cast<unsigned char>(c)] = true;
+    return in;
+  }();
+  return b == '>' || (kInLinks[static_cast<unsigned char>(a)] && kInLinks[static_cast<unsigned char>(b)]);
 }
 
 // The category lines of the file, and in the same walk the addresses the
