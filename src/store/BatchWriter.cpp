@@ -124,7 +124,7 @@ class AddressesHeld {
     // parse: Insert compares the categories themselves.
     const std::uint64_t hash = CategoryHash(category);
     if (!BatchCategories().Holds(hash)) return;
-    if (const auto record = ParseRecordView(line); record && !record->address.empty()) {
+    if (const auto record = ParseRecordHead(line); record && !record->address.empty()) {
       const std::uint64_t mixed = Mixed(AddressHash(record->address), hash);
       if (Insert(mixed, category, record->address, static_cast<std::uint32_t>(held_.size())))
         held_.push_back({category, record->address, mixed});
