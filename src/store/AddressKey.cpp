@@ -5,6 +5,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace linkshelf {
 
 namespace {
@@ -246,6 +250,51 @@ std::size_t NormalHeadLength(std::string_view address) {
   return p[i] == '/' ? i : 0;
 }
 
+// The head of an "http://" or "https://" address that its normal form
+// leaves as it stands: an authority with no letter in upper case, no user
+// ("@"), no port (":") and no escape, ended by the path's "/" (its length)
+// or by the end of the address (the whole length: only the empty path's "/"
+// is missing); 0 for any other address, which NormalHeadLength looks at.
+// Nearly every stored address is such, so its authority is looked at
+// sixteen bytes at a time where SSE2 is there.
+std::size_t WebHeadLength(std::string_view address) {
+  const char* const p = address.data();
+  const std::size_t size = address.size();
+  std::size_t i;
+  if (size > 8 && std::memcmp(p, "https://", 8) == 0) {
+    i = 8;
+  } else if (size > 7 && std::memcmp(p, "http://", 7) == 0) {
+    i = 7;
+  } else {
+    return NormalHeadLength(address);
+  }
+#if defined(__SSE2__)
+  for (; i + 16 <= size; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const auto is = [&](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+    const __m128i ends = _mm_or_si128(_mm_or_si128(is('/'), is('?')), is('#'));
+    // Bytes from 0x80 compare as negative, so they are not upper case.
+    const __m128i upper =
+        _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
+    const __m128i bad = _mm_or_si128(_mm_or_si128(upper, is('%')), _mm_or_si128(is('@'), is(':')));
+    const auto endBits = static_cast<unsigned>(_mm_movemask_epi8(ends));
+    const auto badBits = static_cast<unsigned>(_mm_movemask_epi8(bad));
+    if (endBits != 0) {
+      const auto at = static_cast<unsigned>(std::countr_zero(endBits));
+      if ((badBits & ((1u << at) - 1)) != 0) return 0;
+      return p[i + at] == '/' ? i + at : 0;
+    }
+    if (badBits != 0) return 0;
+  }
+#endif
+  for (; i < size; ++i) {
+    const char c = p[i];
+    if (c == '/') return i;
+    if (c == '?' || c == '#' || c == '%' || c == '@' || c == ':' || (c >= 'A' && c <= 'Z')) return 0;
+  }
+  return size;
+}
+
 // Whether any of the eight bytes is a "%".
 bool HasPercent(std::uint64_t w) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;
@@ -275,7 +324,7 @@ std::uint64_t AddressHash(std::string_view address) {
   // empty path, is hashed as HashOut would take its normal form in, in one
   // pass that also looks for a "%" (which no normal head holds): found, the
   // address is put in normal form after all.
-  if (const std::size_t head = NormalHeadLength(address); head != 0) {
+  if (const std::size_t head = WebHeadLength(address); head != 0) {
     const char* const p = address.data();
     const std::size_t size = address.size();
     const bool slash = head == size;
@@ -293,8 +342,22 @@ std::uint64_t AddressHash(std::string_view address) {
     // The last up to 16 bytes, with the "/" where it is missing.
     std::uint64_t w[2] = {0, 0};
     const std::size_t left = size - i;
-    std::memcpy(w, p + i, left);
-    if (slash) reinterpret_cast<char*>(w)[left] = '/';
+    if (std::endian::native == std::endian::little && size >= 8) {
+      // Fixed-size loads that end where the address does, shifted down: a
+      // copy of a variable length would be a call of its own.
+      std::uint64_t end;
+      std::memcpy(&end, p + size - 8, 8);
+      if (left > 8) {
+        std::memcpy(&w[0], p + i, 8);
+        w[1] = end >> (8 * (16 - left));
+      } else if (left > 0) {
+        w[0] = end >> (8 * (8 - left));
+      }
+      if (slash) w[left / 8] |= std::uint64_t{'/'} << (8 * (left % 8));
+    } else {
+      std::memcpy(w, p + i, left);
+      if (slash) reinterpret_cast<char*>(w)[left] = '/';
+    }
     const std::size_t last = left + (slash ? 1 : 0);
     percent |= HasPercent(w[0]) || HasPercent(w[1]);
     if (last > 0) even = HashOut::Step(even, w[0]);

@@ -103,10 +103,10 @@ class AddressesHeld {
         categoryOf_.push_back(categoryOf_.back());
         continue;
       }
-      const std::uint64_t hash = CategoryHash(accepted[i]->category);
-      categoryOf_.push_back(hash);
-      firstLetters_.set(static_cast<unsigned char>(FoldAscii(accepted[i]->category.front())));
-      categories_.Insert(hash);
+      const std::string_view category = accepted[i]->category;
+      categoryOf_.push_back(CategoryHash(category));
+      firstLetters_.set(static_cast<unsigned char>(FoldAscii(category.front())));
+      endLetters_.set(EndLetters(category));
     }
     Resize(64);
   }
@@ -119,14 +119,15 @@ class AddressesHeld {
     const std::size_t end = line.find(">>");
     if (end == npos || end == 0) return;
     const std::string_view category = line.substr(0, end);
+    if (!endLetters_.test(EndLetters(category))) return;
     // A category that only shares a hash with one of the batch's costs a
     // parse: Insert compares the categories themselves.
     const std::uint64_t hash = CategoryHash(category);
-    if (!categories_.Holds(hash)) return;
-    if (const auto record = ParseRecordView(line); record && !record->address.empty()) {
-      if (Insert(Mixed(AddressHash(record->address), hash), category, record->address,
-                 static_cast<std::uint32_t>(held_.size())))
-        held_.push_back({category, record->address});
+    if (!BatchCategories().Holds(hash)) return;
+    if (const auto record = ParseRecordHead(line); record && !record->address.empty()) {
+      const std::uint64_t mixed = Mixed(AddressHash(record->address), hash);
+      if (Insert(mixed, category, record->address, static_cast<std::uint32_t>(held_.size())))
+        held_.push_back({category, record->address, mixed});
     }
   }
 
@@ -135,14 +136,17 @@ class AddressesHeld {
   // bookmarks before it). The hashes are worked out first and each slot is
   // fetched a few bookmarks ahead of its probe, so the table's cache misses
   // overlap instead of following one another.
-  std::vector<bool> AlreadyThere() {
+  // `addressHashes`: each bookmark's AddressHash, worked out as it was
+  // screened, while its bytes were at hand.
+  std::vector<bool> AlreadyThere(std::vector<std::uint64_t> addressHashes) {
     const std::size_t count = accepted_.size();
     std::size_t size = table_.size();
     while (size < 2 * (filled_ + count) + 2) size *= 2;
     if (size != table_.size()) Resize(size);
-    std::vector<std::uint64_t> hashes(count);
-    for (std::size_t k = 0; k < count; ++k) hashes[k] = Mixed(AddressHash(accepted_[k]->address), categoryOf_[k]);
-    constexpr std::size_t kAhead = 8;
+    std::vector<std::uint64_t>& hashes = hashes_;
+    hashes = std::move(addressHashes);
+    for (std::size_t k = 0; k < count; ++k) hashes[k] = Mixed(hashes[k], categoryOf_[k]);
+    constexpr std::size_t kAhead = 16;
     const std::size_t mask = table_.size() - 1;
     std::vector<bool> there(count);
     for (std::size_t k = 0; k < count; ++k) {
@@ -158,6 +162,7 @@ class AddressesHeld {
   struct Held {
     std::string_view category;
     std::string_view address;
+    std::uint64_t hash = 0;  // as the table has it
   };
 
   // The category's letters folded, hashed without a copy, eight bytes at a
@@ -178,10 +183,18 @@ class AddressesHeld {
       std::memcpy(&w, category.data() + i, 8);
       hash = std::rotl((hash ^ Folded8(w)) * 0x9E3779B97F4A7C15ull, 29);
     }
-    char tail[8] = {};
-    std::memcpy(tail, category.data() + i, category.size() - i);
-    std::uint64_t w;
-    std::memcpy(&w, tail, 8);
+    std::uint64_t w = 0;
+    const std::size_t left = category.size() - i;
+    if (std::endian::native == std::endian::little && category.size() >= 8) {
+      // The last eight bytes, shifted down to the ones not yet taken: a
+      // copy of a variable length would be a call of its own.
+      if (left > 0) {
+        std::memcpy(&w, category.data() + category.size() - 8, 8);
+        w >>= 8 * (8 - left);
+      }
+    } else {
+      std::memcpy(&w, category.data() + i, left);
+    }
     return std::rotl((hash ^ Folded8(w)) * 0x9E3779B97F4A7C15ull, 29);
   }
 
@@ -204,54 +217,129 @@ class AddressesHeld {
   // False when the category holds the address already. `held`: what the
   // slot is to hold.
   bool Insert(std::uint64_t hash, std::string_view category, std::string_view address, std::uint32_t held) {
+    if ((filled_ + 1) * 2 > table_.size()) Resize(table_.size() * 2);
     const std::size_t mask = table_.size() - 1;
+    const auto tag = Tag(hash);
     std::size_t i = hash & mask;
-    for (; table_[i].hash != 0; i = (i + 1) & mask) {
-      if (table_[i].hash != hash) continue;
-      const Held there = HeldIn(table_[i].held);
+    for (; table_[i].held != 0; i = (i + 1) & mask) {
+      if (table_[i].tag != tag) continue;
+      const Held there = HeldIn(table_[i].held - 1);
       if (IEquals(there.category, category) && SameAddress(there.address, address)) return false;
     }
-    table_[i] = {hash, held};
-    if (++filled_ * 2 > table_.size()) Resize(table_.size() * 2);
+    table_[i] = {tag, held + 1};
+    ++filled_;
     return true;
   }
 
+  // Every record of held_ is in the table (Insert grows it before it
+  // places one), so they are placed again straight from held_, in order,
+  // instead of one random read of held_ per slot; then the batch's
+  // bookmarks the table holds.
   void Resize(std::size_t size) {
     std::vector<Slot> old(size);
     old.swap(table_);
     const std::size_t mask = size - 1;
-    for (const Slot& slot : old) {
-      if (slot.hash == 0) continue;
-      std::size_t i = slot.hash & mask;
-      while (table_[i].hash != 0) i = (i + 1) & mask;
-      table_[i] = slot;
-    }
+    const auto place = [&](std::uint64_t hash, std::uint32_t held) {
+      std::size_t i = hash & mask;
+      while (table_[i].held != 0) i = (i + 1) & mask;
+      table_[i] = {Tag(hash), held + 1};
+    };
+    for (std::size_t k = 0; k < held_.size(); ++k) place(held_[k].hash, static_cast<std::uint32_t>(k));
+    for (const Slot& slot : old)
+      if (slot.held != 0 && ((slot.held - 1) & kBatch) != 0) place(hashes_[(slot.held - 1) & ~kBatch], slot.held - 1);
   }
 
   const Accepted& accepted_;
-  std::bitset<256> firstLetters_;          // of the batch's categories, folded
+  std::bitset<256> firstLetters_;  // of the batch's categories, folded
+  // A sixteen-bit sketch of a category from its length and its first,
+  // middle and last letters, folded: a line whose category's sketch none
+  // of the batch's has is passed over without hashing the name.
+  static std::size_t EndLetters(std::string_view category) {
+    const auto letter = [&](std::size_t i) {
+      return static_cast<std::uint32_t>(static_cast<unsigned char>(FoldAscii(category[i])));
+    };
+    const std::uint32_t key = letter(0) | letter(category.size() - 1) << 8 | letter(category.size() / 2) << 16 |
+                              static_cast<std::uint32_t>(category.size()) << 24;
+    return (key * 0x9E3779B1u) >> 16;
+  }
+  std::bitset<65536> endLetters_;
   std::vector<std::uint64_t> categoryOf_;  // each accepted bookmark's CategoryHash
-  HashSet categories_;                     // the batch's, by CategoryHash
-  // An open-addressed table: each slot's hash (0: empty) beside the number
-  // of what it holds, so that a probe and the insert after it touch one
-  // cache line.
+  // The batch's categories by CategoryHash, made when a line of the file
+  // first asks (a batch into a new file needs none).
+  const HashSet& BatchCategories() {
+    if (!categoriesMade_) {
+      for (std::size_t i = 0; i < categoryOf_.size(); ++i)
+        if (i == 0 || categoryOf_[i] != categoryOf_[i - 1]) categories_.Insert(categoryOf_[i]);
+      categoriesMade_ = true;
+    }
+    return categories_;
+  }
+  HashSet categories_;
+  bool categoriesMade_ = false;
+  // An open-addressed table of eight-byte slots: the high half of each
+  // entry's hash (its low bits are the slot) beside the number of what it
+  // holds, plus one (0: empty). A large batch's table is mostly out of the
+  // cache, so the smaller it is, the fewer probes miss.
   struct Slot {
-    std::uint64_t hash = 0;
+    std::uint32_t tag = 0;
     std::uint32_t held = 0;
   };
+  static std::uint32_t Tag(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
+
   std::vector<Slot> table_;
   std::size_t filled_ = 0;  // slots in use
   std::vector<Held> held_;  // the file's records the table holds
+  // The batch's bookmarks' hashes, as the table has them.
+  std::vector<std::uint64_t> hashes_;
 };
 
+// Whether "?>>", ">>>>", "Links-" or "-Links-" (in any letter case) may run
+// across the line end between a line ending in `a` and the next non-empty
+// line, beginning with `b`: each needs a marker's two neighbouring
+// characters there. A file whose lines never do is joined and re-broken
+// along its own lines (see LaidOutOnLines).
+bool MayRunAcross(char a, char b) {
+  // The letters of "links-" in either case; asked twice for every line.
+  static constexpr auto kInLinks = [] {
+    std::array<bool, 256> in{};
+    for (const char c : std::string_view("linksLINKS-")) in[static_cast<unsigned char>(c)] = true;
+    return in;
+  }();
+  return b == '>' || (kInLinks[static_cast<unsigned char>(a)] && kInLinks[static_cast<unsigned char>(b)]);
+}
+
 // The category lines of the file, and in the same walk the addresses the
-// batch's categories hold.
-void CollectCategoryLines(std::string_view bytes, CategorySet& set, AddressesHeld* held) {
-  if (!held) return CollectCategoryLines(bytes, set);
+// batch's categories hold (when `held`) and whether a marker may run across
+// a line end (the result).
+bool CollectCategoryLines(std::string_view bytes, CategorySet& set, AddressesHeld* held) {
+  char last = 0;
+  bool any = false;
+  bool across = false;
   ForEachLine(bytes, [&](std::string_view line) {
     CollectCategoryLine(line, set);
-    held->See(line);
+    if (held) held->See(line);
+    if (line.empty()) return;
+    across = across || (any && MayRunAcross(last, line.front()));
+    last = line.back();
+    any = true;
   });
+  return across;
+}
+
+// The last byte of the joined text of `bytes`: the last one before its
+// closing line ends (0 for none).
+char LastJoinedByte(std::string_view bytes) {
+  std::size_t end = bytes.size();
+  while (end > 0) {
+    if (end >= 2 && bytes[end - 2] == '\r' && bytes[end - 1] == '\n') {
+      end -= 2;
+    } else if (bytes[end - 1] == '\r') {
+      --end;
+    } else {
+      return bytes[end - 1];
+    }
+  }
+  return 0;
 }
 
 bool EndsWithLineEnd(std::string_view bytes) {
@@ -514,23 +602,194 @@ void PutInBatchOrder(std::string& bytes, const std::vector<std::string_view>& cr
   std::copy(inOrder.begin(), inOrder.end(), bytes.begin());
 }
 
+// Rebreak(JoinedText(text)) appended to `out`, from `text` itself: `points`
+// are RebreakPoints of the joined text, each as the place in `text` its
+// marker ends, which holds when no marker runs across a line end. The runs
+// of lines whose ends stand where the re-break puts one go out as they are.
+// `linesKept` tells whether every line of the result is one whole line of
+// `text` (none cut, none joined to the next).
+void AppendRebrokenLines(std::string& out, std::string_view text, const std::vector<std::size_t>& points,
+                         bool& linesKept) {
+  const char* const data = text.data();
+  const std::size_t size = text.size();
+  linesKept = true;
+  std::size_t pending = 0;  // the start of what is still to go out
+  const auto flush = [&](std::size_t to) {
+    out.append(data + pending, to - pending);
+    pending = to;
+  };
+  std::size_t k = 0;
+  std::size_t start = 0;
+  while (start < size) {
+    const void* cr = std::memchr(data + start, '\r', size - start);
+    const std::size_t end = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : size;
+    for (; k < points.size() && points[k] < end; ++k) {
+      flush(points[k]);
+      out += kCrLf;
+      linesKept = false;
+    }
+    std::size_t breaks = 0;
+    for (; k < points.size() && points[k] == end; ++k) ++breaks;
+    std::size_t next = end == size ? size : end + 1;
+    if (next < size && data[end] == '\r' && data[next] == '\n') ++next;
+    if (breaks == 0 && end > start && end < size) linesKept = false;
+    if (!(breaks == 1 && next - end == kCrLf.size())) {
+      flush(end);
+      for (std::size_t b = 0; b < breaks; ++b) out += kCrLf;
+      pending = next;
+    }
+    start = next;
+  }
+  flush(size);
+}
+
+// Whether two bytes of the joined text of `text` stand after `end`.
+bool TwoJoinedFollow(std::string_view text, std::size_t end) {
+  int found = 0;
+  for (std::size_t i = end; i < text.size() && found < 2; ++i) {
+    if (text[i] == '\r' || (text[i] == '\n' && i > 0 && text[i - 1] == '\r')) continue;
+    ++found;
+  }
+  return found >= 2;
+}
+
+// The adds from the first new category on (accepted[i]), laid out on the
+// file's lines instead of its joined text, when that gives the same bytes:
+// a UTF-8 file in which no marker runs across a line end
+// (`mayRunAcross` false), so that the re-break's points are found on the
+// text as it is; no empty-file line; and, for a batch with more than one
+// new category, the re-break decided alike behind the new category lines
+// (as LaterAdds::RebreaksAlike asks) with dated records. `categories`: the
+// file's category lines, which are those of its re-break when each of its
+// lines stays whole. False, with `bytes` and `created` untouched, when it
+// does not apply: the caller then joins the text.
+bool LaidOutOnLines(std::string& bytes, const Accepted& accepted, std::size_t i, FileEncoding encoding,
+                    const CategorySet& categories, bool mayRunAcross, std::vector<std::string_view>& created) {
+  if (encoding != FileEncoding::Utf8 || mayRunAcross) return false;
+  const RecordView& first = *accepted[i];
+  const std::string_view text(bytes);
+  // The joined text starts after the file's leading line ends.
+  std::size_t lead = 0;
+  while (lead < text.size() && (text[lead] == '\r' || (text[lead] == '\n' && lead > 0 && text[lead - 1] == '\r')))
+    ++lead;
+  const std::string_view body = text.substr(lead);
+  if (body.empty() || body.front() == '?' || body.front() == '>') return false;
+  // What follows the joined text is the first new category's record.
+  if (MayRunAcross(LastJoinedByte(text), first.category.front())) return false;
+  std::vector<std::size_t> points = RebreakPoints(body, encoding);
+  for (std::size_t& point : points) point += lead;
+  // An empty-file line: every "Links-" gets a point once the divider pass
+  // is on, so one with a "-" before it in the joined text is found there.
+  // (The pass cannot be off: see `alike` below; and without any "Links-"
+  // there is none.)
+  for (const std::size_t point : points) {
+    if (point < lead + kDivider.size() || !IEquals(text.substr(point - kDivider.size(), kDivider.size()), kDivider))
+      continue;
+    if (LastJoinedByte(text.substr(0, point - kDivider.size())) == '-') return false;
+  }
+  // How each pass is decided on the joined text alone and behind the new
+  // category lines with records after it: alike when its first occurrence
+  // counts and two bytes follow it.
+  bool alike = true;
+  bool terminators = false;
+  for (const std::string_view marker : {kCategoryMark, kTerminator, kDivider}) {
+    const std::size_t at = IFind(body, marker);
+    if (at == npos) continue;
+    if (marker == kTerminator) terminators = true;
+    if (at == 0 || !TwoJoinedFollow(body, at + marker.size()) || (marker == kTerminator && body[at - 1] == '?'))
+      alike = false;
+  }
+  if (!alike) return false;
+
+  // Which of the later bookmarks make new categories.
+  std::vector<std::size_t> fresh;  // indexes into accepted
+  {
+    CategorySet added;
+    std::string folded;
+    const std::string firstFolded = LowerAscii(first.category);
+    for (std::size_t k = i + 1; k < accepted.size(); ++k) {
+      if (SameCategoryAsBefore(accepted, k)) continue;
+      const std::string& key = Folded(folded, accepted[k]->category);
+      if (key == firstFolded || categories.count(key) || added.count(key)) continue;
+      added.insert(key);
+      fresh.push_back(k);
+    }
+  }
+  if (!fresh.empty()) {
+    if (!alike || !terminators || first.category.front() == '?') return false;
+    for (std::size_t k = i; k < accepted.size(); ++k)
+      if (accepted[k]->addDate.empty()) return false;
+  }
+
+  std::size_t grows = 0;
+  for (std::size_t k = i; k < accepted.size(); ++k)
+    grows += RecordLineSize(*accepted[k]) + accepted[k]->category.size() + kCategoryMark.size() + 4 * kCrLf.size();
+  std::string out;
+  out.reserve(text.size() + grows + 64);
+  out += kCrLf;
+  if (fresh.empty()) {
+    out += first.category;
+    out += kCategoryMark;
+    out += kCrLf;
+  } else {
+    out += accepted[fresh.back()]->category;
+    out += kCategoryMark;
+    out += kCrLf;
+    for (std::size_t f = fresh.size() - 1; f-- > 0;) {
+      out += accepted[fresh[f]]->category;
+      out += kCategoryMark;
+      out += kCrLf;
+    }
+    out += first.category;
+    out += kCategoryMark;
+    out += kCrLf;
+  }
+  bool linesKept = true;
+  AppendRebrokenLines(out, text, points, linesKept);
+  // The categories that exist follow from the file's lines only when the
+  // re-break kept each of them.
+  if (!linesKept && i + 1 < accepted.size()) return false;
+  if (fresh.empty()) {
+    AppendNewCategoryRecord(out, first);
+    for (std::size_t k = i + 1; k < accepted.size(); ++k) AppendRecord(out, *accepted[k]);
+  } else {
+    // Every record up to the last new category's ends in its add date, so
+    // the terminator pass, on, breaks after each.
+    const std::size_t last = fresh.back();
+    for (std::size_t k = i; k < last; ++k) {
+      AppendRecordLine(out, *accepted[k]);
+      out += kCrLf;
+    }
+    AppendNewCategoryRecord(out, *accepted[last]);
+    for (std::size_t k = last + 1; k < accepted.size(); ++k) AppendRecord(out, *accepted[k]);
+  }
+  created.push_back(first.category);
+  for (const std::size_t k : fresh) created.push_back(accepted[k]->category);
+  bytes = std::move(out);
+  return true;
+}
+
 void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding encoding, CategorySet categories,
-                 std::vector<std::string_view>& created);
+                 bool mayRunAcross, std::vector<std::string_view>& created);
 
 // The layout of the accepted bookmarks, in order, onto the file's text;
-// `categories`: the file's category lines (CollectCategoryLines).
-void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding encoding, CategorySet categories) {
+// `categories`: the file's category lines, `mayRunAcross` whether a marker
+// may run across one of its line ends (CollectCategoryLines).
+void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding encoding, CategorySet categories,
+                 bool mayRunAcross) {
   std::vector<std::string_view> created;
-  AddAccepted(bytes, accepted, encoding, std::move(categories), created);
+  AddAccepted(bytes, accepted, encoding, std::move(categories), mayRunAcross, created);
   if (created.size() > 1) PutInBatchOrder(bytes, created);
 }
 
 // The same adds one after the other; `created` gets the new categories in
 // the order they were made.
 void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding encoding, CategorySet categories,
-                 std::vector<std::string_view>& created) {
+                 bool mayRunAcross, std::vector<std::string_view>& created) {
   std::string folded;
   std::size_t i = 0;
+  // The records appended below start after the file's last line.
+  if (!accepted.empty() && MayRunAcross(LastJoinedByte(bytes), accepted[0]->category.front())) mayRunAcross = true;
   // Until the first new category the file only grows at its end.
   for (; i < accepted.size(); ++i) {
     const RecordView& record = *accepted[i];
@@ -538,6 +797,7 @@ void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding enco
     AppendRecord(bytes, record);
   }
   if (i == accepted.size()) return;
+  if (LaidOutOnLines(bytes, accepted, i, encoding, categories, mayRunAcross, created)) return;
   if (i + 1 == accepted.size()) {
     AddToNewCategory(bytes, *accepted[i], encoding);
     return;
@@ -632,12 +892,14 @@ bool Screened(BatchResult& result, NumberedNotes& notes, const RecordView& bookm
 // its category lines and, unless duplicates are kept, the addresses the
 // batch's categories hold.
 void AddScreened(std::string& bytes, BatchResult& result, NumberedNotes screeningNotes, Accepted& screened,
-                 const std::vector<std::size_t>& numbers, const BatchRules& rules) {
+                 const std::vector<std::size_t>& numbers, std::vector<std::uint64_t> addressHashes,
+                 const BatchRules& rules) {
   std::optional<AddressesHeld> held;
   if (rules.duplicates == DuplicateRule::Skip && !screened.empty()) held.emplace(screened);
   CategorySet categories;
-  if (!screened.empty()) CollectCategoryLines(bytes, categories, held ? &*held : nullptr);
-  const std::vector<bool> there = held ? held->AlreadyThere() : std::vector<bool>(screened.size());
+  const bool mayRunAcross = !screened.empty() && CollectCategoryLines(bytes, categories, held ? &*held : nullptr);
+  const std::vector<bool> there =
+      held ? held->AlreadyThere(std::move(addressHashes)) : std::vector<bool>(screened.size());
   NumberedNotes later;
   std::size_t kept = 0;
   for (std::size_t k = 0; k < screened.size(); ++k) {
@@ -666,7 +928,7 @@ void AddScreened(std::string& bytes, BatchResult& result, NumberedNotes screenin
   }
   if (screened.empty()) return;
   result.status = BatchStatus::Written;
-  AddAccepted(bytes, screened, rules.encoding, std::move(categories));
+  AddAccepted(bytes, screened, rules.encoding, std::move(categories), mayRunAcross);
 }
 
 bool IsIncomplete(const RecordView& r) { return r.category.empty() || r.name.empty() || r.address.empty(); }
@@ -739,8 +1001,11 @@ std::optional<std::string> ApplyRules(std::optional<std::string> refusal, const 
 }  // namespace
 
 BatchResult AddBookmarksToText(std::string& bytes, const std::vector<Record>& bookmarks, const BatchRules& rules) {
-  std::vector<Record> copy = bookmarks;
-  return AddBookmarksToText(bytes, std::move(copy), rules);
+  // As views: only a bookmark whose text the rules change is copied.
+  std::vector<RecordView> views;
+  views.reserve(bookmarks.size());
+  for (const Record& record : bookmarks) views.push_back(ViewOf(record));
+  return AddBookmarksToText(bytes, views, rules);
 }
 
 BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmarks, const BatchRules& rules) {
@@ -755,6 +1020,9 @@ BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmar
   std::vector<std::size_t> numbers;
   numbers.reserve(bookmarks.size());
   NumberedNotes notes;
+  const bool skip = rules.duplicates == DuplicateRule::Skip;
+  std::vector<std::uint64_t> addressHashes;
+  if (skip) addressHashes.reserve(bookmarks.size());
   for (Record& record : bookmarks) {
     bool changed = false;
     auto refusal = ApplyRules(
@@ -763,9 +1031,10 @@ BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmar
     if (Screened(result, notes, ViewOf(record), std::move(refusal), IsIncomplete(record), changed)) {
       numbers.push_back(result.outcomes.size() - 1);
       accepted.push_back(&views.emplace_back(ViewOf(record)));
+      if (skip) addressHashes.push_back(AddressHash(record.address));
     }
   }
-  AddScreened(bytes, result, std::move(notes), accepted, numbers, rules);
+  AddScreened(bytes, result, std::move(notes), accepted, numbers, std::move(addressHashes), rules);
   return result;
 }
 
@@ -783,6 +1052,9 @@ BatchResult AddBookmarksToText(std::string& bytes, const std::vector<RecordView>
   std::vector<std::size_t> numbers;
   numbers.reserve(bookmarks.size());
   NumberedNotes notes;
+  const bool skip = rules.duplicates == DuplicateRule::Skip;
+  std::vector<std::uint64_t> addressHashes;
+  if (skip) addressHashes.reserve(bookmarks.size());
   for (const RecordView& bookmark : bookmarks) {
     RecordView view = bookmark;
     const std::size_t before = texts.size();
@@ -793,8 +1065,9 @@ BatchResult AddBookmarksToText(std::string& bytes, const std::vector<RecordView>
     if (!Screened(result, notes, view, std::move(refusal), IsIncomplete(view), changed)) continue;
     numbers.push_back(result.outcomes.size() - 1);
     accepted.push_back(texts.size() == before ? &bookmark : &changedViews.emplace_back(view));
+    if (skip) addressHashes.push_back(AddressHash(view.address));
   }
-  AddScreened(bytes, result, std::move(notes), accepted, numbers, rules);
+  AddScreened(bytes, result, std::move(notes), accepted, numbers, std::move(addressHashes), rules);
   return result;
 }
 

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "store/Text.h"
 
 namespace linkshelf {
@@ -81,6 +85,30 @@ void ForEachCandidate(std::string_view text, Candidate&& candidate) {
   const auto* const data = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   std::size_t i = kFirst;
+#if defined(__SSE2__)
+  // The same test sixteen bytes at a time, from four loads one byte apart,
+  // into one bit a byte.
+  const __m128i kGreater = _mm_set1_epi8('>');
+  const __m128i kQuestion = _mm_set1_epi8('?');
+  const __m128i kDash = _mm_set1_epi8('-');
+  const __m128i kCase = _mm_set1_epi8(0x20);
+  const __m128i kS = _mm_set1_epi8('s');
+  const auto load = [](const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  for (; i + kBlock <= size; i += kBlock) {
+    std::uint64_t bits = 0;
+    for (std::size_t q = 0; q < kBlock; q += 16) {
+      const unsigned char* const p = data + i + q;
+      const __m128i c0 = load(p), c1 = load(p - 1), c2 = load(p - 2), c3 = load(p - 3);
+      const __m128i pair = _mm_and_si128(_mm_cmpeq_epi8(c0, kGreater), _mm_cmpeq_epi8(c1, kGreater));
+      const __m128i before = _mm_or_si128(_mm_cmpeq_epi8(c2, kQuestion),
+                                          _mm_and_si128(_mm_cmpeq_epi8(c2, kGreater), _mm_cmpeq_epi8(c3, kGreater)));
+      const __m128i dash = _mm_and_si128(_mm_cmpeq_epi8(c0, kDash), _mm_cmpeq_epi8(_mm_or_si128(c1, kCase), kS));
+      const __m128i flags = _mm_or_si128(_mm_and_si128(pair, before), dash);
+      bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(flags))) << q;
+    }
+    for (; bits != 0; bits &= bits - 1) candidate(i + static_cast<std::size_t>(std::countr_zero(bits)));
+  }
+#endif
   for (; i + kBlock <= size; i += kBlock) {
     unsigned char flags[kBlock];
     for (std::size_t k = 0; k < kBlock; ++k) flags[k] = MayEndMarker(data + i + k) ? 1 : 0;

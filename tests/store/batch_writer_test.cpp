@@ -118,6 +118,15 @@ const std::vector<Start> kStarts = {
     {"markers just before the end", "Foo?>>x"},
     {"a terminator just before the end", "News?>>\r\nN>>P>A>>>1>>>>x"},
     {"blank lines and lone CRs", "\r\n\r\nNews?>>\r\rLinks-\r\n\r\n"},
+    // Markers that only the joined text holds, across a line end, with
+    // records after them.
+    {"a category mark across a line end", "News?>\r\n>Links-\r\nNews>>P>A>>>1/1/99>>>>\r\nNews>>Q>B>>>1/1/99>>>>\r\n"},
+    {"an empty-file line across line ends", "Old?>>\r\n-Lin\r\nks-\r\nOld>>P>A>>>1>>>>\r\nOld>>Q>B>>>1>>>>\r\n"},
+    {"a terminator across a line end", "News?>>\r\nLinks-\r\nNews>>P>A>>>1/1/99>>\r\n>>News>>Q>B>>>1/1/99>>>>\r\n"},
+    {"text before an empty-file line, records after it",
+     CrLf({"Old?>>", "-Links-", "Old>>P>A>>>1>>>>", "Old>>Q>B>>>1>>>>"})},
+    {"as a new category's add leaves a file",
+     "\r\nNew?>>\r\nNews?>>\r\nLinks-\r\nNews>>P>A>>>1/1/99>>>>\r\n\r\n\r\nNew>>Q>B>>>1/1/99>>>>\r\n\r\n"},
 };
 
 // Also by the rules for another program's text into a Windows-1252 file,
@@ -292,6 +301,24 @@ TEST(BatchWriter, SkipsAnAddressItsCategoryHoldsAlready) {
 
 // Merging a file with itself, or importing the same bookmarks again, leaves
 // the file as it was; the summary counts them and names each in its place.
+// Enough records of the batch's categories that the table of addresses
+// grows several times while the file is read: every one is still found.
+TEST(BatchWriter, FindsEveryAddressOfALargeCategory) {
+  std::string bytes = "News?>>\r\nTravel?>>\r\nLinks-\r\n";
+  std::vector<Record> again;
+  for (int i = 0; i < 300; ++i) {
+    const std::string n = std::to_string(i);
+    bytes += "News>>N" + n + ">http://news.example/" + n + ">>>1/1/99>>>>\r\n";
+    bytes += "Travel>>T" + n + ">http://travel.example/" + n + ">>>1/1/99>>>>\r\n";
+    again.push_back(Bookmark("NEWS", "N" + n, "HTTP://News.Example/" + n));
+    again.push_back(Bookmark("travel", "T" + n, "http://travel.example:80/" + n));
+  }
+  again.push_back(Bookmark("News", "New", "http://news.example/300"));
+  const BatchResult result = AddBookmarksToText(bytes, again);
+  EXPECT_EQ(result.alreadyThere, 600u);
+  EXPECT_EQ(result.added, 1u);
+}
+
 TEST(BatchWriter, TheSameBookmarksAgainChangeNothingAndAreTold) {
   fakes::DataFileFixture f;
   const std::string file = CrLf({"News?>>", "Links-", "News>>Paper>http://paper.example/>>>1/1/99>>>>",
