@@ -10,6 +10,7 @@
 #include "store/Arranging.h"
 #include "store/BatchWriter.h"
 #include "store/Deleting.h"
+#include "store/FormatData.h"
 #include "store/Text.h"
 
 namespace linkshelf {
@@ -120,6 +121,47 @@ TEST(Arranging, LeavesTheFileAsTheSameChangeByHandWould) {
     const bool changed = c.change(text);
     EXPECT_EQ(changed, !c.after.empty()) << c.what;
     EXPECT_EQ(text, c.after.empty() ? c.before : c.after) << c.what;
+  }
+}
+
+// Whatever the file holds, a sort or a step leaves a file in its normal
+// form: the lines in their new order, each put on a line of its own as the
+// three passes would put it. Generated files mix records, category lines
+// and the divider with pieces that hold, end or straddle the markers, and
+// lines that end in none; both character sets.
+TEST(Arranging, LeavesTheNormalFormOfTheLinesInTheirNewOrder) {
+  // clang-format off
+  const std::vector<std::string> pieces = {
+      R("C", "b"), R("C", "a"), R("c", "A"), R("C", "c"), R("D", "x"), "C?>>", "D?>>", "Links-", "links-",
+      "C>>", "C>>", ">>", "?", "?>", ">>>>", ">", "x", "C>>lin", "ks->a>>>1>>>>", "C>>p?", ">>q>a>>>1>>>>",
+      "C>>e?>>", "C>>f Links-", "\xC3\xA9", "\r\n", "\r\n", "\r\n", "\r\n", "\r", "\n"};
+  // clang-format on
+  const NameCollator collator("en");
+  std::uint32_t seed = 20261225u;
+  const auto next = [&seed](std::uint32_t below) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % below;
+  };
+  for (int i = 0; i < 6000; ++i) {
+    std::string before;
+    for (std::uint32_t n = 1 + next(i % 2 == 0 ? 8 : 24); n > 0; --n)
+      before += pieces[next(static_cast<std::uint32_t>(pieces.size()))];
+    const auto encoding = next(4) == 0 ? FileEncoding::Windows1252 : FileEncoding::Utf8;
+    const std::vector<std::function<bool(std::string&)>> changes = {
+        [&](std::string& t) { return SortCategoryText(t, "C", collator, encoding); },
+        [&](std::string& t) { return StepBookmarkText(t, "C", Bookmark("C", "a"), -1, encoding); },
+        [&](std::string& t) { return StepBookmarkText(t, "c", Bookmark("C", "b"), 1, encoding); },
+        [&](std::string& t) {
+          return PlaceBookmarkText(t, "C", Bookmark("C", "c"), Bookmark("C", "b"), Place::Before, encoding);
+        },
+    };
+    for (const auto& change : changes) {
+      std::string text = before;
+      if (!change(text)) continue;
+      std::string normal = JoinedText(text);
+      ToNormalForm(normal, encoding);
+      ASSERT_EQ(text, normal) << testing::PrintToString(before);
+    }
   }
 }
 
