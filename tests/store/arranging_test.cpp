@@ -319,9 +319,34 @@ TEST(NameCollator, OrdersPlainNamesAsItsKeysDo) {
   // Characters that weigh nothing, and a run of digits longer than ICU
   // weighs in one piece, among plain names.
   std::vector<std::string> odd = {"a\x01b", "ab", "a\x7F", "A", "x" + std::string(260, '4'), "x5", "x44"};
+  // Letters with accents among plain ones: the same name with and without
+  // them, in either case, accents on different letters, with numbers, and
+  // the letters some languages sort apart (Swedish "\xC3\xA5", Spanish
+  // "\xC3\xB1", Czech "\xC4\x8D"). Then with letters that are no plain
+  // letter with an accent (Danish "\xC3\xB8", German "\xC3\x9F") and stray
+  // bytes, which only ICU weighs.
+  const std::vector<std::string> accentedPieces = {
+      "e",        "E",        "\xC3\xA9", "\xC3\x89", "\xC3\xA8", "\xC3\xAA", "\xC3\xAB", "a",        "\xC3\xA5",
+      "\xC3\xA4", "\xC3\xA1", "\xC3\xB1", "n",        "o",        "\xC3\xB6", "\xC3\xB4", "c",        "\xC3\xA7",
+      "\xC4\x8D", "\xC5\xA1", "s",        "l",        "\xC3\xBC", "u",        "i",        "\xC3\xAD", "\xC4\xB0",
+      "9",        "10",       "007",      " ",        "-",        "ch",       "aa",       "y",        "\xC3\xBD"};
+  const std::vector<std::string> odderPieces = {"\xC3\xB8", "\xC5\x81", "\xC4\xB1", "\xC3\x9F",
+                                                "\xC3\xA6", "\xC3",     "\xC3\x28", "e\xCC\x81"};
+  std::vector<std::string> accented;
+  std::vector<std::string> odder;
+  for (int i = 0; i < 3000; ++i) {
+    std::string name;
+    for (std::uint32_t n = 1 + next(5); n > 0; --n)
+      name += accentedPieces[next(static_cast<std::uint32_t>(accentedPieces.size()))];
+    accented.push_back(name);
+    odder.push_back(i % 50 == 0 ? name + odderPieces[next(static_cast<std::uint32_t>(odderPieces.size()))] : name);
+  }
+  // A sort where no name needs ICU but for the accents: a tenth accented.
+  std::vector<std::string> fewAccents = words;
+  for (std::size_t i = 0; i < fewAccents.size(); i += 10) fewAccents[i] = "\xC3\x89" + fewAccents[i];
   for (const char* locale : {"", "en", "de", "fr_CA", "sv", "tr", "lt", "da", "cs", "hu", "th", "ja", "en_US_POSIX"}) {
     const NameCollator collator(locale);
-    for (const auto* set : {&short3, &words, &odd}) {
+    for (const auto* set : {&short3, &words, &odd, &accented, &odder, &fewAccents}) {
       std::vector<std::size_t> expected(set->size());
       for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = i;
       std::vector<std::string> keys;
