@@ -352,7 +352,8 @@ char* NameCollator::WriteAsciiKey(char* out, std::string_view name, const AsciiR
   // The accents met: the character they are on (counted as the key's
   // pieces, a number one piece) and their place.
   constexpr std::size_t kMostAccents = 32;
-  std::array<std::pair<std::size_t, std::uint8_t>, kMostAccents> accents;
+  std::size_t accentAt[kMostAccents];
+  std::uint8_t accentPlace[kMostAccents];
   std::size_t accented = 0;
   std::size_t pieces = 0;
   const char* const end = name.data() + name.size();
@@ -366,7 +367,8 @@ char* NameCollator::WriteAsciiKey(char* out, std::string_view name, const AsciiR
       if (c < AsciiRanks::kFirstAccented || c >= AsciiRanks::kEndAccented) return nullptr;
       const std::uint8_t rank = ranks.accentedRank[c - AsciiRanks::kFirstAccented];
       if (!rank || accented == kMostAccents) return nullptr;
-      accents[accented++] = {pieces, ranks.accent[c - AsciiRanks::kFirstAccented]};
+      accentAt[accented] = pieces;
+      accentPlace[accented++] = ranks.accent[c - AsciiRanks::kFirstAccented];
       *out++ = static_cast<char>(rank);
       p += 2;
       continue;
@@ -395,8 +397,8 @@ char* NameCollator::WriteAsciiKey(char* out, std::string_view name, const AsciiR
   *out++ = 0;
   std::size_t piece = 0;
   for (std::size_t k = 0; k < accented; ++k) {
-    for (; piece < accents[k].first; ++piece) *out++ = 0;
-    *out++ = static_cast<char>(accents[k].second);
+    for (; piece < accentAt[k]; ++piece) *out++ = 0;
+    *out++ = static_cast<char>(accentPlace[k]);
     ++piece;
   }
   return out;
