@@ -17,10 +17,9 @@ namespace {
 // written afterwards is the normal form of the lines in their new order.
 class NormalLines {
  public:
-  NormalLines(std::string_view text, FileEncoding encoding) : encoding_(encoding), joined_(text) {
+  NormalLines(std::string_view text, FileEncoding encoding) : encoding_(encoding), joined_(JoinedText(text)) {
     // The lines of the normal form are the stretches of the joined text
     // between its break points: no second copy of the file is made.
-    JoinLinesInPlace(joined_);
     const std::string_view joined(joined_);
     std::size_t start = 0;
     auto add = [&](std::size_t end) {
@@ -28,6 +27,7 @@ class NormalLines {
       start = end;
     };
     const std::vector<std::size_t> points = RebreakPoints(joined, encoding);
+    lines.reserve(points.size() + 1);
     for (const std::size_t point : points) add(point);
     brokenAtEnd_ = !points.empty() && points.back() == joined.size();
     add(joined.size());
@@ -46,6 +46,8 @@ class NormalLines {
   // asked their names.
   std::vector<std::size_t> RecordsOf(std::string_view caption, std::vector<std::string_view>* names = nullptr) const {
     std::vector<std::size_t> at;
+    at.reserve(lines.size());
+    if (names) names->reserve(lines.size());
     // A line that begins with a caption free of ">" and then ">>" is a
     // record exactly when a ">" ends its name: the parse would find that
     // ">>" first.
