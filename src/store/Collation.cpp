@@ -155,6 +155,9 @@ void LookAtTailoring(UCollator* collator, bool& asciiContraction, bool& tailored
 struct NameCollator::AsciiRanks {
   std::array<std::uint8_t, 128> rank{};
   std::uint8_t digits = 0;
+  // rank for every byte that is a character other than a digit, 0 for the
+  // rest: the one test most bytes of a name need.
+  std::array<std::uint8_t, 256> plain{};
   static constexpr char16_t kFirstAccented = 0xC0;
   static constexpr char16_t kEndAccented = 0x180;
   std::array<std::uint8_t, kEndAccented - kFirstAccented> accentedRank{};
@@ -343,6 +346,8 @@ const NameCollator::AsciiRanks* NameCollator::Ranks() const {
     i = end;
   }
   if (!numbersPlaced) ranks->digits = ++next;
+  for (std::size_t c = 0; c < ranks->rank.size(); ++c)
+    if (!IsDigit(static_cast<char>(c))) ranks->plain[c] = ranks->rank[c];
   FindAccents(collator, *ranks);
   ranks_ = std::move(ranks);
   return ranks_.get();
@@ -359,6 +364,11 @@ char* NameCollator::WriteAsciiKey(char* out, std::string_view name, const AsciiR
   const char* const end = name.data() + name.size();
   for (const char* p = name.data(); p < end; ++pieces) {
     const auto byte = static_cast<unsigned char>(*p);
+    if (const std::uint8_t rank = ranks.plain[byte]) {
+      *out++ = static_cast<char>(rank);
+      ++p;
+      continue;
+    }
     if (byte >= 0x80) {
       // Two bytes of UTF-8 for U+0080 to U+07FF.
       const auto next = p + 1 < end ? static_cast<unsigned char>(p[1]) : 0;
@@ -373,12 +383,7 @@ char* NameCollator::WriteAsciiKey(char* out, std::string_view name, const AsciiR
       p += 2;
       continue;
     }
-    if (!IsDigit(*p)) {
-      if (!ranks.rank[byte]) return nullptr;
-      *out++ = static_cast<char>(ranks.rank[byte]);
-      ++p;
-      continue;
-    }
+    if (!IsDigit(*p)) return nullptr;
     // A number: its rank, its count of digits without the leading zeros,
     // and the digits, so that 9 sorts before 10 and 007 with 7.
     if (!ranks.digits) return nullptr;
@@ -536,15 +541,29 @@ class KeySorter {
       }
       return;
     }
-    std::array<std::size_t, 258> start{};
-    for (std::size_t i = 0; i < size; ++i) ++start[Digit(group[i], depth) + 1];
-    for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
-    std::array<std::size_t, 257> next;
-    std::copy(start.begin(), start.end() - 1, next.begin());
+    // Names use few of the byte values: only the span between the lowest
+    // and the highest is summed and walked.
+    std::array<std::uint32_t, 258> start{};
+    unsigned low = 257;
+    unsigned high = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      const unsigned digit = Digit(group[i], depth);
+      ++start[digit + 1];
+      low = std::min(low, digit);
+      high = std::max(high, digit);
+    }
+    // All in one bucket: nothing moves at this byte.
+    if (low == high) {
+      if (low != 0) Sort(group, size, depth + 1);
+      return;
+    }
+    for (unsigned b = low + 1; b <= high + 1; ++b) start[b] += start[b - 1];
+    std::array<std::uint32_t, 257> next;
+    std::copy(start.begin() + low, start.begin() + high + 1, next.begin() + low);
     for (std::size_t i = 0; i < size; ++i) spare_[next[Digit(group[i], depth)]++] = group[i];
     std::copy(spare_.begin(), spare_.begin() + static_cast<std::ptrdiff_t>(size), group);
     // The keys that ended here are equal, and already in order.
-    for (std::size_t b = 1; b + 1 < start.size(); ++b)
+    for (unsigned b = std::max(low, 1u); b <= high; ++b)
       if (start[b + 1] - start[b] > 1) Sort(group + start[b], start[b + 1] - start[b], depth + 1);
   }
 
@@ -558,6 +577,8 @@ std::vector<std::size_t> NameCollator::Order(const std::vector<std::string_view>
   // The keys side by side in one text: a sort of ten thousand names makes
   // no allocation per name.
   std::string arena;
+  // The plain keys' bytes, not filled before they are written.
+  std::unique_ptr<char[]> plainArena;
   std::vector<std::pair<std::size_t, std::size_t>> keys(names.size());  // offset, length
   bool plain = false;
   if (const AsciiRanks* ranks = Ranks()) {
@@ -565,8 +586,8 @@ std::vector<std::size_t> NameCollator::Order(const std::vector<std::string_view>
     // digits; the accents a byte a character and one more.
     std::size_t room = kSlack;
     for (const std::string_view name : names) room += 4 * name.size() + 1;
-    arena.resize(room);
-    char* const start = arena.data();
+    plainArena.reset(new char[room]);
+    char* const start = plainArena.get();
     char* out = start;
     plain = true;
     for (std::size_t k = 0; k < names.size() && plain; ++k) {
@@ -577,6 +598,7 @@ std::vector<std::size_t> NameCollator::Order(const std::vector<std::string_view>
         out = end;
       }
     }
+    if (plain) std::memset(out, 0, kSlack);
   }
   // One name beyond plain ASCII and every key is ICU's: the two kinds do
   // not compare with each other.
@@ -589,7 +611,7 @@ std::vector<std::size_t> NameCollator::Order(const std::vector<std::string_view>
     }
     arena.append(kSlack, '\0');
   }
-  const char* const all = arena.data();
+  const char* const all = plain ? plainArena.get() : arena.data();
   std::vector<KeyEntry> entries(names.size());
   for (std::size_t k = 0; k < names.size(); ++k) {
     const auto [offset, length] = keys[k];
