@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "store/Text.h"
 
 namespace linkshelf {
@@ -81,6 +85,29 @@ void ForEachCandidate(std::string_view text, Candidate&& candidate) {
   const auto* const data = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   std::size_t i = kFirst;
+#if defined(__SSE2__)
+  // Where the vector instructions are known to be there, each sixteen
+  // bytes' tests become sixteen bits of a mask, walked a bit at a time.
+  const __m128i greater = _mm_set1_epi8('>');
+  const __m128i question = _mm_set1_epi8('?');
+  const __m128i dash = _mm_set1_epi8('-');
+  const __m128i ess = _mm_set1_epi8('s');
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  const auto mask16 = [&](const unsigned char* p) {
+    const auto at = [p](int back) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - back)); };
+    const __m128i c0 = at(0), c1 = at(1), c2 = at(2), c3 = at(3);
+    const __m128i pair = _mm_and_si128(_mm_cmpeq_epi8(c0, greater), _mm_cmpeq_epi8(c1, greater));
+    const __m128i four = _mm_and_si128(_mm_cmpeq_epi8(c2, greater), _mm_cmpeq_epi8(c3, greater));
+    const __m128i marks = _mm_and_si128(pair, _mm_or_si128(_mm_cmpeq_epi8(c2, question), four));
+    const __m128i divider = _mm_and_si128(_mm_cmpeq_epi8(c0, dash), _mm_cmpeq_epi8(_mm_or_si128(c1, caseBit), ess));
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(marks, divider))));
+  };
+  for (; i + kBlock <= size; i += kBlock) {
+    std::uint64_t bits =
+        mask16(data + i) | mask16(data + i + 16) << 16 | mask16(data + i + 32) << 32 | mask16(data + i + 48) << 48;
+    for (; bits != 0; bits &= bits - 1) candidate(i + static_cast<std::size_t>(std::countr_zero(bits)));
+  }
+#endif
   for (; i + kBlock <= size; i += kBlock) {
     unsigned char flags[kBlock];
     for (std::size_t k = 0; k < kBlock; ++k) flags[k] = MayEndMarker(data + i + k) ? 1 : 0;
