@@ -507,7 +507,7 @@ class KeySorter {
   }
 
  private:
-  static constexpr std::size_t kCounted = 64;  // the smallest group sorted by counting
+  static constexpr std::size_t kCounted = 32;  // the smallest group sorted by counting
   static constexpr std::size_t kHeadBytes = 16;
 
   // 0 for a key that ends before byte `depth`, so that it sorts first;
