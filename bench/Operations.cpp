@@ -247,16 +247,17 @@ void BatchAdd(benchmark::State& state) {
 
 // Options > "Sort Category" of a category that holds every bookmark of the
 // file (10,000 at 10,000), names in the order they were added; put back
-// unsorted before each run. Held to the floor of that file. With `accented`,
-// every tenth name begins with an accented letter, so that no name is sorted
-// on the plain-ASCII keys.
-void SortCategory(benchmark::State& state, bool accented) {
+// unsorted before each run. Held to the floor of that file. With `first`,
+// every tenth name begins with that letter: an accented one ("\xC3\x89"),
+// which the collator's own keys weigh, or a Greek one, which sends every
+// name through ICU.
+void SortCategory(benchmark::State& state, const char* first) {
   Environment env(Size(state));
   std::string unsorted = "All?>>\r\nLinks-\r\n";
   std::size_t n = 0;
   for (GeneratedRecord record : env.collection.records) {
     record.category = "All";
-    if (accented && n++ % 10 == 0) record.name = "\xC3\x89" + record.name;
+    if (*first && n++ % 10 == 0) record.name = first + record.name;
     unsorted += RecordLine(record) + "\r\n";
   }
   unsorted += "\r\n";
@@ -286,8 +287,9 @@ void SortCategory(benchmark::State& state, bool accented) {
   Finish(state, env);
 }
 
-void SortPlainCategory(benchmark::State& state) { SortCategory(state, false); }
-void SortAccentedCategory(benchmark::State& state) { SortCategory(state, true); }
+void SortPlainCategory(benchmark::State& state) { SortCategory(state, ""); }
+void SortAccentedCategory(benchmark::State& state) { SortCategory(state, "\xC3\x89"); }
+void SortGreekCategory(benchmark::State& state) { SortCategory(state, "\xCE\xA9"); }
 
 void Delete(benchmark::State& state) {
   Environment env(Size(state));
@@ -422,7 +424,11 @@ constexpr RatioCase kCases[] = {
      .goal = 2.0},
     {.name = "SortCategoryAccented",
      .run = SortAccentedCategory,
-     .label = "the same, every tenth name accented: ICU weighs every name (floor: that file)",
+     .label = "the same, every tenth name accented (floor: that file)",
+     .goal = 2.0},
+    {.name = "SortCategoryGreek",
+     .run = SortGreekCategory,
+     .label = "the same, every tenth name Greek: ICU weighs every name (floor: that file)",
      .goal = 2.0},
     {"FormatData", Normalise, "FormatData"},
     {"ScrollDown", ScrollDown, "one scroll step down (SetScrollValue)"},

@@ -17,17 +17,19 @@ namespace {
 // written afterwards is the normal form of the lines in their new order.
 class NormalLines {
  public:
-  NormalLines(std::string_view text, FileEncoding encoding) : encoding_(encoding), joined_(text) {
+  NormalLines(std::string_view text, FileEncoding encoding) : encoding_(encoding), joined_(JoinedText(text)) {
     // The lines of the normal form are the stretches of the joined text
     // between its break points: no second copy of the file is made.
-    JoinLinesInPlace(joined_);
     const std::string_view joined(joined_);
     std::size_t start = 0;
     auto add = [&](std::size_t end) {
       if (end > start) lines.push_back(joined.substr(start, end - start));
       start = end;
     };
-    for (const std::size_t point : RebreakPoints(joined, encoding)) add(point);
+    const std::vector<std::size_t> points = RebreakPoints(joined, encoding);
+    lines.reserve(points.size() + 1);
+    for (const std::size_t point : points) add(point);
+    brokenAtEnd_ = !points.empty() && points.back() == joined.size();
     add(joined.size());
     divider = lines.size();
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -44,6 +46,8 @@ class NormalLines {
   // asked their names.
   std::vector<std::size_t> RecordsOf(std::string_view caption, std::vector<std::string_view>* names = nullptr) const {
     std::vector<std::size_t> at;
+    at.reserve(lines.size());
+    if (names) names->reserve(lines.size());
     // A line that begins with a caption free of ">" and then ">>" is a
     // record exactly when a ">" ends its name: the parse would find that
     // ">>" first.
@@ -89,23 +93,56 @@ class NormalLines {
     }
     return std::nullopt;
   }
-  // The lines in their present order, made into the normal-form file.
-  std::string Text() const {
+  // The lines in their present order, made into the normal-form file, in
+  // `out`; the lines from `first` to `last` are those that changed places.
+  void Write(std::string& out, std::size_t first, std::size_t last) const {
     std::size_t size = 0;
     for (const auto line : lines) size += line.size();
-    std::string joined;
-    joined.reserve(size + 2 * lines.size() + 2);
-    for (const auto line : lines) joined.append(line);
-    ToNormalForm(joined, encoding_);
-    return joined;
+    out.clear();
+    out.reserve(size + 2 * lines.size() + 2);
+    if (StayLines(first, last)) {
+      for (std::size_t i = 0; i + 1 < lines.size(); ++i) out.append(lines[i]).append(kCrLf);
+      if (!lines.empty()) out.append(lines.back()).append(brokenAtEnd_ ? "\r\n\r\n" : "\r\n");
+      return;
+    }
+    for (const auto line : lines) out.append(line);
+    ToNormalForm(out, encoding_);
   }
 
   std::vector<std::string_view> lines;
   std::size_t divider = 0;  // the divider's line, or lines.size() when there is none
 
  private:
+  // Whether the lines, with the stretch from `first` to `last` in a new
+  // order, are still each a line of the normal form, so that re-breaking
+  // their joined text would only put back the line ends between them.
+  //
+  // Each of the three passes breaks after its marker, is switched on or off
+  // by its first occurrence, and skips an occurrence that overlaps one of
+  // its own breaks (and the terminator pass one of the category pass's). A
+  // line of the normal form holds no occurrence of a pass that is on but at
+  // its end, and no marker can straddle a line end that follows a marker:
+  // "?>>", ">>>>" and "Links-" end in characters that begin no other way
+  // into one, but for a pass's own and the terminator after "?>>", which
+  // the skips rule out. So lines that each end in a break keep their breaks
+  // in any order, as long as the passes stay switched as they were. When
+  // every line of the stretch is a record ending in the terminator and its
+  // break, they do: the terminator pass is on, switched on again by the
+  // first of them if nothing before did (with the others after it); and
+  // the lines hold no marker of the other two passes that would switch
+  // them, or the pass that found it would have broken inside the line.
+  // (The text's first character is the one place the passes do not look at
+  // alike, so the stretch starts after it.)
+  bool StayLines(std::size_t first, std::size_t last) const {
+    if (first == 0 || first >= last || last >= lines.size()) return false;
+    for (std::size_t i = first; i <= last; ++i)
+      if (!lines[i].ends_with(kTerminator)) return false;
+    return true;
+  }
+
   FileEncoding encoding_;
   std::string joined_;
+  bool brokenAtEnd_ = false;  // whether the last line ends in a break of its own
 };
 
 // The lines at `at` (in file order) given the order of `order` (indices
@@ -126,7 +163,7 @@ bool Reorder(NormalLines& file, const std::vector<std::size_t>& at, const std::v
 bool SortLines(std::string& text, NormalLines& file, const std::vector<std::size_t>& at,
                const std::vector<std::string_view>& names, const NameCollator& collator) {
   if (!Reorder(file, at, collator.Order(names))) return false;
-  text = file.Text();
+  file.Write(text, at.front(), at.back());
   return true;
 }
 
@@ -135,7 +172,7 @@ bool Step(std::string& text, NormalLines& file, const std::vector<std::size_t>& 
   if (step < 0 ? index == 0 : index + 1 >= at.size()) return false;
   const std::size_t other = step < 0 ? index - 1 : index + 1;
   std::swap(file.lines[at[index]], file.lines[at[other]]);
-  text = file.Text();
+  file.Write(text, std::min(at[index], at[other]), std::max(at[index], at[other]));
   return true;
 }
 
@@ -191,7 +228,7 @@ bool PlaceBookmarkText(std::string& text, std::string_view caption, const Record
   file.lines.erase(file.lines.begin() + static_cast<std::ptrdiff_t>(*from));
   const std::size_t at = target > *from ? target - 1 : target;
   file.lines.insert(file.lines.begin() + static_cast<std::ptrdiff_t>(at), moved);
-  text = file.Text();
+  file.Write(text, std::min(*from, at), std::max(*from, at));
   return true;
 }
 

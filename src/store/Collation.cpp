@@ -3,6 +3,7 @@
 #include <unicode/ucol.h>
 #include <unicode/ucoleitr.h>
 #include <unicode/uloc.h>
+#include <unicode/unorm2.h>
 #include <unicode/uset.h>
 #include <unicode/ustring.h>
 
@@ -70,6 +71,31 @@ std::optional<std::uint32_t> SolePrimary(UCollator* collator, UChar character) {
   return primary;
 }
 
+// The collation elements ICU weighs `text` as; empty when one of them is
+// too wide for 32 bits (it comes in two halves) or ICU fails.
+std::vector<std::uint32_t> Elements(UCollator* collator, std::u16string_view text) {
+  std::vector<std::uint32_t> found;
+  UErrorCode status = U_ZERO_ERROR;
+  UCollationElements* elements = ucol_openElements(collator, text.data(), static_cast<int32_t>(text.size()), &status);
+  if (U_FAILURE(status)) return {};
+  for (;;) {
+    const int32_t element = ucol_next(elements, &status);
+    if (U_FAILURE(status) || element == UCOL_NULLORDER) break;
+    const auto bits = static_cast<std::uint32_t>(element);
+    if ((bits & kContinuation) == kContinuation) {
+      found.clear();
+      break;
+    }
+    found.push_back(bits);
+  }
+  ucol_closeElements(elements);
+  if (U_FAILURE(status)) return {};
+  return found;
+}
+
+std::uint32_t PrimaryOf(std::uint32_t element) { return element & 0xFFFF0000u; }
+std::uint32_t SecondaryOf(std::uint32_t element) { return (element >> 8) & 0xFFu; }
+
 int Collate(UCollator* collator, std::u16string_view a, std::u16string_view b) {
   return static_cast<int>(
       ucol_strcoll(collator, a.data(), static_cast<int32_t>(a.size()), b.data(), static_cast<int32_t>(b.size())));
@@ -121,10 +147,141 @@ void LookAtTailoring(UCollator* collator, bool& asciiContraction, bool& tailored
 // rank[c]: the place of ASCII character c among the primary weights, from
 // 1; 0 for a character ICU must weigh itself. `digits`: the place of a run
 // of digits, which weighs as its number; 0 when ICU must weigh digits.
+//
+// accentedRank[c - 0xC0] and accent[c - 0xC0], for a letter c from U+00C0 to
+// U+017F that weighs as a plain letter followed by an accent: that letter's
+// rank, and the accent's place among the accents by their weight, from 1;
+// both 0 for a character ICU must weigh itself.
 struct NameCollator::AsciiRanks {
   std::array<std::uint8_t, 128> rank{};
   std::uint8_t digits = 0;
+  // rank for every byte that is a character other than a digit, 0 for the
+  // rest: the one test most bytes of a name need.
+  std::array<std::uint8_t, 256> plain{};
+  static constexpr char16_t kFirstAccented = 0xC0;
+  static constexpr char16_t kEndAccented = 0x180;
+  std::array<std::uint8_t, kEndAccented - kFirstAccented> accentedRank{};
+  std::array<std::uint8_t, kEndAccented - kFirstAccented> accent{};
 };
+
+namespace {
+
+// The letters with an accent that sort as their plain letter, told apart
+// from it and from each other only at the secondary level, where ICU weighs
+// the plain letter's element (with the weight every plain character has
+// there) and then the accent's. At that level a name's weights are then
+// those of its characters in turn, each followed by its accent's, if any;
+// numbers and letters weigh the common weight, and an accent more. Two
+// names of the same primary weights have the same characters but for their
+// accents, so the first character whose accent differs decides, and none
+// sorts before an accent: the accents' places, character by character, give
+// the order. Not for a collation that reads accents backwards (French
+// Canadian) or has a contraction of such characters (Swedish "a" and a
+// diaeresis, Danish "aa").
+void FindAccents(UCollator* collator, NameCollator::AsciiRanks& ranks) {
+  using Ranks = NameCollator::AsciiRanks;
+  UErrorCode status = U_ZERO_ERROR;
+  if (ucol_getAttribute(collator, UCOL_FRENCH_COLLATION, &status) != UCOL_OFF || U_FAILURE(status)) return;
+  // Every plain character must weigh the common weight at the secondary level.
+  const std::vector<std::uint32_t> a = Elements(collator, u"a");
+  if (a.size() != 1) return;
+  const std::uint32_t common = SecondaryOf(a[0]);
+  std::array<std::uint32_t, 128> primary{};
+  for (char16_t c = 0; c < 0x80; ++c) {
+    if (!ranks.rank[c]) continue;
+    const std::vector<std::uint32_t> elements = Elements(collator, std::u16string(1, c));
+    if (elements.size() != 1 || SecondaryOf(elements[0]) != common) return;
+    primary[c] = PrimaryOf(elements[0]);
+  }
+  // Digits too, as numbers, which ICU weighs as elements of their own.
+  for (const char16_t* number : {u"0", u"7", u"10", u"12345678901234567890"})
+    for (const std::uint32_t element : Elements(collator, number))
+      if (SecondaryOf(element) != common) return;
+
+  const UNormalizer2* nfd = unorm2_getNFDInstance(&status);
+  if (U_FAILURE(status)) return;
+  struct Accented {
+    char16_t character;
+    char16_t letter;
+    char16_t accent;
+  };
+  std::vector<Accented> found;
+  for (char16_t c = Ranks::kFirstAccented; c < Ranks::kEndAccented; ++c) {
+    UChar parts[4];
+    UErrorCode partsStatus = U_ZERO_ERROR;
+    const int32_t length = unorm2_getDecomposition(nfd, c, parts, 4, &partsStatus);
+    if (U_FAILURE(partsStatus) || length != 2 || parts[0] >= 0x80 || !ranks.rank[parts[0]] || parts[1] < 0x300 ||
+        parts[1] > 0x36F)
+      continue;
+    const std::vector<std::uint32_t> elements = Elements(collator, std::u16string(1, c));
+    if (elements.size() != 2 || PrimaryOf(elements[0]) != primary[parts[0]] || SecondaryOf(elements[0]) != common ||
+        PrimaryOf(elements[1]) != 0 || SecondaryOf(elements[1]) <= common)
+      continue;
+    found.push_back({c, parts[0], parts[1]});
+  }
+  if (found.empty()) return;
+
+  // A contraction made only of characters such names hold would weigh them
+  // otherwise: no accents then.
+  const auto held = [&](UChar32 c) {
+    if (c < 0x80) return true;
+    return std::any_of(found.begin(), found.end(),
+                       [c](const Accented& f) { return f.character == c || f.accent == c; });
+  };
+  USet* contractions = uset_openEmpty();
+  ucol_getContractionsAndExpansions(collator, contractions, nullptr, true, &status);
+  bool contracted = U_FAILURE(status);
+  std::u16string text;
+  for (int32_t i = 0, items = uset_getItemCount(contractions); i < items && !contracted; ++i) {
+    UChar32 first = 0;
+    UChar32 last = 0;
+    text.resize(64);
+    UErrorCode itemStatus = U_ZERO_ERROR;
+    int32_t length =
+        uset_getItem(contractions, i, &first, &last, text.data(), static_cast<int32_t>(text.size()), &itemStatus);
+    if (itemStatus == U_BUFFER_OVERFLOW_ERROR) {
+      text.resize(static_cast<std::size_t>(length));
+      itemStatus = U_ZERO_ERROR;
+      length = uset_getItem(contractions, i, &first, &last, text.data(), length, &itemStatus);
+    }
+    if (U_FAILURE(itemStatus)) {
+      contracted = true;
+      break;
+    }
+    if (length == 0) continue;
+    bool all = true;
+    for (int32_t k = 0; k < length && all;) {
+      UChar32 c = 0;
+      U16_NEXT(text.data(), k, length, c);
+      all = held(c);
+    }
+    contracted = all;
+  }
+  uset_close(contractions);
+  if (contracted) return;
+
+  // The accents in the order ICU weighs them, each after the letter "a";
+  // accents that weigh the same share a place.
+  std::vector<char16_t> accents;
+  for (const Accented& f : found)
+    if (std::find(accents.begin(), accents.end(), f.accent) == accents.end()) accents.push_back(f.accent);
+  const auto marked = [](char16_t accent) { return std::u16string{u'a', accent}; };
+  std::stable_sort(accents.begin(), accents.end(),
+                   [&](char16_t x, char16_t y) { return Collate(collator, marked(x), marked(y)) < 0; });
+  std::vector<std::uint8_t> place(accents.size());
+  for (std::size_t i = 0; i < accents.size(); ++i)
+    place[i] = i == 0 ? 1
+               : Collate(collator, marked(accents[i - 1]), marked(accents[i])) == 0
+                   ? place[i - 1]
+                   : static_cast<std::uint8_t>(place[i - 1] + 1);
+  for (const Accented& f : found) {
+    const auto k = static_cast<std::size_t>(std::find(accents.begin(), accents.end(), f.accent) - accents.begin());
+    ranks.accentedRank[f.character - Ranks::kFirstAccented] = ranks.rank[f.letter];
+    ranks.accent[f.character - Ranks::kFirstAccented] = place[k];
+  }
+}
+
+}  // namespace
 
 const NameCollator::AsciiRanks* NameCollator::Ranks() const {
   if (ranksTried_ || !collator_) return ranks_.get();
@@ -189,21 +346,44 @@ const NameCollator::AsciiRanks* NameCollator::Ranks() const {
     i = end;
   }
   if (!numbersPlaced) ranks->digits = ++next;
+  for (std::size_t c = 0; c < ranks->rank.size(); ++c)
+    if (!IsDigit(static_cast<char>(c))) ranks->plain[c] = ranks->rank[c];
+  FindAccents(collator, *ranks);
   ranks_ = std::move(ranks);
   return ranks_.get();
 }
 
 char* NameCollator::WriteAsciiKey(char* out, std::string_view name, const AsciiRanks& ranks) {
+  // The accents met: the character they are on (counted as the key's
+  // pieces, a number one piece) and their place.
+  constexpr std::size_t kMostAccents = 32;
+  std::size_t accentAt[kMostAccents];
+  std::uint8_t accentPlace[kMostAccents];
+  std::size_t accented = 0;
+  std::size_t pieces = 0;
   const char* const end = name.data() + name.size();
-  for (const char* p = name.data(); p < end;) {
+  for (const char* p = name.data(); p < end; ++pieces) {
     const auto byte = static_cast<unsigned char>(*p);
-    if (byte >= 0x80) return nullptr;
-    if (!IsDigit(*p)) {
-      if (!ranks.rank[byte]) return nullptr;
-      *out++ = static_cast<char>(ranks.rank[byte]);
+    if (const std::uint8_t rank = ranks.plain[byte]) {
+      *out++ = static_cast<char>(rank);
       ++p;
       continue;
     }
+    if (byte >= 0x80) {
+      // Two bytes of UTF-8 for U+0080 to U+07FF.
+      const auto next = p + 1 < end ? static_cast<unsigned char>(p[1]) : 0;
+      if ((byte & 0xE0) != 0xC0 || (next & 0xC0) != 0x80) return nullptr;
+      const auto c = static_cast<char16_t>(((byte & 0x1F) << 6) | (next & 0x3F));
+      if (c < AsciiRanks::kFirstAccented || c >= AsciiRanks::kEndAccented) return nullptr;
+      const std::uint8_t rank = ranks.accentedRank[c - AsciiRanks::kFirstAccented];
+      if (!rank || accented == kMostAccents) return nullptr;
+      accentAt[accented] = pieces;
+      accentPlace[accented++] = ranks.accent[c - AsciiRanks::kFirstAccented];
+      *out++ = static_cast<char>(rank);
+      p += 2;
+      continue;
+    }
+    if (!IsDigit(*p)) return nullptr;
     // A number: its rank, its count of digits without the leading zeros,
     // and the digits, so that 9 sorts before 10 and 007 with 7.
     if (!ranks.digits) return nullptr;
@@ -214,6 +394,17 @@ char* NameCollator::WriteAsciiKey(char* out, std::string_view name, const AsciiR
     *out++ = static_cast<char>(ranks.digits);
     *out++ = static_cast<char>(last - p);
     for (; p < last; ++p) *out++ = static_cast<char>(*p - '0');
+  }
+  if (accented == 0) return out;
+  // Then the accents, after a zero that no piece begins with: a place a
+  // piece, 0 for one without, up to the last accent. A name without any
+  // ends before them, as the same name with one sorts after it.
+  *out++ = 0;
+  std::size_t piece = 0;
+  for (std::size_t k = 0; k < accented; ++k) {
+    for (; piece < accentAt[k]; ++piece) *out++ = 0;
+    *out++ = static_cast<char>(accentPlace[k]);
+    ++piece;
   }
   return out;
 }
@@ -316,7 +507,7 @@ class KeySorter {
   }
 
  private:
-  static constexpr std::size_t kCounted = 64;  // the smallest group sorted by counting
+  static constexpr std::size_t kCounted = 32;  // the smallest group sorted by counting
   static constexpr std::size_t kHeadBytes = 16;
 
   // 0 for a key that ends before byte `depth`, so that it sorts first;
@@ -350,15 +541,29 @@ class KeySorter {
       }
       return;
     }
-    std::array<std::size_t, 258> start{};
-    for (std::size_t i = 0; i < size; ++i) ++start[Digit(group[i], depth) + 1];
-    for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
-    std::array<std::size_t, 257> next;
-    std::copy(start.begin(), start.end() - 1, next.begin());
+    // Names use few of the byte values: only the span between the lowest
+    // and the highest is summed and walked.
+    std::array<std::uint32_t, 258> start{};
+    unsigned low = 257;
+    unsigned high = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      const unsigned digit = Digit(group[i], depth);
+      ++start[digit + 1];
+      low = std::min(low, digit);
+      high = std::max(high, digit);
+    }
+    // All in one bucket: nothing moves at this byte.
+    if (low == high) {
+      if (low != 0) Sort(group, size, depth + 1);
+      return;
+    }
+    for (unsigned b = low + 1; b <= high + 1; ++b) start[b] += start[b - 1];
+    std::array<std::uint32_t, 257> next;
+    std::copy(start.begin() + low, start.begin() + high + 1, next.begin() + low);
     for (std::size_t i = 0; i < size; ++i) spare_[next[Digit(group[i], depth)]++] = group[i];
     std::copy(spare_.begin(), spare_.begin() + static_cast<std::ptrdiff_t>(size), group);
     // The keys that ended here are equal, and already in order.
-    for (std::size_t b = 1; b + 1 < start.size(); ++b)
+    for (unsigned b = std::max(low, 1u); b <= high; ++b)
       if (start[b + 1] - start[b] > 1) Sort(group + start[b], start[b + 1] - start[b], depth + 1);
   }
 
@@ -372,14 +577,17 @@ std::vector<std::size_t> NameCollator::Order(const std::vector<std::string_view>
   // The keys side by side in one text: a sort of ten thousand names makes
   // no allocation per name.
   std::string arena;
+  // The plain keys' bytes, not filled before they are written.
+  std::unique_ptr<char[]> plainArena;
   std::vector<std::pair<std::size_t, std::size_t>> keys(names.size());  // offset, length
   bool plain = false;
   if (const AsciiRanks* ranks = Ranks()) {
-    // A character weighs one byte, a number at most two more than its digits.
+    // A character weighs one byte, a number at most two more than its
+    // digits; the accents a byte a character and one more.
     std::size_t room = kSlack;
-    for (const std::string_view name : names) room += 3 * name.size();
-    arena.resize(room);
-    char* const start = arena.data();
+    for (const std::string_view name : names) room += 4 * name.size() + 1;
+    plainArena.reset(new char[room]);
+    char* const start = plainArena.get();
     char* out = start;
     plain = true;
     for (std::size_t k = 0; k < names.size() && plain; ++k) {
@@ -390,6 +598,7 @@ std::vector<std::size_t> NameCollator::Order(const std::vector<std::string_view>
         out = end;
       }
     }
+    if (plain) std::memset(out, 0, kSlack);
   }
   // One name beyond plain ASCII and every key is ICU's: the two kinds do
   // not compare with each other.
@@ -402,7 +611,7 @@ std::vector<std::size_t> NameCollator::Order(const std::vector<std::string_view>
     }
     arena.append(kSlack, '\0');
   }
-  const char* const all = arena.data();
+  const char* const all = plain ? plainArena.get() : arena.data();
   std::vector<KeyEntry> entries(names.size());
   for (std::size_t k = 0; k < names.size(); ++k) {
     const auto [offset, length] = keys[k];

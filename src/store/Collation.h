@@ -39,14 +39,18 @@ class NameCollator final {
   // plain ASCII (below).
   std::vector<std::size_t> Order(const std::vector<std::string_view>& names) const;
 
+  // The weights the faster sort reads from ICU's collation data (below).
+  struct AsciiRanks;
+
  private:
   // Plain ASCII names are most of what users sort, and ICU spends most of a
   // sort's time walking their characters one by one. For a collation whose
   // ASCII characters each weigh one collation element, with no contraction
   // among them, a name's primary weights alone decide its place; a byte per
   // character of their rank in the collation, and a run of digits written as
-  // its number, give a key with the same order as ICU's.
-  struct AsciiRanks;
+  // its number, give a key with the same order as ICU's. Letters with an
+  // accent that ICU weighs as the plain letter and then the accent take the
+  // plain letter's byte, and the accents follow the name's characters.
   const AsciiRanks* Ranks() const;
   // The name's key written at `out` (three bytes a character at most); its
   // end, or null for a name ICU must weigh.

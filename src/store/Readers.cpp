@@ -209,8 +209,7 @@ std::optional<std::string> RecordNameAt(std::string_view bytes, std::string_view
 std::optional<Record> FindShownRecord(std::string_view bytes, std::string_view category, std::string_view name) {
   const std::string labelKey = RecordLabelKey(category, name);
   std::optional<Record> shown;
-  ForEachLine(bytes, [&](std::string_view line) {
-    if (!IStartsWith(line, labelKey)) return;
+  ForEachLineStartingWith(bytes, labelKey, [&](std::string_view line) {
     auto record = ParseRecordLine(line.substr(category.size()));
     if (!record) return;
     // The category as the label knows it; the name as stored, equal to the

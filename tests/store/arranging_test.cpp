@@ -10,6 +10,7 @@
 #include "store/Arranging.h"
 #include "store/BatchWriter.h"
 #include "store/Deleting.h"
+#include "store/FormatData.h"
 #include "store/Text.h"
 
 namespace linkshelf {
@@ -120,6 +121,47 @@ TEST(Arranging, LeavesTheFileAsTheSameChangeByHandWould) {
     const bool changed = c.change(text);
     EXPECT_EQ(changed, !c.after.empty()) << c.what;
     EXPECT_EQ(text, c.after.empty() ? c.before : c.after) << c.what;
+  }
+}
+
+// Whatever the file holds, a sort or a step leaves a file in its normal
+// form: the lines in their new order, each put on a line of its own as the
+// three passes would put it. Generated files mix records, category lines
+// and the divider with pieces that hold, end or straddle the markers, and
+// lines that end in none; both character sets.
+TEST(Arranging, LeavesTheNormalFormOfTheLinesInTheirNewOrder) {
+  // clang-format off
+  const std::vector<std::string> pieces = {
+      R("C", "b"), R("C", "a"), R("c", "A"), R("C", "c"), R("D", "x"), "C?>>", "D?>>", "Links-", "links-",
+      "C>>", "C>>", ">>", "?", "?>", ">>>>", ">", "x", "C>>lin", "ks->a>>>1>>>>", "C>>p?", ">>q>a>>>1>>>>",
+      "C>>e?>>", "C>>f Links-", "\xC3\xA9", "\r\n", "\r\n", "\r\n", "\r\n", "\r", "\n"};
+  // clang-format on
+  const NameCollator collator("en");
+  std::uint32_t seed = 20261225u;
+  const auto next = [&seed](std::uint32_t below) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % below;
+  };
+  for (int i = 0; i < 6000; ++i) {
+    std::string before;
+    for (std::uint32_t n = 1 + next(i % 2 == 0 ? 8 : 24); n > 0; --n)
+      before += pieces[next(static_cast<std::uint32_t>(pieces.size()))];
+    const auto encoding = next(4) == 0 ? FileEncoding::Windows1252 : FileEncoding::Utf8;
+    const std::vector<std::function<bool(std::string&)>> changes = {
+        [&](std::string& t) { return SortCategoryText(t, "C", collator, encoding); },
+        [&](std::string& t) { return StepBookmarkText(t, "C", Bookmark("C", "a"), -1, encoding); },
+        [&](std::string& t) { return StepBookmarkText(t, "c", Bookmark("C", "b"), 1, encoding); },
+        [&](std::string& t) {
+          return PlaceBookmarkText(t, "C", Bookmark("C", "c"), Bookmark("C", "b"), Place::Before, encoding);
+        },
+    };
+    for (const auto& change : changes) {
+      std::string text = before;
+      if (!change(text)) continue;
+      std::string normal = JoinedText(text);
+      ToNormalForm(normal, encoding);
+      ASSERT_EQ(text, normal) << testing::PrintToString(before);
+    }
   }
 }
 
@@ -277,9 +319,34 @@ TEST(NameCollator, OrdersPlainNamesAsItsKeysDo) {
   // Characters that weigh nothing, and a run of digits longer than ICU
   // weighs in one piece, among plain names.
   std::vector<std::string> odd = {"a\x01b", "ab", "a\x7F", "A", "x" + std::string(260, '4'), "x5", "x44"};
+  // Letters with accents among plain ones: the same name with and without
+  // them, in either case, accents on different letters, with numbers, and
+  // the letters some languages sort apart (Swedish "\xC3\xA5", Spanish
+  // "\xC3\xB1", Czech "\xC4\x8D"). Then with letters that are no plain
+  // letter with an accent (Danish "\xC3\xB8", German "\xC3\x9F") and stray
+  // bytes, which only ICU weighs.
+  const std::vector<std::string> accentedPieces = {
+      "e",        "E",        "\xC3\xA9", "\xC3\x89", "\xC3\xA8", "\xC3\xAA", "\xC3\xAB", "a",        "\xC3\xA5",
+      "\xC3\xA4", "\xC3\xA1", "\xC3\xB1", "n",        "o",        "\xC3\xB6", "\xC3\xB4", "c",        "\xC3\xA7",
+      "\xC4\x8D", "\xC5\xA1", "s",        "l",        "\xC3\xBC", "u",        "i",        "\xC3\xAD", "\xC4\xB0",
+      "9",        "10",       "007",      " ",        "-",        "ch",       "aa",       "y",        "\xC3\xBD"};
+  const std::vector<std::string> odderPieces = {"\xC3\xB8", "\xC5\x81", "\xC4\xB1", "\xC3\x9F",
+                                                "\xC3\xA6", "\xC3",     "\xC3\x28", "e\xCC\x81"};
+  std::vector<std::string> accented;
+  std::vector<std::string> odder;
+  for (int i = 0; i < 3000; ++i) {
+    std::string name;
+    for (std::uint32_t n = 1 + next(5); n > 0; --n)
+      name += accentedPieces[next(static_cast<std::uint32_t>(accentedPieces.size()))];
+    accented.push_back(name);
+    odder.push_back(i % 50 == 0 ? name + odderPieces[next(static_cast<std::uint32_t>(odderPieces.size()))] : name);
+  }
+  // A sort where no name needs ICU but for the accents: a tenth accented.
+  std::vector<std::string> fewAccents = words;
+  for (std::size_t i = 0; i < fewAccents.size(); i += 10) fewAccents[i] = "\xC3\x89" + fewAccents[i];
   for (const char* locale : {"", "en", "de", "fr_CA", "sv", "tr", "lt", "da", "cs", "hu", "th", "ja", "en_US_POSIX"}) {
     const NameCollator collator(locale);
-    for (const auto* set : {&short3, &words, &odd}) {
+    for (const auto* set : {&short3, &words, &odd, &accented, &odder, &fewAccents}) {
       std::vector<std::size_t> expected(set->size());
       for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = i;
       std::vector<std::string> keys;

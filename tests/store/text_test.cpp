@@ -149,6 +149,37 @@ TEST(ForEachLine, AVisitorThatReturnsFalseEndsTheWalk) {
   EXPECT_EQ(visited, (std::vector<std::string>{"a", "stop"}));
 }
 
+// The lines that begin with a prefix are those of the walk over every line:
+// texts long enough for whole blocks, with every kind of line end, prefixes
+// at the start, in lines that a lone LF or CR continues, and at the end.
+TEST(ForEachLineStartingWith, SeesTheLinesThatStartWithThePrefix) {
+  std::mt19937 rng(1999);
+  const std::vector<std::string> prefixes = {"a", "A>", "ab>>", "b\na", ">", "\na", "a\r", "", "aBa>b>aa"};
+  for (int i = 0; i < 4000; ++i) {
+    const std::string text = RandomText(rng, "aAb>\r\n", i % 2 == 0 ? 12 : 300);
+    for (const auto& prefix : prefixes) {
+      std::vector<std::string_view> expected;
+      ForEachLine(text, [&](std::string_view line) {
+        if (IStartsWith(line, prefix)) expected.push_back(line);
+      });
+      std::vector<std::string_view> visited;
+      ForEachLineStartingWith(text, prefix, [&](std::string_view line) { visited.push_back(line); });
+      // Views, not copies: each line is the same stretch of the text.
+      ASSERT_EQ(visited.size(), expected.size()) << testing::PrintToString(text) << " / " << prefix;
+      for (std::size_t k = 0; k < visited.size(); ++k) {
+        ASSERT_EQ(visited[k].data(), expected[k].data()) << testing::PrintToString(text) << " / " << prefix;
+        ASSERT_EQ(visited[k].size(), expected[k].size()) << testing::PrintToString(text) << " / " << prefix;
+      }
+    }
+  }
+  std::vector<std::string> visited;
+  ForEachLineStartingWith("ax\r\nay\r\naz", "a", [&](std::string_view line) {
+    visited.emplace_back(line);
+    return line != "ay";
+  });
+  EXPECT_EQ(visited, (std::vector<std::string>{"ax", "ay"}));
+}
+
 // Letters in both cases next to bytes that are no letters, so that hits of
 // the two spellings of a needle's first letter interleave in every way.
 TEST(IFind, AgreesWithAPlainSearchOnGeneratedTexts) {

@@ -270,7 +270,9 @@ void CategoryBrowser::Cat_Click(int n, std::optional<std::string_view> text) {
     read = file_.ReadForAction(kCannotOpen);
     if (!read) return;
   }
-  ForEachLine(text ? *text : std::string_view(*read), [&](std::string_view line) {
+  // Only the lines of its records are looked at: a category's few among a
+  // large file's many.
+  ForEachLineStartingWith(text ? *text : std::string_view(*read), caption + ">>", [&](std::string_view line) {
     const auto record = RecordOfCategory(line, caption);
     if (!record) return true;
     SlotRef(n).tag = std::string(kOpen);

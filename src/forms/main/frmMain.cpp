@@ -303,11 +303,19 @@ void frmMain::ShowFileAfresh(std::optional<std::string_view> text) {
   for (int n = 1; n <= kSlots && slot == 0; ++n)
     if (browser.Slot(n).caption == openCategory) slot = n;
   if (slot == 0) return;
-  browser.Cat_Click(slot, text);
+  // The list and the details look only at the category's records: one
+  // walk over a large file finds them for both.
+  std::optional<std::string> records;
+  if (text) {
+    records.emplace();
+    ForEachLineStartingWith(*text, openCategory + ">>",
+                            [&](std::string_view line) { records->append(line).append(kCrLf); });
+  }
+  browser.Cat_Click(slot, records);
   if (shown.name.empty()) return;
   for (int k = 1; k <= kRows; ++k) {
     const Control& row = browser.Row(k);
-    if (row.caption != shown.name || !details.ShowBookmark(row.tag, row.caption, text)) continue;
+    if (row.caption != shown.name || !details.ShowBookmark(row.tag, row.caption, records)) continue;
     browser.HighlightRow(k);
     // A box that kept the focus stashes the bookmark's text afresh.
     BoxGotFocus(box);
