@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstdlib>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <system_error>
 #include <unordered_map>
@@ -12,6 +11,7 @@
 
 #include "exchange/BrowserDatabase.h"
 #include "store/FileIO.h"
+#include "store/Json.h"
 
 namespace linkshelf {
 
@@ -176,8 +176,6 @@ std::int64_t ChromiumTimeToUnixSeconds(std::string_view text) {
 
 namespace {
 
-using nlohmann::json;
-
 // The objects of a Bookmarks file that can matter to the import, kept from
 // the parser's events instead of the whole document: the document, its
 // "roots" and their three entries, and every object of a "children" list
@@ -185,10 +183,10 @@ using nlohmann::json;
 // "type", so what an entry is, and its folder's name, are known only once
 // it has ended; the walk over these nodes afterwards reads them as the
 // document would (the last of two equal keys counts, a field of the wrong
-// type reads as missing).
+// type reads as missing). Texts are views of the reader's own.
 struct Entry {
   static constexpr std::uint32_t kNone = ~0u;
-  std::string type, name, url, added;  // empty: missing, or not a string
+  std::string_view type, name, url, added;  // empty: missing, or not a string
   std::uint32_t roots = kNone, bar = kNone, other = kNone, synced = kNone;
   std::vector<std::uint32_t> children;  // the objects of its "children", when that is a list
 };
@@ -206,40 +204,33 @@ Field FieldOf(std::string_view key) {
   return Field::None;
 }
 
-// The parser's events made into entries. Past the depth limit nothing is
-// kept, but the text is parsed to its end, so that JSON which is both too
-// deep and broken is told as broken.
+// The parser's events made into entries. Anything met with more containers
+// open around it than a browser nests ends the reading.
 class ChromiumReader {
  public:
-  using string_t = json::string_t;
-
   std::vector<Entry> entries;  // the document first
   bool documentIsObject = false;
   bool tooDeep = false;
 
   bool null() { return Value(); }
   bool boolean(bool) { return Value(); }
-  bool number_integer(json::number_integer_t) { return Value(); }
-  bool number_unsigned(json::number_unsigned_t) { return Value(); }
-  bool number_float(json::number_float_t, const string_t&) { return Value(); }
-  bool binary(json::binary_t&) { return Value(); }
-  bool string(string_t& text) {
-    // Copied, not moved: the parser keeps its buffer's room for the next text.
-    if (std::string* field = StringField()) field->assign(text);
+  bool number(std::optional<std::int64_t>) { return Value(); }
+  bool string(std::string_view text) {
+    if (std::string_view* field = StringField()) *field = text;
     return Value();
   }
-  bool key(string_t& text) {
-    Deep();
+  bool key(std::string_view text) {
+    if (Deep()) return false;
     pending_ = Field::None;
     if (open_.empty() || open_.back().entry == Entry::kNone || !open_.back().isObject) return true;
     pending_ = FieldOf(text);
     Entry& entry = entries[open_.back().entry];
     // A later key of the same name replaces what an earlier one gave.
     switch (pending_) {
-      case Field::Type: entry.type.clear(); break;
-      case Field::Name: entry.name.clear(); break;
-      case Field::Url: entry.url.clear(); break;
-      case Field::Added: entry.added.clear(); break;
+      case Field::Type: entry.type = {}; break;
+      case Field::Name: entry.name = {}; break;
+      case Field::Url: entry.url = {}; break;
+      case Field::Added: entry.added = {}; break;
       case Field::Roots: entry.roots = Entry::kNone; break;
       case Field::Bar: entry.bar = Entry::kNone; break;
       case Field::Other: entry.other = Entry::kNone; break;
@@ -249,32 +240,31 @@ class ChromiumReader {
     }
     return true;
   }
-  bool start_object(std::size_t) {
+  bool start_object() {
+    if (Deep()) return false;
     std::uint32_t kept = Entry::kNone;
-    if (!Deep()) {
-      if (open_.empty()) {
-        documentIsObject = true;
+    if (open_.empty()) {
+      documentIsObject = true;
+      kept = New();
+    } else if (const Open& in = open_.back(); in.entry != Entry::kNone) {
+      if (!in.isObject) {
         kept = New();
-      } else if (const Open& in = open_.back(); in.entry != Entry::kNone) {
-        if (!in.isObject) {
-          kept = New();
-          entries[in.entry].children.push_back(kept);
-        } else if (IsObjectField(pending_)) {
-          const std::uint32_t parent = in.entry;
-          kept = New();  // before the slot is taken: the entries may move
-          *ObjectField(entries[parent]) = kept;
-        }
+        entries[in.entry].children.push_back(kept);
+      } else if (IsObjectField(pending_)) {
+        const std::uint32_t parent = in.entry;
+        kept = New();  // before the slot is taken: the entries may move
+        *ObjectField(entries[parent]) = kept;
       }
     }
     pending_ = Field::None;
     open_.push_back({kept, true});
     return true;
   }
-  bool start_array(std::size_t) {
+  bool start_array() {
+    if (Deep()) return false;
     // Only an entry's "children" list is looked into.
     std::uint32_t of = Entry::kNone;
-    if (!Deep() && !open_.empty() && open_.back().isObject && open_.back().entry != Entry::kNone &&
-        pending_ == Field::Children)
+    if (!open_.empty() && open_.back().isObject && open_.back().entry != Entry::kNone && pending_ == Field::Children)
       of = open_.back().entry;
     pending_ = Field::None;
     open_.push_back({of, false});
@@ -282,7 +272,6 @@ class ChromiumReader {
   }
   bool end_object() { return Close(); }
   bool end_array() { return Close(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
  private:
   // An open object (its entry, if kept) or list (the entry whose
@@ -300,7 +289,7 @@ class ChromiumReader {
     return true;
   }
   bool Value() {
-    Deep();
+    if (Deep()) return false;
     pending_ = Field::None;
     return true;
   }
@@ -314,7 +303,7 @@ class ChromiumReader {
     return static_cast<std::uint32_t>(entries.size() - 1);
   }
   // The field the value now met fills, if it is a kept entry's.
-  std::string* StringField() {
+  std::string_view* StringField() {
     if (open_.empty() || !open_.back().isObject || open_.back().entry == Entry::kNone) return nullptr;
     Entry& entry = entries[open_.back().entry];
     switch (pending_) {
@@ -343,32 +332,36 @@ class ChromiumReader {
 };
 
 // The nesting is already bounded in depth, so the walk's recursion is too.
-// Each entry is in one list only, so its texts can be moved out.
-void WalkChromium(std::vector<Entry>& entries, Entry& node, const std::string& folder, BrowserBookmarksRead& read,
-                  std::map<std::string, bool, std::less<>>& seen) {
+void WalkChromium(const std::vector<Entry>& entries, const Entry& node, const std::string& folder,
+                  BrowserBookmarksRead& read, std::map<std::string, bool, std::less<>>& seen) {
   for (const std::uint32_t index : node.children) {
-    Entry& child = entries[index];
+    const Entry& child = entries[index];
     if (child.type == "folder") {
-      const std::string name = std::move(child.name);
+      const std::string name(child.name);
       NoteFolder(read, seen, name);
       WalkChromium(entries, child, name, read, seen);
     } else if (child.type == "url") {
       if (child.url.empty()) continue;
       read.bookmarks.push_back(
-          Bookmark(folder, std::move(child.name), std::move(child.url), ChromiumTimeToUnixSeconds(child.added)));
+          Bookmark(folder, std::string(child.name), std::string(child.url), ChromiumTimeToUnixSeconds(child.added)));
     }
   }
 }
 
-}  // namespace
-
-BrowserBookmarksRead ParseChromiumBookmarks(std::string_view text) {
+// Reads the text with the room after it that the parser needs (a string
+// with that room, or a copy made by the reader).
+template <class Text>
+BrowserBookmarksRead ParseChromium(Text&& text) {
+  json::Reader parser;
   ChromiumReader reader;
   // A bookmark takes a few hundred bytes of JSON: room for most files'
   // entries, so that they are seldom moved as the list grows.
   reader.entries.reserve(text.size() / 200 + 16);
-  if (!json::sax_parse(text.begin(), text.end(), &reader)) return Failure("it is not valid JSON");
-  if (reader.tooDeep) return Failure("its folders are nested deeper than any browser writes");
+  // The reader refuses what lies deeper than its limit itself; a container
+  // one level beyond that is the parser's to refuse.
+  const std::string error = parser.Read(text, reader, static_cast<std::size_t>(kMaxChromiumDepth) + 1);
+  if (reader.tooDeep || parser.TooDeep()) return Failure("its folders are nested deeper than any browser writes");
+  if (!error.empty()) return Failure("it is not valid JSON");
   if (!reader.documentIsObject) return Failure("it is not a browser's bookmark file");
   std::vector<Entry>& entries = reader.entries;
   const std::uint32_t roots = entries.front().roots;
@@ -383,7 +376,7 @@ BrowserBookmarksRead ParseChromiumBookmarks(std::string_view text) {
                                                           {entries[roots].synced, "Mobile bookmarks"}};
   for (const auto& [root, fallback] : kRoots) {
     if (root == Entry::kNone) continue;
-    std::string name = std::move(entries[root].name);
+    std::string name(entries[root].name);
     if (name.empty()) name = fallback;
     NoteFolder(read, seen, name);
     WalkChromium(entries, entries[root], name, read, seen);
@@ -391,12 +384,16 @@ BrowserBookmarksRead ParseChromiumBookmarks(std::string_view text) {
   return read;
 }
 
+}  // namespace
+
+BrowserBookmarksRead ParseChromiumBookmarks(std::string_view text) { return ParseChromium(text); }
+
 BrowserBookmarksRead ReadChromiumBookmarks(const fs::path& bookmarksFile) {
-  const ReadResult file = ReadWholeFile(bookmarksFile);
+  ReadResult file = ReadWholeFile(bookmarksFile);
   const std::string shown = bookmarksFile.string();
   if (file.status == ReadStatus::Missing) return Failure(shown + " does not exist.");
   if (file.status != ReadStatus::Ok) return Failure(shown + " cannot be read: " + file.error + ".");
-  BrowserBookmarksRead read = ParseChromiumBookmarks(file.bytes);
+  BrowserBookmarksRead read = ParseChromium(file.bytes);
   if (!read.ok) read.error = shown + " cannot be read: " + read.error + ".";
   return read;
 }

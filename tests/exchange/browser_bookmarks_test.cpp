@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "exchange/BrowserHistory.h"
 #include "exchange/BrowserProfiles.h"
+#include "store/Json.h"
 #include "support/Files.h"
 
 namespace linkshelf {
@@ -44,16 +47,47 @@ std::vector<std::vector<std::string>> Rows(const BrowserBookmarksRead& read) {
   return rows;
 }
 
+// The rows of one fixture in expected.json: {"fixture": [[folder, name,
+// address, seconds], ...], ...}, each field kept as its text.
+class ExpectedRows {
+ public:
+  explicit ExpectedRows(std::string fixture) : fixture_(std::move(fixture)) {}
+  std::vector<std::vector<std::string>> rows;
+  bool null() { return true; }
+  bool boolean(bool) { return true; }
+  bool number(std::optional<std::int64_t> whole) { return Field(whole ? std::to_string(*whole) : "?"); }
+  bool string(std::string_view text) { return Field(std::string(text)); }
+  bool key(std::string_view name) {
+    if (depth_ == 1) inFixture_ = name == fixture_;
+    return true;
+  }
+  bool start_object() { return Open(false); }
+  bool start_array() { return Open(true); }
+  bool end_object() { return --depth_ >= 0; }
+  bool end_array() { return --depth_ >= 0; }
+
+ private:
+  bool Open(bool array) {
+    if (++depth_ == 3 && array && inFixture_) rows.emplace_back();
+    return true;
+  }
+  bool Field(std::string text) {
+    if (inFixture_ && depth_ == 3) rows.back().push_back(std::move(text));
+    return true;
+  }
+  std::string fixture_;
+  int depth_ = 0;
+  bool inFixture_ = false;
+};
+
 // The expected values were worked out from the same files by Python's sqlite3
 // and json modules (tests/fixtures/browsers/expected.py).
 std::vector<std::vector<std::string>> Expected(const std::string& fixture) {
-  std::ifstream in(kFixtures / "expected.json");
-  const nlohmann::json expected = nlohmann::json::parse(in);
-  std::vector<std::vector<std::string>> rows;
-  for (const auto& row : expected.at(fixture))
-    rows.push_back({row[0].get<std::string>(), row[1].get<std::string>(), row[2].get<std::string>(),
-                    std::to_string(row[3].get<std::int64_t>())});
-  return rows;
+  std::string text = ReadFile(kFixtures / "expected.json");
+  ExpectedRows expected(fixture);
+  json::Reader reader;
+  EXPECT_EQ(reader.Read(text, expected, 16), "");
+  return expected.rows;
 }
 
 TEST(BrowserFixtures, ReadEveryBookmarkAsTheBrowserHoldsIt) {
@@ -241,8 +275,12 @@ TEST(ChromiumBookmarks, TheDepthLimitHoldsForEveryKindOfValue) {
       EXPECT_EQ(read.error, "its folders are nested deeper than any browser writes");
     }
   }
-  // Broken as well as too deep: told as broken, as the parse reads on to the end.
-  EXPECT_EQ(ParseChromiumBookmarks(std::string(1000, '[') + "1" + std::string(999, ']')).error, "it is not valid JSON");
+  // Broken as well as too deep: the reading ends at the limit, before the damage.
+  EXPECT_EQ(ParseChromiumBookmarks(std::string(1000, '[') + "1" + std::string(999, ']')).error,
+            "its folders are nested deeper than any browser writes");
+  // Broken before it is too deep.
+  EXPECT_EQ(ParseChromiumBookmarks("[1,]" + std::string(1000, '[') + std::string(1000, ']')).error,
+            "it is not valid JSON");
 }
 
 // Of two equal keys the later one counts, as in a parsed document, also
