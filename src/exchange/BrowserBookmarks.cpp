@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <map>
+#include <deque>
 #include <optional>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "exchange/BrowserDatabase.h"
@@ -25,14 +26,16 @@ BrowserBookmarksRead Failure(std::string why) {
   return read;
 }
 
-void NoteFolder(BrowserBookmarksRead& read, std::map<std::string, bool, std::less<>>& seen, const std::string& name) {
-  if (seen.emplace(name, true).second) read.folders.push_back(name);
+// The folders seen so far, each noted once; views of texts that outlive the read.
+using SeenFolders = std::unordered_set<std::string_view>;
+
+void NoteFolder(BrowserBookmarksRead& read, SeenFolders& seen, std::string_view name) {
+  if (seen.insert(name).second) read.folders.emplace_back(name);
 }
 
 // A bookmark without a title is shown by its address in browsers too.
-BrowserBookmark Bookmark(std::string folder, std::string name, std::string address, std::int64_t added) {
-  if (name.empty()) name = address;
-  return {std::move(folder), std::move(name), std::move(address), added};
+BrowserBookmark Bookmark(std::string_view folder, std::string_view name, std::string_view address, std::int64_t added) {
+  return {folder, name.empty() ? address : name, address, added};
 }
 
 // ---- Firefox -------------------------------------------------------------
@@ -125,14 +128,22 @@ BrowserBookmarksRead ReadFirefoxPlaces(const fs::path& placesFile) {
   }
   if (root < 0) return Failure(shown + " holds no Firefox bookmarks.");
 
+  // The rows' texts are the bookmarks' own: kept with the read, not copied.
+  struct Texts {
+    std::vector<PlacesRow> rows;
+    std::deque<std::string> folders;
+  };
+  const auto texts = std::make_shared<Texts>();
+  texts->rows = std::move(rows);
   BrowserBookmarksRead read;
   read.ok = true;
-  std::map<std::string, bool, std::less<>> seen;
+  read.texts = texts;
+  SeenFolders seen;
   // Depth first in the browser's order, with a stack of our own: a damaged
   // or hostile database may nest (or loop) as deep as it likes.
   struct Frame {
     std::int64_t folder;
-    std::string name;
+    std::string_view name;
     std::size_t next = 0;
   };
   std::vector<Frame> stack;
@@ -145,20 +156,19 @@ BrowserBookmarksRead ReadFirefoxPlaces(const fs::path& placesFile) {
       stack.pop_back();
       continue;
     }
-    // Each row is in one folder's list, so its texts can be moved out.
-    PlacesRow& row = rows[found->second[frame.next++]];
+    const PlacesRow& row = texts->rows[found->second[frame.next++]];
     if (row.type == 2) {
       if (row.guid == "tags________") continue;  // tags, not folders: each entry is another bookmark's tag
       if (!visited.emplace(row.id, true).second) continue;
-      std::string name = stack.size() == 1 ? RootName(row.guid, row.title) : row.title;
+      const std::string_view name =
+          stack.size() == 1 ? texts->folders.emplace_back(RootName(row.guid, row.title)) : std::string_view(row.title);
       NoteFolder(read, seen, name);
-      stack.push_back({row.id, std::move(name)});
+      stack.push_back({row.id, name});
       continue;
     }
     if (row.type != 1 || row.url.empty() || row.url.starts_with("place:")) continue;
     if (stack.size() == 1) continue;  // nothing but the roots sits in the root
-    read.bookmarks.push_back(
-        Bookmark(frame.name, std::move(row.title), std::move(row.url), row.addedMicroseconds / 1000000));
+    read.bookmarks.push_back(Bookmark(frame.name, row.title, row.url, row.addedMicroseconds / 1000000));
   }
   return read;
 }
@@ -177,38 +187,55 @@ std::int64_t ChromiumTimeToUnixSeconds(std::string_view text) {
 namespace {
 
 // The objects of a Bookmarks file that can matter to the import, kept from
-// the parser's events instead of the whole document: the document, its
-// "roots" and their three entries, and every object of a "children" list
-// below them. Chromium writes an entry's "children" before its "name" and
-// "type", so what an entry is, and its folder's name, are known only once
-// it has ended; the walk over these nodes afterwards reads them as the
-// document would (the last of two equal keys counts, a field of the wrong
-// type reads as missing). Texts are views of the reader's own.
+// the parser's events instead of the whole document, in the document's
+// order: the document, its "roots" and their three entries, and every
+// object of a "children" list of those or below them. Chromium writes an
+// entry's "children" before its "name" and "type", so what an entry is, and
+// its folder's name, are known only once it has ended; the pass over the
+// entries afterwards reads them as the document would (the last of two
+// equal keys counts, a field of the wrong type reads as missing). Texts are
+// views of the reader's own.
 struct Entry {
   static constexpr std::uint32_t kNone = ~0u;
-  std::string_view type, name, url, added;  // empty: missing, or not a string
-  std::uint32_t roots = kNone, bar = kNone, other = kNone, synced = kNone;
-  std::vector<std::uint32_t> children;  // the objects of its "children", when that is a list
+  enum class Type : std::uint8_t { Other, Folder, Url };
+  std::string_view name, url, added;  // empty: missing, or not a string
+  std::uint32_t parent = kNone;       // the entry whose "children" list holds it
+  // Which of the parent's "children" keys its list came under (only the
+  // last one counts), and how many this entry has met so far.
+  std::uint32_t list = 0, lists = 0;
+  Type type = Type::Other;
+};
+
+// The entries whose object-valued fields count: the document ("roots") and
+// each "roots" object ("bookmark_bar", "other", "synced").
+struct Holder {
+  std::uint32_t entry;
+  std::uint32_t roots = Entry::kNone, bar = Entry::kNone, other = Entry::kNone, synced = Entry::kNone;
 };
 
 // The fields an entry keeps, by key.
-enum class Field { None, Type, Name, Url, Added, Roots, Bar, Other, Synced, Children };
+enum class Field : std::uint8_t { None, Type, Name, Url, Added, Roots, Bar, Other, Synced, Children };
 
 Field FieldOf(std::string_view key) {
-  static constexpr std::pair<std::string_view, Field> kFields[] = {
-      {"type", Field::Type},        {"name", Field::Name},     {"url", Field::Url},
-      {"date_added", Field::Added}, {"roots", Field::Roots},   {"bookmark_bar", Field::Bar},
-      {"other", Field::Other},      {"synced", Field::Synced}, {"children", Field::Children}};
-  for (const auto& [name, field] : kFields)
-    if (key == name) return field;
-  return Field::None;
+  switch (key.size()) {
+    case 3: return key == "url" ? Field::Url : Field::None;
+    case 4: return key == "type" ? Field::Type : key == "name" ? Field::Name : Field::None;
+    case 5: return key == "roots" ? Field::Roots : key == "other" ? Field::Other : Field::None;
+    case 6: return key == "synced" ? Field::Synced : Field::None;
+    case 8: return key == "children" ? Field::Children : Field::None;
+    case 10: return key == "date_added" ? Field::Added : Field::None;
+    case 12: return key == "bookmark_bar" ? Field::Bar : Field::None;
+    default: return Field::None;
+  }
 }
 
 // The parser's events made into entries. Anything met with more containers
 // open around it than a browser nests ends the reading.
 class ChromiumReader {
  public:
-  std::vector<Entry> entries;  // the document first
+  std::vector<Entry> entries;  // the document first, when it is an object
+  std::vector<Holder> holders;
+  std::vector<std::uint32_t> ends;  // of each root entry (by holder slot): the entries after its own
   bool documentIsObject = false;
   bool tooDeep = false;
 
@@ -216,69 +243,91 @@ class ChromiumReader {
   bool boolean(bool) { return Value(); }
   bool number(std::optional<std::int64_t>) { return Value(); }
   bool string(std::string_view text) {
-    if (std::string_view* field = StringField()) *field = text;
+    if (pending_ != Field::None && open_.back().kind == Kind::Entry) {
+      Entry& entry = entries[open_.back().index];
+      switch (pending_) {
+        case Field::Type:
+          entry.type = text == "folder" ? Entry::Type::Folder : text == "url" ? Entry::Type::Url : Entry::Type::Other;
+          break;
+        case Field::Name: entry.name = text; break;
+        case Field::Url: entry.url = text; break;
+        case Field::Added: entry.added = text; break;
+        default: break;
+      }
+    }
     return Value();
   }
   bool key(std::string_view text) {
     if (Deep()) return false;
     pending_ = Field::None;
-    if (open_.empty() || open_.back().entry == Entry::kNone || !open_.back().isObject) return true;
+    if (open_.back().kind != Kind::Entry) return true;
     pending_ = FieldOf(text);
-    Entry& entry = entries[open_.back().entry];
+    const std::uint32_t index = open_.back().index;
+    Entry& entry = entries[index];
     // A later key of the same name replaces what an earlier one gave.
     switch (pending_) {
-      case Field::Type: entry.type = {}; break;
+      case Field::Type: entry.type = Entry::Type::Other; break;
       case Field::Name: entry.name = {}; break;
       case Field::Url: entry.url = {}; break;
       case Field::Added: entry.added = {}; break;
-      case Field::Roots: entry.roots = Entry::kNone; break;
-      case Field::Bar: entry.bar = Entry::kNone; break;
-      case Field::Other: entry.other = Entry::kNone; break;
-      case Field::Synced: entry.synced = Entry::kNone; break;
-      case Field::Children: entry.children.clear(); break;
+      case Field::Children: ++entry.lists; break;
+      case Field::Roots:
+      case Field::Bar:
+      case Field::Other:
+      case Field::Synced:
+        if (std::uint32_t* slot = ObjectField(index)) *slot = Entry::kNone;
+        break;
       case Field::None: break;
     }
     return true;
   }
   bool start_object() {
     if (Deep()) return false;
-    std::uint32_t kept = Entry::kNone;
+    Open open{Kind::Other, Entry::kNone};
     if (open_.empty()) {
       documentIsObject = true;
-      kept = New();
-    } else if (const Open& in = open_.back(); in.entry != Entry::kNone) {
-      if (!in.isObject) {
-        kept = New();
-        entries[in.entry].children.push_back(kept);
-      } else if (IsObjectField(pending_)) {
-        const std::uint32_t parent = in.entry;
-        kept = New();  // before the slot is taken: the entries may move
-        *ObjectField(entries[parent]) = kept;
-      }
+      open = {Kind::Entry, New(Entry::kNone, 0)};
+      holders.push_back({open.index});  // the document holds "roots"
+    } else if (const Open in = open_.back(); in.kind == Kind::Children) {
+      open = {Kind::Entry, New(in.index, entries[in.index].lists)};
+    } else if (in.kind == Kind::Entry && pending_ != Field::None && ObjectField(in.index) != nullptr) {
+      const std::uint32_t entry = New(Entry::kNone, 0);
+      *ObjectField(in.index) = entry;
+      const bool isRoots = pending_ == Field::Roots;
+      if (isRoots) holders.push_back({entry});
+      open = {Kind::Entry, entry, !isRoots};
     }
     pending_ = Field::None;
-    open_.push_back({kept, true});
+    open_.push_back(open);
     return true;
   }
   bool start_array() {
     if (Deep()) return false;
     // Only an entry's "children" list is looked into.
-    std::uint32_t of = Entry::kNone;
-    if (!open_.empty() && open_.back().isObject && open_.back().entry != Entry::kNone && pending_ == Field::Children)
-      of = open_.back().entry;
+    Open open{Kind::Other, Entry::kNone};
+    if (!open_.empty() && open_.back().kind == Kind::Entry && pending_ == Field::Children)
+      open = {Kind::Children, open_.back().index};
     pending_ = Field::None;
-    open_.push_back({of, false});
+    open_.push_back(open);
     return true;
   }
-  bool end_object() { return Close(); }
+  bool end_object() {
+    if (open_.back().root) {
+      if (ends.size() <= open_.back().index) ends.resize(open_.back().index + 1, 0);
+      ends[open_.back().index] = static_cast<std::uint32_t>(entries.size());
+    }
+    return Close();
+  }
   bool end_array() { return Close(); }
 
  private:
-  // An open object (its entry, if kept) or list (the entry whose
-  // "children" it is, if any).
+  enum class Kind : std::uint8_t { Other, Entry, Children };
+  // An open container: a kept entry's object, the "children" list of the
+  // entry `index`, or anything else.
   struct Open {
-    std::uint32_t entry;
-    bool isObject;
+    Kind kind;
+    std::uint32_t index;
+    bool root = false;  // a root entry, whose end is noted
   };
 
   // Whether a value, key or container met now lies deeper than the limit:
@@ -298,88 +347,89 @@ class ChromiumReader {
     pending_ = Field::None;
     return true;
   }
-  std::uint32_t New() {
-    entries.emplace_back();
+  std::uint32_t New(std::uint32_t parent, std::uint32_t list) {
+    Entry& entry = entries.emplace_back();
+    entry.parent = parent;
+    entry.list = list;
     return static_cast<std::uint32_t>(entries.size() - 1);
   }
-  // The field the value now met fills, if it is a kept entry's.
-  std::string_view* StringField() {
-    if (open_.empty() || !open_.back().isObject || open_.back().entry == Entry::kNone) return nullptr;
-    Entry& entry = entries[open_.back().entry];
-    switch (pending_) {
-      case Field::Type: return &entry.type;
-      case Field::Name: return &entry.name;
-      case Field::Url: return &entry.url;
-      case Field::Added: return &entry.added;
-      default: return nullptr;
+  // The slot the pending object field of entry `index` fills, if the entry
+  // holds such fields: "roots" in the document, the three roots in a
+  // "roots" object.
+  std::uint32_t* ObjectField(std::uint32_t index) {
+    for (Holder& holder : holders) {
+      if (holder.entry != index) continue;
+      const bool isDocument = index == 0;
+      switch (pending_) {
+        case Field::Roots: return isDocument ? &holder.roots : nullptr;
+        case Field::Bar: return isDocument ? nullptr : &holder.bar;
+        case Field::Other: return isDocument ? nullptr : &holder.other;
+        case Field::Synced: return isDocument ? nullptr : &holder.synced;
+        default: return nullptr;
+      }
     }
-  }
-  static bool IsObjectField(Field field) {
-    return field == Field::Roots || field == Field::Bar || field == Field::Other || field == Field::Synced;
-  }
-  std::uint32_t* ObjectField(Entry& entry) {
-    switch (pending_) {
-      case Field::Roots: return &entry.roots;
-      case Field::Bar: return &entry.bar;
-      case Field::Other: return &entry.other;
-      case Field::Synced: return &entry.synced;
-      default: return nullptr;
-    }
+    return nullptr;
   }
 
   std::vector<Open> open_;
   Field pending_ = Field::None;
 };
 
-// The nesting is already bounded in depth, so the walk's recursion is too.
-void WalkChromium(const std::vector<Entry>& entries, const Entry& node, const std::string& folder,
-                  BrowserBookmarksRead& read, std::map<std::string, bool, std::less<>>& seen) {
-  for (const std::uint32_t index : node.children) {
-    const Entry& child = entries[index];
-    if (child.type == "folder") {
-      const std::string name(child.name);
-      NoteFolder(read, seen, name);
-      WalkChromium(entries, child, name, read, seen);
-    } else if (child.type == "url") {
-      if (child.url.empty()) continue;
-      read.bookmarks.push_back(
-          Bookmark(folder, std::string(child.name), std::string(child.url), ChromiumTimeToUnixSeconds(child.added)));
-    }
-  }
-}
-
 // Reads the text with the room after it that the parser needs (a string
 // with that room, or a copy made by the reader).
 template <class Text>
 BrowserBookmarksRead ParseChromium(Text&& text) {
-  json::Reader parser;
+  const auto parser = std::make_shared<json::Reader>();
   ChromiumReader reader;
   // A bookmark takes a few hundred bytes of JSON: room for most files'
   // entries, so that they are seldom moved as the list grows.
   reader.entries.reserve(text.size() / 200 + 16);
   // The reader refuses what lies deeper than its limit itself; a container
   // one level beyond that is the parser's to refuse.
-  const std::string error = parser.Read(text, reader, static_cast<std::size_t>(kMaxChromiumDepth) + 1);
-  if (reader.tooDeep || parser.TooDeep()) return Failure("its folders are nested deeper than any browser writes");
+  const std::string error = parser->Read(text, reader, static_cast<std::size_t>(kMaxChromiumDepth) + 1);
+  if (reader.tooDeep || parser->TooDeep()) return Failure("its folders are nested deeper than any browser writes");
   if (!error.empty()) return Failure("it is not valid JSON");
   if (!reader.documentIsObject) return Failure("it is not a browser's bookmark file");
-  std::vector<Entry>& entries = reader.entries;
-  const std::uint32_t roots = entries.front().roots;
+  const std::vector<Entry>& entries = reader.entries;
+  const std::uint32_t roots = reader.holders.front().roots;
   if (roots == Entry::kNone) return Failure("it is not a browser's bookmark file");
+  Holder rootsHolder{roots};
+  for (const Holder& holder : reader.holders)
+    if (holder.entry == roots) rootsHolder = holder;
 
   BrowserBookmarksRead read;
   read.ok = true;
-  std::map<std::string, bool, std::less<>> seen;
+  read.texts = parser;
+  SeenFolders seen;
+  // Whether each entry is read: a root, or an entry of the last "children"
+  // list of a root or of a folder that is read. A parent comes before its
+  // entries, and an entry's folders before their own, so one pass in the
+  // document's order walks each root's tree depth first in the browser's
+  // order.
+  std::vector<std::uint8_t> taken(entries.size(), 0);
   // The roots in the order the browser shows them, under the names it gives.
-  const std::pair<std::uint32_t, const char*> kRoots[] = {{entries[roots].bar, "Bookmarks bar"},
-                                                          {entries[roots].other, "Other bookmarks"},
-                                                          {entries[roots].synced, "Mobile bookmarks"}};
+  const std::pair<std::uint32_t, const char*> kRoots[] = {{rootsHolder.bar, "Bookmarks bar"},
+                                                          {rootsHolder.other, "Other bookmarks"},
+                                                          {rootsHolder.synced, "Mobile bookmarks"}};
   for (const auto& [root, fallback] : kRoots) {
     if (root == Entry::kNone) continue;
-    std::string name(entries[root].name);
-    if (name.empty()) name = fallback;
-    NoteFolder(read, seen, name);
-    WalkChromium(entries, entries[root], name, read, seen);
+    const std::string_view rootName = entries[root].name.empty() ? std::string_view(fallback) : entries[root].name;
+    NoteFolder(read, seen, rootName);
+    taken[root] = 1;
+    const std::uint32_t end = root < reader.ends.size() ? reader.ends[root] : root + 1;
+    for (std::uint32_t i = root + 1; i < end; ++i) {
+      const Entry& entry = entries[i];
+      const std::uint32_t parent = entry.parent;
+      if (parent == Entry::kNone || !taken[parent] || entry.list != entries[parent].lists) continue;
+      if (parent != root && entries[parent].type != Entry::Type::Folder) continue;
+      if (entry.type == Entry::Type::Folder) {
+        taken[i] = 1;
+        NoteFolder(read, seen, entry.name);
+      } else if (entry.type == Entry::Type::Url && !entry.url.empty()) {
+        read.bookmarks.push_back(Bookmark(parent == root ? rootName : entries[parent].name, entry.name, entry.url,
+                                          ChromiumTimeToUnixSeconds(entry.added)));
+      }
+    }
   }
   return read;
 }

@@ -43,7 +43,8 @@ class TempFolder {
 std::vector<std::vector<std::string>> Rows(const BrowserBookmarksRead& read) {
   std::vector<std::vector<std::string>> rows;
   for (const BrowserBookmark& b : read.bookmarks)
-    rows.push_back({b.folder, b.name, b.address, std::to_string(b.addedSeconds)});
+    rows.push_back(
+        {std::string(b.folder), std::string(b.name), std::string(b.address), std::to_string(b.addedSeconds)});
   return rows;
 }
 
@@ -193,7 +194,7 @@ TEST(FirefoxPlaces, AFoldersBookmarksComeByPositionThenId) {
     const BrowserBookmarksRead read = ReadFirefoxPlaces(places);
     ASSERT_TRUE(read.ok) << read.error;
     std::vector<std::string> names;
-    for (const BrowserBookmark& b : read.bookmarks) names.push_back(b.name);
+    for (const BrowserBookmark& b : read.bookmarks) names.emplace_back(b.name);
     EXPECT_EQ(names, c.names);
   }
 }
