@@ -25,8 +25,9 @@ void LookUpTimeZone() {
   if (last.exchange(now) != now) tzset();
 }
 
+constexpr std::int64_t kYear2100 = 4102444800;
+
 QDate LocalDay(std::int64_t secondsSince1970) {
-  constexpr std::int64_t kYear2100 = 4102444800;
   if (secondsSince1970 >= 0 && secondsSince1970 < kYear2100) {
     const auto moment = static_cast<std::time_t>(secondsSince1970);
     std::tm local{};
@@ -36,16 +37,43 @@ QDate LocalDay(std::int64_t secondsSince1970) {
   return QDateTime::fromSecsSinceEpoch(secondsSince1970).date();
 }
 
+// A local day and the moments [from, to) known to fall on it.
+struct DaySpan {
+  QDate day;
+  std::int64_t from;
+  std::int64_t to;
+};
+
+// The day of a moment (as LocalDay, the time zone looked up already) with
+// the whole of that day around it when the offset from UTC is the same at
+// its first and last second, as it is on every day without a change of
+// offset; otherwise only the moment itself.
+DaySpan DayAround(std::int64_t secondsSince1970) {
+  if (secondsSince1970 >= 0 && secondsSince1970 < kYear2100) {
+    const auto moment = static_cast<std::time_t>(secondsSince1970);
+    std::tm local{};
+    if (localtime_r(&moment, &local) != nullptr) {
+      const QDate day(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+      const std::time_t first = moment - (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+      const std::time_t last = first + 86399;
+      std::tm atFirst{}, atLast{};
+      if (first >= 0 && last < kYear2100 && localtime_r(&first, &atFirst) != nullptr &&
+          localtime_r(&last, &atLast) != nullptr && atFirst.tm_gmtoff == local.tm_gmtoff &&
+          atLast.tm_gmtoff == local.tm_gmtoff)
+        return {day, first, last + 1};
+      return {day, secondsSince1970, secondsSince1970 + 1};
+    }
+  }
+  return {QDateTime::fromSecsSinceEpoch(secondsSince1970).date(), secondsSince1970, secondsSince1970 + 1};
+}
+
 }  // namespace
 
 std::string SystemClock::ShortDate() {
   return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
 }
 
-std::string SystemClock::ShortDateOf(std::int64_t secondsSince1970) {
-  const QDate day = LocalDay(secondsSince1970);
-  const QLocale locale = QLocale::system();
-  const std::lock_guard lock(mutex_);
+const std::string& SystemClock::DayText(const QLocale& locale, const QDate& day) {
   if (locale != locale_ || days_.size() > 4096) {
     locale_ = locale;
     days_.clear();
@@ -53,6 +81,36 @@ std::string SystemClock::ShortDateOf(std::int64_t secondsSince1970) {
   const auto [found, isNew] = days_.try_emplace(day.toJulianDay());
   if (isNew) found->second = locale.toString(day, QLocale::ShortFormat).toStdString();
   return found->second;
+}
+
+std::string SystemClock::ShortDateOf(std::int64_t secondsSince1970) {
+  const QDate day = LocalDay(secondsSince1970);
+  const QLocale locale = QLocale::system();
+  const std::lock_guard lock(mutex_);
+  return DayText(locale, day);
+}
+
+void SystemClock::ShortDatesOf(std::span<const std::int64_t> moments, std::vector<std::string>& days,
+                               std::vector<std::uint32_t>& dayOf) {
+  // The zone and the locale once for all of them: a batch is told in one.
+  LookUpTimeZone();
+  const QLocale locale = QLocale::system();
+  const std::lock_guard lock(mutex_);
+  std::unordered_map<qint64, std::uint32_t> placeOf;  // by Julian day
+  DaySpan last{{}, 1, 0};
+  std::uint32_t place = 0;
+  dayOf.reserve(dayOf.size() + moments.size());
+  for (const std::int64_t moment : moments) {
+    // Moments close together (a folder's bookmarks, made one after another)
+    // mostly fall on the day before.
+    if (moment < last.from || moment >= last.to) {
+      last = DayAround(moment);
+      const auto [found, isNew] = placeOf.try_emplace(last.day.toJulianDay(), static_cast<std::uint32_t>(days.size()));
+      if (isNew) days.push_back(DayText(locale, last.day));
+      place = found->second;
+    }
+    dayOf.push_back(place);
+  }
 }
 
 }  // namespace linkshelf
