@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <system_error>
@@ -216,15 +217,22 @@ struct Holder {
 // The fields an entry keeps, by key.
 enum class Field : std::uint8_t { None, Type, Name, Url, Added, Roots, Bar, Other, Synced, Children };
 
+// Whether `text` is `word`, compared at a length known in advance (so
+// without a call per key: a file has several keys per bookmark).
+template <std::size_t N>
+bool Is(std::string_view text, const char (&word)[N]) {
+  return text.size() == N - 1 && std::memcmp(text.data(), word, N - 1) == 0;
+}
+
 Field FieldOf(std::string_view key) {
   switch (key.size()) {
-    case 3: return key == "url" ? Field::Url : Field::None;
-    case 4: return key == "type" ? Field::Type : key == "name" ? Field::Name : Field::None;
-    case 5: return key == "roots" ? Field::Roots : key == "other" ? Field::Other : Field::None;
-    case 6: return key == "synced" ? Field::Synced : Field::None;
-    case 8: return key == "children" ? Field::Children : Field::None;
-    case 10: return key == "date_added" ? Field::Added : Field::None;
-    case 12: return key == "bookmark_bar" ? Field::Bar : Field::None;
+    case 3: return Is(key, "url") ? Field::Url : Field::None;
+    case 4: return Is(key, "type") ? Field::Type : Is(key, "name") ? Field::Name : Field::None;
+    case 5: return Is(key, "roots") ? Field::Roots : Is(key, "other") ? Field::Other : Field::None;
+    case 6: return Is(key, "synced") ? Field::Synced : Field::None;
+    case 8: return Is(key, "children") ? Field::Children : Field::None;
+    case 10: return Is(key, "date_added") ? Field::Added : Field::None;
+    case 12: return Is(key, "bookmark_bar") ? Field::Bar : Field::None;
     default: return Field::None;
   }
 }
@@ -247,7 +255,9 @@ class ChromiumReader {
       Entry& entry = entries[open_.back().index];
       switch (pending_) {
         case Field::Type:
-          entry.type = text == "folder" ? Entry::Type::Folder : text == "url" ? Entry::Type::Url : Entry::Type::Other;
+          entry.type = Is(text, "folder") ? Entry::Type::Folder
+                       : Is(text, "url")  ? Entry::Type::Url
+                                          : Entry::Type::Other;
           break;
         case Field::Name: entry.name = text; break;
         case Field::Url: entry.url = text; break;
