@@ -8,6 +8,8 @@
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -21,6 +23,24 @@ namespace linkshelf {
 namespace {
 
 using CategorySet = std::unordered_set<std::string>;
+
+// Runs `work(begin, end)` over [0, count): a large batch in two halves, the
+// second on a thread of its own when one can be started. Each bookmark's
+// screening and hashing depend on it alone, so the halves give what one
+// pass gives.
+template <class Work>
+void InHalves(std::size_t count, Work&& work) {
+  constexpr std::size_t kWorthAThread = 16384;
+  if (count < kWorthAThread || std::thread::hardware_concurrency() < 2) return work(std::size_t{0}, count);
+  const std::size_t half = count / 2;
+  std::optional<std::jthread> helper;
+  try {
+    helper.emplace([&] { work(half, count); });
+  } catch (const std::system_error&) {
+    work(half, count);  // no thread to be had: this one does it
+  }
+  work(std::size_t{0}, half);
+}
 
 // The categories that have a line of their own in `bytes`, case-folded: what
 // "the category exists" means to the add rule (a line equal to the
@@ -141,7 +161,9 @@ class AddressesHeld {
     while (size < 2 * (filled_ + count) + 2) size *= 2;
     if (size != table_.size()) Resize(size);
     std::vector<std::uint64_t> hashes(count);
-    for (std::size_t k = 0; k < count; ++k) hashes[k] = Mixed(AddressHash(accepted_[k]->address), categoryOf_[k]);
+    InHalves(count, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t k = begin; k < end; ++k) hashes[k] = Mixed(AddressHash(accepted_[k]->address), categoryOf_[k]);
+    });
     constexpr std::size_t kAhead = 8;
     const std::size_t mask = table_.size() - 1;
     std::vector<bool> there(count);
@@ -783,7 +805,24 @@ BatchResult AddBookmarksToText(std::string& bytes, const std::vector<RecordView>
   std::vector<std::size_t> numbers;
   numbers.reserve(bookmarks.size());
   NumberedNotes notes;
-  for (const RecordView& bookmark : bookmarks) {
+  // Most bookmarks pass the screening as they are: those are found first,
+  // many at once, and let in without the steps that could change them.
+  std::vector<std::uint8_t> passes(bookmarks.size());
+  InHalves(bookmarks.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
+      const RecordView& b = bookmarks[k];
+      passes[k] =
+          !IsIncomplete(b) && PassesScreening(b) && (rules.encoding != FileEncoding::Windows1252 || FitsWindows1252(b));
+    }
+  });
+  for (std::size_t k = 0; k < bookmarks.size(); ++k) {
+    const RecordView& bookmark = bookmarks[k];
+    if (passes[k]) {
+      result.outcomes.push_back({AddStatus::Added, {}, false});
+      numbers.push_back(result.outcomes.size() - 1);
+      accepted.push_back(&bookmark);
+      continue;
+    }
     RecordView view = bookmark;
     const std::size_t before = texts.size();
     bool changed = false;
