@@ -30,7 +30,7 @@ using CategorySet = std::unordered_set<std::string>;
 // pass gives.
 template <class Work>
 void InHalves(std::size_t count, Work&& work) {
-  constexpr std::size_t kWorthAThread = 16384;
+  constexpr std::size_t kWorthAThread = 4096;
   if (count < kWorthAThread || std::thread::hardware_concurrency() < 2) return work(std::size_t{0}, count);
   const std::size_t half = count / 2;
   std::optional<std::jthread> helper;
