@@ -178,8 +178,20 @@ BrowserBookmarksRead ReadFirefoxPlaces(const fs::path& placesFile) {
 
 std::int64_t ChromiumTimeToUnixSeconds(std::string_view text) {
   std::int64_t microseconds = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), microseconds);
-  if (error != std::errc{} || end != text.data() + text.size() || microseconds <= 0) return 0;
+  // Up to 18 digits cannot overflow: added up directly, as every bookmark's
+  // date is (Chromium writes 17).
+  bool digits = !text.empty() && text.size() <= 18;
+  for (std::size_t i = 0; digits && i < text.size(); ++i) {
+    const unsigned digit = static_cast<unsigned char>(text[i]) - static_cast<unsigned>('0');
+    digits = digit < 10;
+    microseconds = microseconds * 10 + static_cast<std::int64_t>(digit);
+  }
+  if (!digits) {
+    microseconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), microseconds);
+    if (error != std::errc{} || end != text.data() + text.size()) return 0;
+  }
+  if (microseconds <= 0) return 0;
   constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
   const std::int64_t seconds = microseconds / 1000000 - kSecondsFrom1601To1970;
   return seconds > 0 ? seconds : 0;
@@ -391,9 +403,10 @@ template <class Text>
 BrowserBookmarksRead ParseChromium(Text&& text) {
   const auto parser = std::make_shared<json::Reader>();
   ChromiumReader reader;
-  // A bookmark takes a few hundred bytes of JSON: room for most files'
-  // entries, so that they are seldom moved as the list grows.
-  reader.entries.reserve(text.size() / 200 + 16);
+  // A bookmark takes a hundred bytes of JSON or more: room for the entries
+  // of almost every file (what is not filled is never touched), so that
+  // they are seldom moved as the list grows.
+  reader.entries.reserve(text.size() / 100 + 16);
   // The reader refuses what lies deeper than its limit itself; a container
   // one level beyond that is the parser's to refuse.
   const std::string error = parser->Read(text, reader, static_cast<std::size_t>(kMaxChromiumDepth) + 1);
