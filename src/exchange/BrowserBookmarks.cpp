@@ -411,6 +411,7 @@ BrowserBookmarksRead ParseChromium(Text&& text) {
   // one level beyond that is the parser's to refuse.
   const std::string error = parser->Read(text, reader, static_cast<std::size_t>(kMaxChromiumDepth) + 1);
   if (reader.tooDeep || parser->TooDeep()) return Failure("its folders are nested deeper than any browser writes");
+  if (parser->OutOfMemory()) return Failure("there is not enough memory to read it");
   if (!error.empty()) return Failure("it is not valid JSON");
   if (!reader.documentIsObject) return Failure("it is not a browser's bookmark file");
   const std::vector<Entry>& entries = reader.entries;

@@ -54,6 +54,8 @@ class Reader {
   std::string Read(std::string_view text, Events& events, std::size_t maxDepth);
   // Whether the last reading stopped at the depth limit.
   bool TooDeep() const { return tooDeep_; }
+  // Whether the last reading found too little memory for the parser.
+  bool OutOfMemory() const { return outOfMemory_; }
 
  private:
   template <class Events>
@@ -62,6 +64,7 @@ class Reader {
   simdjson::ondemand::parser parser_;
   simdjson::padded_string copy_;
   bool tooDeep_ = false;
+  bool outOfMemory_ = false;
 };
 
 namespace detail {
@@ -203,7 +206,8 @@ std::string Reader::Read(std::string& text, Events& events, std::size_t maxDepth
 template <class Events>
 std::string Reader::Read(std::string_view text, Events& events, std::size_t maxDepth) {
   copy_ = simdjson::padded_string(text);
-  if (copy_.size() != text.size()) return Why(simdjson::MEMALLOC, maxDepth);
+  outOfMemory_ = copy_.size() != text.size();
+  if (outOfMemory_) return Why(simdjson::MEMALLOC, maxDepth);
   return ReadPadded(std::string_view(copy_.data(), copy_.size()), copy_.size() + kPadding, events, maxDepth);
 }
 
@@ -234,6 +238,7 @@ std::string Reader::ReadPadded(std::string_view text, std::size_t capacity, Even
   };
   const error_code error = read();
   tooDeep_ = walk.tooDeep;
+  outOfMemory_ = error == MEMALLOC;
   if (error == SUCCESS || walk.stopped) return {};
   return Why(walk.tooDeep ? DEPTH_ERROR : error, maxDepth);
 }

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -320,6 +322,36 @@ TEST(ChromiumBookmarks, SkipsEntriesOfTheWrongTypeAndKeepsTheRest) {
   EXPECT_EQ(read.bookmarks[1].addedSeconds, 1798204314);
   EXPECT_EQ(read.bookmarks[2].folder, "Other bookmarks");
   EXPECT_EQ(read.folders, (std::vector<std::string>{"Bookmarks bar", "Odd", "Other bookmarks"}));
+}
+
+// A file the parser finds too little memory for is refused with that
+// reason, not taken for broken JSON, and nothing is added. A child under a
+// tight address-space limit reads 32 MB of bookmarks.
+TEST(ChromiumBookmarksDeathTest, TooLittleMemoryIsToldAsSuch) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+#endif
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::string text = R"({"roots":{"bookmark_bar":{"children":[)";
+        text.reserve(32u << 20);
+        while (text.size() < (32u << 20)) text += R"({"type":"url","url":"http://a.example/"},)";
+        text += R"({}]}}})";
+        long pages = 0;
+        std::ifstream statm("/proc/self/statm");
+        statm >> pages;
+        struct rlimit limit {};
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages) * 4096 + (96u << 20);
+        setrlimit(RLIMIT_AS, &limit);
+        const BrowserBookmarksRead read = ParseChromiumBookmarks(text);
+        std::exit(!read.ok && read.bookmarks.empty() && read.error == "there is not enough memory to read it" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ChromiumBookmarks, TimesCountFrom1601InMicroseconds) {
