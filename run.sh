@@ -10,7 +10,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 # draws the program's icon; ca-certificates lets the link check trust the
 # sites a browser trusts.
 scripts/install-packages.sh build-essential cmake qt6-base-dev qt6-wayland fonts-liberation2 shared-mime-info xdg-utils \
-  pkg-config libx11-dev liblz4-dev libqt6svg6 libcups2-dev nlohmann-json3-dev libxml2-dev libsqlite3-dev libicu-dev ca-certificates
+  pkg-config libx11-dev liblz4-dev libqt6svg6 libcups2-dev libsimdjson-dev libxml2-dev libsqlite3-dev libicu-dev ca-certificates
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLINKSHELF_WERROR=OFF -DLINKSHELF_TESTS=OFF
 cmake --build build --parallel "$(nproc)" --target linkshelf

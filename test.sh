@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
 scripts/install-packages.sh build-essential cmake qt6-base-dev libgtest-dev googletest libbenchmark-dev \
-  clang-14 libclang-rt-14-dev poppler-utils python3 pkg-config libx11-dev liblz4-dev libqt6svg6 libcups2-dev nlohmann-json3-dev xvfb xauth trayer xdotool \
+  clang-14 libclang-rt-14-dev poppler-utils python3 pkg-config libx11-dev liblz4-dev libqt6svg6 libcups2-dev libsimdjson-dev xvfb xauth trayer xdotool \
   desktop-file-utils shared-mime-info xdg-utils xdg-user-dirs libglib2.0-bin libxml2-dev libxml2-utils libsqlite3-dev libicu-dev openssl clang-format-14 git
 
 # The committed .clang-format holds for the whole tree.

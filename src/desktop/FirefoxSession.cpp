@@ -1,7 +1,10 @@
 #include "desktop/FirefoxSession.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "desktop/Json.h"
@@ -113,35 +116,30 @@ struct WindowFacts {
 // tab, pass 2 that tab's shown entry, pass 3 the entry's address and title;
 // each keeps only those few facts per window. Only the first member of a
 // name counts, as in every reader of these files.
-class SessionWalk final : public json::Events {
+class SessionWalk {
  public:
   enum class Pass { Windows, Tabs, Entries };
   SessionWalk(Pass pass, std::vector<WindowFacts>& windows) : pass_(pass), windows_(windows) {}
 
   std::optional<long long> selectedWindow;
 
-  bool null() override { return Value(std::nullopt); }
-  bool boolean(bool) override { return Value(std::nullopt); }
-  bool number_integer(number_integer_t v) override { return Value(static_cast<long long>(v)); }
-  bool number_unsigned(number_unsigned_t v) override {
-    return Value(v <= static_cast<number_unsigned_t>(std::numeric_limits<long long>::max())
-                     ? std::optional<long long>(static_cast<long long>(v))
-                     : std::nullopt);
+  bool null() { return Value(std::nullopt); }
+  bool boolean(bool) { return Value(std::nullopt); }
+  bool number(std::optional<std::int64_t> whole) {
+    return Value(whole ? std::optional<long long>(static_cast<long long>(*whole)) : std::nullopt);
   }
-  bool number_float(number_float_t, const string_t&) override { return Value(std::nullopt); }
-  bool binary(binary_t&) override { return Value(std::nullopt); }
-  bool string(string_t& text) override {
+  bool string(std::string_view text) {
     const Key key = TakeKey();
     if (pass_ == Pass::Entries && Top() == Role::Entry && current_ != nullptr && InShownEntry()) {
       if (key == Key::Url)
-        current_->url = std::move(text);
+        current_->url = std::string(text);
       else if (key == Key::Title)
-        current_->title = std::move(text);
+        current_->title = std::string(text);
     }
     if (key != Key::None) Number(key, std::nullopt);
     return true;
   }
-  bool key(string_t& name) override {
+  bool key(std::string_view name) {
     Frame& top = frames_.back();
     const Key key = KeyOf(top.role, name);
     const unsigned bit = 1u << static_cast<unsigned>(key);
@@ -149,11 +147,10 @@ class SessionWalk final : public json::Events {
     top.seen |= bit;
     return true;
   }
-  bool start_object(std::size_t) override { return Open(true); }
-  bool start_array(std::size_t) override { return Open(false); }
-  bool end_object() override { return Close(); }
-  bool end_array() override { return Close(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception&) override { return false; }
+  bool start_object() { return Open(true); }
+  bool start_array() { return Open(false); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
 
  private:
   enum class Role { Other, Root, Windows, Window, Tabs, Tab, Entries, Entry };

@@ -3,16 +3,18 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <map>
-#include <nlohmann/json.hpp>
+#include <cstring>
+#include <deque>
 #include <optional>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "exchange/BrowserDatabase.h"
 #include "store/FileIO.h"
+#include "store/Json.h"
 
 namespace linkshelf {
 
@@ -26,14 +28,16 @@ BrowserBookmarksRead Failure(std::string why) {
   return read;
 }
 
-void NoteFolder(BrowserBookmarksRead& read, std::map<std::string, bool, std::less<>>& seen, const std::string& name) {
-  if (seen.emplace(name, true).second) read.folders.push_back(name);
+// The folders seen so far, each noted once; views of texts that outlive the read.
+using SeenFolders = std::unordered_set<std::string_view>;
+
+void NoteFolder(BrowserBookmarksRead& read, SeenFolders& seen, std::string_view name) {
+  if (seen.insert(name).second) read.folders.emplace_back(name);
 }
 
 // A bookmark without a title is shown by its address in browsers too.
-BrowserBookmark Bookmark(std::string folder, std::string name, std::string address, std::int64_t added) {
-  if (name.empty()) name = address;
-  return {std::move(folder), std::move(name), std::move(address), added};
+BrowserBookmark Bookmark(std::string_view folder, std::string_view name, std::string_view address, std::int64_t added) {
+  return {folder, name.empty() ? address : name, address, added};
 }
 
 // ---- Firefox -------------------------------------------------------------
@@ -383,17 +387,27 @@ BrowserBookmarksRead ReadFirefoxPlaces(const fs::path& placesFile) {
   }
   if (read.root < 0) return Failure(shown + " holds no Firefox bookmarks.");
 
+  // The rows' texts are the bookmarks' own: kept with the result, not
+  // copied, with the names given to the roots.
+  struct Texts {
+    PlacesRows rows;
+    std::deque<std::string> rootNames;
+  };
+  const auto texts = std::make_shared<Texts>();
+  texts->rows = std::move(read);
+  const PlacesRows& kept = texts->rows;
   BrowserBookmarksRead result;
   result.ok = true;
+  result.texts = texts;
   std::size_t bookmarks = 0;
-  for (const PlacesRow& row : read.rows) bookmarks += row.type == 1;
+  for (const PlacesRow& row : kept.rows) bookmarks += row.type == 1;
   result.bookmarks.reserve(bookmarks);
-  std::map<std::string, bool, std::less<>> seen;
+  SeenFolders seen;
   // Depth first in the browser's order, with a stack of our own: a damaged
   // or hostile database may nest (or loop) as deep as it likes.
   struct Frame {
     std::uint32_t slot;
-    std::string name;
+    std::string_view name;
     std::uint32_t next;
   };
   std::vector<Frame> stack;
@@ -406,27 +420,23 @@ BrowserBookmarksRead ReadFirefoxPlaces(const fs::path& placesFile) {
       stack.pop_back();
       continue;
     }
-    const PlacesRow& row = read.rows[order[frame.next++]];
+    const PlacesRow& row = kept.rows[order[frame.next++]];
     if (row.type == 2) {
       if (row.special == Special::Tags) continue;  // tags, not folders: each entry is another bookmark's tag
       if (visited[row.slot]) continue;
       visited[row.slot] = 1;
-      std::string name = stack.size() == 1 ? RootName(row.special, read.Title(row)) : std::string(read.Title(row));
+      const std::string_view name = stack.size() == 1 ? std::string_view(texts->rootNames.emplace_back(
+                                                            RootName(row.special, kept.Title(row))))
+                                                      : kept.Title(row);
       NoteFolder(result, seen, name);
-      stack.push_back({row.slot, std::move(name), first[row.slot]});
+      stack.push_back({row.slot, name, first[row.slot]});
       continue;
     }
     if (row.type != 1) continue;
-    const std::string_view url = read.Url(row);
+    const std::string_view url = kept.Url(row);
     if (url.empty() || url.starts_with("place:")) continue;
     if (stack.size() == 1) continue;  // nothing but the roots sits in the root
-    // A bookmark without a title is shown by its address in browsers too.
-    const std::string_view title = read.Title(row);
-    BrowserBookmark& bookmark = result.bookmarks.emplace_back();
-    bookmark.folder = frame.name;
-    bookmark.name = title.empty() ? url : title;
-    bookmark.address = url;
-    bookmark.addedSeconds = row.addedMicroseconds / 1000000;
+    result.bookmarks.push_back(Bookmark(frame.name, kept.Title(row), url, row.addedMicroseconds / 1000000));
   }
   return result;
 }
@@ -435,8 +445,20 @@ BrowserBookmarksRead ReadFirefoxPlaces(const fs::path& placesFile) {
 
 std::int64_t ChromiumTimeToUnixSeconds(std::string_view text) {
   std::int64_t microseconds = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), microseconds);
-  if (error != std::errc{} || end != text.data() + text.size() || microseconds <= 0) return 0;
+  // Up to 18 digits cannot overflow: added up directly, as every bookmark's
+  // date is (Chromium writes 17).
+  bool digits = !text.empty() && text.size() <= 18;
+  for (std::size_t i = 0; digits && i < text.size(); ++i) {
+    const unsigned digit = static_cast<unsigned char>(text[i]) - static_cast<unsigned>('0');
+    digits = digit < 10;
+    microseconds = microseconds * 10 + static_cast<std::int64_t>(digit);
+  }
+  if (!digits) {
+    microseconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), microseconds);
+    if (error != std::errc{} || end != text.data() + text.size()) return 0;
+  }
+  if (microseconds <= 0) return 0;
   constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
   const std::int64_t seconds = microseconds / 1000000 - kSecondsFrom1601To1970;
   return seconds > 0 ? seconds : 0;
@@ -444,120 +466,157 @@ std::int64_t ChromiumTimeToUnixSeconds(std::string_view text) {
 
 namespace {
 
-using nlohmann::json;
-
 // The objects of a Bookmarks file that can matter to the import, kept from
-// the parser's events instead of the whole document: the document, its
-// "roots" and their three entries, and every object of a "children" list
-// below them. Chromium writes an entry's "children" before its "name" and
-// "type", so what an entry is, and its folder's name, are known only once
-// it has ended; the walk over these nodes afterwards reads them as the
-// document would (the last of two equal keys counts, a field of the wrong
-// type reads as missing).
+// the parser's events instead of the whole document, in the document's
+// order: the document, its "roots" and their three entries, and every
+// object of a "children" list of those or below them. Chromium writes an
+// entry's "children" before its "name" and "type", so what an entry is, and
+// its folder's name, are known only once it has ended; the pass over the
+// entries afterwards reads them as the document would (the last of two
+// equal keys counts, a field of the wrong type reads as missing). Texts are
+// views of the reader's own.
 struct Entry {
   static constexpr std::uint32_t kNone = ~0u;
-  std::string type, name, url, added;  // empty: missing, or not a string
-  std::uint32_t roots = kNone, bar = kNone, other = kNone, synced = kNone;
-  std::vector<std::uint32_t> children;  // the objects of its "children", when that is a list
+  enum class Type : std::uint8_t { Other, Folder, Url };
+  std::string_view name, url, added;  // empty: missing, or not a string
+  std::uint32_t parent = kNone;       // the entry whose "children" list holds it
+  // Which of the parent's "children" keys its list came under (only the
+  // last one counts), and how many this entry has met so far.
+  std::uint32_t list = 0, lists = 0;
+  Type type = Type::Other;
+};
+
+// The entries whose object-valued fields count: the document ("roots") and
+// each "roots" object ("bookmark_bar", "other", "synced").
+struct Holder {
+  std::uint32_t entry;
+  std::uint32_t roots = Entry::kNone, bar = Entry::kNone, other = Entry::kNone, synced = Entry::kNone;
 };
 
 // The fields an entry keeps, by key.
-enum class Field { None, Type, Name, Url, Added, Roots, Bar, Other, Synced, Children };
+enum class Field : std::uint8_t { None, Type, Name, Url, Added, Roots, Bar, Other, Synced, Children };
 
-Field FieldOf(std::string_view key) {
-  static constexpr std::pair<std::string_view, Field> kFields[] = {
-      {"type", Field::Type},        {"name", Field::Name},     {"url", Field::Url},
-      {"date_added", Field::Added}, {"roots", Field::Roots},   {"bookmark_bar", Field::Bar},
-      {"other", Field::Other},      {"synced", Field::Synced}, {"children", Field::Children}};
-  for (const auto& [name, field] : kFields)
-    if (key == name) return field;
-  return Field::None;
+// Whether `text` is `word`, compared at a length known in advance (so
+// without a call per key: a file has several keys per bookmark).
+template <std::size_t N>
+bool Is(std::string_view text, const char (&word)[N]) {
+  return text.size() == N - 1 && std::memcmp(text.data(), word, N - 1) == 0;
 }
 
-// The parser's events made into entries. Past the depth limit nothing is
-// kept, but the text is parsed to its end, so that JSON which is both too
-// deep and broken is told as broken.
+Field FieldOf(std::string_view key) {
+  switch (key.size()) {
+    case 3: return Is(key, "url") ? Field::Url : Field::None;
+    case 4: return Is(key, "type") ? Field::Type : Is(key, "name") ? Field::Name : Field::None;
+    case 5: return Is(key, "roots") ? Field::Roots : Is(key, "other") ? Field::Other : Field::None;
+    case 6: return Is(key, "synced") ? Field::Synced : Field::None;
+    case 8: return Is(key, "children") ? Field::Children : Field::None;
+    case 10: return Is(key, "date_added") ? Field::Added : Field::None;
+    case 12: return Is(key, "bookmark_bar") ? Field::Bar : Field::None;
+    default: return Field::None;
+  }
+}
+
+// The parser's events made into entries. Anything met with more containers
+// open around it than a browser nests ends the reading.
 class ChromiumReader {
  public:
-  using string_t = json::string_t;
-
-  std::vector<Entry> entries;  // the document first
+  std::vector<Entry> entries;  // the document first, when it is an object
+  std::vector<Holder> holders;
+  std::vector<std::uint32_t> ends;  // of each root entry (by holder slot): the entries after its own
   bool documentIsObject = false;
   bool tooDeep = false;
 
   bool null() { return Value(); }
   bool boolean(bool) { return Value(); }
-  bool number_integer(json::number_integer_t) { return Value(); }
-  bool number_unsigned(json::number_unsigned_t) { return Value(); }
-  bool number_float(json::number_float_t, const string_t&) { return Value(); }
-  bool binary(json::binary_t&) { return Value(); }
-  bool string(string_t& text) {
-    // Copied, not moved: the parser keeps its buffer's room for the next text.
-    if (std::string* field = StringField()) field->assign(text);
+  bool number(std::optional<std::int64_t>) { return Value(); }
+  bool string(std::string_view text) {
+    if (pending_ != Field::None && open_.back().kind == Kind::Entry) {
+      Entry& entry = entries[open_.back().index];
+      switch (pending_) {
+        case Field::Type:
+          entry.type = Is(text, "folder") ? Entry::Type::Folder
+                       : Is(text, "url")  ? Entry::Type::Url
+                                          : Entry::Type::Other;
+          break;
+        case Field::Name: entry.name = text; break;
+        case Field::Url: entry.url = text; break;
+        case Field::Added: entry.added = text; break;
+        default: break;
+      }
+    }
     return Value();
   }
-  bool key(string_t& text) {
-    Deep();
+  bool key(std::string_view text) {
+    if (Deep()) return false;
     pending_ = Field::None;
-    if (open_.empty() || open_.back().entry == Entry::kNone || !open_.back().isObject) return true;
+    if (open_.back().kind != Kind::Entry) return true;
     pending_ = FieldOf(text);
-    Entry& entry = entries[open_.back().entry];
+    const std::uint32_t index = open_.back().index;
+    Entry& entry = entries[index];
     // A later key of the same name replaces what an earlier one gave.
     switch (pending_) {
-      case Field::Type: entry.type.clear(); break;
-      case Field::Name: entry.name.clear(); break;
-      case Field::Url: entry.url.clear(); break;
-      case Field::Added: entry.added.clear(); break;
-      case Field::Roots: entry.roots = Entry::kNone; break;
-      case Field::Bar: entry.bar = Entry::kNone; break;
-      case Field::Other: entry.other = Entry::kNone; break;
-      case Field::Synced: entry.synced = Entry::kNone; break;
-      case Field::Children: entry.children.clear(); break;
+      case Field::Type: entry.type = Entry::Type::Other; break;
+      case Field::Name: entry.name = {}; break;
+      case Field::Url: entry.url = {}; break;
+      case Field::Added: entry.added = {}; break;
+      case Field::Children: ++entry.lists; break;
+      case Field::Roots:
+      case Field::Bar:
+      case Field::Other:
+      case Field::Synced:
+        if (std::uint32_t* slot = ObjectField(index)) *slot = Entry::kNone;
+        break;
       case Field::None: break;
     }
     return true;
   }
-  bool start_object(std::size_t) {
-    std::uint32_t kept = Entry::kNone;
-    if (!Deep()) {
-      if (open_.empty()) {
-        documentIsObject = true;
-        kept = New();
-      } else if (const Open& in = open_.back(); in.entry != Entry::kNone) {
-        if (!in.isObject) {
-          kept = New();
-          entries[in.entry].children.push_back(kept);
-        } else if (IsObjectField(pending_)) {
-          const std::uint32_t parent = in.entry;
-          kept = New();  // before the slot is taken: the entries may move
-          *ObjectField(entries[parent]) = kept;
-        }
-      }
+  bool start_object() {
+    if (Deep()) return false;
+    Open open{Kind::Other, Entry::kNone};
+    if (open_.empty()) {
+      documentIsObject = true;
+      open = {Kind::Entry, New(Entry::kNone, 0)};
+      holders.push_back({open.index});  // the document holds "roots"
+    } else if (const Open in = open_.back(); in.kind == Kind::Children) {
+      open = {Kind::Entry, New(in.index, entries[in.index].lists)};
+    } else if (in.kind == Kind::Entry && pending_ != Field::None && ObjectField(in.index) != nullptr) {
+      const std::uint32_t entry = New(Entry::kNone, 0);
+      *ObjectField(in.index) = entry;
+      const bool isRoots = pending_ == Field::Roots;
+      if (isRoots) holders.push_back({entry});
+      open = {Kind::Entry, entry, !isRoots};
     }
     pending_ = Field::None;
-    open_.push_back({kept, true});
+    open_.push_back(open);
     return true;
   }
-  bool start_array(std::size_t) {
+  bool start_array() {
+    if (Deep()) return false;
     // Only an entry's "children" list is looked into.
-    std::uint32_t of = Entry::kNone;
-    if (!Deep() && !open_.empty() && open_.back().isObject && open_.back().entry != Entry::kNone &&
-        pending_ == Field::Children)
-      of = open_.back().entry;
+    Open open{Kind::Other, Entry::kNone};
+    if (!open_.empty() && open_.back().kind == Kind::Entry && pending_ == Field::Children)
+      open = {Kind::Children, open_.back().index};
     pending_ = Field::None;
-    open_.push_back({of, false});
+    open_.push_back(open);
     return true;
   }
-  bool end_object() { return Close(); }
+  bool end_object() {
+    if (open_.back().root) {
+      if (ends.size() <= open_.back().index) ends.resize(open_.back().index + 1, 0);
+      ends[open_.back().index] = static_cast<std::uint32_t>(entries.size());
+    }
+    return Close();
+  }
   bool end_array() { return Close(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
  private:
-  // An open object (its entry, if kept) or list (the entry whose
-  // "children" it is, if any).
+  enum class Kind : std::uint8_t { Other, Entry, Children };
+  // An open container: a kept entry's object, the "children" list of the
+  // entry `index`, or anything else.
   struct Open {
-    std::uint32_t entry;
-    bool isObject;
+    Kind kind;
+    std::uint32_t index;
+    bool root = false;  // a root entry, whose end is noted
   };
 
   // Whether a value, key or container met now lies deeper than the limit:
@@ -568,7 +627,7 @@ class ChromiumReader {
     return true;
   }
   bool Value() {
-    Deep();
+    if (Deep()) return false;
     pending_ = Field::None;
     return true;
   }
@@ -577,94 +636,105 @@ class ChromiumReader {
     pending_ = Field::None;
     return true;
   }
-  std::uint32_t New() {
-    entries.emplace_back();
+  std::uint32_t New(std::uint32_t parent, std::uint32_t list) {
+    Entry& entry = entries.emplace_back();
+    entry.parent = parent;
+    entry.list = list;
     return static_cast<std::uint32_t>(entries.size() - 1);
   }
-  // The field the value now met fills, if it is a kept entry's.
-  std::string* StringField() {
-    if (open_.empty() || !open_.back().isObject || open_.back().entry == Entry::kNone) return nullptr;
-    Entry& entry = entries[open_.back().entry];
-    switch (pending_) {
-      case Field::Type: return &entry.type;
-      case Field::Name: return &entry.name;
-      case Field::Url: return &entry.url;
-      case Field::Added: return &entry.added;
-      default: return nullptr;
+  // The slot the pending object field of entry `index` fills, if the entry
+  // holds such fields: "roots" in the document, the three roots in a
+  // "roots" object.
+  std::uint32_t* ObjectField(std::uint32_t index) {
+    for (Holder& holder : holders) {
+      if (holder.entry != index) continue;
+      const bool isDocument = index == 0;
+      switch (pending_) {
+        case Field::Roots: return isDocument ? &holder.roots : nullptr;
+        case Field::Bar: return isDocument ? nullptr : &holder.bar;
+        case Field::Other: return isDocument ? nullptr : &holder.other;
+        case Field::Synced: return isDocument ? nullptr : &holder.synced;
+        default: return nullptr;
+      }
     }
-  }
-  static bool IsObjectField(Field field) {
-    return field == Field::Roots || field == Field::Bar || field == Field::Other || field == Field::Synced;
-  }
-  std::uint32_t* ObjectField(Entry& entry) {
-    switch (pending_) {
-      case Field::Roots: return &entry.roots;
-      case Field::Bar: return &entry.bar;
-      case Field::Other: return &entry.other;
-      case Field::Synced: return &entry.synced;
-      default: return nullptr;
-    }
+    return nullptr;
   }
 
   std::vector<Open> open_;
   Field pending_ = Field::None;
 };
 
-// The nesting is already bounded in depth, so the walk's recursion is too.
-// Each entry is in one list only, so its texts can be moved out.
-void WalkChromium(std::vector<Entry>& entries, Entry& node, const std::string& folder, BrowserBookmarksRead& read,
-                  std::map<std::string, bool, std::less<>>& seen) {
-  for (const std::uint32_t index : node.children) {
-    Entry& child = entries[index];
-    if (child.type == "folder") {
-      const std::string name = std::move(child.name);
-      NoteFolder(read, seen, name);
-      WalkChromium(entries, child, name, read, seen);
-    } else if (child.type == "url") {
-      if (child.url.empty()) continue;
-      read.bookmarks.push_back(
-          Bookmark(folder, std::move(child.name), std::move(child.url), ChromiumTimeToUnixSeconds(child.added)));
-    }
-  }
-}
-
-}  // namespace
-
-BrowserBookmarksRead ParseChromiumBookmarks(std::string_view text) {
+// Reads the text with the room after it that the parser needs (a string
+// with that room, or a copy made by the reader).
+template <class Text>
+BrowserBookmarksRead ParseChromium(Text&& text) {
+  const auto parser = std::make_shared<json::Reader>();
   ChromiumReader reader;
-  // A bookmark takes a few hundred bytes of JSON: room for most files'
-  // entries, so that they are seldom moved as the list grows.
-  reader.entries.reserve(text.size() / 200 + 16);
-  if (!json::sax_parse(text.begin(), text.end(), &reader)) return Failure("it is not valid JSON");
-  if (reader.tooDeep) return Failure("its folders are nested deeper than any browser writes");
+  // A bookmark takes a hundred bytes of JSON or more: room for the entries
+  // of almost every file (what is not filled is never touched), so that
+  // they are seldom moved as the list grows.
+  reader.entries.reserve(text.size() / 100 + 16);
+  // The reader refuses what lies deeper than its limit itself; a container
+  // one level beyond that is the parser's to refuse.
+  const std::string error = parser->Read(text, reader, static_cast<std::size_t>(kMaxChromiumDepth) + 1);
+  if (reader.tooDeep || parser->TooDeep()) return Failure("its folders are nested deeper than any browser writes");
+  if (parser->OutOfMemory()) return Failure("there is not enough memory to read it");
+  if (!error.empty()) return Failure("it is not valid JSON");
   if (!reader.documentIsObject) return Failure("it is not a browser's bookmark file");
-  std::vector<Entry>& entries = reader.entries;
-  const std::uint32_t roots = entries.front().roots;
+  const std::vector<Entry>& entries = reader.entries;
+  const std::uint32_t roots = reader.holders.front().roots;
   if (roots == Entry::kNone) return Failure("it is not a browser's bookmark file");
+  Holder rootsHolder{roots};
+  for (const Holder& holder : reader.holders)
+    if (holder.entry == roots) rootsHolder = holder;
 
   BrowserBookmarksRead read;
   read.ok = true;
-  std::map<std::string, bool, std::less<>> seen;
+  read.texts = parser;
+  SeenFolders seen;
+  // Whether each entry is read: a root, or an entry of the last "children"
+  // list of a root or of a folder that is read. A parent comes before its
+  // entries, and an entry's folders before their own, so one pass in the
+  // document's order walks each root's tree depth first in the browser's
+  // order.
+  std::vector<std::uint8_t> taken(entries.size(), 0);
   // The roots in the order the browser shows them, under the names it gives.
-  const std::pair<std::uint32_t, const char*> kRoots[] = {{entries[roots].bar, "Bookmarks bar"},
-                                                          {entries[roots].other, "Other bookmarks"},
-                                                          {entries[roots].synced, "Mobile bookmarks"}};
+  const std::pair<std::uint32_t, const char*> kRoots[] = {{rootsHolder.bar, "Bookmarks bar"},
+                                                          {rootsHolder.other, "Other bookmarks"},
+                                                          {rootsHolder.synced, "Mobile bookmarks"}};
   for (const auto& [root, fallback] : kRoots) {
     if (root == Entry::kNone) continue;
-    std::string name = std::move(entries[root].name);
-    if (name.empty()) name = fallback;
-    NoteFolder(read, seen, name);
-    WalkChromium(entries, entries[root], name, read, seen);
+    const std::string_view rootName = entries[root].name.empty() ? std::string_view(fallback) : entries[root].name;
+    NoteFolder(read, seen, rootName);
+    taken[root] = 1;
+    const std::uint32_t end = root < reader.ends.size() ? reader.ends[root] : root + 1;
+    for (std::uint32_t i = root + 1; i < end; ++i) {
+      const Entry& entry = entries[i];
+      const std::uint32_t parent = entry.parent;
+      if (parent == Entry::kNone || !taken[parent] || entry.list != entries[parent].lists) continue;
+      if (parent != root && entries[parent].type != Entry::Type::Folder) continue;
+      if (entry.type == Entry::Type::Folder) {
+        taken[i] = 1;
+        NoteFolder(read, seen, entry.name);
+      } else if (entry.type == Entry::Type::Url && !entry.url.empty()) {
+        read.bookmarks.push_back(Bookmark(parent == root ? rootName : entries[parent].name, entry.name, entry.url,
+                                          ChromiumTimeToUnixSeconds(entry.added)));
+      }
+    }
   }
   return read;
 }
 
+}  // namespace
+
+BrowserBookmarksRead ParseChromiumBookmarks(std::string_view text) { return ParseChromium(text); }
+
 BrowserBookmarksRead ReadChromiumBookmarks(const fs::path& bookmarksFile) {
-  const ReadResult file = ReadWholeFile(bookmarksFile);
+  ReadResult file = ReadWholeFile(bookmarksFile);
   const std::string shown = bookmarksFile.string();
   if (file.status == ReadStatus::Missing) return Failure(shown + " does not exist.");
   if (file.status != ReadStatus::Ok) return Failure(shown + " cannot be read: " + file.error + ".");
-  BrowserBookmarksRead read = ParseChromiumBookmarks(file.bytes);
+  BrowserBookmarksRead read = ParseChromium(file.bytes);
   if (!read.ok) read.error = shown + " cannot be read: " + read.error + ".";
   return read;
 }

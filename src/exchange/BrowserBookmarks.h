@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,9 +15,9 @@ namespace linkshelf {
 struct BrowserBookmark {
   // The innermost folder, as the browser shows it; a category has no parent,
   // so nested folders flatten to their own names.
-  std::string folder;
-  std::string name;
-  std::string address;
+  std::string_view folder;
+  std::string_view name;
+  std::string_view address;
   // When the browser says it was added, seconds since 1970 (UTC); 0 when it
   // does not say.
   std::int64_t addedSeconds = 0;
@@ -28,6 +29,9 @@ struct BrowserBookmarksRead {
   std::vector<BrowserBookmark> bookmarks;  // in the browser's order, folder by folder
   // The folders in the order the browser shows them, each once, empty ones too.
   std::vector<std::string> folders;
+  // What the bookmarks' texts are views of: the read keeps the reader's own
+  // texts instead of a copy per bookmark. Shared by copies of the read.
+  std::shared_ptr<const void> texts;
 };
 
 // Firefox's root folders by their fixed identifiers, named as its library

@@ -1,12 +1,15 @@
 #include "exchange/BrowserProfiles.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
+#include <map>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <system_error>
 
+#include "exchange/BrowserBookmarks.h"
 #include "store/FileIO.h"
+#include "store/Json.h"
 
 namespace linkshelf {
 
@@ -109,30 +112,103 @@ std::vector<IniProfile> ParseProfilesIni(const std::string& text, const fs::path
   return profiles;
 }
 
-std::vector<IniProfile> ParseLocalState(const std::string& text, const fs::path& userDataFolder) {
-  using nlohmann::json;
-  std::vector<IniProfile> profiles;
-  // A Local State is small and flat; a deeper one is not the browser's.
-  const json::parser_callback_t shallow = [](int depth, json::parse_event_t, json&) { return depth <= 16; };
-  const json state = json::parse(text.begin(), text.end(), shallow, /*allow_exceptions=*/false);
-  if (state.is_object()) {
-    const auto profile = state.find("profile");
-    if (profile != state.end() && profile->is_object()) {
-      const auto cache = profile->find("info_cache");
-      if (cache != profile->end() && cache->is_object()) {
-        for (const auto& [folder, info] : cache->items()) {
-          // The folder name comes from another program's file: it must stay
-          // one folder inside the user data folder.
-          if (folder.empty() || folder == "." || folder == ".." || folder.find('/') != std::string::npos) continue;
-          std::string name = folder;
-          if (info.is_object()) {
-            const auto shown = info.find("name");
-            if (shown != info.end() && shown->is_string() && !shown->get<std::string>().empty())
-              name = shown->get<std::string>();
-          }
-          profiles.push_back({std::move(name), userDataFolder / folder});
+namespace {
+
+// The profiles of a Local State's "profile"."info_cache": each folder with
+// the name the browser shows, in the folders' order. As in a parsed
+// document, the last of two equal keys counts and a field of the wrong type
+// reads as missing.
+class LocalStateReader {
+ public:
+  std::map<std::string, std::string, std::less<>> names;  // by folder
+
+  bool null() { return Value(); }
+  bool boolean(bool) { return Value(); }
+  bool number(std::optional<std::int64_t>) { return Value(); }
+  bool string(std::string_view text) {
+    if (pending_ == Key::Name && Top() == Role::Info) current_->second = text.empty() ? current_->first : text;
+    return Value();
+  }
+  bool key(std::string_view text) {
+    pending_ = Key::None;
+    switch (Top()) {
+      case Role::Root:
+        if (text == "profile") {
+          pending_ = Key::Profile;
+          names.clear();
         }
-      }
+        break;
+      case Role::Profile:
+        if (text == "info_cache") {
+          pending_ = Key::Cache;
+          names.clear();
+        }
+        break;
+      case Role::Cache:
+        current_ = names.insert_or_assign(std::string(text), std::string(text)).first;
+        pending_ = Key::Folder;
+        break;
+      case Role::Info:
+        if (text == "name") {
+          pending_ = Key::Name;
+          current_->second = current_->first;
+        }
+        break;
+      case Role::Other: break;
+    }
+    return true;
+  }
+  bool start_object() {
+    Role role = Role::Other;
+    if (roles_.empty()) role = Role::Root;
+    if (pending_ == Key::Profile) role = Role::Profile;
+    if (pending_ == Key::Cache) role = Role::Cache;
+    if (pending_ == Key::Folder) role = Role::Info;
+    return Open(role);
+  }
+  bool start_array() { return Open(Role::Other); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+
+ private:
+  enum class Role { Other, Root, Profile, Cache, Info };
+  enum class Key { None, Profile, Cache, Folder, Name };
+
+  Role Top() const { return roles_.empty() ? Role::Other : roles_.back(); }
+  bool Value() {
+    pending_ = Key::None;
+    return true;
+  }
+  bool Open(Role role) {
+    roles_.push_back(role);
+    pending_ = Key::None;
+    return true;
+  }
+  bool Close() {
+    roles_.pop_back();
+    pending_ = Key::None;
+    return true;
+  }
+
+  std::vector<Role> roles_;
+  Key pending_ = Key::None;
+  std::map<std::string, std::string, std::less<>>::iterator current_;
+};
+
+}  // namespace
+
+std::vector<IniProfile> ParseLocalState(const std::string& text, const fs::path& userDataFolder) {
+  std::vector<IniProfile> profiles;
+  LocalStateReader reader;
+  json::Reader parser;
+  // A Local State is small and shallow; one nested deeper than a browser's
+  // bookmarks may be is not the browser's.
+  if (parser.Read(std::string_view(text), reader, static_cast<std::size_t>(kMaxChromiumDepth)).empty()) {
+    for (auto& [folder, name] : reader.names) {
+      // The folder name comes from another program's file: it must stay
+      // one folder inside the user data folder.
+      if (folder.empty() || folder == "." || folder == ".." || folder.find('/') != std::string::npos) continue;
+      profiles.push_back({std::move(name), userDataFolder / folder});
     }
   }
   if (profiles.empty()) profiles.push_back({"Default", userDataFolder / "Default"});

@@ -486,6 +486,16 @@ std::optional<std::string> FlattenAndScreen(RecordView& r, std::deque<std::strin
   });
 }
 
+bool PassesScreening(const RecordView& r) {
+  const FieldViews fields = FieldsOf(r);
+  bool breaks = false;
+  const std::optional<std::string> refusal = ScreenFields(fields, [&](std::size_t i) {
+    breaks = true;
+    return fields[i];
+  });
+  return !breaks && !refusal;
+}
+
 bool IsIncomplete(const Record& r) { return r.category.empty() || r.name.empty() || r.address.empty(); }
 
 }  // namespace linkshelf

@@ -123,6 +123,10 @@ std::optional<std::string> FlattenAndScreen(Record& record);
 // flattened into a text appended to `flattened` (whose elements never move)
 // and the view pointed at it; other fields keep viewing what they viewed.
 std::optional<std::string> FlattenAndScreen(RecordView& record, std::deque<std::string>& flattened);
+// Whether FlattenAndScreen would leave the record as it is and let it in:
+// no field holds a line break, and none would be refused. It changes
+// nothing, so many records can be looked at at once.
+bool PassesScreening(const RecordView& record);
 // A record missing its category, name or address is skipped without a word.
 bool IsIncomplete(const Record& record);
 

@@ -6,8 +6,10 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "desktop/FirefoxSession.h"
@@ -29,26 +31,22 @@ std::vector<std::string> Describe(const OpenPagesResult& r) {
 }
 
 // Keeps the strings and counts the containers it is shown.
-class Collect final : public json::Events {
+class Collect {
  public:
   std::vector<std::string> strings;
   int containers = 0;
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool string(string_t& v) override {
-    strings.push_back(v);
+  bool null() { return true; }
+  bool boolean(bool) { return true; }
+  bool number(std::optional<std::int64_t>) { return true; }
+  bool string(std::string_view v) {
+    strings.emplace_back(v);
     return true;
   }
-  bool binary(binary_t&) override { return true; }
-  bool key(string_t&) override { return true; }
-  bool start_object(std::size_t) override { return ++containers > 0; }
-  bool start_array(std::size_t) override { return ++containers > 0; }
-  bool end_object() override { return true; }
-  bool end_array() override { return true; }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception&) override { return false; }
+  bool key(std::string_view) { return true; }
+  bool start_object() { return ++containers > 0; }
+  bool start_array() { return ++containers > 0; }
+  bool end_object() { return true; }
+  bool end_array() { return true; }
 };
 
 TEST(Json, LoneSurrogatesBecomeReplacementCharacters) {
@@ -66,6 +64,7 @@ TEST(Json, MalformedDeepAndOversizedDocumentsAreRefusedWithAReason) {
       {"[\"a\x01\"]", "control character"},
       {"[\"\xff\"]", "ill-formed UTF-8"},
       {"{} {}", "syntax error"},
+      {std::string("{}\0{", 4), "syntax error"},  // a NUL byte ends nothing
       {std::string(100000, '['), "nested more than 256 levels deep"},
       {std::string(json::kMaxDepth + 1, '[') + std::string(json::kMaxDepth + 1, ']'), "nested more than"},
       {std::string(kMaxReadBytes + 1, ' '), "larger than 256 MiB"},

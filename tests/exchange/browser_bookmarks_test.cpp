@@ -2,17 +2,22 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "exchange/BrowserHistory.h"
 #include "exchange/BrowserProfiles.h"
+#include "store/Json.h"
 #include "support/Files.h"
 
 namespace linkshelf {
@@ -40,20 +45,52 @@ class TempFolder {
 std::vector<std::vector<std::string>> Rows(const BrowserBookmarksRead& read) {
   std::vector<std::vector<std::string>> rows;
   for (const BrowserBookmark& b : read.bookmarks)
-    rows.push_back({b.folder, b.name, b.address, std::to_string(b.addedSeconds)});
+    rows.push_back(
+        {std::string(b.folder), std::string(b.name), std::string(b.address), std::to_string(b.addedSeconds)});
   return rows;
 }
+
+// The rows of one fixture in expected.json: {"fixture": [[folder, name,
+// address, seconds], ...], ...}, each field kept as its text.
+class ExpectedRows {
+ public:
+  explicit ExpectedRows(std::string fixture) : fixture_(std::move(fixture)) {}
+  std::vector<std::vector<std::string>> rows;
+  bool null() { return true; }
+  bool boolean(bool) { return true; }
+  bool number(std::optional<std::int64_t> whole) { return Field(whole ? std::to_string(*whole) : "?"); }
+  bool string(std::string_view text) { return Field(std::string(text)); }
+  bool key(std::string_view name) {
+    if (depth_ == 1) inFixture_ = name == fixture_;
+    return true;
+  }
+  bool start_object() { return Open(false); }
+  bool start_array() { return Open(true); }
+  bool end_object() { return --depth_ >= 0; }
+  bool end_array() { return --depth_ >= 0; }
+
+ private:
+  bool Open(bool array) {
+    if (++depth_ == 3 && array && inFixture_) rows.emplace_back();
+    return true;
+  }
+  bool Field(std::string text) {
+    if (inFixture_ && depth_ == 3) rows.back().push_back(std::move(text));
+    return true;
+  }
+  std::string fixture_;
+  int depth_ = 0;
+  bool inFixture_ = false;
+};
 
 // The expected values were worked out from the same files by Python's sqlite3
 // and json modules (tests/fixtures/browsers/expected.py).
 std::vector<std::vector<std::string>> Expected(const std::string& fixture) {
-  std::ifstream in(kFixtures / "expected.json");
-  const nlohmann::json expected = nlohmann::json::parse(in);
-  std::vector<std::vector<std::string>> rows;
-  for (const auto& row : expected.at(fixture))
-    rows.push_back({row[0].get<std::string>(), row[1].get<std::string>(), row[2].get<std::string>(),
-                    std::to_string(row[3].get<std::int64_t>())});
-  return rows;
+  std::string text = ReadFile(kFixtures / "expected.json");
+  ExpectedRows expected(fixture);
+  json::Reader reader;
+  EXPECT_EQ(reader.Read(text, expected, 16), "");
+  return expected.rows;
 }
 
 TEST(BrowserFixtures, ReadEveryBookmarkAsTheBrowserHoldsIt) {
@@ -159,7 +196,7 @@ TEST(FirefoxPlaces, AFoldersBookmarksComeByPositionThenId) {
     const BrowserBookmarksRead read = ReadFirefoxPlaces(places);
     ASSERT_TRUE(read.ok) << read.error;
     std::vector<std::string> names;
-    for (const BrowserBookmark& b : read.bookmarks) names.push_back(b.name);
+    for (const BrowserBookmark& b : read.bookmarks) names.emplace_back(b.name);
     EXPECT_EQ(names, c.names);
   }
 }
@@ -222,7 +259,7 @@ TEST(FirefoxPlaces, EachBookmarkGetsItsPlacesAddress) {
     sqlite3_close(db);
     ASSERT_TRUE(read.ok) << read.error;
     std::vector<std::string> found;
-    for (const BrowserBookmark& b : read.bookmarks) found.push_back(b.name + " " + b.address);
+    for (const BrowserBookmark& b : read.bookmarks) found.push_back(std::string(b.name) + " " + std::string(b.address));
     EXPECT_EQ(found, expected);
   }
 }
@@ -318,8 +355,12 @@ TEST(ChromiumBookmarks, TheDepthLimitHoldsForEveryKindOfValue) {
       EXPECT_EQ(read.error, "its folders are nested deeper than any browser writes");
     }
   }
-  // Broken as well as too deep: told as broken, as the parse reads on to the end.
-  EXPECT_EQ(ParseChromiumBookmarks(std::string(1000, '[') + "1" + std::string(999, ']')).error, "it is not valid JSON");
+  // Broken as well as too deep: the reading ends at the limit, before the damage.
+  EXPECT_EQ(ParseChromiumBookmarks(std::string(1000, '[') + "1" + std::string(999, ']')).error,
+            "its folders are nested deeper than any browser writes");
+  // Broken before it is too deep.
+  EXPECT_EQ(ParseChromiumBookmarks("[1,]" + std::string(1000, '[') + std::string(1000, ']')).error,
+            "it is not valid JSON");
 }
 
 // Of two equal keys the later one counts, as in a parsed document, also
@@ -358,6 +399,36 @@ TEST(ChromiumBookmarks, SkipsEntriesOfTheWrongTypeAndKeepsTheRest) {
   EXPECT_EQ(read.bookmarks[1].addedSeconds, 1798204314);
   EXPECT_EQ(read.bookmarks[2].folder, "Other bookmarks");
   EXPECT_EQ(read.folders, (std::vector<std::string>{"Bookmarks bar", "Odd", "Other bookmarks"}));
+}
+
+// A file the parser finds too little memory for is refused with that
+// reason, not taken for broken JSON, and nothing is added. A child under a
+// tight address-space limit reads 32 MB of bookmarks.
+TEST(ChromiumBookmarksDeathTest, TooLittleMemoryIsToldAsSuch) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+#endif
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::string text = R"({"roots":{"bookmark_bar":{"children":[)";
+        text.reserve(32u << 20);
+        while (text.size() < (32u << 20)) text += R"({"type":"url","url":"http://a.example/"},)";
+        text += R"({}]}}})";
+        long pages = 0;
+        std::ifstream statm("/proc/self/statm");
+        statm >> pages;
+        struct rlimit limit {};
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages) * 4096 + (96u << 20);
+        setrlimit(RLIMIT_AS, &limit);
+        const BrowserBookmarksRead read = ParseChromiumBookmarks(text);
+        std::exit(!read.ok && read.bookmarks.empty() && read.error == "there is not enough memory to read it" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ChromiumBookmarks, TimesCountFrom1601InMicroseconds) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,7 @@ TEST(SystemClock, ShortDateOfTellsTheDayQtsLocalTimeGives) {
     setenv("TZ", zone, 1);
     tzset();
     // Asked one by one, and in one batch in runs that cross the midnights
-    // and changes of offset on either side: the batch takes a day's bounds
-    // from two moments in a row on it.
+    // and changes of offset on either side.
     std::vector<std::int64_t> batch;
     for (const std::int64_t at : moments) {
       for (const std::int64_t moment : {at - 1, at, at + 3600}) {
@@ -41,9 +41,47 @@ TEST(SystemClock, ShortDateOfTellsTheDayQtsLocalTimeGives) {
       }
       for (std::int64_t moment = at - 2 * 86400; moment <= at + 2 * 86400; moment += 1799) batch.push_back(moment);
     }
-    const std::vector<std::string> days = clock.ShortDatesOf(batch);
-    ASSERT_EQ(days.size(), batch.size());
-    for (std::size_t k = 0; k < batch.size(); ++k) EXPECT_EQ(days[k], qtDay(batch[k])) << zone << " " << batch[k];
+    std::vector<std::string> days;
+    std::vector<std::uint32_t> dayOf;
+    clock.ShortDatesOf(batch, days, dayOf);
+    ASSERT_EQ(dayOf.size(), batch.size());
+    for (std::size_t k = 0; k < batch.size(); ++k)
+      EXPECT_EQ(days.at(dayOf[k]), qtDay(batch[k])) << zone << " " << batch[k];
+  }
+  if (saved) {
+    setenv("TZ", before.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
+// Many moments at once tell each day as one moment does, each day's text
+// once: moments a quarter of an hour apart for days around the changes of
+// offset, the days that a zone skipped, and the years' ends.
+TEST(SystemClock, ShortDatesOfTellsEachMomentsDayAsShortDateOf) {
+  const char* const zones[] = {"UTC", "America/New_York", "Australia/Lord_Howe", "Pacific/Apia", "America/St_Johns"};
+  const std::int64_t around[] = {1710054000, 1730613600, 1712415600, 1325239200, 1325325600, 4102444800 - 86400, 86400};
+  const char* const saved = std::getenv("TZ");
+  const std::string before = saved ? saved : "";
+  SystemClock clock;
+  for (const char* zone : zones) {
+    setenv("TZ", zone, 1);
+    tzset();
+    std::vector<std::int64_t> moments;
+    for (const std::int64_t at : around)
+      for (std::int64_t moment = at - 2 * 86400; moment < at + 2 * 86400; moment += 900) moments.push_back(moment);
+    moments.push_back(-1);
+    moments.push_back(4102444800);
+    std::vector<std::string> days;
+    std::vector<std::uint32_t> dayOf;
+    clock.ShortDatesOf(moments, days, dayOf);
+    ASSERT_EQ(dayOf.size(), moments.size()) << zone;
+    for (std::size_t i = 0; i < moments.size(); ++i) {
+      ASSERT_LT(dayOf[i], days.size());
+      EXPECT_EQ(days[dayOf[i]], clock.ShortDateOf(moments[i])) << zone << " " << moments[i];
+    }
+    EXPECT_EQ(std::set<std::string>(days.begin(), days.end()).size(), days.size()) << zone;
   }
   if (saved) {
     setenv("TZ", before.c_str(), 1);

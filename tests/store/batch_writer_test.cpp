@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,45 @@ TEST(BatchWriter, ABatchLeavesExactlyWhatItsAddsOneByOneLeave) {
         }
       }
     }
+}
+
+// A large batch of views: the same file, outcomes and notes as the same
+// bookmarks given as records (screened one by one), whatever a bookmark
+// holds and wherever it stands, and an address of the first half met again
+// in the second is already there.
+TEST(BatchWriter, ALargeBatchIsScreenedAndCheckedAsBookmarkByBookmark) {
+  std::mt19937 rng(20261225);
+  std::vector<Record> bookmarks;
+  for (std::size_t i = 0; i < 40000; ++i)
+    bookmarks.push_back({"Folder " + std::to_string(i / 16 % 40), "Name " + std::to_string(i),
+                         "http://example.com/" + std::to_string(i), "", "", "1/1/99"});
+  std::set<std::size_t> odd;
+  for (const Record& r : RandomBookmarks(rng, 400)) {
+    const std::size_t at = rng() % bookmarks.size();
+    bookmarks[at] = r;
+    odd.insert(at);
+  }
+  std::vector<std::size_t> again;
+  for (int k = 0; k < 2000; ++k) {
+    const std::size_t from = rng() % 20000, to = 20000 + rng() % 20000;
+    if (odd.count(from) || odd.count(to) || bookmarks[from].category != bookmarks[to].category) continue;
+    bookmarks[to].address = bookmarks[from].address;
+    odd.insert(to);
+    again.push_back(to);
+  }
+  ASSERT_FALSE(again.empty());
+  std::vector<RecordView> views;
+  for (const Record& r : bookmarks) views.push_back(ViewOf(r));
+  for (const FileEncoding encoding : {FileEncoding::Utf8, FileEncoding::Windows1252}) {
+    const BatchRules rules{BatchSource::Outside, encoding, DuplicateRule::Skip};
+    std::string fromViews = "-Links-\r\n", fromRecords = fromViews;
+    const BatchResult viewBatch = AddBookmarksToText(fromViews, views, rules);
+    const BatchResult recordBatch = AddBookmarksToText(fromRecords, bookmarks, rules);
+    EXPECT_EQ(fromViews, fromRecords);
+    EXPECT_EQ(viewBatch.outcomes, recordBatch.outcomes);
+    EXPECT_EQ(viewBatch.notes, recordBatch.notes);
+    for (const std::size_t at : again) EXPECT_EQ(viewBatch.outcomes[at].status, AddStatus::AlreadyThere) << at;
+  }
 }
 
 // Files where the category "Foo" has no line of its own until a later new

@@ -1,5 +1,7 @@
 #include "forms/main/BrowserImport.h"
 
+#include <cstdint>
+#include <string_view>
 #include <utility>
 
 #include "store/BatchWriter.h"
@@ -20,25 +22,26 @@ void BrowserImport::mnuImpBrowser_Click() {
 
 void BrowserImport::AddToBatch(const BrowserProfileRow& row, Clock& clock, std::vector<RecordView>& batch,
                                std::deque<std::string>& dates) {
-  const std::string today = clock.ShortDate();
-  batch.reserve(batch.size() + row.read.bookmarks.size());
+  const std::vector<BrowserBookmark>& bookmarks = row.read.bookmarks;
+  const std::string_view today = dates.emplace_back(clock.ShortDate());
+  // The browser's own dates, asked for at once: each day is told once.
   std::vector<std::int64_t> moments;
-  for (const BrowserBookmark& b : row.read.bookmarks)
+  moments.reserve(bookmarks.size());
+  for (const BrowserBookmark& b : bookmarks)
     if (b.addedSeconds > 0) moments.push_back(b.addedSeconds);
-  std::vector<std::string> days = clock.ShortDatesOf(moments);
-  std::size_t next = 0;
-  for (const BrowserBookmark& b : row.read.bookmarks) {
-    std::string added = b.addedSeconds > 0 ? std::move(days[next++]) : today;
-    // Bookmarks made on one day mostly come one after another: they share a text.
-    if (dates.empty() || dates.back() != added) dates.push_back(std::move(added));
+  std::vector<std::string> days;
+  std::vector<std::uint32_t> dayOf;
+  clock.ShortDatesOf(moments, days, dayOf);
+  const std::size_t first = dates.size();
+  for (std::string& day : days) dates.push_back(std::move(day));
+  batch.reserve(batch.size() + bookmarks.size());
+  std::size_t dated = 0;
+  for (const BrowserBookmark& b : bookmarks) {
+    const std::string_view added = b.addedSeconds > 0 ? std::string_view(dates[first + dayOf[dated++]]) : today;
     // A bookmark outside every folder (none of the browsers keeps one) goes
     // under the browser's name.
-    batch.push_back({b.folder.empty() ? std::string_view(row.profile.browser) : std::string_view(b.folder),
-                     b.name,
-                     b.address,
-                     {},
-                     {},
-                     dates.back()});
+    batch.push_back(
+        {b.folder.empty() ? std::string_view(row.profile.browser) : b.folder, b.name, b.address, {}, {}, added});
   }
 }
 

@@ -27,41 +27,44 @@ void LookUpTimeZone() {
 
 constexpr std::int64_t kYear2100 = 4102444800;
 
-// The C library's local time of a moment; false outside the years it is
-// asked about.
-bool LocalTime(std::int64_t secondsSince1970, std::tm& local) {
-  if (secondsSince1970 < 0 || secondsSince1970 >= kYear2100) return false;
-  const auto moment = static_cast<std::time_t>(secondsSince1970);
-  return localtime_r(&moment, &local) != nullptr;
-}
-
-QDate DayOf(const std::tm& local) { return QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday); }
-
 QDate LocalDay(std::int64_t secondsSince1970) {
-  std::tm local{};
   if (secondsSince1970 >= 0 && secondsSince1970 < kYear2100) {
+    const auto moment = static_cast<std::time_t>(secondsSince1970);
+    std::tm local{};
     LookUpTimeZone();
-    if (LocalTime(secondsSince1970, local)) return DayOf(local);
+    if (localtime_r(&moment, &local) != nullptr) return QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
   }
   return QDateTime::fromSecsSinceEpoch(secondsSince1970).date();
 }
 
-// The moments [from, to] of the local day a moment falls on, where its
-// first and last second have the moment's offset from UTC (a change of
-// offset within the day would show at one of them); from > to where that
-// is not so.
-void DayAround(std::int64_t secondsSince1970, const std::tm& local, std::int64_t& from, std::int64_t& to) {
-  from = 1;
-  to = 0;
-  const std::int64_t start = secondsSince1970 - (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
-  const std::int64_t end = start + 86399;
-  std::tm first{}, last{};
-  if (!LocalTime(start, first) || !LocalTime(end, last)) return;
-  for (const std::tm* edge : {&first, &last})
-    if (edge->tm_year != local.tm_year || edge->tm_yday != local.tm_yday || edge->tm_gmtoff != local.tm_gmtoff) return;
-  if (first.tm_hour != 0 || first.tm_min != 0 || first.tm_sec != 0) return;
-  from = start;
-  to = end;
+// A local day and the moments [from, to) known to fall on it.
+struct DaySpan {
+  QDate day;
+  std::int64_t from;
+  std::int64_t to;
+};
+
+// The day of a moment (as LocalDay, the time zone looked up already) with
+// the whole of that day around it when the offset from UTC is the same at
+// its first and last second, as it is on every day without a change of
+// offset; otherwise only the moment itself.
+DaySpan DayAround(std::int64_t secondsSince1970) {
+  if (secondsSince1970 >= 0 && secondsSince1970 < kYear2100) {
+    const auto moment = static_cast<std::time_t>(secondsSince1970);
+    std::tm local{};
+    if (localtime_r(&moment, &local) != nullptr) {
+      const QDate day(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+      const std::time_t first = moment - (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+      const std::time_t last = first + 86399;
+      std::tm atFirst{}, atLast{};
+      if (first >= 0 && last < kYear2100 && localtime_r(&first, &atFirst) != nullptr &&
+          localtime_r(&last, &atLast) != nullptr && atFirst.tm_gmtoff == local.tm_gmtoff &&
+          atLast.tm_gmtoff == local.tm_gmtoff)
+        return {day, first, last + 1};
+      return {day, secondsSince1970, secondsSince1970 + 1};
+    }
+  }
+  return {QDateTime::fromSecsSinceEpoch(secondsSince1970).date(), secondsSince1970, secondsSince1970 + 1};
 }
 
 }  // namespace
@@ -70,7 +73,7 @@ std::string SystemClock::ShortDate() {
   return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
 }
 
-const std::string& SystemClock::DayText(const QLocale& locale, QDate day) {
+const std::string& SystemClock::DayText(const QLocale& locale, const QDate& day) {
   if (locale != locale_ || days_.size() > 4096) {
     locale_ = locale;
     days_.clear();
@@ -87,33 +90,27 @@ std::string SystemClock::ShortDateOf(std::int64_t secondsSince1970) {
   return DayText(locale, day);
 }
 
-std::vector<std::string> SystemClock::ShortDatesOf(std::span<const std::int64_t> moments) {
-  std::vector<std::string> days;
-  days.reserve(moments.size());
-  const QLocale locale = QLocale::system();
+void SystemClock::ShortDatesOf(std::span<const std::int64_t> moments, std::vector<std::string>& days,
+                               std::vector<std::uint32_t>& dayOf) {
+  // The zone and the locale once for all of them: a batch is told in one.
   LookUpTimeZone();
+  const QLocale locale = QLocale::system();
   const std::lock_guard lock(mutex_);
-  // Moments known to fall on the day told last. Bookmarks made on one day
-  // mostly come one after another: once two in a row share a day, the
-  // day's bounds are worked out and the rest of its moments need no
-  // conversion.
-  std::int64_t from = 1, to = 0;
-  qint64 lastDay = std::numeric_limits<qint64>::min();
+  std::unordered_map<qint64, std::uint32_t> placeOf;  // by Julian day
+  DaySpan last{{}, 1, 0};
+  std::uint32_t place = 0;
+  dayOf.reserve(dayOf.size() + moments.size());
   for (const std::int64_t moment : moments) {
-    if (moment >= from && moment <= to) {
-      days.push_back(days.back());
-      continue;
+    // Moments close together (a folder's bookmarks, made one after another)
+    // mostly fall on the day before.
+    if (moment < last.from || moment >= last.to) {
+      last = DayAround(moment);
+      const auto [found, isNew] = placeOf.try_emplace(last.day.toJulianDay(), static_cast<std::uint32_t>(days.size()));
+      if (isNew) days.push_back(DayText(locale, last.day));
+      place = found->second;
     }
-    from = 1;
-    to = 0;
-    std::tm local{};
-    const bool known = LocalTime(moment, local);
-    const QDate day = known ? DayOf(local) : QDateTime::fromSecsSinceEpoch(moment).date();
-    if (known && day.toJulianDay() == lastDay) DayAround(moment, local, from, to);
-    lastDay = day.toJulianDay();
-    days.push_back(DayText(locale, day));
+    dayOf.push_back(place);
   }
-  return days;
 }
 
 }  // namespace linkshelf

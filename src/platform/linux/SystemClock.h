@@ -14,18 +14,18 @@ class SystemClock final : public Clock {
  public:
   std::string ShortDate() override;
   std::string ShortDateOf(std::int64_t secondsSince1970) override;
-  // The locale and the time zone are looked up once for the whole batch.
-  std::vector<std::string> ShortDatesOf(std::span<const std::int64_t> moments) override;
+  void ShortDatesOf(std::span<const std::int64_t> moments, std::vector<std::string>& days,
+                    std::vector<std::uint32_t>& dayOf) override;
 
  private:
-  // A day's text in `locale`, formatted once; with mutex_ held.
-  const std::string& DayText(const QLocale& locale, QDate day);
-
   // The texts of the days formatted so far, in the locale they were
   // formatted in: an import asks for the same few days over and over.
   std::mutex mutex_;
   QLocale locale_;
   std::unordered_map<qint64, std::string> days_;  // by Julian day
+
+  // The text of a day, from the cache; `locale` is the system's now.
+  const std::string& DayText(const QLocale& locale, const QDate& day);
 };
 
 }  // namespace linkshelf
