@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <utility>
 
@@ -316,12 +317,17 @@ void BookmarkSearch::Feed(std::string_view lines) {
   SearchRecords(lines.substr(after));
 }
 
+namespace {
+
 // `records` starts at the start of a line. The lines looked at closely are
 // those that hold the longest word, found sixteen bytes at a time, and
 // those that hold a byte beyond ASCII, which may match once folded: in a
 // file of plain text the search runs at the speed of one word's search.
-void BookmarkSearch::SearchRecords(std::string_view records) {
-  const std::string_view key = words_.Longest();
+// found(line, start) for each line that matches, `start` its place in
+// `records`.
+template <typename Found>
+void SearchRecordLines(const SearchWords& words, std::string_view records, std::string& scratch, Found&& found) {
+  const std::string_view key = words.Longest();
   const bool asciiKey = IsAscii(key);
   const auto rarest = RarestPair(key);
   std::size_t from = 0;
@@ -343,16 +349,100 @@ void BookmarkSearch::SearchRecords(std::string_view records) {
     std::size_t end = records.find('\r', at);
     if (end == npos) end = records.size();
     const std::string_view line = records.substr(start, end - start);
-    if (words_.Matches(line, scratch_)) {
-      // A line that is not a record is listed whole, so that what was found
-      // shows; it has no address to open.
-      if (const auto record = ParseRecordView(line))
-        found_.emplace_back(record->name, record->address, record->category, record->lastVisit);
-      else
-        found_.emplace_back("", "", line, "");
-    }
+    if (words.Matches(line, scratch)) found(line, start);
     from = end;
   }
+}
+
+// A line that is not a record is listed whole, so that what was found
+// shows; it has no address to open.
+void AddFound(std::vector<FindEntry>& found, std::string_view line) {
+  if (const auto record = ParseRecordView(line))
+    found.emplace_back(record->name, record->address, record->category, record->lastVisit);
+  else
+    found.emplace_back("", "", line, "");
+}
+
+// Where the first line of `lines` that is the divider starts, or npos.
+// `lines` starts at the start of a line.
+std::size_t FindDividerLine(std::string_view lines) {
+  for (std::size_t at = lines.find(kDivider); at != npos; at = lines.find(kDivider, at + 1)) {
+    const bool startsLine =
+        at == 0 || lines[at - 1] == '\r' || (lines[at - 1] == '\n' && at >= 2 && lines[at - 2] == '\r');
+    const std::size_t end = at + kDivider.size();
+    if (startsLine && (end == lines.size() || lines[end] == '\r')) return at;
+  }
+  return npos;
+}
+
+// The search of BookmarkSearch over pieces of the file searched on several
+// threads at once. Which lines are records depends on where the first
+// divider is, which a piece does not know when it is searched: each piece
+// is searched whole, and the lines before the divider are left out once
+// every piece has been.
+class ParallelSearch final : public LinePieces {
+ public:
+  explicit ParallelSearch(std::string_view text) : noMatch_(text.find('\r') != npos), words_(text) {}
+
+  void Begin(std::size_t count) override {
+    pieces_.assign(count, {});
+    firstDivider_.store(kNone, std::memory_order_relaxed);
+  }
+
+  void Piece(std::size_t index, std::string_view lines) override {
+    // No line holds a CR, so a text with one matches nothing.
+    if (words_.empty() || noMatch_) return;
+    Found& piece = pieces_[index];
+    // A piece after one that holds the divider holds records alone.
+    if (firstDivider_.load(std::memory_order_acquire) > index) {
+      piece.divider = FindDividerLine(lines);
+      if (piece.divider != npos) {
+        std::size_t first = firstDivider_.load(std::memory_order_relaxed);
+        while (first > index && !firstDivider_.compare_exchange_weak(first, index, std::memory_order_acq_rel)) {
+        }
+      }
+    }
+    thread_local std::string scratch;
+    SearchRecordLines(words_, lines, scratch, [&](std::string_view line, std::size_t start) {
+      AddFound(piece.entries, line);
+      piece.starts.push_back(start);
+    });
+  }
+
+  // The records found after the first divider, in file order.
+  std::vector<FindEntry> Take() {
+    std::vector<FindEntry> found;
+    std::size_t first = 0;
+    while (first < pieces_.size() && pieces_[first].divider == npos) ++first;
+    if (first == pieces_.size()) return found;
+    std::size_t total = 0;
+    for (std::size_t i = first; i < pieces_.size(); ++i) total += pieces_[i].entries.size();
+    found.reserve(total);
+    for (std::size_t i = first; i < pieces_.size(); ++i) {
+      Found& piece = pieces_[i];
+      for (std::size_t k = 0; k < piece.entries.size(); ++k)
+        if (i > first || piece.starts[k] > piece.divider) found.push_back(std::move(piece.entries[k]));
+    }
+    return found;
+  }
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  struct Found {
+    std::size_t divider = npos;  // where the divider line starts; npos: none, or not looked for
+    std::vector<FindEntry> entries;
+    std::vector<std::size_t> starts;  // where each entry's line starts in the piece
+  };
+  bool noMatch_ = false;
+  SearchWords words_;
+  std::vector<Found> pieces_;
+  std::atomic<std::size_t> firstDivider_{kNone};  // the first piece known to hold the divider
+};
+
+}  // namespace
+
+void BookmarkSearch::SearchRecords(std::string_view records) {
+  SearchRecordLines(words_, records, scratch_, [&](std::string_view line, std::size_t) { AddFound(found_, line); });
 }
 
 void AppendWebSearches(std::vector<FindEntry>& entries, std::string_view text, const EngineSettings& engines) {
@@ -376,19 +466,19 @@ std::vector<FindEntry> FindBookmarks(std::string_view fileBytes, std::string_vie
 }
 
 FileSearchResult FindBookmarksAt(const std::filesystem::path& path, std::string_view text) {
-  BookmarkSearch search(text);
+  ParallelSearch search(text);
   FileEncoding encoding = FileEncoding::Utf8;
-  ReadResult read = ReadTextInPieces(path, search, encoding);
+  ReadResult read = ReadTextInParallel(path, search, encoding);
   FileSearchResult result{read.status, std::move(read.error), {}};
-  if (read.status == ReadStatus::Ok) result.found = std::move(search.Found());
+  if (read.status == ReadStatus::Ok) result.found = search.Take();
   return result;
 }
 
 FileSearchResult FindBookmarksInFile(const DataFile& file, std::string_view text) {
-  BookmarkSearch search(text);
-  ReadResult read = file.ReadInPieces(search);
+  ParallelSearch search(text);
+  ReadResult read = file.ReadInParallel(search);
   FileSearchResult result{read.status, std::move(read.error), {}};
-  if (read.status == ReadStatus::Ok) result.found = std::move(search.Found());
+  if (read.status == ReadStatus::Ok) result.found = search.Take();
   return result;
 }
 

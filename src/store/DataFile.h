@@ -75,6 +75,11 @@ std::optional<std::string> WhyLocationCannotBeKept(const std::string& path, cons
 // settings: a reader off the window's thread is given the path alone.
 // `encoding` is set to the file's.
 ReadResult ReadTextInPieces(const std::filesystem::path& path, TextPieces& reader, FileEncoding& encoding);
+// The same text in pieces read and handed over on several threads at once
+// (ReadLinesInParallel), each piece checked for UTF-8 where it is read. A
+// file that is not UTF-8 begins again (LinePieces::Begin) and comes decoded,
+// in one piece.
+ReadResult ReadTextInParallel(const std::filesystem::path& path, LinePieces& reader, FileEncoding& encoding);
 
 class DataFile {
  public:
@@ -121,6 +126,8 @@ class DataFile {
   // file once (Find). A file that turns out not to be UTF-8 restarts the
   // reader and comes again, decoded, in one piece. The result holds no bytes.
   ReadResult ReadInPieces(TextPieces& reader) const;
+  // The same with the pieces read on several threads (ReadTextInParallel).
+  ReadResult ReadInParallel(LinePieces& reader) const;
   // The joined text; empty for a missing or unreadable file.
   std::string Joined() const;
   // The character set of the file as last read: every change reads the file
