@@ -279,6 +279,35 @@ SearchWords::SearchWords(std::string_view text) {
   for (const std::string& word : words_) rarest_.push_back(RarestPair(word));
 }
 
+std::size_t SearchWords::KeyFor(std::string_view lines) const {
+  if (words_.size() < 2) return 0;
+  for (std::size_t i = 0; i < words_.size(); ++i)
+    if (!IsAscii(words_[i])) return i;
+  // The end of the lines: the start of a file is its categories, which are
+  // not searched.
+  constexpr std::size_t kSample = 4096;
+  const std::string_view sample = lines.substr(lines.size() - std::min(lines.size(), kSample));
+  std::size_t best = longest_;
+  std::size_t bestSeen = npos;
+  const auto seen = [&](std::size_t i, std::size_t enough) {
+    std::size_t count = 0;
+    for (std::size_t at = FindIgnoringCase(sample, words_[i], rarest_[i], 0); at != npos && count < enough;
+         at = FindIgnoringCase(sample, words_[i], rarest_[i], at + 1))
+      ++count;
+    return count;
+  };
+  bestSeen = seen(best, npos);
+  for (std::size_t i = 0; i < words_.size() && bestSeen > 0; ++i) {
+    if (i == best) continue;
+    const std::size_t count = seen(i, bestSeen);
+    if (count < bestSeen || (count == bestSeen && words_[i].size() > words_[best].size())) {
+      best = i;
+      bestSeen = count;
+    }
+  }
+  return best;
+}
+
 bool SearchWords::Matches(std::string_view line, std::string& scratch) const {
   if (words_.empty()) return false;
   if (IsAscii(line)) {
@@ -327,9 +356,10 @@ namespace {
 // `records`.
 template <typename Found>
 void SearchRecordLines(const SearchWords& words, std::string_view records, std::string& scratch, Found&& found) {
-  const std::string_view key = words.Longest();
+  const std::size_t keyIndex = words.KeyFor(records);
+  const std::string_view key = words.Word(keyIndex);
   const bool asciiKey = IsAscii(key);
-  const auto rarest = RarestPair(key);
+  const auto rarest = words.Rarest(keyIndex);
   std::size_t from = 0;
   while (from < records.size()) {
     // A place of the key or a byte beyond ASCII, whichever comes first; a

@@ -265,7 +265,11 @@ ReadResult ReadLinesInParallel(const fs::path& path, LinePieces& reader, std::si
     // read's call are paid seldom.
     constexpr std::size_t kSmallest = std::size_t{32} << 10;
     constexpr std::size_t kLargest = std::size_t{256} << 10;
+    constexpr std::size_t kParallelFrom = std::size_t{512} << 10;
     piece = std::clamp<std::size_t>(size / (pool.Width() * 4) + 1, kSmallest, kLargest);
+    // Below this a file is read and searched by one thread sooner than
+    // another thread is woken.
+    if (size < kParallelFrom) piece = size + 1;
   }
   // The last piece reads on to the end, where the file may have grown since.
   const std::size_t count = std::max<std::size_t>(1, (size + piece - 1) / piece);
