@@ -67,6 +67,7 @@ std::string KindOf(mode_t mode) {
 }
 
 std::atomic<std::uintmax_t> readLimit{kMaxReadBytes};
+std::atomic<std::size_t> linePieceForTests{0};  // 0: chosen for the file
 
 std::string TooLarge() { return "it is larger than " + ReadLimitText() + ", the most Linkshelf reads from one file"; }
 
@@ -253,11 +254,15 @@ class Window {
 
 }  // namespace
 
+LinePieceSizeForTests::LinePieceSizeForTests(std::size_t bytes) : before_(linePieceForTests.exchange(bytes)) {}
+LinePieceSizeForTests::~LinePieceSizeForTests() { linePieceForTests.store(before_); }
+
 ReadResult ReadLinesInParallel(const fs::path& path, LinePieces& reader, std::size_t piece) {
   Fd fd;
   std::size_t size = 0;
   if (ReadResult opened = OpenForReading(path, fd, size); opened.status != ReadStatus::Ok) return opened;
   WorkPool& pool = WorkPool::Shared();
+  if (piece == 0) piece = linePieceForTests.load(std::memory_order_relaxed);
   if (piece == 0) {
     // A few pieces a thread, so that one slowed by other work is made up
     // for by the rest; each small enough to be searched while it is still in

@@ -108,6 +108,20 @@ class LinePieces {
 // file by renaming, which an open file never sees.
 ReadResult ReadLinesInParallel(const std::filesystem::path& path, LinePieces& reader, std::size_t piece = 0);
 
+// Sets the size of the pieces ReadLinesInParallel reads when it is left to
+// choose, for as long as it lives. For tests only: pieces of a few bytes
+// bring every kind of cut into a small file.
+class LinePieceSizeForTests {
+ public:
+  explicit LinePieceSizeForTests(std::size_t bytes);
+  ~LinePieceSizeForTests();
+  LinePieceSizeForTests(const LinePieceSizeForTests&) = delete;
+  LinePieceSizeForTests& operator=(const LinePieceSizeForTests&) = delete;
+
+ private:
+  std::size_t before_;
+};
+
 // Writes a private temporary file beside the target (unnamed where the file
 // system allows), gives it the target's mode before the first byte, syncs
 // it, renames it over the target and syncs the folder. A symbolic link is
