@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "store/DataFile.h"
 #include "store/Record.h"
@@ -53,6 +56,49 @@ std::pair<std::size_t, std::size_t> RarestPair(std::string_view needle) {
 // or npos: a line that holds one may match a word only once folded.
 std::size_t FindNonAscii(std::string_view hay, std::size_t from, std::size_t until);
 
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define LINKSHELF_FIND_AVX2 1
+// Most processors of the last ten years test thirty-two places at a time;
+// the build itself assumes no more than SSE2, so they are asked at run time.
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+// The steps of 64 places of FindIgnoringCase from `i` on, as far as `last`
+// allows one: the place found, or npos with `i` where the steps stopped.
+template <bool orWide>
+__attribute__((target("avx2"))) std::size_t StepsAvx2(std::string_view hay, std::string_view needle,
+                                                      std::size_t at1, std::size_t at2, unsigned char byte1,
+                                                      unsigned char byte2, std::size_t last, std::size_t& i) {
+  const auto* data = reinterpret_cast<const unsigned char*>(hay.data());
+  const std::size_t n = needle.size();
+  const __m256i fold = _mm256_set1_epi8(0x20);
+  const __m256i want1 = _mm256_set1_epi8(static_cast<char>(byte1));
+  const __m256i want2 = _mm256_set1_epi8(static_cast<char>(byte2));
+  for (; i + 64 <= last + 1; i += 64) {
+    const auto* p = data + i;
+    const __m256i a0 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at1)), fold);
+    const __m256i b0 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at2)), fold);
+    const __m256i a1 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 + at1)), fold);
+    const __m256i b1 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 + at2)), fold);
+    __m256i m0 = _mm256_and_si256(_mm256_cmpeq_epi8(a0, want1), _mm256_cmpeq_epi8(b0, want2));
+    __m256i m1 = _mm256_and_si256(_mm256_cmpeq_epi8(a1, want1), _mm256_cmpeq_epi8(b1, want2));
+    if constexpr (orWide) {
+      // The place's own byte tells a byte beyond ASCII by its top bit.
+      m0 = _mm256_or_si256(m0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+      m1 = _mm256_or_si256(m1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)));
+    }
+    std::uint64_t mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(m0)) |
+                         static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(m1))) << 32;
+    while (mask) {
+      const auto bit = static_cast<std::size_t>(__builtin_ctzll(mask));
+      if (orWide && data[i + bit] >= 0x80) return i + bit;
+      if (IEquals(hay.substr(i + bit, n), needle)) return i + bit;
+      mask &= mask - 1;
+    }
+  }
+  return npos;
+}
+#endif
+
 // The first place at or after `from` where `needle` stands in `hay`, ASCII
 // letters compared without regard to case. A search that finds nothing
 // must look at every byte of a data file of many megabytes, so it tests
@@ -88,6 +134,12 @@ std::size_t FindIgnoringCase(std::string_view hay, std::string_view needle, std:
     return static_cast<std::uint64_t>(
         static_cast<unsigned>(_mm_movemask_epi8(orWide ? _mm_or_si128(both, load(at)) : both)));
   };
+#if defined(LINKSHELF_FIND_AVX2)
+  if (kHasAvx2) {
+    if (const std::size_t found = StepsAvx2<orWide>(hay, needle, at1, at2, byte1, byte2, last, i); found != npos)
+      return found;
+  }
+#endif
   // Four blocks a step: a step without a candidate, the common case, costs one branch.
   for (; i + 64 <= last + 1; i += 64) {
     std::uint64_t mask = block(i) | block(i + 16) << 16 | block(i + 32) << 32 | block(i + 48) << 48;
