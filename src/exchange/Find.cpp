@@ -4,6 +4,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -361,8 +363,12 @@ std::size_t SearchWords::KeyFor(std::string_view lines) const {
 }
 
 bool SearchWords::Matches(std::string_view line, std::string& scratch) const {
+  return Matches(line, scratch, IsAscii(line));
+}
+
+bool SearchWords::Matches(std::string_view line, std::string& scratch, bool lineIsAscii) const {
   if (words_.empty()) return false;
-  if (IsAscii(line)) {
+  if (lineIsAscii) {
     for (std::size_t i = 0; i < words_.size(); ++i)
       if (FindIgnoringCase(line, words_[i], rarest_[i], 0) == npos) return false;
     return true;
@@ -401,27 +407,32 @@ void BookmarkSearch::Feed(std::string_view lines) {
 namespace {
 
 // `records` starts at the start of a line. The lines looked at closely are
-// those that hold the longest word, found sixteen bytes at a time, and
-// those that hold a byte beyond ASCII, which may match once folded: in a
-// file of plain text the search runs at the speed of one word's search.
-// found(line, start) for each line that matches, `start` its place in
-// `records`.
-template <typename Found>
-void SearchRecordLines(const SearchWords& words, std::string_view records, std::string& scratch, Found&& found) {
+// those that hold the key word (SearchWords::KeyFor), found many bytes at a
+// time, and those that hold a byte beyond ASCII, which may match once
+// folded: in a file of plain text the search runs at the speed of one
+// word's search. found(line, start) for each line that matches, `start` its
+// place in `records`. On the way every byte is seen: with `checkUtf8`, the
+// result is whether the records are valid UTF-8 (IsValidUtf8), and the
+// search stops at the first line that is not.
+template <bool checkUtf8, typename Found>
+bool SearchRecordLines(const SearchWords& words, std::string_view records, std::string& scratch, Found&& found) {
   const std::size_t keyIndex = words.KeyFor(records);
   const std::string_view key = words.Word(keyIndex);
   const bool asciiKey = IsAscii(key);
   const auto rarest = words.Rarest(keyIndex);
+  const auto* data = reinterpret_cast<const unsigned char*>(records.data());
   std::size_t from = 0;
   while (from < records.size()) {
     // A place of the key or a byte beyond ASCII, whichever comes first; a
-    // key beyond ASCII itself can stand only where such a byte does.
+    // key beyond ASCII itself can stand only where such a byte does. Every
+    // byte passed on the way is ASCII.
     const std::size_t at =
         asciiKey ? FindIgnoringCase<true>(records, key, rarest, from) : FindNonAscii(records, from, records.size());
     if (at == npos) break;
     // `from` is the start of a line or the CR that ends one, so the CR
     // before the place is found quickly.
-    const std::size_t cr = at == 0 ? npos : records.rfind('\r', at - 1);
+    const void* crBefore = at == 0 ? nullptr : ::memrchr(records.data(), '\r', at);
+    const std::size_t cr = crBefore ? static_cast<std::size_t>(static_cast<const char*>(crBefore) - records.data()) : npos;
     std::size_t start = cr == npos ? 0 : cr + 1;
     if (cr != npos && start < records.size() && records[start] == '\n') ++start;
     if (at < start) {  // the hit began in a CR LF's LF, which ends a line and is no part of it
@@ -431,9 +442,15 @@ void SearchRecordLines(const SearchWords& words, std::string_view records, std::
     std::size_t end = records.find('\r', at);
     if (end == npos) end = records.size();
     const std::string_view line = records.substr(start, end - start);
-    if (words.Matches(line, scratch)) found(line, start);
+    // The line before the place was passed on the way.
+    const bool keyHere = data[at] < 0x80;
+    const bool ascii = keyHere && IsAscii(records.substr(at, end - at));
+    if (checkUtf8 && !ascii && !IsValidUtf8(line)) return false;
+    // The key's place is its whole match: a search for it alone needs no second look.
+    if ((keyHere && words.size() == 1) || words.Matches(line, scratch, ascii)) found(line, start);
     from = end;
   }
+  return true;
 }
 
 // A line that is not a record is listed whole, so that what was found
@@ -462,7 +479,7 @@ std::size_t FindDividerLine(std::string_view lines) {
 // divider is, which a piece does not know when it is searched: each piece
 // is searched whole, and the lines before the divider are left out once
 // every piece has been.
-class ParallelSearch final : public LinePieces {
+class ParallelSearch final : public TextInParallel {
  public:
   explicit ParallelSearch(std::string_view text) : noMatch_(text.find('\r') != npos), words_(text) {}
 
@@ -471,9 +488,9 @@ class ParallelSearch final : public LinePieces {
     firstDivider_.store(kNone, std::memory_order_relaxed);
   }
 
-  void Piece(std::size_t index, std::string_view lines) override {
+  bool Piece(std::size_t index, std::string_view lines) override {
     // No line holds a CR, so a text with one matches nothing.
-    if (words_.empty() || noMatch_) return;
+    if (words_.empty() || noMatch_) return IsValidUtf8(lines);
     Found& piece = pieces_[index];
     // A piece after one that holds the divider holds records alone.
     if (firstDivider_.load(std::memory_order_acquire) > index) {
@@ -485,7 +502,7 @@ class ParallelSearch final : public LinePieces {
       }
     }
     thread_local std::string scratch;
-    SearchRecordLines(words_, lines, scratch, [&](std::string_view line, std::size_t start) {
+    return SearchRecordLines<true>(words_, lines, scratch, [&](std::string_view line, std::size_t start) {
       AddFound(piece.entries, line);
       piece.starts.push_back(start);
     });
@@ -497,13 +514,26 @@ class ParallelSearch final : public LinePieces {
     std::size_t first = 0;
     while (first < pieces_.size() && pieces_[first].divider == npos) ++first;
     if (first == pieces_.size()) return found;
+    // The lines before the divider come first in its piece.
+    Found& head = pieces_[first];
+    const auto records = std::upper_bound(head.starts.begin(), head.starts.end(), head.divider) - head.starts.begin();
+    head.entries.erase(head.entries.begin(), head.entries.begin() + records);
+    head.starts.clear();
     std::size_t total = 0;
-    for (std::size_t i = first; i < pieces_.size(); ++i) total += pieces_[i].entries.size();
+    std::size_t holding = 0;  // the pieces that found anything
+    for (std::size_t i = first; i < pieces_.size(); ++i) {
+      total += pieces_[i].entries.size();
+      holding += pieces_[i].entries.empty() ? 0 : 1;
+    }
+    if (holding <= 1) {
+      for (std::size_t i = first; i < pieces_.size(); ++i)
+        if (!pieces_[i].entries.empty()) return std::move(pieces_[i].entries);
+      return found;
+    }
     found.reserve(total);
     for (std::size_t i = first; i < pieces_.size(); ++i) {
       Found& piece = pieces_[i];
-      for (std::size_t k = 0; k < piece.entries.size(); ++k)
-        if (i > first || piece.starts[k] > piece.divider) found.push_back(std::move(piece.entries[k]));
+      std::move(piece.entries.begin(), piece.entries.end(), std::back_inserter(found));
     }
     return found;
   }
@@ -524,7 +554,8 @@ class ParallelSearch final : public LinePieces {
 }  // namespace
 
 void BookmarkSearch::SearchRecords(std::string_view records) {
-  SearchRecordLines(words_, records, scratch_, [&](std::string_view line, std::size_t) { AddFound(found_, line); });
+  // The reader of the pieces has checked them for UTF-8 already.
+  SearchRecordLines<false>(words_, records, scratch_, [&](std::string_view line, std::size_t) { AddFound(found_, line); });
 }
 
 void AppendWebSearches(std::vector<FindEntry>& entries, std::string_view text, const EngineSettings& engines) {

@@ -116,6 +116,9 @@ class SearchWords final {
   bool empty() const { return words_.empty(); }
   // `scratch` keeps a folded copy of a line that needs one.
   bool Matches(std::string_view line, std::string& scratch) const;
+  // The same for a line known to be ASCII or not.
+  bool Matches(std::string_view line, std::string& scratch, bool lineIsAscii) const;
+  std::size_t size() const { return words_.size(); }
   // The word whose places a search of `lines` looks for first (a line that
   // holds no other byte than ASCII and does not hold it, letter case aside,
   // cannot match): one that stays beyond ASCII when folded, since only the

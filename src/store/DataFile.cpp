@@ -129,26 +129,22 @@ ReadResult ReadTextInPieces(const std::filesystem::path& path, TextPieces& reade
   return read;
 }
 
-ReadResult ReadTextInParallel(const std::filesystem::path& path, LinePieces& reader, FileEncoding& encoding) {
+ReadResult ReadTextInParallel(const std::filesystem::path& path, TextInParallel& reader, FileEncoding& encoding) {
   encoding = FileEncoding::Utf8;
   // No UTF-8 sequence holds a CR, so each piece, cut at a line end, is
   // checked on its own.
   class Checked final : public LinePieces {
    public:
-    explicit Checked(LinePieces& reader) : reader_(reader) {}
+    explicit Checked(TextInParallel& reader) : reader_(reader) {}
     void Begin(std::size_t count) override { reader_.Begin(count); }
     void Piece(std::size_t index, std::string_view lines) override {
       if (notUtf8.load(std::memory_order_relaxed)) return;
-      if (!IsValidUtf8(lines)) {
-        notUtf8.store(true, std::memory_order_relaxed);
-        return;
-      }
-      reader_.Piece(index, lines);
+      if (!reader_.Piece(index, lines)) notUtf8.store(true, std::memory_order_relaxed);
     }
     std::atomic<bool> notUtf8{false};
 
    private:
-    LinePieces& reader_;
+    TextInParallel& reader_;
   } checked(reader);
   ReadResult read = ReadLinesInParallel(path, checked);
   if (read.status != ReadStatus::Ok || !checked.notUtf8.load()) return read;
@@ -166,7 +162,7 @@ ReadResult ReadTextInParallel(const std::filesystem::path& path, LinePieces& rea
   return read;
 }
 
-ReadResult DataFile::ReadInParallel(LinePieces& reader) const {
+ReadResult DataFile::ReadInParallel(TextInParallel& reader) const {
   encoding_ = FileEncoding::Utf8;
   const auto path = Path();
   if (!path) return {ReadStatus::Missing, {}, {}};

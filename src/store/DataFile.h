@@ -75,11 +75,24 @@ std::optional<std::string> WhyLocationCannotBeKept(const std::string& path, cons
 // settings: a reader off the window's thread is given the path alone.
 // `encoding` is set to the file's.
 ReadResult ReadTextInPieces(const std::filesystem::path& path, TextPieces& reader, FileEncoding& encoding);
+// A reader of the data file's text in pieces handed over on several threads
+// at once (ReadTextInParallel).
+class TextInParallel {
+ public:
+  virtual ~TextInParallel() = default;
+  // As LinePieces::Begin: a later call voids every piece before it.
+  virtual void Begin(std::size_t count) = 0;
+  // As LinePieces::Piece; the reader tells whether the piece is valid UTF-8
+  // (IsValidUtf8), which a reader that passes over every byte can tell on
+  // its way for little more. The answer for the one piece of a decoded text
+  // does not matter.
+  virtual bool Piece(std::size_t index, std::string_view lines) = 0;
+};
+
 // The same text in pieces read and handed over on several threads at once
-// (ReadLinesInParallel), each piece checked for UTF-8 where it is read. A
-// file that is not UTF-8 begins again (LinePieces::Begin) and comes decoded,
-// in one piece.
-ReadResult ReadTextInParallel(const std::filesystem::path& path, LinePieces& reader, FileEncoding& encoding);
+// (ReadLinesInParallel). A file that is not UTF-8 begins again (Begin) and
+// comes decoded, in one piece.
+ReadResult ReadTextInParallel(const std::filesystem::path& path, TextInParallel& reader, FileEncoding& encoding);
 
 class DataFile {
  public:
@@ -127,7 +140,7 @@ class DataFile {
   // reader and comes again, decoded, in one piece. The result holds no bytes.
   ReadResult ReadInPieces(TextPieces& reader) const;
   // The same with the pieces read on several threads (ReadTextInParallel).
-  ReadResult ReadInParallel(LinePieces& reader) const;
+  ReadResult ReadInParallel(TextInParallel& reader) const;
   // The joined text; empty for a missing or unreadable file.
   std::string Joined() const;
   // The character set of the file as last read: every change reads the file

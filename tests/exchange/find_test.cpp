@@ -309,7 +309,7 @@ TEST(FindInFile, FindsTheSameWhereverThePiecesAreCut) {
       "a line of its own with links\r\n"
       "Links Old>>Last>http://z/>>>1/1/99>>>>";
   const std::string utf8 = head + "Links-\r\n" + records;
-  const std::string windows1252 = utf8 + "\r\nX>>Caf\xE9 links>http://c/>>>>>>>";
+  const std::string windows1252 = utf8 + "\r\nX>>Caf\xE9 links>http://c/>>>>>>>\r\nZ>>links caf\xE9>http://d/>>>>>>>";
   for (const std::string* file : {&utf8, &windows1252}) {
     fakes::DataFileFixture fx;
     fx.Write(*file);

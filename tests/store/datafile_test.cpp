@@ -248,8 +248,18 @@ TEST(ReadTextInParallel, AFileThatIsNotUtf8ComesAgainDecodedInOnePiece) {
   std::string text;
   for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + " caf\xC3\xA9\r\n";
   f.Write(text);
-  CollectedPieces utf8;
-  EXPECT_EQ(f.file.ReadInParallel(utf8).status, ReadStatus::Ok);
+  // A reader that checks each piece as the reader of the file would.
+  struct Checking final : TextInParallel {
+    void Begin(std::size_t count) override { pieces.Begin(count); }
+    bool Piece(std::size_t index, std::string_view lines) override {
+      pieces.Piece(index, lines);
+      return IsValidUtf8(lines);
+    }
+    CollectedPieces pieces;
+  };
+  Checking checking;
+  CollectedPieces& utf8 = checking.pieces;
+  EXPECT_EQ(f.file.ReadInParallel(checking).status, ReadStatus::Ok);
   EXPECT_EQ(utf8.begun, 1);
   EXPECT_EQ(utf8.Joined(), text);
   EXPECT_EQ(f.file.Encoding(), FileEncoding::Utf8);
@@ -257,8 +267,9 @@ TEST(ReadTextInParallel, AFileThatIsNotUtf8ComesAgainDecodedInOnePiece) {
   const std::string windows1252 = text + "Caf\xE9\r\n";
   f.Write(windows1252);
   const LinePieceSizeForTests small(64);
-  CollectedPieces decoded;
-  EXPECT_EQ(f.file.ReadInParallel(decoded).status, ReadStatus::Ok);
+  Checking again;
+  CollectedPieces& decoded = again.pieces;
+  EXPECT_EQ(f.file.ReadInParallel(again).status, ReadStatus::Ok);
   EXPECT_EQ(decoded.begun, 2);
   ASSERT_EQ(decoded.pieces.size(), 1u);
   EXPECT_EQ(decoded.pieces[0], f.file.Read().bytes);
