@@ -67,9 +67,9 @@ const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 // The steps of 64 places of FindIgnoringCase from `i` on, as far as `last`
 // allows one: the place found, or npos with `i` where the steps stopped.
 template <bool orWide>
-__attribute__((target("avx2"))) std::size_t StepsAvx2(std::string_view hay, std::string_view needle,
-                                                      std::size_t at1, std::size_t at2, unsigned char byte1,
-                                                      unsigned char byte2, std::size_t last, std::size_t& i) {
+__attribute__((target("avx2"))) std::size_t StepsAvx2(std::string_view hay, std::string_view needle, std::size_t at1,
+                                                      std::size_t at2, unsigned char byte1, unsigned char byte2,
+                                                      std::size_t last, std::size_t& i) {
   const auto* data = reinterpret_cast<const unsigned char*>(hay.data());
   const std::size_t n = needle.size();
   const __m256i fold = _mm256_set1_epi8(0x20);
@@ -432,7 +432,8 @@ bool SearchRecordLines(const SearchWords& words, std::string_view records, std::
     // `from` is the start of a line or the CR that ends one, so the CR
     // before the place is found quickly.
     const void* crBefore = at == 0 ? nullptr : ::memrchr(records.data(), '\r', at);
-    const std::size_t cr = crBefore ? static_cast<std::size_t>(static_cast<const char*>(crBefore) - records.data()) : npos;
+    const std::size_t cr =
+        crBefore ? static_cast<std::size_t>(static_cast<const char*>(crBefore) - records.data()) : npos;
     std::size_t start = cr == npos ? 0 : cr + 1;
     if (cr != npos && start < records.size() && records[start] == '\n') ++start;
     if (at < start) {  // the hit began in a CR LF's LF, which ends a line and is no part of it
@@ -555,7 +556,8 @@ class ParallelSearch final : public TextInParallel {
 
 void BookmarkSearch::SearchRecords(std::string_view records) {
   // The reader of the pieces has checked them for UTF-8 already.
-  SearchRecordLines<false>(words_, records, scratch_, [&](std::string_view line, std::size_t) { AddFound(found_, line); });
+  SearchRecordLines<false>(words_, records, scratch_,
+                           [&](std::string_view line, std::size_t) { AddFound(found_, line); });
 }
 
 void AppendWebSearches(std::vector<FindEntry>& entries, std::string_view text, const EngineSettings& engines) {

@@ -14,9 +14,9 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
-#include <mutex>
 #include <system_error>
 
 #include "store/WorkPool.h"
@@ -203,7 +203,8 @@ class Window {
   bool AtEof() const { return eof_; }
   const std::string& Error() const { return error_; }
   std::string_view Bytes(std::uintmax_t from, std::uintmax_t to) const {
-    return std::string_view(buffer_).substr(static_cast<std::size_t>(from - base_), static_cast<std::size_t>(to - from));
+    return std::string_view(buffer_).substr(static_cast<std::size_t>(from - base_),
+                                            static_cast<std::size_t>(to - from));
   }
   // At least `want` bytes more, unless the file ends first; false when none came.
   bool More(std::size_t want) {
@@ -226,7 +227,8 @@ class Window {
     // A CR more than two bytes before `at` ends a line before it.
     std::size_t look = static_cast<std::size_t>(at - std::min<std::uintmax_t>(at, 2) - base_);
     for (;;) {
-      const char* cr = look < filled_ ? static_cast<const char*>(std::memchr(buffer_.data() + look, '\r', filled_ - look)) : nullptr;
+      const char* cr =
+          look < filled_ ? static_cast<const char*>(std::memchr(buffer_.data() + look, '\r', filled_ - look)) : nullptr;
       if (!cr) {
         look = std::max(look, filled_);
         if (!More(kLookAhead)) return End();

@@ -316,7 +316,8 @@ TEST(FindInFile, FindsTheSameWhereverThePiecesAreCut) {
     const std::string text = fx.file.Read().bytes;
     for (std::size_t piece : {1, 2, 3, 5, 8, 13, 40, 100, 4096}) {
       const LinePieceSizeForTests pieces(piece);
-      for (const char* find : {"links", "links-", "LINKS OLD", "\xC3\x89t\xC3\xA9", "ete", "old http", ">", "nowhere"}) {
+      for (const char* find :
+           {"links", "links-", "LINKS OLD", "\xC3\x89t\xC3\xA9", "ete", "old http", ">", "nowhere"}) {
         const FileSearchResult read = FindBookmarksInFile(fx.file, find);
         ASSERT_EQ(read.status, ReadStatus::Ok);
         EXPECT_EQ(read.found, FindBookmarks(text, find, {})) << find << ", pieces of " << piece;
