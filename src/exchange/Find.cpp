@@ -531,7 +531,8 @@ class ParallelSearch final : public TextInParallel {
         if (!pieces_[i].entries.empty()) return std::move(pieces_[i].entries);
       return found;
     }
-    found.reserve(total);
+    // Room for the web searches too, which the window adds at the end.
+    found.reserve(total + kSearchEngines.size() + 1);
     for (std::size_t i = first; i < pieces_.size(); ++i) {
       Found& piece = pieces_[i];
       std::move(piece.entries.begin(), piece.entries.end(), std::back_inserter(found));
