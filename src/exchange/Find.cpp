@@ -502,10 +502,19 @@ class ParallelSearch final : public TextInParallel {
         }
       }
     }
+    // Nothing is before the first piece: its lines up to the divider are
+    // no records, and without one none of its lines is.
+    std::size_t from = 0;
+    if (index == 0) {
+      from = piece.divider == npos ? lines.size() : piece.divider + kDivider.size();
+      if (from < lines.size() && lines[from] == '\r') ++from;
+      if (from < lines.size() && lines[from] == '\n') ++from;
+      if (!IsValidUtf8(lines.substr(0, from))) return false;
+    }
     thread_local std::string scratch;
-    return SearchRecordLines<true>(words_, lines, scratch, [&](std::string_view line, std::size_t start) {
+    return SearchRecordLines<true>(words_, lines.substr(from), scratch, [&](std::string_view line, std::size_t start) {
       AddFound(piece.entries, line);
-      piece.starts.push_back(start);
+      piece.starts.push_back(from + start);
     });
   }
 

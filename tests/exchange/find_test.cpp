@@ -328,6 +328,18 @@ TEST(FindInFile, FindsTheSameWhereverThePiecesAreCut) {
   }
 }
 
+// A Windows-1252 byte before the divider alone, where nothing is searched,
+// still has the file read as Windows-1252.
+TEST(FindInFile, AWindows1252ByteInTheHeadAloneIsSeen) {
+  fakes::DataFileFixture fx;
+  fx.Write("Caf\xE9?>>\r\nLinks-\r\nA>>B>http://b/>>>>>>>\r\n");
+  for (std::size_t piece : {1, 7, 4096}) {
+    const LinePieceSizeForTests pieces(piece);
+    EXPECT_EQ(FindBookmarksInFile(fx.file, "b").found.size(), 1u) << piece;
+    EXPECT_EQ(fx.file.Encoding(), FileEncoding::Windows1252) << piece;
+  }
+}
+
 TEST(FindInFile, AMissingFileFindsNothingAnUnreadableOneSaysWhy) {
   fakes::DataFileFixture fx;
   const FileSearchResult missing = FindBookmarksInFile(fx.file, "x");
