@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include "store/DataFile.h"
@@ -52,6 +58,49 @@ std::pair<std::size_t, std::size_t> RarestPair(std::string_view needle) {
 // or npos: a line that holds one may match a word only once folded.
 std::size_t FindNonAscii(std::string_view hay, std::size_t from, std::size_t until);
 
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define LINKSHELF_FIND_AVX2 1
+// Most processors of the last ten years test thirty-two places at a time;
+// the build itself assumes no more than SSE2, so they are asked at run time.
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+// The steps of 64 places of FindIgnoringCase from `i` on, as far as `last`
+// allows one: the place found, or npos with `i` where the steps stopped.
+template <bool orWide>
+__attribute__((target("avx2"))) std::size_t StepsAvx2(std::string_view hay, std::string_view needle, std::size_t at1,
+                                                      std::size_t at2, unsigned char byte1, unsigned char byte2,
+                                                      std::size_t last, std::size_t& i) {
+  const auto* data = reinterpret_cast<const unsigned char*>(hay.data());
+  const std::size_t n = needle.size();
+  const __m256i fold = _mm256_set1_epi8(0x20);
+  const __m256i want1 = _mm256_set1_epi8(static_cast<char>(byte1));
+  const __m256i want2 = _mm256_set1_epi8(static_cast<char>(byte2));
+  for (; i + 64 <= last + 1; i += 64) {
+    const auto* p = data + i;
+    const __m256i a0 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at1)), fold);
+    const __m256i b0 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at2)), fold);
+    const __m256i a1 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 + at1)), fold);
+    const __m256i b1 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 + at2)), fold);
+    __m256i m0 = _mm256_and_si256(_mm256_cmpeq_epi8(a0, want1), _mm256_cmpeq_epi8(b0, want2));
+    __m256i m1 = _mm256_and_si256(_mm256_cmpeq_epi8(a1, want1), _mm256_cmpeq_epi8(b1, want2));
+    if constexpr (orWide) {
+      // The place's own byte tells a byte beyond ASCII by its top bit.
+      m0 = _mm256_or_si256(m0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+      m1 = _mm256_or_si256(m1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)));
+    }
+    std::uint64_t mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(m0)) |
+                         static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(m1))) << 32;
+    while (mask) {
+      const auto bit = static_cast<std::size_t>(__builtin_ctzll(mask));
+      if (orWide && data[i + bit] >= 0x80) return i + bit;
+      if (IEquals(hay.substr(i + bit, n), needle)) return i + bit;
+      mask &= mask - 1;
+    }
+  }
+  return npos;
+}
+#endif
+
 // The first place at or after `from` where `needle` stands in `hay`, ASCII
 // letters compared without regard to case. A search that finds nothing
 // must look at every byte of a data file of many megabytes, so it tests
@@ -87,6 +136,12 @@ std::size_t FindIgnoringCase(std::string_view hay, std::string_view needle, std:
     return static_cast<std::uint64_t>(
         static_cast<unsigned>(_mm_movemask_epi8(orWide ? _mm_or_si128(both, load(at)) : both)));
   };
+#if defined(LINKSHELF_FIND_AVX2)
+  if (kHasAvx2) {
+    if (const std::size_t found = StepsAvx2<orWide>(hay, needle, at1, at2, byte1, byte2, last, i); found != npos)
+      return found;
+  }
+#endif
   // Four blocks a step: a step without a candidate, the common case, costs one branch.
   for (; i + 64 <= last + 1; i += 64) {
     std::uint64_t mask = block(i) | block(i + 16) << 16 | block(i + 32) << 32 | block(i + 48) << 48;
@@ -278,9 +333,42 @@ SearchWords::SearchWords(std::string_view text) {
   for (const std::string& word : words_) rarest_.push_back(RarestPair(word));
 }
 
+std::size_t SearchWords::KeyFor(std::string_view lines) const {
+  if (words_.size() < 2) return 0;
+  for (std::size_t i = 0; i < words_.size(); ++i)
+    if (!IsAscii(words_[i])) return i;
+  // The end of the lines: the start of a file is its categories, which are
+  // not searched.
+  constexpr std::size_t kSample = 4096;
+  const std::string_view sample = lines.substr(lines.size() - std::min(lines.size(), kSample));
+  std::size_t best = longest_;
+  std::size_t bestSeen = npos;
+  const auto seen = [&](std::size_t i, std::size_t enough) {
+    std::size_t count = 0;
+    for (std::size_t at = FindIgnoringCase(sample, words_[i], rarest_[i], 0); at != npos && count < enough;
+         at = FindIgnoringCase(sample, words_[i], rarest_[i], at + 1))
+      ++count;
+    return count;
+  };
+  bestSeen = seen(best, npos);
+  for (std::size_t i = 0; i < words_.size() && bestSeen > 0; ++i) {
+    if (i == best) continue;
+    const std::size_t count = seen(i, bestSeen);
+    if (count < bestSeen || (count == bestSeen && words_[i].size() > words_[best].size())) {
+      best = i;
+      bestSeen = count;
+    }
+  }
+  return best;
+}
+
 bool SearchWords::Matches(std::string_view line, std::string& scratch) const {
+  return Matches(line, scratch, IsAscii(line));
+}
+
+bool SearchWords::Matches(std::string_view line, std::string& scratch, bool lineIsAscii) const {
   if (words_.empty()) return false;
-  if (IsAscii(line)) {
+  if (lineIsAscii) {
     for (std::size_t i = 0; i < words_.size(); ++i)
       if (FindIgnoringCase(line, words_[i], rarest_[i], 0) == npos) return false;
     return true;
@@ -316,24 +404,36 @@ void BookmarkSearch::Feed(std::string_view lines) {
   SearchRecords(lines.substr(after));
 }
 
+namespace {
+
 // `records` starts at the start of a line. The lines looked at closely are
-// those that hold the longest word, found sixteen bytes at a time, and
-// those that hold a byte beyond ASCII, which may match once folded: in a
-// file of plain text the search runs at the speed of one word's search.
-void BookmarkSearch::SearchRecords(std::string_view records) {
-  const std::string_view key = words_.Longest();
+// those that hold the key word (SearchWords::KeyFor), found many bytes at a
+// time, and those that hold a byte beyond ASCII, which may match once
+// folded: in a file of plain text the search runs at the speed of one
+// word's search. found(line, start) for each line that matches, `start` its
+// place in `records`. On the way every byte is seen: with `checkUtf8`, the
+// result is whether the records are valid UTF-8 (IsValidUtf8), and the
+// search stops at the first line that is not.
+template <bool checkUtf8, typename Found>
+bool SearchRecordLines(const SearchWords& words, std::string_view records, std::string& scratch, Found&& found) {
+  const std::size_t keyIndex = words.KeyFor(records);
+  const std::string_view key = words.Word(keyIndex);
   const bool asciiKey = IsAscii(key);
-  const auto rarest = RarestPair(key);
+  const auto rarest = words.Rarest(keyIndex);
+  const auto* data = reinterpret_cast<const unsigned char*>(records.data());
   std::size_t from = 0;
   while (from < records.size()) {
     // A place of the key or a byte beyond ASCII, whichever comes first; a
-    // key beyond ASCII itself can stand only where such a byte does.
+    // key beyond ASCII itself can stand only where such a byte does. Every
+    // byte passed on the way is ASCII.
     const std::size_t at =
         asciiKey ? FindIgnoringCase<true>(records, key, rarest, from) : FindNonAscii(records, from, records.size());
     if (at == npos) break;
     // `from` is the start of a line or the CR that ends one, so the CR
     // before the place is found quickly.
-    const std::size_t cr = at == 0 ? npos : records.rfind('\r', at - 1);
+    const void* crBefore = at == 0 ? nullptr : ::memrchr(records.data(), '\r', at);
+    const std::size_t cr =
+        crBefore ? static_cast<std::size_t>(static_cast<const char*>(crBefore) - records.data()) : npos;
     std::size_t start = cr == npos ? 0 : cr + 1;
     if (cr != npos && start < records.size() && records[start] == '\n') ++start;
     if (at < start) {  // the hit began in a CR LF's LF, which ends a line and is no part of it
@@ -343,16 +443,131 @@ void BookmarkSearch::SearchRecords(std::string_view records) {
     std::size_t end = records.find('\r', at);
     if (end == npos) end = records.size();
     const std::string_view line = records.substr(start, end - start);
-    if (words_.Matches(line, scratch_)) {
-      // A line that is not a record is listed whole, so that what was found
-      // shows; it has no address to open.
-      if (const auto record = ParseRecordView(line))
-        found_.emplace_back(record->name, record->address, record->category, record->lastVisit);
-      else
-        found_.emplace_back("", "", line, "");
-    }
+    // The line before the place was passed on the way.
+    const bool keyHere = data[at] < 0x80;
+    const bool ascii = keyHere && IsAscii(records.substr(at, end - at));
+    if (checkUtf8 && !ascii && !IsValidUtf8(line)) return false;
+    // The key's place is its whole match: a search for it alone needs no second look.
+    if ((keyHere && words.size() == 1) || words.Matches(line, scratch, ascii)) found(line, start);
     from = end;
   }
+  return true;
+}
+
+// A line that is not a record is listed whole, so that what was found
+// shows; it has no address to open.
+void AddFound(std::vector<FindEntry>& found, std::string_view line) {
+  if (const auto record = ParseRecordView(line))
+    found.emplace_back(record->name, record->address, record->category, record->lastVisit);
+  else
+    found.emplace_back("", "", line, "");
+}
+
+// Where the first line of `lines` that is the divider starts, or npos.
+// `lines` starts at the start of a line.
+std::size_t FindDividerLine(std::string_view lines) {
+  for (std::size_t at = lines.find(kDivider); at != npos; at = lines.find(kDivider, at + 1)) {
+    const bool startsLine =
+        at == 0 || lines[at - 1] == '\r' || (lines[at - 1] == '\n' && at >= 2 && lines[at - 2] == '\r');
+    const std::size_t end = at + kDivider.size();
+    if (startsLine && (end == lines.size() || lines[end] == '\r')) return at;
+  }
+  return npos;
+}
+
+// The search of BookmarkSearch over pieces of the file searched on several
+// threads at once. Which lines are records depends on where the first
+// divider is, which a piece does not know when it is searched: each piece
+// is searched whole, and the lines before the divider are left out once
+// every piece has been.
+class ParallelSearch final : public TextInParallel {
+ public:
+  explicit ParallelSearch(std::string_view text) : noMatch_(text.find('\r') != npos), words_(text) {}
+
+  void Begin(std::size_t count) override {
+    pieces_.assign(count, {});
+    firstDivider_.store(kNone, std::memory_order_relaxed);
+  }
+
+  bool Piece(std::size_t index, std::string_view lines) override {
+    // No line holds a CR, so a text with one matches nothing.
+    if (words_.empty() || noMatch_) return IsValidUtf8(lines);
+    Found& piece = pieces_[index];
+    // A piece after one that holds the divider holds records alone.
+    if (firstDivider_.load(std::memory_order_acquire) > index) {
+      piece.divider = FindDividerLine(lines);
+      if (piece.divider != npos) {
+        std::size_t first = firstDivider_.load(std::memory_order_relaxed);
+        while (first > index && !firstDivider_.compare_exchange_weak(first, index, std::memory_order_acq_rel)) {
+        }
+      }
+    }
+    // Nothing is before the first piece: its lines up to the divider are
+    // no records, and without one none of its lines is.
+    std::size_t from = 0;
+    if (index == 0) {
+      from = piece.divider == npos ? lines.size() : piece.divider + kDivider.size();
+      if (from < lines.size() && lines[from] == '\r') ++from;
+      if (from < lines.size() && lines[from] == '\n') ++from;
+      if (!IsValidUtf8(lines.substr(0, from))) return false;
+    }
+    thread_local std::string scratch;
+    return SearchRecordLines<true>(words_, lines.substr(from), scratch, [&](std::string_view line, std::size_t start) {
+      AddFound(piece.entries, line);
+      piece.starts.push_back(from + start);
+    });
+  }
+
+  // The records found after the first divider, in file order.
+  std::vector<FindEntry> Take() {
+    std::vector<FindEntry> found;
+    std::size_t first = 0;
+    while (first < pieces_.size() && pieces_[first].divider == npos) ++first;
+    if (first == pieces_.size()) return found;
+    // The lines before the divider come first in its piece.
+    Found& head = pieces_[first];
+    const auto records = std::upper_bound(head.starts.begin(), head.starts.end(), head.divider) - head.starts.begin();
+    head.entries.erase(head.entries.begin(), head.entries.begin() + records);
+    head.starts.clear();
+    std::size_t total = 0;
+    std::size_t holding = 0;  // the pieces that found anything
+    for (std::size_t i = first; i < pieces_.size(); ++i) {
+      total += pieces_[i].entries.size();
+      holding += pieces_[i].entries.empty() ? 0 : 1;
+    }
+    if (holding <= 1) {
+      for (std::size_t i = first; i < pieces_.size(); ++i)
+        if (!pieces_[i].entries.empty()) return std::move(pieces_[i].entries);
+      return found;
+    }
+    // Room for the web searches too, which the window adds at the end.
+    found.reserve(total + kSearchEngines.size() + 1);
+    for (std::size_t i = first; i < pieces_.size(); ++i) {
+      Found& piece = pieces_[i];
+      std::move(piece.entries.begin(), piece.entries.end(), std::back_inserter(found));
+    }
+    return found;
+  }
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  struct Found {
+    std::size_t divider = npos;  // where the divider line starts; npos: none, or not looked for
+    std::vector<FindEntry> entries;
+    std::vector<std::size_t> starts;  // where each entry's line starts in the piece
+  };
+  bool noMatch_ = false;
+  SearchWords words_;
+  std::vector<Found> pieces_;
+  std::atomic<std::size_t> firstDivider_{kNone};  // the first piece known to hold the divider
+};
+
+}  // namespace
+
+void BookmarkSearch::SearchRecords(std::string_view records) {
+  // The reader of the pieces has checked them for UTF-8 already.
+  SearchRecordLines<false>(words_, records, scratch_,
+                           [&](std::string_view line, std::size_t) { AddFound(found_, line); });
 }
 
 void AppendWebSearches(std::vector<FindEntry>& entries, std::string_view text, const EngineSettings& engines) {
@@ -376,19 +591,19 @@ std::vector<FindEntry> FindBookmarks(std::string_view fileBytes, std::string_vie
 }
 
 FileSearchResult FindBookmarksAt(const std::filesystem::path& path, std::string_view text) {
-  BookmarkSearch search(text);
+  ParallelSearch search(text);
   FileEncoding encoding = FileEncoding::Utf8;
-  ReadResult read = ReadTextInPieces(path, search, encoding);
+  ReadResult read = ReadTextInParallel(path, search, encoding);
   FileSearchResult result{read.status, std::move(read.error), {}};
-  if (read.status == ReadStatus::Ok) result.found = std::move(search.Found());
+  if (read.status == ReadStatus::Ok) result.found = search.Take();
   return result;
 }
 
 FileSearchResult FindBookmarksInFile(const DataFile& file, std::string_view text) {
-  BookmarkSearch search(text);
-  ReadResult read = file.ReadInPieces(search);
+  ParallelSearch search(text);
+  ReadResult read = file.ReadInParallel(search);
   FileSearchResult result{read.status, std::move(read.error), {}};
-  if (read.status == ReadStatus::Ok) result.found = std::move(search.Found());
+  if (read.status == ReadStatus::Ok) result.found = search.Take();
   return result;
 }
 

@@ -116,9 +116,17 @@ class SearchWords final {
   bool empty() const { return words_.empty(); }
   // `scratch` keeps a folded copy of a line that needs one.
   bool Matches(std::string_view line, std::string& scratch) const;
-  // The longest word: a line that holds no other byte than ASCII and does
-  // not hold this word, letter case aside, cannot match.
-  std::string_view Longest() const { return words_.empty() ? std::string_view() : words_[longest_]; }
+  // The same for a line known to be ASCII or not.
+  bool Matches(std::string_view line, std::string& scratch, bool lineIsAscii) const;
+  std::size_t size() const { return words_.size(); }
+  // The word whose places a search of `lines` looks for first (a line that
+  // holds no other byte than ASCII and does not hold it, letter case aside,
+  // cannot match): one that stays beyond ASCII when folded, since only the
+  // few lines with such bytes can hold it; else the one seen least often in
+  // a sample of `lines`, the longest of those seen as seldom.
+  std::size_t KeyFor(std::string_view lines) const;
+  std::string_view Word(std::size_t index) const { return words_[index]; }
+  std::pair<std::size_t, std::size_t> Rarest(std::size_t index) const { return rarest_[index]; }
 
  private:
   std::vector<std::string> words_;

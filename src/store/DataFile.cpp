@@ -1,6 +1,7 @@
 #include "store/DataFile.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "store/FileLock.h"
 #include "store/Text.h"
@@ -126,6 +127,46 @@ ReadResult ReadTextInPieces(const std::filesystem::path& path, TextPieces& reade
   if (read.status == ReadStatus::Ok) reader.Feed(read.bytes);
   read.bytes.clear();
   return read;
+}
+
+ReadResult ReadTextInParallel(const std::filesystem::path& path, TextInParallel& reader, FileEncoding& encoding) {
+  encoding = FileEncoding::Utf8;
+  // No UTF-8 sequence holds a CR, so each piece, cut at a line end, is
+  // checked on its own.
+  class Checked final : public LinePieces {
+   public:
+    explicit Checked(TextInParallel& reader) : reader_(reader) {}
+    void Begin(std::size_t count) override { reader_.Begin(count); }
+    void Piece(std::size_t index, std::string_view lines) override {
+      if (notUtf8.load(std::memory_order_relaxed)) return;
+      if (!reader_.Piece(index, lines)) notUtf8.store(true, std::memory_order_relaxed);
+    }
+    std::atomic<bool> notUtf8{false};
+
+   private:
+    TextInParallel& reader_;
+  } checked(reader);
+  ReadResult read = ReadLinesInParallel(path, checked);
+  if (read.status != ReadStatus::Ok || !checked.notUtf8.load()) return read;
+  // Windows-1252: the whole text again, decoded as Read decodes it.
+  read = ReadWholeFile(path);
+  if (read.status == ReadStatus::Ok && !IsValidUtf8(read.bytes)) {
+    encoding = FileEncoding::Windows1252;
+    read.bytes = DecodeWindows1252ToUtf8(read.bytes);
+  }
+  if (read.status == ReadStatus::Ok) {
+    reader.Begin(1);
+    if (!read.bytes.empty()) reader.Piece(0, read.bytes);
+  }
+  read.bytes.clear();
+  return read;
+}
+
+ReadResult DataFile::ReadInParallel(TextInParallel& reader) const {
+  encoding_ = FileEncoding::Utf8;
+  const auto path = Path();
+  if (!path) return {ReadStatus::Missing, {}, {}};
+  return ReadTextInParallel(*path, reader, encoding_);
 }
 
 ReadResult DataFile::ReadInPieces(TextPieces& reader) const {

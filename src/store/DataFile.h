@@ -75,6 +75,24 @@ std::optional<std::string> WhyLocationCannotBeKept(const std::string& path, cons
 // settings: a reader off the window's thread is given the path alone.
 // `encoding` is set to the file's.
 ReadResult ReadTextInPieces(const std::filesystem::path& path, TextPieces& reader, FileEncoding& encoding);
+// A reader of the data file's text in pieces handed over on several threads
+// at once (ReadTextInParallel).
+class TextInParallel {
+ public:
+  virtual ~TextInParallel() = default;
+  // As LinePieces::Begin: a later call voids every piece before it.
+  virtual void Begin(std::size_t count) = 0;
+  // As LinePieces::Piece; the reader tells whether the piece is valid UTF-8
+  // (IsValidUtf8), which a reader that passes over every byte can tell on
+  // its way for little more. The answer for the one piece of a decoded text
+  // does not matter.
+  virtual bool Piece(std::size_t index, std::string_view lines) = 0;
+};
+
+// The same text in pieces read and handed over on several threads at once
+// (ReadLinesInParallel). A file that is not UTF-8 begins again (Begin) and
+// comes decoded, in one piece.
+ReadResult ReadTextInParallel(const std::filesystem::path& path, TextInParallel& reader, FileEncoding& encoding);
 
 class DataFile {
  public:
@@ -121,6 +139,8 @@ class DataFile {
   // file once (Find). A file that turns out not to be UTF-8 restarts the
   // reader and comes again, decoded, in one piece. The result holds no bytes.
   ReadResult ReadInPieces(TextPieces& reader) const;
+  // The same with the pieces read on several threads (ReadTextInParallel).
+  ReadResult ReadInParallel(TextInParallel& reader) const;
   // The joined text; empty for a missing or unreadable file.
   std::string Joined() const;
   // The character set of the file as last read: every change reads the file

@@ -14,9 +14,12 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <system_error>
+
+#include "store/WorkPool.h"
 
 namespace linkshelf {
 namespace fs = std::filesystem;
@@ -64,6 +67,7 @@ std::string KindOf(mode_t mode) {
 }
 
 std::atomic<std::uintmax_t> readLimit{kMaxReadBytes};
+std::atomic<std::size_t> linePieceForTests{0};  // 0: chosen for the file
 
 std::string TooLarge() { return "it is larger than " + ReadLimitText() + ", the most Linkshelf reads from one file"; }
 
@@ -204,6 +208,137 @@ ReadResult ReadFileInPieces(const fs::path& path, std::size_t piece,
     if (filled > 0 && !consume(std::string_view(buffer.get(), filled))) return {};
     if (filled < capacity) return {};
   }
+}
+
+namespace {
+
+// Reads from `offset` until `room` bytes came or the file ended.
+ssize_t ReadAt(int fd, char* into, std::size_t room, std::uintmax_t offset) {
+  std::size_t filled = 0;
+  while (filled < room) {
+    const ssize_t got = ::pread(fd, into + filled, room - filled, static_cast<off_t>(offset + filled));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return got;
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  return static_cast<ssize_t>(filled);
+}
+
+// The bytes of a file from `base` on, read as far as a question about them
+// needs, into a buffer kept by the thread.
+class Window {
+ public:
+  Window(int fd, std::uintmax_t base, std::string& buffer) : fd_(fd), base_(base), buffer_(buffer) {}
+  std::uintmax_t End() const { return base_ + filled_; }
+  bool AtEof() const { return eof_; }
+  const std::string& Error() const { return error_; }
+  std::string_view Bytes(std::uintmax_t from, std::uintmax_t to) const {
+    return std::string_view(buffer_).substr(static_cast<std::size_t>(from - base_),
+                                            static_cast<std::size_t>(to - from));
+  }
+  // At least `want` bytes more, unless the file ends first; false when none came.
+  bool More(std::size_t want) {
+    if (eof_ || !error_.empty()) return false;
+    if (buffer_.size() < filled_ + want) buffer_.resize(std::max(filled_ + want, buffer_.size() * 2));
+    const ssize_t got = ReadAt(fd_, buffer_.data() + filled_, want, base_ + filled_);
+    if (got < 0) {
+      error_ = Reason(errno);
+      return false;
+    }
+    filled_ += static_cast<std::size_t>(got);
+    if (static_cast<std::size_t>(got) < want) eof_ = true;
+    return got > 0;
+  }
+  // The first place at or after `at` (at least base + 2, or 0) where a line
+  // starts: after a CR, and after the LF that follows it if one does; the
+  // file's end when no line starts there.
+  std::uintmax_t LineStartFrom(std::uintmax_t at) {
+    if (at == 0) return 0;
+    // A CR more than two bytes before `at` ends a line before it.
+    std::size_t look = static_cast<std::size_t>(at - std::min<std::uintmax_t>(at, 2) - base_);
+    for (;;) {
+      const char* cr =
+          look < filled_ ? static_cast<const char*>(std::memchr(buffer_.data() + look, '\r', filled_ - look)) : nullptr;
+      if (!cr) {
+        look = std::max(look, filled_);
+        if (!More(kLookAhead)) return End();
+        continue;
+      }
+      const auto crAt = static_cast<std::size_t>(cr - buffer_.data());
+      if (crAt + 1 == filled_) More(kLookAhead);  // is an LF next?
+      std::size_t start = crAt + 1;
+      if (start < filled_ && buffer_[start] == '\n') ++start;
+      if (base_ + start >= at) return base_ + start;
+      look = crAt + 1;
+    }
+  }
+
+  static constexpr std::size_t kLookAhead = 4096;
+
+ private:
+  int fd_;
+  std::uintmax_t base_;
+  std::string& buffer_;
+  std::size_t filled_ = 0;
+  bool eof_ = false;
+  std::string error_;
+};
+
+}  // namespace
+
+LinePieceSizeForTests::LinePieceSizeForTests(std::size_t bytes) : before_(linePieceForTests.exchange(bytes)) {}
+LinePieceSizeForTests::~LinePieceSizeForTests() { linePieceForTests.store(before_); }
+
+ReadResult ReadLinesInParallel(const fs::path& path, LinePieces& reader, std::size_t piece) {
+  Fd fd;
+  std::size_t size = 0;
+  if (ReadResult opened = OpenForReading(path, fd, size); opened.status != ReadStatus::Ok) return opened;
+  WorkPool& pool = WorkPool::Shared();
+  if (piece == 0) piece = linePieceForTests.load(std::memory_order_relaxed);
+  if (piece == 0) {
+    // A few pieces a thread, so that one slowed by other work is made up
+    // for by the rest; each small enough to be searched while it is still in
+    // the processor's cache, large enough that a thread's wake-up and a
+    // read's call are paid seldom.
+    constexpr std::size_t kSmallest = std::size_t{32} << 10;
+    constexpr std::size_t kLargest = std::size_t{256} << 10;
+    constexpr std::size_t kParallelFrom = std::size_t{512} << 10;
+    piece = std::clamp<std::size_t>(size / (pool.Width() * 4) + 1, kSmallest, kLargest);
+    // Below this a file is read and searched by one thread sooner than
+    // another thread is woken.
+    if (size < kParallelFrom) piece = size + 1;
+  }
+  // The last piece reads on to the end, where the file may have grown since.
+  const std::size_t count = std::max<std::size_t>(1, (size + piece - 1) / piece);
+  reader.Begin(count);
+  std::mutex failureMutex;
+  std::string failure;
+  const auto fail = [&](std::string why) {
+    const std::lock_guard lock(failureMutex);
+    if (failure.empty()) failure = std::move(why);
+  };
+  pool.ForEach(count, [&](std::size_t index, std::string& buffer) {
+    const std::uintmax_t begin = static_cast<std::uintmax_t>(index) * piece;
+    const bool last = index + 1 == count;
+    Window window(fd.get(), begin - std::min<std::uintmax_t>(begin, 2), buffer);
+    window.More(piece + 2 + Window::kLookAhead);
+    const std::uintmax_t start = window.LineStartFrom(begin);
+    std::uintmax_t end = 0;
+    if (last) {
+      while (window.More(std::max<std::size_t>(piece, Window::kLookAhead))) {
+        if (window.End() > ReadLimit()) break;
+      }
+      end = window.End();
+    } else {
+      end = window.LineStartFrom(begin + piece);
+    }
+    if (!window.Error().empty()) return fail(window.Error());
+    if (end > ReadLimit()) return fail(TooLarge());
+    if (end > start) reader.Piece(index, window.Bytes(start, end));
+  });
+  if (!failure.empty()) return Failed(failure);
+  return {};
 }
 
 namespace {

@@ -93,6 +93,45 @@ ReadResult ReadWholeFile(const std::filesystem::path& path, FileBytes& into);
 ReadResult ReadFileInPieces(const std::filesystem::path& path, std::size_t piece,
                             const std::function<bool(std::string_view piece)>& consume);
 
+// A reader of a file's lines in pieces that several threads read and hand
+// over at once (ReadLinesInParallel).
+class LinePieces {
+ public:
+  virtual ~LinePieces() = default;
+  // Before any piece: how many there will be, numbered from 0 in file order.
+  // A later call voids every piece handed over before it.
+  virtual void Begin(std::size_t count) = 0;
+  // One piece: whole lines, each with its line end (a CR, or a CR and the LF
+  // after it), except that the file's last line may lack one. The pieces in
+  // the order of their numbers are the file's bytes. Called on any thread of
+  // WorkPool::Shared(), for several pieces at the same time; an empty piece
+  // is not handed over.
+  virtual void Piece(std::size_t index, std::string_view lines) = 0;
+};
+
+// The file at `path`, with the refusals of ReadWholeFile, read by the
+// threads of WorkPool::Shared() at once, each reading pieces of about
+// `piece` bytes (0: a size chosen for the file) into a buffer it keeps. A
+// piece ends where a line ends after its share of the file, so a line is
+// never split between two. A file that another program rewrites in place
+// meanwhile may come in pieces of both contents; this program replaces the
+// file by renaming, which an open file never sees.
+ReadResult ReadLinesInParallel(const std::filesystem::path& path, LinePieces& reader, std::size_t piece = 0);
+
+// Sets the size of the pieces ReadLinesInParallel reads when it is left to
+// choose, for as long as it lives. For tests only: pieces of a few bytes
+// bring every kind of cut into a small file.
+class LinePieceSizeForTests {
+ public:
+  explicit LinePieceSizeForTests(std::size_t bytes);
+  ~LinePieceSizeForTests();
+  LinePieceSizeForTests(const LinePieceSizeForTests&) = delete;
+  LinePieceSizeForTests& operator=(const LinePieceSizeForTests&) = delete;
+
+ private:
+  std::size_t before_;
+};
+
 // Writes a private temporary file beside the target (unnamed where the file
 // system allows), gives it the target's mode before the first byte, syncs
 // it, renames it over the target and syncs the folder. A symbolic link is

@@ -295,6 +295,51 @@ TEST(FindInFile, FindsWhatTheWholeTextSearchFinds) {
   EXPECT_EQ(found[0].name(), "Caf\xC3\xA9 needle");
 }
 
+// Pieces of a few bytes put the cuts everywhere: the divider in a late
+// piece or cut across two, category lines that match before it, a second
+// divider line among the records (a record line like any other), lone CRs
+// and LFs.
+TEST(FindInFile, FindsTheSameWhereverThePiecesAreCut) {
+  const std::string head = "Links?>>\r\nLinks Old?>>\r\n\xC3\xA9t\xC3\xA9?>>\r\n";
+  const std::string records =
+      "Links Old>>Old links>http://o/>>>1/1/99>>>>\r"
+      "Links->>Links- again>http://l/>>>1/1/99>>>>\r\n"
+      "Links-\r\n"
+      "\xC3\xA9t\xC3\xA9>>Summer\nlinks>http://s/>>>>>>>\r\n"
+      "a line of its own with links\r\n"
+      "Links Old>>Last>http://z/>>>1/1/99>>>>";
+  const std::string utf8 = head + "Links-\r\n" + records;
+  const std::string windows1252 = utf8 + "\r\nX>>Caf\xE9 links>http://c/>>>>>>>\r\nZ>>links caf\xE9>http://d/>>>>>>>";
+  for (const std::string* file : {&utf8, &windows1252}) {
+    fakes::DataFileFixture fx;
+    fx.Write(*file);
+    const std::string text = fx.file.Read().bytes;
+    for (std::size_t piece : {1, 2, 3, 5, 8, 13, 40, 100, 4096}) {
+      const LinePieceSizeForTests pieces(piece);
+      for (const char* find :
+           {"links", "links-", "LINKS OLD", "\xC3\x89t\xC3\xA9", "ete", "old http", ">", "nowhere"}) {
+        const FileSearchResult read = FindBookmarksInFile(fx.file, find);
+        ASSERT_EQ(read.status, ReadStatus::Ok);
+        EXPECT_EQ(read.found, FindBookmarks(text, find, {})) << find << ", pieces of " << piece;
+        const FileSearchResult typed = FindBookmarksAt(fx.path(), find);
+        EXPECT_EQ(typed.found, read.found) << find << ", pieces of " << piece;
+      }
+    }
+  }
+}
+
+// A Windows-1252 byte before the divider alone, where nothing is searched,
+// still has the file read as Windows-1252.
+TEST(FindInFile, AWindows1252ByteInTheHeadAloneIsSeen) {
+  fakes::DataFileFixture fx;
+  fx.Write("Caf\xE9?>>\r\nLinks-\r\nA>>B>http://b/>>>>>>>\r\n");
+  for (std::size_t piece : {1, 7, 4096}) {
+    const LinePieceSizeForTests pieces(piece);
+    EXPECT_EQ(FindBookmarksInFile(fx.file, "b").found.size(), 1u) << piece;
+    EXPECT_EQ(fx.file.Encoding(), FileEncoding::Windows1252) << piece;
+  }
+}
+
 TEST(FindInFile, AMissingFileFindsNothingAnUnreadableOneSaysWhy) {
   fakes::DataFileFixture fx;
   const FileSearchResult missing = FindBookmarksInFile(fx.file, "x");

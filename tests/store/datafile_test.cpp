@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "fakes/DataFileFixture.h"
+#include "store/FileIO.h"
 #include "store/FileLock.h"
 #include "support/Files.h"
 
@@ -153,6 +156,124 @@ TEST(DataFileRead, UnreadableIsNotMissing) {
   EXPECT_EQ(read.status, ReadStatus::Failed);
   EXPECT_FALSE(read.error.empty());
   EXPECT_TRUE(f.file.Joined().empty());
+}
+
+// The pieces of a file as ReadLinesInParallel hands them over, by number.
+class CollectedPieces final : public LinePieces {
+ public:
+  void Begin(std::size_t count) override {
+    const std::lock_guard lock(mutex_);
+    pieces.assign(count, std::nullopt);
+    ++begun;
+  }
+  void Piece(std::size_t index, std::string_view lines) override {
+    const std::lock_guard lock(mutex_);
+    ASSERT_LT(index, pieces.size());
+    EXPECT_FALSE(pieces[index]) << "piece " << index << " came twice";
+    EXPECT_FALSE(lines.empty()) << "piece " << index;
+    pieces[index] = std::string(lines);
+  }
+  std::string Joined() const {
+    std::string all;
+    for (const auto& piece : pieces) all += piece.value_or("");
+    return all;
+  }
+  std::vector<std::optional<std::string>> pieces;
+  int begun = 0;
+
+ private:
+  std::mutex mutex_;
+};
+
+// Every piece ends where a line does (after a CR, and after the LF that
+// follows one), never between a CR and its LF nor inside a line, whatever
+// the piece size; together they are the file.
+TEST(ReadLinesInParallel, ThePiecesAreTheFileCutOnlyWhereLinesEnd) {
+  const std::string texts[] = {
+      "",
+      "no line end at all",
+      "a\r\nb\r\nc",
+      "\r\r\n\r\n\r",
+      "one\rlone\nLF\r\nend\r\n",
+      "short\r\n" + std::string(50, 'x') + "\r\n" + "y\r",
+      std::string(30, '\r') + "\n" + std::string(20, '\n'),
+  };
+  for (const std::string& text : texts) {
+    DataFileFixture f;
+    f.Write(text);
+    for (std::size_t piece : {0, 1, 2, 3, 4, 5, 7, 11, 16, 64}) {
+      CollectedPieces collected;
+      const ReadResult read = ReadLinesInParallel(f.path(), collected, piece);
+      ASSERT_EQ(read.status, ReadStatus::Ok) << read.error;
+      EXPECT_TRUE(read.bytes.empty());
+      EXPECT_EQ(collected.begun, 1);
+      EXPECT_EQ(collected.Joined(), text) << "pieces of " << piece;
+      std::size_t at = 0;
+      for (const auto& lines : collected.pieces) {
+        if (!lines) continue;
+        at += lines->size();
+        if (at == text.size()) break;
+        EXPECT_TRUE(text[at - 1] == '\r' || (text[at - 1] == '\n' && at >= 2 && text[at - 2] == '\r'))
+            << "cut inside a line at " << at << ", pieces of " << piece;
+        EXPECT_FALSE(text[at - 1] == '\r' && text[at] == '\n')
+            << "cut between a CR and its LF at " << at << ", pieces of " << piece;
+      }
+    }
+  }
+}
+
+TEST(ReadLinesInParallel, RefusesWhatReadWholeFileRefuses) {
+  DataFileFixture f;
+  const auto same = [&](const std::string& what) {
+    CollectedPieces collected;
+    const ReadResult pieces = ReadLinesInParallel(f.path(), collected);
+    const ReadResult whole = ReadWholeFile(f.path());
+    EXPECT_EQ(pieces.status, whole.status) << what;
+    EXPECT_EQ(pieces.error, whole.error) << what;
+    EXPECT_NE(pieces.status, ReadStatus::Ok) << what;
+  };
+  same("missing");
+  fs::create_directory(f.path());
+  same("a folder");
+  fs::remove(f.path());
+  f.Write(std::string(5000, 'x') + "\r\n");
+  const ReadLimitForTests limit(4096);
+  same("over the limit");
+}
+
+// A byte that is not UTF-8 in a late piece begins the reader again with
+// the whole text, decoded from Windows-1252, in one piece.
+TEST(ReadTextInParallel, AFileThatIsNotUtf8ComesAgainDecodedInOnePiece) {
+  DataFileFixture f;
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + " caf\xC3\xA9\r\n";
+  f.Write(text);
+  // A reader that checks each piece as the reader of the file would.
+  struct Checking final : TextInParallel {
+    void Begin(std::size_t count) override { pieces.Begin(count); }
+    bool Piece(std::size_t index, std::string_view lines) override {
+      pieces.Piece(index, lines);
+      return IsValidUtf8(lines);
+    }
+    CollectedPieces pieces;
+  };
+  Checking checking;
+  CollectedPieces& utf8 = checking.pieces;
+  EXPECT_EQ(f.file.ReadInParallel(checking).status, ReadStatus::Ok);
+  EXPECT_EQ(utf8.begun, 1);
+  EXPECT_EQ(utf8.Joined(), text);
+  EXPECT_EQ(f.file.Encoding(), FileEncoding::Utf8);
+
+  const std::string windows1252 = text + "Caf\xE9\r\n";
+  f.Write(windows1252);
+  const LinePieceSizeForTests small(64);
+  Checking again;
+  CollectedPieces& decoded = again.pieces;
+  EXPECT_EQ(f.file.ReadInParallel(again).status, ReadStatus::Ok);
+  EXPECT_EQ(decoded.begun, 2);
+  ASSERT_EQ(decoded.pieces.size(), 1u);
+  EXPECT_EQ(decoded.pieces[0], f.file.Read().bytes);
+  EXPECT_EQ(f.file.Encoding(), FileEncoding::Windows1252);
 }
 
 TEST(DataFileWrite, RewriteReplacesTheWholeFileAndKeepsItsMode) {
