@@ -163,12 +163,12 @@ class Listing final : public TextPieces {
       }
       if (!r || (category_ && !IEquals(r->category, *category_))) continue;
       AppendRow(rows_, true,
-                  {{"category", r->category},
-                   {"name", r->name},
-                   {"address", r->address},
-                   {"description", r->description},
-                   {"lastVisit", r->lastVisit},
-                   {"added", r->addDate}});
+                {{"category", r->category},
+                 {"name", r->name},
+                 {"address", r->address},
+                 {"description", r->description},
+                 {"lastVisit", r->lastVisit},
+                 {"added", r->addDate}});
       if (rows_.Size() >= kPiece) Flush(false, sweep.AllAscii());
     }
     asciiSoFar_ = asciiSoFar_ && sweep.AllAscii();

@@ -425,9 +425,9 @@ BrowserBookmarksRead ReadFirefoxPlaces(const fs::path& placesFile) {
       if (row.special == Special::Tags) continue;  // tags, not folders: each entry is another bookmark's tag
       if (visited[row.slot]) continue;
       visited[row.slot] = 1;
-      const std::string_view name = stack.size() == 1 ? std::string_view(texts->rootNames.emplace_back(
-                                                            RootName(row.special, kept.Title(row))))
-                                                      : kept.Title(row);
+      const std::string_view name =
+          stack.size() == 1 ? std::string_view(texts->rootNames.emplace_back(RootName(row.special, kept.Title(row))))
+                            : kept.Title(row);
       NoteFolder(result, seen, name);
       stack.push_back({row.slot, name, first[row.slot]});
       continue;

@@ -263,10 +263,9 @@ std::size_t EscapedSize(std::string_view text, std::string_view quote) {
   __m128i sums = _mm_setzero_si128();
   // Byte k of a block ending with the text is new when k >= 16 - (bytes
   // not yet counted): kFrom + those bytes.
-  alignas(16) static constexpr unsigned char kFrom[32] = {0,    0,    0,    0,    0,    0,    0,    0,
-                                                          0,    0,    0,    0,    0,    0,    0,    0,
-                                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  alignas(16) static constexpr unsigned char kFrom[32] = {
+      0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   if (n >= 8 && n < 16) {
     // The first eight bytes and the last eight in one block, the bytes of
     // the second half already in the first masked off.
@@ -274,8 +273,8 @@ std::size_t EscapedSize(std::string_view text, std::string_view quote) {
     std::memcpy(&head, text.data(), 8);
     std::memcpy(&tail, text.data() + n - 8, 8);
     const __m128i both = _mm_set_epi64x(static_cast<long long>(tail), static_cast<long long>(head));
-    const __m128i fresh = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kFrom + (n - 8))),
-                                       _mm_set_epi64x(0, -1));
+    const __m128i fresh =
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kFrom + (n - 8))), _mm_set_epi64x(0, -1));
     sums = _mm_sad_epu8(_mm_and_si128(added(both), fresh), _mm_setzero_si128());
   } else if (n < 8) {
     alignas(16) char block[16] = {};
