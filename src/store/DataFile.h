@@ -75,6 +75,9 @@ std::optional<std::string> WhyLocationCannotBeKept(const std::string& path, cons
 // settings: a reader off the window's thread is given the path alone.
 // `encoding` is set to the file's.
 ReadResult ReadTextInPieces(const std::filesystem::path& path, TextPieces& reader, FileEncoding& encoding);
+// The end of ReadTextInPieces once a piece was found not to be UTF-8:
+// `reader` restarted and fed the whole file again, decoded.
+ReadResult ReadTextAgainDecoded(const std::filesystem::path& path, TextPieces& reader, FileEncoding& encoding);
 
 class DataFile {
  public:
