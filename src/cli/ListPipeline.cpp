@@ -230,7 +230,7 @@ PipelineShape DefaultPipelineShape() {
   CPU_ZERO(&cpus);
   const int count = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
   shape.workers = static_cast<unsigned>(std::clamp(count - 1, 0, 3));
-  shape.smallest = std::size_t{1} << 20;
+  shape.smallest = std::size_t{3} << 20;
   return shape;
 }
 
