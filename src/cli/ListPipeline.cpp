@@ -229,7 +229,9 @@ PipelineShape DefaultPipelineShape() {
   cpu_set_t cpus;
   CPU_ZERO(&cpus);
   const int count = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-  shape.workers = static_cast<unsigned>(std::clamp(count - 1, 0, 3));
+  // One worker beside the reading thread gains nothing; a third one was
+  // not found to gain more, the reading thread being as busy as two.
+  shape.workers = count >= 3 ? 2 : 0;
   shape.smallest = std::size_t{3} << 20;
   return shape;
 }

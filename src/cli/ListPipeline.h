@@ -42,8 +42,8 @@ struct PipelineShape {
   std::size_t smallest = 0;  // smaller files are read on one thread
 };
 
-// The shape for this machine: a worker for each processor this process may
-// run on but one, up to three.
+// The shape for this machine: two workers where this process may run on
+// three processors or more, else none.
 PipelineShape DefaultPipelineShape();
 
 // The shape `linkshelf list` uses: DefaultPipelineShape unless a test set
