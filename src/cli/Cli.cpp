@@ -150,15 +150,24 @@ class Listing final : public TextPieces, public PieceRowsTaker {
   // Every row not yet written, once the whole text has been fed.
   void Finish() { Flush(true, false); }
 
+  bool NotUtf8() const { return notUtf8_; }
+
   // Rows made elsewhere, as Feed would have made them of the same
-  // stretches, and written at the same points.
-  bool Take(std::string_view rows, const std::vector<FedRows>& fed) override {
+  // stretches, and written at the same points. Once a row is not ASCII,
+  // none can go out before the file's end, and holding them all costs more
+  // than the threads gain: where that happens early in the file the rows
+  // are made again on this thread instead, from the start (see Restart).
+  bool Take(std::string_view rows, const std::vector<FedRows>& fed, bool early) override {
     std::size_t written = 0;
     for (const FedRows& f : fed) {
-      if (!f.utf8) return false;
+      if (!f.utf8) {
+        notUtf8_ = true;
+        return false;
+      }
       bool pieceAscii = true;
       for (const WindowMark& w : f.windows) {
         pieceAscii = w.ascii;
+        if (!pieceAscii && early) return false;
         if (asciiSoFar_ && pieceAscii && rows_.Size() + (w.rowsEnd - written) >= kPiece) {
           WriteOut(rows_.View());
           rows_.Clear();
@@ -221,6 +230,7 @@ class Listing final : public TextPieces, public PieceRowsTaker {
   bool asciiSoFar_ = true;   // every piece fed before this one
   std::size_t written_ = 0;  // rows given out since the text last began
   std::size_t skip_ = 0;     // of those, the ones written before a restart
+  bool notUtf8_ = false;     // Take was given text that is not UTF-8
 };
 
 // The commands that read or change the data file itself, on the window's
@@ -247,10 +257,15 @@ class Session {
         request.operands.empty() ? std::nullopt : std::optional(request.operands[0]);
     Listing listing(out_, request.json, category);
     if (!category && !request.json && file_.Path()) {
-      bool notUtf8 = false;
-      if (std::optional<ReadResult> read = ListInPieces(*file_.Path(), ListShape(), listing, notUtf8)) {
+      bool refused = false;
+      if (std::optional<ReadResult> read = ListInPieces(*file_.Path(), ListShape(), listing, refused)) {
         FileEncoding encoding = FileEncoding::Utf8;
-        if (notUtf8) *read = ReadTextAgainDecoded(*file_.Path(), listing, encoding);
+        if (refused && listing.NotUtf8()) {
+          *read = ReadTextAgainDecoded(*file_.Path(), listing, encoding);
+        } else if (refused) {
+          listing.Restart();
+          *read = file_.ReadInPieces(listing);
+        }
         if (ReportUnreadable(file_, *read, err_)) return 1;
         listing.Finish();
         return 0;

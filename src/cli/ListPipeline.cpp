@@ -32,6 +32,7 @@ struct Slot {
   OutText rows;
   std::vector<FedRows> fed;
   bool endsAfterDivider = false;
+  std::uintmax_t offset = 0;           // in the file, of the piece's own first byte
   std::atomic<std::uint32_t> done{0};  // 1 once its rows are made
 
   char* Room(std::size_t n) {
@@ -49,11 +50,13 @@ const std::optional<std::string> kNoCategory;
 // takes tens of microseconds and waking a sleeping thread costs as much;
 // then asleep on `changes`, should the wait be long (fewer processors than
 // threads, say).
+constexpr unsigned kSpins = 1u << 14;
+
 template <typename T, typename Ready>
 void WaitFor(const std::atomic<T>& changes, Ready ready) {
   // A thread just started often shares its processor with the one that
   // started it for a while: yielding lets the other one on.
-  for (unsigned i = 0; i < (1u << 14); ++i) {
+  for (unsigned i = 0; i < kSpins; ++i) {
     if (ready()) return;
     if (i % 64 == 63) {
       std::this_thread::yield();
@@ -74,7 +77,7 @@ void WaitFor(const std::atomic<T>& changes, Ready ready) {
 // which it is read into once the piece before it there has been handed on.
 class Pipeline {
  public:
-  explicit Pipeline(std::size_t slots, std::size_t rowsRoom) : ring_(slots) {
+  Pipeline(std::size_t slots, std::size_t rowsRoom, std::uintmax_t fileSize) : ring_(slots), half_(fileSize / 2) {
     for (Slot& slot : ring_) slot.rows.Room(rowsRoom);
   }
   ~Pipeline() {
@@ -123,7 +126,7 @@ class Pipeline {
     Slot& slot = ring_[taken_ % ring_.size()];
     WaitFor(slot.done, [&slot] { return slot.done.load(std::memory_order_acquire) != 0; });
     ++taken_;
-    if (!refused_ && !taker.Take(slot.rows.View(), slot.fed)) refused_ = true;
+    if (!refused_ && !taker.Take(slot.rows.View(), slot.fed, slot.offset < half_)) refused_ = true;
   }
 
   void Work() {
@@ -184,6 +187,7 @@ class Pipeline {
 
   std::vector<Slot> ring_;
   std::size_t taken_ = 0;  // pieces handed on; this thread's alone
+  std::uintmax_t half_ = 0;
   bool refused_ = false;
 
   std::atomic<std::size_t> submitted_{0};
@@ -249,13 +253,14 @@ ListShapeForTests::ListShapeForTests(const PipelineShape& shape) : before_(shape
 ListShapeForTests::~ListShapeForTests() { shapeForTests = before_; }
 
 std::optional<ReadResult> ListInPieces(const std::filesystem::path& path, const PipelineShape& shape,
-                                       PieceRowsTaker& taker, bool& notUtf8) {
-  notUtf8 = false;
+                                       PieceRowsTaker& taker, bool& refused) {
+  refused = false;
   if (shape.workers == 0) return std::nullopt;
   PieceReader reader;
   if (ReadResult opened = reader.Open(path); opened.status != ReadStatus::Ok) return opened;
   if (reader.SizeAtOpen() < shape.smallest) return std::nullopt;
-  Pipeline pipeline(shape.workers + 2, shape.piece + shape.piece / 4);
+  Pipeline pipeline(shape.workers + 2, shape.piece + shape.piece / 4, reader.SizeAtOpen());
+  std::uintmax_t offset = 0;
   if (!pipeline.Start(shape.workers)) return std::nullopt;
   std::string kept;
   ReadResult result;
@@ -267,6 +272,8 @@ std::optional<ReadResult> ListInPieces(const std::filesystem::path& path, const 
     std::size_t filled = 0;
     result = reader.Fill(text + kept.size(), shape.piece, filled);
     if (result.status != ReadStatus::Ok || filled == 0) break;
+    slot->offset = offset;
+    offset += filled;
     Cut(*slot, kept, filled);
     if (!slot->stretches.empty()) pipeline.Submit(slot);
     if (filled < shape.piece) break;
@@ -275,12 +282,13 @@ std::optional<ReadResult> ListInPieces(const std::filesystem::path& path, const 
     if (Slot* slot = pipeline.Next(taker)) {
       std::memcpy(slot->Room(kept.size()), kept.data(), kept.size());
       slot->stretches.assign({{0, kept.size()}});
+      slot->offset = offset;
       pipeline.Submit(slot);
     }
   }
   pipeline.Drain(taker);
-  notUtf8 = pipeline.Refused();
-  return notUtf8 ? ReadResult{} : result;
+  refused = pipeline.Refused();
+  return refused ? ReadResult{} : result;
 }
 
 }  // namespace linkshelf::cli

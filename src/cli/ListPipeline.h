@@ -31,9 +31,10 @@ struct FedRows {
 class PieceRowsTaker {
  public:
   virtual ~PieceRowsTaker() = default;
-  // The rows of one piece and its stretches in order. False when no more
-  // are wanted: a stretch was not UTF-8.
-  virtual bool Take(std::string_view rows, const std::vector<FedRows>& fed) = 0;
+  // The rows of one piece and its stretches in order; `early`: the piece
+  // begins in the first half of the file. False when no more are wanted (a
+  // stretch was not UTF-8, say).
+  virtual bool Take(std::string_view rows, const std::vector<FedRows>& fed, bool early) = 0;
 };
 
 struct PipelineShape {
@@ -63,10 +64,10 @@ class ListShapeForTests {
 // The tab-separated rows of every record of the file at `path`, without a
 // category, handed to `taker` as ReadTextInPieces would have fed them.
 // nullopt when nothing was done, the file being too small or no thread to
-// be had: the caller reads it on its own. Otherwise the read's result;
-// `notUtf8` tells that a piece was refused, the caller then reads the file
-// again, decoded.
+// be had: the caller reads it on its own. Otherwise the read's result, or
+// `refused` set when the taker wanted no more, the result then saying
+// nothing.
 std::optional<ReadResult> ListInPieces(const std::filesystem::path& path, const PipelineShape& shape,
-                                       PieceRowsTaker& taker, bool& notUtf8);
+                                       PieceRowsTaker& taker, bool& refused);
 
 }  // namespace linkshelf::cli

@@ -75,6 +75,7 @@ TEST(ListInPieces, ListsAsTheOneThreadReadingWhereverThePiecesCut) {
       {"no line end at the end", head + "Web>>a>http://a/>>>1/1/99>>>>"},
       {"a CR last", head + Records(3, "n", "\r\n") + "\r"},
       {"UTF-8 throughout", head + Records(40, "caf\xC3\xA9", "\r\n")},
+      {"UTF-8 only at the end", head + Records(60, "n", "\r\n") + Records(2, "caf\xC3\xA9", "\r\n")},
       {"Windows-1252 after many ASCII records", head + Records(60, "n", "\r\n") + Records(2, "caf\xE9", "\r\n")},
       {"Windows-1252 in the first record", head + Records(2, "caf\xE9", "\r\n") + Records(60, "n", "\r\n")},
       {"the divider after a long run of categories",
@@ -120,14 +121,14 @@ TEST(ListInPieces, LeavesASmallFileToTheOneThreadReading) {
   const std::string file = (dir.path() / "Bookmarks.bkm").string();
   testing_support::WriteFile(file, "Links-\r\n" + Records(3, "n", "\r\n"));
   struct Taker final : PieceRowsTaker {
-    bool Take(std::string_view, const std::vector<FedRows>&) override {
+    bool Take(std::string_view, const std::vector<FedRows>&, bool) override {
       ADD_FAILURE() << "rows made on other threads";
       return true;
     }
   } taker;
-  bool notUtf8 = true;
-  EXPECT_FALSE(ListInPieces(file, {2, 1u << 16, 1u << 20}, taker, notUtf8));
-  EXPECT_FALSE(ListInPieces(file, {0, 1u << 16, 0}, taker, notUtf8));
+  bool refused = true;
+  EXPECT_FALSE(ListInPieces(file, {2, 1u << 16, 1u << 20}, taker, refused));
+  EXPECT_FALSE(ListInPieces(file, {0, 1u << 16, 0}, taker, refused));
 }
 
 }  // namespace
