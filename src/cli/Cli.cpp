@@ -13,6 +13,7 @@
 #endif
 
 #include "cli/CommandPorts.h"
+#include "cli/ListPipeline.h"
 #include "cli/ListRows.h"
 #include "cli/Request.h"
 #include "desktop/CommandLineUsage.h"
@@ -121,7 +122,7 @@ void AppendRow(OutText& out, bool json, std::initializer_list<Field> fields, boo
 // that is not UTF-8 comes again from its start, decoded. Text of ASCII
 // reads the same either way, so rows go out early only while every byte so
 // far is ASCII; after a restart, what already went out is not written again.
-class Listing final : public TextPieces {
+class Listing final : public TextPieces, public PieceRowsTaker {
  public:
   Listing(std::ostream& out, bool json, const std::optional<std::string>& category)
       : out_(out), json_(json), category_(category) {}
@@ -148,6 +149,37 @@ class Listing final : public TextPieces {
 
   // Every row not yet written, once the whole text has been fed.
   void Finish() { Flush(true, false); }
+
+  bool NotUtf8() const { return notUtf8_; }
+
+  // Rows made elsewhere, as Feed would have made them of the same
+  // stretches, and written at the same points. Once a row is not ASCII,
+  // none can go out before the file's end, and holding them all costs more
+  // than the threads gain: where that happens early in the file the rows
+  // are made again on this thread instead, from the start (see Restart).
+  bool Take(std::string_view rows, const std::vector<FedRows>& fed, bool early) override {
+    std::size_t written = 0;
+    for (const FedRows& f : fed) {
+      if (!f.utf8) {
+        notUtf8_ = true;
+        return false;
+      }
+      bool pieceAscii = true;
+      for (const WindowMark& w : f.windows) {
+        pieceAscii = w.ascii;
+        if (!pieceAscii && early) return false;
+        if (asciiSoFar_ && pieceAscii && rows_.Size() + (w.rowsEnd - written) >= kPiece) {
+          WriteOut(rows_.View());
+          rows_.Clear();
+          WriteOut(rows.substr(written, w.rowsEnd - written));
+          written = w.rowsEnd;
+        }
+      }
+      asciiSoFar_ = asciiSoFar_ && pieceAscii;
+    }
+    rows_.Append(rows.substr(written));
+    return true;
+  }
 
  private:
   static constexpr std::size_t kPiece = std::size_t{1} << 16;
@@ -177,13 +209,16 @@ class Listing final : public TextPieces {
   // `pieceAscii`: every byte of the piece so far is ASCII.
   void Flush(bool last, bool pieceAscii) {
     if (!last && !(asciiSoFar_ && pieceAscii)) return;
-    std::string_view rows = rows_.View();
+    WriteOut(rows_.View());
+    rows_.Clear();
+  }
+
+  void WriteOut(std::string_view rows) {
     written_ += rows.size();
     const std::size_t skipped = std::min(skip_, rows.size());
     skip_ -= skipped;
     rows.remove_prefix(skipped);
     Write(out_, rows);
-    rows_.Clear();
   }
 
   std::ostream& out_;
@@ -195,6 +230,7 @@ class Listing final : public TextPieces {
   bool asciiSoFar_ = true;   // every piece fed before this one
   std::size_t written_ = 0;  // rows given out since the text last began
   std::size_t skip_ = 0;     // of those, the ones written before a restart
+  bool notUtf8_ = false;     // Take was given text that is not UTF-8
 };
 
 // The commands that read or change the data file itself, on the window's
@@ -220,6 +256,21 @@ class Session {
     const std::optional<std::string> category =
         request.operands.empty() ? std::nullopt : std::optional(request.operands[0]);
     Listing listing(out_, request.json, category);
+    if (!category && !request.json && file_.Path()) {
+      bool refused = false;
+      if (std::optional<ReadResult> read = ListInPieces(*file_.Path(), ListShape(), listing, refused)) {
+        FileEncoding encoding = FileEncoding::Utf8;
+        if (refused && listing.NotUtf8()) {
+          *read = ReadTextAgainDecoded(*file_.Path(), listing, encoding);
+        } else if (refused) {
+          listing.Restart();
+          *read = file_.ReadInPieces(listing);
+        }
+        if (ReportUnreadable(file_, *read, err_)) return 1;
+        listing.Finish();
+        return 0;
+      }
+    }
     if (!category) {
       const ReadResult read = file_.ReadInPieces(listing);
       if (ReportUnreadable(file_, read, err_)) return 1;

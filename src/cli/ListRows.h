@@ -56,6 +56,9 @@ class TabRows {
   std::size_t Append(std::string_view text, OutText& out, bool& ascii);
   // The text starts again: the divider is to be found again.
   void Restart() { afterDivider_ = false; }
+  // For a text taken up part way: whether its divider lies behind.
+  void StartAfterDivider() { afterDivider_ = true; }
+  bool AfterDivider() const { return afterDivider_; }
 
   static constexpr std::size_t kWindow = std::size_t{1} << 18;
 

@@ -117,9 +117,13 @@ ReadResult ReadTextInPieces(const std::filesystem::path& path, TextPieces& reade
   });
   if (read.status == ReadStatus::Ok && utf8 && !kept.empty()) feed(kept);
   if (read.status != ReadStatus::Ok || utf8) return read;
+  return ReadTextAgainDecoded(path, reader, encoding);
+}
+
+ReadResult ReadTextAgainDecoded(const std::filesystem::path& path, TextPieces& reader, FileEncoding& encoding) {
   // Windows-1252: the whole text again, decoded as Read decodes it.
   reader.Restart();
-  read = ReadWholeFile(path);
+  ReadResult read = ReadWholeFile(path);
   if (read.status == ReadStatus::Ok && !IsValidUtf8(read.bytes)) {
     encoding = FileEncoding::Windows1252;
     read.bytes = DecodeWindows1252ToUtf8(read.bytes);

@@ -94,6 +94,10 @@ class TextInParallel {
 // comes decoded, in one piece.
 ReadResult ReadTextInParallel(const std::filesystem::path& path, TextInParallel& reader, FileEncoding& encoding);
 
+// The end of ReadTextInPieces once a piece was found not to be UTF-8:
+// `reader` restarted and fed the whole file again, decoded.
+ReadResult ReadTextAgainDecoded(const std::filesystem::path& path, TextPieces& reader, FileEncoding& encoding);
+
 class DataFile {
  public:
   explicit DataFile(Dialogs& dialogs, std::optional<std::filesystem::path> path = std::nullopt)

@@ -210,6 +210,30 @@ ReadResult ReadFileInPieces(const fs::path& path, std::size_t piece,
   }
 }
 
+PieceReader::~PieceReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+ReadResult PieceReader::Open(const fs::path& path) {
+  Fd fd;
+  ReadResult opened = OpenForReading(path, fd, size_);
+  if (opened.status == ReadStatus::Ok) fd_ = fd.release();
+  return opened;
+}
+
+ReadResult PieceReader::Fill(char* into, std::size_t room, std::size_t& filled) {
+  filled = 0;
+  while (filled < room) {
+    const ssize_t got = ReadSome(fd_, into + filled, room - filled);
+    if (got < 0) return Failed(Reason(errno));
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  total_ += filled;
+  if (total_ > ReadLimit()) return Failed(TooLarge());
+  return {};
+}
+
 namespace {
 
 // Reads from `offset` until `room` bytes came or the file ended.

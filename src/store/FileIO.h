@@ -132,6 +132,28 @@ class LinePieceSizeForTests {
   std::size_t before_;
 };
 
+// ReadFileInPieces with the pieces read into buffers the caller keeps: the
+// same refusals at the open, and the same limit on what is read in all.
+class PieceReader {
+ public:
+  PieceReader() = default;
+  ~PieceReader();
+  PieceReader(const PieceReader&) = delete;
+  PieceReader& operator=(const PieceReader&) = delete;
+
+  ReadResult Open(const std::filesystem::path& path);
+  // The file's size when it was opened.
+  std::size_t SizeAtOpen() const { return size_; }
+  // Reads up to `room` bytes into `into`, fewer only at the file's end, and
+  // sets `filled` to how many came.
+  ReadResult Fill(char* into, std::size_t room, std::size_t& filled);
+
+ private:
+  int fd_ = -1;
+  std::size_t size_ = 0;
+  std::uintmax_t total_ = 0;
+};
+
 // Writes a private temporary file beside the target (unnamed where the file
 // system allows), gives it the target's mode before the first byte, syncs
 // it, renames it over the target and syncs the folder. A symbolic link is
