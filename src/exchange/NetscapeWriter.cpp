@@ -153,6 +153,20 @@ inline Placed Place(std::string_view name, std::string_view address, std::size_t
   return {name, address, kNoFolder, escapedName == name.size(), escapedAddress == address.size()};
 }
 
+// Place for a name and address of one data-file line, where they stand
+// with one ">" between them (a ">" ends every field): most need no escape,
+// which one look at both tells.
+inline Placed PlaceInLine(std::string_view name, std::string_view address, std::size_t& lineBytes) {
+  if (address.data() == name.data() + name.size() + 1 && name.data()[name.size()] == '>') {
+    const std::string_view both(name.data(), name.size() + 1 + address.size());
+    if (EscapedHtmlTextSize(both) == both.size() + 3) {  // the ">" between is "&gt;"
+      lineBytes = kBookmarkStart.size() + address.size() + kAddressEnd.size() + name.size() + kBookmarkEnd.size();
+      return {name, address, kNoFolder, true, true};
+    }
+  }
+  return Place(name, address, lineBytes);
+}
+
 // The output is laid out before it is written: `placed`, in data-file
 // order, is read once to size each folder's list (`listBytes`, already
 // summed) and once to write each bookmark line where its folder's list
@@ -267,7 +281,7 @@ std::string WriteNetscapeBookmarksOfDataFile(std::string_view bytes) {
       lastKnown = true;
     }
     std::size_t lineBytes;
-    Placed& place = placed.emplace_back(Place(record->name, record->address, lineBytes));
+    Placed& place = placed.emplace_back(PlaceInLine(record->name, record->address, lineBytes));
     place.folder = lastFolder;
     if (lastFolder != kNoFolder)
       listBytes[lastFolder] += lineBytes;
