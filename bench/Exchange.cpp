@@ -178,9 +178,8 @@ void WriteExport(benchmark::State& state) {
   const auto out = RunDir() / "export.html";
   for (auto _ : state) {
     const ReadResult read = ReadWholeFile(input.dataFile);
-    const Parsed parsed = ParseDataFile(read.bytes);
-    const std::string html = WriteNetscapeBookmarks(parsed.categories, parsed.records);
-    if (read.status != ReadStatus::Ok || parsed.records.size() != Size(state) || !WriteFileAtomically(out, html).ok)
+    const std::string html = WriteNetscapeBookmarksOfDataFile(read.bytes);
+    if (read.status != ReadStatus::Ok || html.size() != input.htmlBytes || !WriteFileAtomically(out, html).ok)
       return state.SkipWithError("export failed");
   }
 }
@@ -208,7 +207,7 @@ constexpr RatioCase kCases[] = {
      "ExportFloor"},
     {.name = "WriteExport",
      .run = WriteExport,
-     .label = "export (read, split records, WriteNetscapeBookmarks, atomic write)",
+     .label = "export (read, WriteNetscapeBookmarksOfDataFile, atomic write)",
      .floor = "ExportFloor",
      .limit = "ExportLimit",
      .goal = 2.0},

@@ -5,9 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "exchange/HtmlEntities.h"
+#include "store/DataFile.h"
+#include "store/Readers.h"
+#include "store/Record.h"
 #include "store/Text.h"
 
 namespace linkshelf {
@@ -54,15 +58,22 @@ class FolderTable {
     }
   }
 
-  // Gives `name` the next folder unless a folder has its name already.
-  void Add(std::string_view name) {
+  // Gives `name` the next folder unless a folder has its name already;
+  // whether it did. The table doubles before it is half full, for a caller
+  // that cannot count the names first.
+  bool Add(std::string_view name) {
     const std::size_t hash = FoldedHash{}(name);
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = hash & mask;
     for (; slots_[i].folder != kNone; i = (i + 1) & mask)
-      if (slots_[i].hash == static_cast<std::uint32_t>(hash) && IEquals(names_[slots_[i].folder], name)) return;
+      if (slots_[i].hash == static_cast<std::uint32_t>(hash) && IEquals(names_[slots_[i].folder], name)) return false;
+    if ((names_.size() + 1) * 2 > slots_.size()) {
+      Grow();
+      return Add(name);
+    }
     slots_[i] = {static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(names_.size())};
     names_.push_back(name);
+    return true;
   }
 
   const std::vector<std::string_view>& Names() const { return names_; }
@@ -72,6 +83,18 @@ class FolderTable {
   // the bytes spares a letter-by-letter one.
   static bool SameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && (std::memcmp(a.data(), b.data(), a.size()) == 0 || IEquals(a, b));
+  }
+
+  void Grow() {
+    std::vector<Slot> bigger(slots_.size() * 2);
+    const std::size_t mask = bigger.size() - 1;
+    for (std::size_t folder = 0; folder < names_.size(); ++folder) {
+      const std::size_t hash = FoldedHash{}(names_[folder]);
+      std::size_t i = hash & mask;
+      while (bigger[i].folder != kNone) i = (i + 1) & mask;
+      bigger[i] = {static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(folder)};
+    }
+    slots_ = std::move(bigger);
   }
 
   struct Slot {
@@ -110,46 +133,48 @@ char* Put(char* at, std::string_view text) {
   return at + text.size();
 }
 
-// Where a record goes, and whether its texts go as they are (most need no
-// escape), learnt on the first pass so the second need not look again.
-struct Placement {
+// A bookmark line as the writer lays it out: its folder, its texts, and
+// whether they go as they are (most need no escape), learnt while sizing so
+// the writing need not look again.
+struct Placed {
+  std::string_view name;
+  std::string_view address;
   std::uint32_t folder;
-  bool plainAddress;
   bool plainName;
+  bool plainAddress;
 };
 constexpr std::uint32_t kNoFolder = FolderTable::kNone;
 
-}  // namespace
+// Sizes a record's line; `Placed::folder` is left to the caller.
+inline Placed Place(std::string_view name, std::string_view address, std::size_t& lineBytes) {
+  const std::size_t escapedAddress = EscapedHtmlAddressSize(address);
+  const std::size_t escapedName = EscapedHtmlTextSize(name);
+  lineBytes = kBookmarkStart.size() + escapedAddress + kAddressEnd.size() + escapedName + kBookmarkEnd.size();
+  return {name, address, kNoFolder, escapedName == name.size(), escapedAddress == address.size()};
+}
 
-std::string WriteNetscapeBookmarks(std::span<const std::string> categories, std::span<const ExportRecord> records) {
-  // Folder of each distinct category name.
-  FolderTable folders(categories.size());
-  for (const std::string& category : categories)
-    if (!category.empty()) folders.Add(category);
-  const std::vector<std::string_view>& folderNames = folders.Names();
-  // The output is laid out before it is written: the records are read in
-  // their order in the data file, once to size each folder's list and once
-  // to write each bookmark line where its folder's list goes. Reading them
-  // folder by folder instead would jump all over a large data file for
-  // every bookmark, which costs far more than writing at scattered places.
-  std::vector<Placement> placements(records.size(), Placement{kNoFolder, true, true});
-  std::vector<std::size_t> listBytes(folderNames.size(), 0);
-  // A data file keeps a category's records together: the folder of the
-  // record before is looked up again only when the category's text changes.
-  std::string_view lastCategory;
-  std::uint32_t lastFolder = kNoFolder;
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const ExportRecord& r = records[i];
-    if (i == 0 || r.category != lastCategory) {
-      lastCategory = r.category;
-      lastFolder = folders.Find(r.category);
+// Place for a name and address of one data-file line, where they stand
+// with one ">" between them (a ">" ends every field): most need no escape,
+// which one look at both tells.
+inline Placed PlaceInLine(std::string_view name, std::string_view address, std::size_t& lineBytes) {
+  if (address.data() == name.data() + name.size() + 1 && name.data()[name.size()] == '>') {
+    const std::string_view both(name.data(), name.size() + 1 + address.size());
+    if (EscapedHtmlTextSize(both) == both.size() + 3) {  // the ">" between is "&gt;"
+      lineBytes = kBookmarkStart.size() + address.size() + kAddressEnd.size() + name.size() + kBookmarkEnd.size();
+      return {name, address, kNoFolder, true, true};
     }
-    if (lastFolder == kNoFolder) continue;
-    const std::size_t address = EscapedHtmlAddressSize(r.address);
-    const std::size_t name = EscapedHtmlTextSize(r.name);
-    placements[i] = {lastFolder, address == r.address.size(), name == r.name.size()};
-    listBytes[lastFolder] += kBookmarkStart.size() + address + kAddressEnd.size() + name + kBookmarkEnd.size();
   }
+  return Place(name, address, lineBytes);
+}
+
+// The output is laid out before it is written: `placed`, in data-file
+// order, is read once to size each folder's list (`listBytes`, already
+// summed) and once to write each bookmark line where its folder's list
+// goes. Reading the records folder by folder instead would jump all over a
+// large data file for every bookmark, which costs far more than writing at
+// scattered places.
+std::string Write(const std::vector<std::string_view>& folderNames, std::span<const Placed> placed,
+                  std::span<const std::size_t> listBytes) {
   std::vector<std::size_t> nextLine(folderNames.size());
   std::size_t size = kHeader.size();
   for (std::size_t f = 0; f < folderNames.size(); ++f) {
@@ -170,17 +195,110 @@ std::string WriteNetscapeBookmarks(std::span<const std::string> categories, std:
     at = Put(at + listBytes[f], kListEnd);
   }
   Put(at, kFooter);
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const Placement& place = placements[i];
+  for (const Placed& place : placed) {
     if (place.folder == kNoFolder) continue;
     char* line = Put(base + nextLine[place.folder], kBookmarkStart);
-    line = place.plainAddress ? Put(line, records[i].address) : PutEscapedHtmlAddress(line, records[i].address);
+    line = place.plainAddress ? Put(line, place.address) : PutEscapedHtmlAddress(line, place.address);
     line = Put(line, kAddressEnd);
-    line = place.plainName ? Put(line, records[i].name) : PutEscapedHtmlText(line, records[i].name);
+    line = place.plainName ? Put(line, place.name) : PutEscapedHtmlText(line, place.name);
     line = Put(line, kBookmarkEnd);
     nextLine[place.folder] = static_cast<std::size_t>(line - base);
   }
   return out;
+}
+
+}  // namespace
+
+std::string WriteNetscapeBookmarks(std::span<const std::string> categories, std::span<const ExportRecord> records) {
+  // Folder of each distinct category name.
+  FolderTable folders(categories.size());
+  for (const std::string& category : categories)
+    if (!category.empty()) folders.Add(category);
+  std::vector<Placed> placed(records.size(), Placed{{}, {}, kNoFolder, true, true});
+  std::vector<std::size_t> listBytes(folders.Names().size(), 0);
+  // A data file keeps a category's records together: the folder of the
+  // record before is looked up again only when the category's text changes.
+  std::string_view lastCategory;
+  std::uint32_t lastFolder = kNoFolder;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const ExportRecord& r = records[i];
+    if (i == 0 || r.category != lastCategory) {
+      lastCategory = r.category;
+      lastFolder = folders.Find(r.category);
+    }
+    if (lastFolder == kNoFolder) continue;
+    std::size_t lineBytes;
+    placed[i] = Place(r.name, r.address, lineBytes);
+    placed[i].folder = lastFolder;
+    listBytes[lastFolder] += lineBytes;
+  }
+  return Write(folders.Names(), placed, listBytes);
+}
+
+std::string WriteNetscapeBookmarksOfDataFile(std::string_view bytes) {
+  FolderTable folders(16);
+  std::vector<Placed> placed;
+  placed.reserve(bytes.size() / 96);
+  std::vector<std::size_t> listBytes;
+  // The records met before a folder of their name: a category line after
+  // them may still give them one.
+  struct Waiting {
+    std::size_t index;
+    std::string_view category;
+  };
+  std::vector<Waiting> waiting;
+  bool categoryAfterRecords = false;
+  std::string_view lastCategory;
+  std::uint32_t lastFolder = kNoFolder;
+  bool lastKnown = false;
+  // One sweep finds the line ends and the ">" marks together. A line's
+  // first "?>>" cannot start before its first ">>" less one byte, where the
+  // record's category ends, so only the rest is searched for it.
+  RecordSweep sweep(bytes);
+  std::string_view line;
+  std::optional<RecordView> record;
+  while (sweep.Next(line, record)) {
+    std::optional<std::string_view> category;
+    if (!record) {
+      category = CategoryOfLine(line);
+    } else {
+      const std::size_t from = record->category.empty() ? 0 : record->category.size() - 1;
+      if (const std::size_t mark = line.find(kCategoryMark, from); mark != std::string_view::npos)
+        category = line.substr(0, mark);
+    }
+    if (category) {
+      if (!category->empty() && folders.Add(*category)) {
+        listBytes.push_back(0);
+        categoryAfterRecords = categoryAfterRecords || !placed.empty();
+        lastKnown = false;
+      }
+      continue;
+    }
+    if (!record) continue;
+    if (!lastKnown || record->category != lastCategory) {
+      lastCategory = record->category;
+      lastFolder = folders.Find(record->category);
+      lastKnown = true;
+    }
+    std::size_t lineBytes;
+    Placed& place = placed.emplace_back(PlaceInLine(record->name, record->address, lineBytes));
+    place.folder = lastFolder;
+    if (lastFolder != kNoFolder)
+      listBytes[lastFolder] += lineBytes;
+    else
+      waiting.push_back({placed.size() - 1, record->category});
+  }
+  if (categoryAfterRecords) {
+    for (const Waiting& w : waiting) {
+      Placed& place = placed[w.index];
+      place.folder = folders.Find(w.category);
+      if (place.folder == kNoFolder) continue;
+      std::size_t lineBytes;
+      Place(place.name, place.address, lineBytes);
+      listBytes[place.folder] += lineBytes;
+    }
+  }
+  return Write(folders.Names(), placed, listBytes);
 }
 
 }  // namespace linkshelf

@@ -27,4 +27,12 @@ struct ExportRecord {
 // any name reads back as it was. Lines end with CR LF. Linear in the input.
 std::string WriteNetscapeBookmarks(std::span<const std::string> categories, std::span<const ExportRecord> records);
 
+// The same export of a data file's text: its category lines as
+// CategoryOfLine finds them, its records as ParseRecordHead reads them, the
+// lines as ForEachLine gives them. Equal to splitting the text so and
+// handing the parts to WriteNetscapeBookmarks, but each record's texts are
+// sized for escaping while its line is still in the cache, so the text is
+// walked once less.
+std::string WriteNetscapeBookmarksOfDataFile(std::string_view bytes);
+
 }  // namespace linkshelf

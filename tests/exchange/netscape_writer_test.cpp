@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "exchange/NetscapeReader.h"
 #include "exchange/NetscapeWriter.h"
+#include "store/Readers.h"
+#include "store/Record.h"
+#include "store/Text.h"
 
 namespace linkshelf {
 namespace {
@@ -128,6 +132,79 @@ TEST(NetscapeWriter, WritesADoubleQuoteInAnAddressAsItsEscape) {
   const NetscapeImport back = ReadNetscapeBookmarks(WriteNetscapeBookmarks(categories, records));
   ASSERT_EQ(back.bookmarks.size(), 1u);
   EXPECT_EQ(back.bookmarks[0].address, "https://x/?q=%22a b%22");
+}
+
+// The export of a data file's text against the same text split line by
+// line and handed over as category names and records.
+std::string SplitThenWrite(std::string_view text) {
+  std::vector<std::string> categories;
+  std::vector<ExportRecord> records;
+  ForEachLine(text, [&](std::string_view line) {
+    if (const auto category = CategoryOfLine(line)) {
+      categories.emplace_back(*category);
+    } else if (const auto record = ParseRecordHead(line)) {
+      records.push_back({record->category, record->name, record->address});
+    }
+  });
+  return WriteNetscapeBookmarks(categories, records);
+}
+
+TEST(NetscapeWriter, WritesADataFileAsItsSplitLines) {
+  const std::string pad(70, 'p');  // carries marks across 64-byte blocks
+  const std::vector<std::string> texts = {
+      "",
+      "News?>>\r\nNews>>Paper>https://p/>d>1>2>>>>\r\n",
+      // A category line after its records, another spelling of it, one that
+      // is empty and a record of no category.
+      "a>>first>https://1/\r\nOrphan>>x>https://o/\r\nA?>>\r\n?>>\r\na?>>\r\nA>>second>https://2/",
+      // "?>>" after a record's ">>", in its name, its address and its dates.
+      "c?>>\r\nc>>n?>>m>u\r\nc>>n>u?>>\r\nc>>n>u>d>1>2?>>>>\r\nc?>>>x>y\r\nc>>>?>>\r\n",
+      // Lone CR and LF, a line with no name end, ">>>" and empty fields.
+      "k?>>\rk>>only\rk>>>>\nk>>n>\r\n\r\nk>>>n>a\r\nk>a>>b>c>\r\n>>n>a\r\nk>>n",
+      "L" + pad + "?>>\r\nl" + pad + ">>" + pad + "&\"<>" + pad + "\"q&a" + pad + ">desc\r\n" + pad + "?" + ">>",
+      "Q&A <1>?>>\r\nq&a <1>>>Tom & \"Jerry\">https://x/?a=1&b=\"2\"<\r\n",
+  };
+  for (const std::string& text : texts) EXPECT_EQ(WriteNetscapeBookmarksOfDataFile(text), SplitThenWrite(text)) << text;
+
+  // Random texts of the bytes that matter, in runs long and short.
+  std::mt19937 random(19);
+  const std::string_view pieces[] = {">", ">>", "?>>", "?", "&", "<", "\"", "\r\n", "\r", "\n", "a",
+                                     "A", "b", "B", " ", ",", "\xC3\xA9", "https://x.example/?q=1&r=2",
+                                     "Name", "NAME", ">>>>", pad};
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    const int count = static_cast<int>(random() % 200);
+    for (int i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
+    ASSERT_EQ(WriteNetscapeBookmarksOfDataFile(text), SplitThenWrite(text)) << text;
+  }
+  // Random files of category lines and records, in any order, so that most
+  // records find a folder, some only from a category line below them.
+  const std::string_view names[] = {"a", "A", "b?", "Q&A", "", "q&a", "News, Sports", pad};
+  const std::string_view ends[] = {"\r\n", "\r", "\n", ""};
+  const auto field = [&] {
+    std::string f;
+    for (int i = static_cast<int>(random() % 6); i > 0; --i) f += pieces[random() % std::size(pieces)];
+    return f;
+  };
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    for (int line = static_cast<int>(random() % 40); line > 0; --line) {
+      const std::string_view name = names[random() % std::size(names)];
+      switch (random() % 4) {
+        case 0:
+          text.append(name).append("?>>");
+          break;
+        case 1:
+          text.append(field());
+          break;
+        default:
+          text.append(name).append(">>").append(field()).append(">").append(field());
+          if (random() % 2) text.append(">").append(field()).append(">1>2>>>>");
+      }
+      text += ends[random() % std::size(ends)];
+    }
+    ASSERT_EQ(WriteNetscapeBookmarksOfDataFile(text), SplitThenWrite(text)) << text;
+  }
 }
 
 }  // namespace

@@ -371,20 +371,9 @@ void FileCommands::ExportNetscapeBookmarks(const std::string& path) {
   // written over an earlier one would lose it without a word.
   const std::optional<std::string> data = main_.File().ReadForAction("Nothing was exported.");
   if (!data) return;
-  // One pass: the category lines (CategoryLineNames) and the records.
-  std::vector<std::string> categories;
-  std::vector<ExportRecord> records;
-  records.reserve(data->size() / 96);
-  ForEachLine(*data, [&](std::string_view line) {
-    if (const auto category = CategoryOfLine(line)) {
-      categories.emplace_back(*category);
-    } else if (const auto record = ParseRecordHead(line)) {
-      records.push_back({record->category, record->name, record->address});
-    }
-  });
   // UTF-8 whatever the data file's own encoding (it reads as UTF-8), which is
   // what browsers' importers take a bookmark file for.
-  const std::string html = WriteNetscapeBookmarks(categories, records);
+  const std::string html = WriteNetscapeBookmarksOfDataFile(*data);
   // A private collection gives a private export.
   if (const FileResult written = WriteFileAtomically(path, html, TemporaryKind::Unnamed, ModeCeiling(*source));
       !written) {
