@@ -22,6 +22,10 @@
 #include "store/FormatData.h"
 #include "store/Text.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #elif defined(__SSE2__)
@@ -413,12 +417,23 @@ class Crew {
   std::exception_ptr failure_;
 };
 
+// The processors this process may run on (fewer than the machine's where
+// it is confined to some): more threads than those only wait for each other.
+std::size_t UsableCores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return static_cast<std::size_t>(CPU_COUNT(&set));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // A large text in a few stretches at once, each beginning at a line's
 // start; the table in as many parts, each filled by one of them.
 std::size_t StretchCount(std::size_t size) {
   constexpr std::size_t kStretch = 512u << 10;
-  return std::clamp<std::size_t>(size / kStretch, 1,
-                                 std::min<std::size_t>(kMaxParts, std::max(1u, std::thread::hardware_concurrency())));
+  return std::clamp<std::size_t>(size / kStretch, 1, std::min<std::size_t>(kMaxParts, UsableCores()));
 }
 
 // Where the stretches begin and end.
