@@ -344,7 +344,6 @@ std::pair<std::size_t, std::size_t> FillPart(std::string_view text, std::vector<
   return {firstOf.size(), held};
 }
 
-
 // Runs `work(t)` for t below `count`, each on a thread of its own where
 // one can be had and on the calling thread otherwise, and `between` on one
 // of them once all have come to each `arrive` they call (there are `stages`

@@ -218,7 +218,8 @@ TEST(Duplicates, ReadFromTheFileGroupsAsFromItsBytes) {
       {"empty", ""},
       {"small", kFile},
       {"several parts", RandomFile(random, 60000)},
-      {"in Windows-1252", RandomFile(random, 40000) + CrLf({"A>>Caf\xE9>http://x.example/>>>", "B>>x>HTTP://X.example>>>"})},
+      {"in Windows-1252",
+       RandomFile(random, 40000) + CrLf({"A>>Caf\xE9>http://x.example/>>>", "B>>x>HTTP://X.example>>>"})},
   };
   // A line over most of the file, so that some part holds no line start,
   // or only one whose LF comes in the next part.
