@@ -344,11 +344,11 @@ std::pair<std::size_t, std::size_t> FillPart(std::string_view text, std::vector<
   return {firstOf.size(), held};
 }
 
-// Runs `work(t)` for t below `count`, each on a thread of its own where
-// one can be had and on the calling thread otherwise, and `between` on one
-// of them once all have come to each `arrive` they call (there are `stages`
-// of them). A failure on any thread (memory running out) still lets every
-// other one on, and is thrown here once all are done.
+// Runs the parts below `count`, each on a thread of its own where one can
+// be had and the rest on the calling thread (`work` is given the parts it
+// does); the threads meet at each Arrive, where one of them runs what comes
+// between two stages. A failure on any thread (memory running out) stops
+// every other one at its next Arrive, and is thrown here once all are done.
 class Crew {
  public:
   template <class Work>
