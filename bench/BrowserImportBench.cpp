@@ -226,9 +226,10 @@ void FindDuplicates(benchmark::State& state) {
   fakes::RecordingDialogs dialogs;
   const DataFile file(dialogs, path);
   for (auto _ : state) {
-    auto bytes = file.ReadBytesForAction("The duplicates cannot be listed.");
-    if (!bytes) return state.SkipWithError("read failed");
-    const DuplicateList groups = FindDuplicateGroups(std::move(*bytes));
+    DuplicateList groups;
+    if (!file.ReadForActionWith("The duplicates cannot be listed.",
+                                [&](const std::filesystem::path& at) { return FindDuplicateGroups(at, groups); }))
+      return state.SkipWithError("read failed");
     if (groups.empty()) return state.SkipWithError("no duplicates found");
     benchmark::DoNotOptimize(&groups[0]);
   }

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <latch>
 #include <map>
 #include <mutex>
+#include <span>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -20,6 +21,10 @@
 #include "store/AddressKey.h"
 #include "store/FormatData.h"
 #include "store/Text.h"
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -132,24 +137,43 @@ struct Avx2Blocks {
 };
 #endif
 
-// Every record of the stretch with its address, as ParseRecordView reads
-// the address (the field after the first ">>" and the name's ">"), the
-// other fields not looked at. The lines are those ForEachLine gives; the
-// text's bytes from the stretch to its end may be read.
-template <class Blocks>
-void SweepWith(std::string_view text, Stretch& s, std::size_t parts) {
-  const char* const data = text.data();
-  const char* const readable = data + text.size();
-  const std::size_t size = s.to;
-  const std::size_t expected = (s.to - s.from) / 96 / parts * 5 / 4 + 16;
-  for (std::size_t p = 0; p < parts; ++p) s.parts[p].reserve(expected);
-  if (parts > 1) s.partOf.reserve(expected * parts);
+// Where a sweep of a stretch stands, so that it can go on where it stopped
+// once more of the text has been read.
+struct SweepState {
+  std::size_t block = 0;  // the next block to look at
   // Where the line is: 0 before its first ">>", 1 in its name, 2 in its
   // address, 3 past it.
   int phase = 0;
-  std::size_t lineStart = s.from, addressStart = 0, addressEnd = 0;
+  std::size_t lineStart = 0, addressStart = 0, addressEnd = 0;
   bool markBefore = false;  // the block before ended with an unpaired ">" of the category
   bool other = false;
+  void StartAt(std::size_t from) { *this = {.block = from, .lineStart = from}; }
+};
+
+void Reserve(Stretch& s, std::size_t bytes, std::size_t parts) {
+  const std::size_t expected = bytes / 96 / parts * 5 / 4 + 16;
+  for (std::size_t p = 0; p < parts; ++p) s.parts[p].reserve(expected);
+  if (parts > 1) s.partOf.reserve(expected * parts);
+}
+
+// Every record of the stretch with its address, as ParseRecordView reads
+// the address (the field after the first ">>" and the name's ">"), the
+// other fields not looked at. The lines are those ForEachLine gives. With
+// `last`, the sweep goes to the stretch's end, and the text's bytes from
+// the stretch to its end may be read; without, it stops short of `limit`,
+// the end of what has been read so far, and reads nothing past it.
+template <class Blocks>
+void SweepWith(std::string_view text, Stretch& s, std::size_t parts, SweepState& st, std::size_t limit, bool last) {
+  const char* const data = text.data();
+  const char* const readable = last ? data + text.size() : data + limit;
+  const std::size_t size = last ? s.to : limit;
+  // Short of the limit, only whole blocks with a byte after them, so that
+  // the LF after a line's CR can be looked at.
+  const std::size_t stop = last ? size : (size > 64 ? size - 64 : 0);
+  int phase = st.phase;
+  std::size_t lineStart = st.lineStart, addressStart = st.addressStart, addressEnd = st.addressEnd;
+  bool markBefore = st.markBefore;
+  bool other = st.other;
   const auto keep = [&](std::size_t lineEnd) {
     const auto address = static_cast<std::uint32_t>(addressStart);
     const auto addressSize = static_cast<std::uint32_t>(addressEnd - addressStart);
@@ -159,7 +183,8 @@ void SweepWith(std::string_view text, Stretch& s, std::size_t parts) {
                              static_cast<std::uint32_t>(lineEnd - lineStart), address, addressSize});
     if (parts > 1) s.partOf.push_back(static_cast<unsigned char>(part));
   };
-  for (std::size_t block = s.from; block < size; block += 64) {
+  std::size_t block = st.block;
+  for (; block < stop; block += 64) {
     const Block b = Blocks::At(data + block, size - block);
     other = other || b.other;
     std::uint64_t marks = b.marks;
@@ -204,6 +229,8 @@ void SweepWith(std::string_view text, Stretch& s, std::size_t parts) {
       markBefore = false;
     }
   }
+  st = {block, phase, lineStart, addressStart, addressEnd, markBefore, other};
+  if (!last) return;
   // The last line of the text may lack its end.
   if (lineStart < size) {
     if (phase == 2) addressEnd = size;
@@ -212,23 +239,33 @@ void SweepWith(std::string_view text, Stretch& s, std::size_t parts) {
   s.ascii = !other;
 }
 
-__attribute__((flatten)) void SweepPlain(std::string_view text, Stretch& s, std::size_t parts) {
-  SweepWith<PlainBlocks>(text, s, parts);
+__attribute__((flatten)) void SweepPlain(std::string_view text, Stretch& s, std::size_t parts, SweepState& st,
+                                         std::size_t limit, bool last) {
+  SweepWith<PlainBlocks>(text, s, parts, st, limit, last);
 }
 
 #if defined(__x86_64__)
 // Flattened, so that the sweep and the blocks are compiled for it as one.
-__attribute__((target("avx2"), flatten)) void SweepAvx2(std::string_view text, Stretch& s, std::size_t parts) {
-  SweepWith<Avx2Blocks>(text, s, parts);
+__attribute__((target("avx2"), flatten)) void SweepAvx2(std::string_view text, Stretch& s, std::size_t parts,
+                                                        SweepState& st, std::size_t limit, bool last) {
+  SweepWith<Avx2Blocks>(text, s, parts, st, limit, last);
 }
 #endif
 
-void Sweep(std::string_view text, Stretch& s, std::size_t parts) {
+void Sweep(std::string_view text, Stretch& s, std::size_t parts, SweepState& st, std::size_t limit, bool last) {
 #if defined(__x86_64__)
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return SweepAvx2(text, s, parts);
+  if (avx2) return SweepAvx2(text, s, parts, st, limit, last);
 #endif
-  SweepPlain(text, s, parts);
+  SweepPlain(text, s, parts, st, limit, last);
+}
+
+// The whole stretch at once.
+void Sweep(std::string_view text, Stretch& s, std::size_t parts) {
+  Reserve(s, s.to - s.from, parts);
+  SweepState st;
+  st.StartAt(s.from);
+  Sweep(text, s, parts, st, s.to, true);
 }
 
 // Where the line after `at` begins: past its CR and the LF after it, as
@@ -307,73 +344,231 @@ std::pair<std::size_t, std::size_t> FillPart(std::string_view text, std::vector<
   return {firstOf.size(), held};
 }
 
+// Runs the parts below `count`, each on a thread of its own where one can
+// be had and the rest on the calling thread (`work` is given the parts it
+// does); the threads meet at each Arrive, where one of them runs what comes
+// between two stages. A failure on any thread (memory running out) stops
+// every other one at its next Arrive, and is thrown here once all are done.
+class Crew {
+ public:
+  template <class Work>
+  void Run(std::size_t count, Work&& work) {
+    threads_ = count;
+    std::vector<std::size_t> here{0};  // the parts this thread does
+    std::vector<std::jthread> workers;
+    workers.reserve(count - 1);  // so that only the start of a thread can fail below
+    for (std::size_t t = 1; t < count; ++t) {
+      try {
+        workers.emplace_back([&, t] { Guarded([&] { work(std::span<const std::size_t>(&t, 1)); }); });
+      } catch (const std::system_error&) {
+        here.push_back(t);  // no thread to be had: this one does it
+        const std::lock_guard lock(lock_);
+        --threads_;  // not met before this thread arrives
+      }
+    }
+    Guarded([&] { work(std::span<const std::size_t>(here)); });
+    workers.clear();
+    if (failure_) std::rethrow_exception(failure_);
+  }
+  // Waits until every thread has come here, then runs `between` on one of
+  // them. False once any has failed: the thread then does no more.
+  template <class Between>
+  bool Arrive(Between&& between) {
+    std::unique_lock lock(lock_);
+    const std::size_t stage = stage_;
+    if (++arrived_ + left_ == threads_) {
+      Pass(between);
+    } else {
+      ready_.wait(lock, [&] { return stage_ != stage; });
+    }
+    return !failure_;
+  }
+
+ private:
+  template <class Between>
+  void Pass(Between&& between) {
+    if (!failure_) {
+      try {
+        between();
+      } catch (...) {
+        failure_ = std::current_exception();
+      }
+    }
+    arrived_ = 0;
+    ++stage_;
+    ready_.notify_all();
+  }
+  template <class Work>
+  void Guarded(Work&& work) {
+    try {
+      work();
+    } catch (...) {
+      const std::lock_guard lock(lock_);
+      if (!failure_) failure_ = std::current_exception();
+      ++left_;
+      // Those waiting for this one go on without it.
+      if (arrived_ > 0 && arrived_ + left_ == threads_) Pass([] {});
+    }
+  }
+  std::mutex lock_;
+  std::condition_variable ready_;
+  std::size_t threads_ = 1, arrived_ = 0, left_ = 0, stage_ = 0;
+  std::exception_ptr failure_;
+};
+
+// The processors this process may run on (fewer than the machine's where
+// it is confined to some): more threads than those only wait for each other.
+std::size_t UsableCores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return static_cast<std::size_t>(CPU_COUNT(&set));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// A large text in a few stretches at once, each beginning at a line's
+// start; the table in as many parts, each filled by one of them.
+std::size_t StretchCount(std::size_t size) {
+  constexpr std::size_t kStretch = 512u << 10;
+  return std::clamp<std::size_t>(size / kStretch, 1, std::min<std::size_t>(kMaxParts, UsableCores()));
+}
+
+// Where the stretches begin and end.
+void PlaceStretches(std::string_view text, std::vector<Stretch>& stretches) {
+  const std::size_t count = stretches.size();
+  stretches[0].from = 0;
+  for (std::size_t t = 1; t < count; ++t)
+    stretches[t].from = std::max(stretches[t - 1].from, NextLineStart(text, text.size() / count * t));
+  for (std::size_t t = 0; t + 1 < count; ++t) stretches[t].to = stretches[t + 1].from;
+  stretches[count - 1].to = text.size();
+}
+
+using PartCounts = std::array<std::size_t, kMaxParts>;
+
+// The list's entries and groups from the filled table.
+void Collect(std::string_view text, const std::vector<Stretch>& stretches, const PartCounts& groupsIn,
+             const PartCounts& heldIn, std::vector<DuplicateEntry>& entries, std::vector<DuplicateGroup>& groups);
+
+bool AllAscii(const std::vector<Stretch>& stretches) {
+  return std::all_of(stretches.begin(), stretches.end(), [](const Stretch& s) { return s.ascii; });
+}
+
 }  // namespace
 
 struct DuplicateSearch {
   static DuplicateList Run(std::shared_ptr<const void> owner, std::string_view text, bool* ascii);
+  static ReadResult Read(const std::filesystem::path& path, DuplicateList& into);
 };
 
 DuplicateList DuplicateSearch::Run(std::shared_ptr<const void> owner, std::string_view text, bool* ascii) {
   // Offsets are kept in 32 bits.
   if (text.size() >= (std::size_t{1} << 32)) throw std::length_error("the text is too large to be searched");
-  // A large text in a few stretches at once, each beginning at a line's
-  // start; the table in as many parts, each filled by one of them.
-  constexpr std::size_t kStretch = 512u << 10;
-  const std::size_t count = std::clamp<std::size_t>(
-      text.size() / kStretch, 1, std::min<std::size_t>(kMaxParts, std::max(1u, std::thread::hardware_concurrency())));
+  const std::size_t count = StretchCount(text.size());
   std::vector<Stretch> stretches(count);
-  for (std::size_t t = 1; t < count; ++t)
-    stretches[t].from = std::max(stretches[t - 1].from, NextLineStart(text, text.size() / count * t));
-  for (std::size_t t = 0; t + 1 < count; ++t) stretches[t].to = stretches[t + 1].from;
-  stretches[count - 1].to = text.size();
+  PlaceStretches(text, stretches);
+  PartCounts groupsIn{}, heldIn{};
+  Crew crew;
+  crew.Run(count, [&](std::span<const std::size_t> mine) {
+    for (const std::size_t t : mine) Sweep(text, stretches[t], count);
+    if (!crew.Arrive([] {})) return;
+    for (const std::size_t t : mine) std::tie(groupsIn[t], heldIn[t]) = FillPart(text, stretches, t);
+  });
+  if (ascii) *ascii = AllAscii(stretches);
+  DuplicateList list;
+  list.text_ = std::move(owner);
+  Collect(text, stretches, groupsIn, heldIn, list.entries_, list.groups_);
+  return list;
+}
 
-  std::array<std::size_t, kMaxParts> groupsIn{};
-  std::latch swept(static_cast<std::ptrdiff_t>(count));
-  std::array<std::size_t, kMaxParts> heldIn{};
-  // A failure on any thread (memory running out) still lets every other
-  // one past the latch, and is thrown here once all are done.
-  std::exception_ptr failure;
-  std::mutex failureLock;
-  const auto guarded = [&](auto&& work) {
-    try {
-      work();
-    } catch (...) {
-      const std::lock_guard lock(failureLock);
-      if (!failure) failure = std::current_exception();
-    }
-  };
-  const auto sweep = [&](std::size_t t) {
-    guarded([&] { Sweep(text, stretches[t], count); });
-    swept.count_down();
-  };
-  const auto fill = [&](std::size_t t) {
-    guarded([&] { std::tie(groupsIn[t], heldIn[t]) = FillPart(text, stretches, t); });
-  };
-  {
-    std::vector<std::size_t> here{0};  // the stretches and parts this thread does
-    std::vector<std::jthread> workers;
-    workers.reserve(count - 1);  // so that only the start of a thread can fail below
-    for (std::size_t t = 1; t < count; ++t) {
-      try {
-        workers.emplace_back([&, t] {
-          sweep(t);
-          swept.wait();
-          fill(t);
-        });
-      } catch (const std::system_error&) {
-        here.push_back(t);  // no thread to be had: this one does it
+ReadResult DuplicateSearch::Read(const std::filesystem::path& path, DuplicateList& into) {
+  FileInParts file;
+  if (ReadResult opened = file.Open(path); opened.status != ReadStatus::Ok) return opened;
+  const std::size_t size = file.Size();
+  if (size >= (std::size_t{1} << 32)) throw std::length_error("the text is too large to be searched");
+  const std::string_view text(file.Data(), size);
+  const std::size_t count = StretchCount(size);
+  // Each stretch's part of the file is read in pieces small enough to stay
+  // in cache, and swept as far as it can be before the next is read; a
+  // stretch's start is taken as its part's first line start, and the sweep
+  // done again from the true one in the rare case that is not it.
+  constexpr std::size_t kPiece = 256u << 10;
+  std::vector<Stretch> stretches(count);
+  std::vector<SweepState> states(count);
+  std::vector<std::size_t> started(count, npos);  // where each part's sweep began, if it has
+  PartCounts groupsIn{}, heldIn{};
+  FileBytes bytes;
+  ReadResult result;
+  bool reread = false;
+  Crew crew;
+  crew.Run(count, [&](std::span<const std::size_t> mine) {
+    for (const std::size_t t : mine) {
+      const std::size_t begin = size / count * t;
+      const std::size_t end = t + 1 < count ? size / count * (t + 1) : size;
+      Reserve(stretches[t], end - begin, count);
+      std::size_t looked = begin;  // where the first line start is still to be looked for
+      if (t == 0) {
+        started[t] = 0;
+        states[t].StartAt(0);
+      }
+      for (std::size_t from = begin; from < end;) {
+        const std::size_t to = std::min(end, from + kPiece);
+        if (!file.Read(from, to)) break;
+        from = to;
+        if (started[t] == npos) {
+          // As NextLineStart finds it, once the byte after the CR is read.
+          const void* cr = std::memchr(text.data() + looked, '\r', to - looked);
+          if (cr == nullptr || static_cast<const char*>(cr) + 1 == text.data() + to) {
+            looked = cr == nullptr ? to : to - 1;
+            continue;
+          }
+          const auto at = static_cast<std::size_t>(static_cast<const char*>(cr) - text.data());
+          started[t] = text[at + 1] == '\n' ? at + 2 : at + 1;
+          states[t].StartAt(started[t]);
+        }
+        Sweep(text, stretches[t], count, states[t], to, false);
       }
     }
-    for (const std::size_t t : here) sweep(t);
-    swept.wait();
-    for (const std::size_t t : here) fill(t);
+    const bool read = crew.Arrive([&] {
+      result = file.Finish(path, bytes, reread);
+      if (result.status != ReadStatus::Ok || reread) return;
+      PlaceStretches(text, stretches);
+      for (std::size_t t = 0; t < count; ++t) {
+        if (started[t] == stretches[t].from) continue;
+        for (auto& part : stretches[t].parts) part.clear();
+        stretches[t].partOf.clear();
+        states[t].StartAt(stretches[t].from);
+      }
+    });
+    if (!read || result.status != ReadStatus::Ok || reread) return;
+    for (const std::size_t t : mine) Sweep(text, stretches[t], count, states[t], 0, true);
+    if (!crew.Arrive([] {})) return;
+    for (const std::size_t t : mine) std::tie(groupsIn[t], heldIn[t]) = FillPart(text, stretches, t);
+  });
+  if (result.status != ReadStatus::Ok) return result;
+  if (reread) {
+    into = FindDuplicateGroups(std::move(bytes));
+    return result;
   }
-  if (failure) std::rethrow_exception(failure);
-  if (ascii) {
-    *ascii = true;
-    for (const Stretch& s : stretches) *ascii = *ascii && s.ascii;
+  // Not valid UTF-8: the file is read as Windows-1252 (an ASCII text is
+  // both, and the sweep has seen whether it is one).
+  if (!AllAscii(stretches) && DetectEncoding(text) == FileEncoding::Windows1252) {
+    into = FindDuplicateGroups(DecodeWindows1252ToUtf8(text));
+    return result;
   }
+  DuplicateList list;
+  Collect(text, stretches, groupsIn, heldIn, list.entries_, list.groups_);
+  list.text_ = std::shared_ptr<const char[]>(std::move(bytes.data));
+  into = std::move(list);
+  return result;
+}
 
+namespace {
+
+void Collect(std::string_view text, const std::vector<Stretch>& stretches, const PartCounts& groupsIn,
+             const PartCounts& heldIn, std::vector<DuplicateEntry>& entries, std::vector<DuplicateGroup>& groups) {
+  const std::size_t count = stretches.size();
   // The groups in the order of each one's first record; only the records
   // held more than once are looked at again.
   struct Held {
@@ -412,10 +607,8 @@ DuplicateList DuplicateSearch::Run(std::shared_ptr<const void> owner, std::strin
       if (s.groups[part][i] != kNone) take(part, s.groups[part][i], s.parts[part][i]);
     }
   }
-  DuplicateList list;
-  list.text_ = std::move(owner);
-  list.entries_.resize(held.size());
-  list.groups_.resize(sizes.size());
+  entries.resize(held.size());
+  groups.resize(sizes.size());
   {
     std::vector<std::uint32_t> next(sizes.size());
     std::uint32_t at = 0;
@@ -424,28 +617,29 @@ DuplicateList DuplicateSearch::Run(std::shared_ptr<const void> owner, std::strin
       at += sizes[g];
     }
     for (const Held& h : held) {
-      DuplicateEntry& e = list.entries_[next[h.group]++];
+      DuplicateEntry& e = entries[next[h.group]++];
       e.line = text.substr(h.record->line, h.record->lineSize);
       e.address = text.substr(h.record->address, h.record->addressSize);
     }
   }
   std::size_t at = 0;
   for (std::size_t g = 0; g < sizes.size(); ++g) {
-    const std::span<DuplicateEntry> entries(list.entries_.data() + at, sizes[g]);
+    const std::span<DuplicateEntry> group(entries.data() + at, sizes[g]);
     at += sizes[g];
-    list.groups_[g] = {entries.front().address, entries};
+    groups[g] = {group.front().address, group};
     // Identical lines hold the same address, so they are all in this group.
-    if (entries.size() <= 16) {
-      for (std::size_t e = 1; e < entries.size(); ++e)
+    if (group.size() <= 16) {
+      for (std::size_t e = 1; e < group.size(); ++e)
         for (std::size_t before = 0; before < e; ++before)
-          entries[e].occurrence += entries[before].line == entries[e].line ? 1 : 0;
+          group[e].occurrence += group[before].line == group[e].line ? 1 : 0;
     } else {
       std::unordered_map<std::string_view, std::size_t> seen;
-      for (DuplicateEntry& e : entries) e.occurrence = seen[e.line]++;
+      for (DuplicateEntry& e : group) e.occurrence = seen[e.line]++;
     }
   }
-  return list;
 }
+
+}  // namespace
 
 DuplicateList FindDuplicateGroups(std::string text) {
   auto owner = std::make_shared<const std::string>(std::move(text));
@@ -463,6 +657,10 @@ DuplicateList FindDuplicateGroups(FileBytes bytes) {
   if (!ascii && DetectEncoding(view) == FileEncoding::Windows1252)
     return FindDuplicateGroups(DecodeWindows1252ToUtf8(view));
   return list;
+}
+
+ReadResult FindDuplicateGroups(const std::filesystem::path& path, DuplicateList& into) {
+  return DuplicateSearch::Read(path, into);
 }
 
 std::string WithoutEntries(std::string_view fileText, const std::vector<DuplicateEntry>& entries, std::size_t& removed,

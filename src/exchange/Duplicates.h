@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -61,6 +62,11 @@ DuplicateList FindDuplicateGroups(std::string text);
 // The groups of the data file's bytes as read: in UTF-8, or else in
 // Windows-1252, which is decoded first, as DataFile reads such a file.
 DuplicateList FindDuplicateGroups(FileBytes bytes);
+// The groups of the data file at `path`, read as ReadWholeFile reads it
+// (with its refusals, and as FindDuplicateGroups(FileBytes) takes the
+// bytes), each part grouped as it comes in; `into` is set only if the read
+// succeeds.
+ReadResult FindDuplicateGroups(const std::filesystem::path& path, DuplicateList& into);
 
 // The file's text without the entries' lines, as the joined text made into
 // normal form (what a delete writes; `encoding` is the file's, which the

@@ -312,6 +312,15 @@ std::optional<FileBytes> DataFile::ReadBytesForAction(const std::string& consequ
   return std::nullopt;
 }
 
+bool DataFile::ReadForActionWith(const std::string& consequence,
+                                 const std::function<ReadResult(const std::filesystem::path&)>& read) const {
+  const auto path = Path();
+  const ReadResult result = path ? read(*path) : ReadResult{ReadStatus::Missing, {}, {}};
+  if (result.status == ReadStatus::Ok) return true;
+  ReportFailedRead(result, consequence);
+  return false;
+}
+
 void DataFile::ReportFailedRead(const ReadResult& read, const std::string& consequence) const {
   if (read.status == ReadStatus::Failed) {
     ReportReadFailure(read.error, consequence);

@@ -186,6 +186,10 @@ class DataFile {
   // not checked (a reader that walks every byte checks it on the way) and
   // the one Encoding() tells is left as it was.
   std::optional<FileBytes> ReadBytesForAction(const std::string& consequence) const;
+  // The same read done by `read` (of the file's path), for a reader that
+  // reads the file its own way; false, the failure told, if it failed.
+  bool ReadForActionWith(const std::string& consequence,
+                         const std::function<ReadResult(const std::filesystem::path&)>& read) const;
 
   // Tells the user that the file could not be read, naming it and the
   // reason, and what was therefore not done ("Nothing was added."). One

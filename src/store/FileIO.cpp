@@ -185,6 +185,44 @@ ReadResult ReadWholeFile(const fs::path& path, FileBytes& into) {
   return {};
 }
 
+FileInParts::~FileInParts() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+ReadResult FileInParts::Open(const fs::path& path) {
+  Fd fd;
+  if (ReadResult opened = OpenForReading(path, fd, size_); opened.status != ReadStatus::Ok) return opened;
+  data_ = std::make_unique_for_overwrite<char[]>(size_ + 1);
+  fd_ = fd.release();
+  return {};
+}
+
+bool FileInParts::Read(std::size_t from, std::size_t to) {
+  while (from < to) {
+    const ssize_t got = ::pread(fd_, data_.get() + from, to - from, static_cast<off_t>(from));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      broken_.store(true, std::memory_order_relaxed);
+      return false;
+    }
+    from += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+ReadResult FileInParts::Finish(const fs::path& path, FileBytes& into, bool& reread) {
+  char past = 0;
+  ssize_t got = 0;
+  do {
+    got = ::pread(fd_, &past, 1, static_cast<off_t>(size_));
+  } while (got < 0 && errno == EINTR);
+  reread = broken_.load(std::memory_order_relaxed) || got != 0;
+  if (reread) return ReadWholeFile(path, into);
+  into.data = std::move(data_);
+  into.size = size_;
+  return {};
+}
+
 ReadResult ReadFileInPieces(const fs::path& path, std::size_t piece,
                             const std::function<bool(std::string_view piece)>& consume) {
   Fd fd;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -84,6 +85,35 @@ struct FileBytes {
 // ReadWholeFile into such a buffer, with the same refusals; the result's
 // `bytes` stay empty.
 ReadResult ReadWholeFile(const std::filesystem::path& path, FileBytes& into);
+// A file opened as ReadWholeFile opens it, with the same refusals, and read
+// at offsets into one buffer of the size it had then, so that several
+// threads may each read their part of it at once (and look at each piece
+// while it is still in cache). Each part is read by one thread only.
+class FileInParts {
+ public:
+  FileInParts() = default;
+  ~FileInParts();
+  FileInParts(const FileInParts&) = delete;
+  FileInParts& operator=(const FileInParts&) = delete;
+
+  ReadResult Open(const std::filesystem::path& path);
+  std::size_t Size() const { return size_; }
+  const char* Data() const { return data_.get(); }
+  // Reads the bytes [from, to) of the file; false if it failed or ended
+  // sooner (Finish then reads it again).
+  bool Read(std::size_t from, std::size_t to);
+  // Once every part has been read: the bytes into `into`, as ReadWholeFile
+  // would have read them. Unless a part failed or the file no longer ends
+  // where it did, they are those the parts read (`reread` false); else the
+  // file is read again from the start, and the parts' bytes are void.
+  ReadResult Finish(const std::filesystem::path& path, FileBytes& into, bool& reread);
+
+ private:
+  int fd_ = -1;
+  std::size_t size_ = 0;
+  std::unique_ptr<char[]> data_;
+  std::atomic<bool> broken_{false};
+};
 // The same file, with the same refusals, handed to `consume` in pieces of
 // `piece` bytes as they are read (the last one shorter), instead of into one
 // buffer of the file's size: a reader that looks at each piece once does so

@@ -207,6 +207,53 @@ TEST(Duplicates, ReadsTheFileBytesInTheFileEncoding) {
   }
 }
 
+// Read from the file, each part of it grouped as it comes in: as from its
+// bytes whole, whatever lines cross the parts and the pieces they are read
+// in, and whichever encoding the file is in.
+TEST(Duplicates, ReadFromTheFileGroupsAsFromItsBytes) {
+  TempDir dir;
+  const auto path = dir.path() / "Bookmarks.bkm";
+  std::mt19937 random(11);
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {"empty", ""},
+      {"small", kFile},
+      {"several parts", RandomFile(random, 60000)},
+      {"in Windows-1252",
+       RandomFile(random, 40000) + CrLf({"A>>Caf\xE9>http://x.example/>>>", "B>>x>HTTP://X.example>>>"})},
+  };
+  // A line over most of the file, so that some part holds no line start,
+  // or only one whose LF comes in the next part.
+  {
+    std::string text = RandomFile(random, 2000);
+    text += "Long>>" + std::string(3u << 20, 'n') + ">http://lexa.example/>>>\r\n" + RandomFile(random, 2000);
+    cases.emplace_back("a line over several parts", text);
+  }
+  // A CR as the last byte of each part, the LF after it the first of the
+  // next, for every number of parts the file may be read in.
+  {
+    std::string text = RandomFile(random, 80000);
+    for (std::size_t parts = 2; parts <= 4; ++parts)
+      for (std::size_t t = 1; t < parts; ++t) {
+        const std::size_t at = text.size() / parts * t;
+        text[at - 1] = '\r';
+        text[at] = '\n';
+      }
+    cases.emplace_back("a line end across the parts", text);
+  }
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    WriteFile(path, text);
+    DuplicateList found;
+    ASSERT_EQ(FindDuplicateGroups(path, found).status, ReadStatus::Ok);
+    ExpectAsReference(found, IsValidUtf8(text) ? text : DecodeWindows1252ToUtf8(text));
+  }
+  DuplicateList left = FindDuplicateGroups(kFile);
+  const ReadResult missing = FindDuplicateGroups(dir.path() / "none.bkm", left);
+  EXPECT_EQ(missing.status, ReadStatus::Missing);
+  EXPECT_EQ(left.size(), 2u);  // untouched
+  EXPECT_EQ(FindDuplicateGroups(dir.path(), left).status, ReadStatus::Failed);
+}
+
 struct DuplicatesWindow : ::testing::Test {
   FakeProgramPorts ports;
   TempDir dir;

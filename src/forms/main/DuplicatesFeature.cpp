@@ -10,11 +10,14 @@ DuplicatesFeature::DuplicatesFeature(FeatureHost& main) : main_(main) {
 
 void DuplicatesFeature::mnuFindDuplicates_Click() {
   main_.CommitPendingEdit();
-  auto bytes = main_.File().ReadBytesForAction("The duplicates cannot be listed.");
-  if (!bytes) return;
+  DuplicateList groups;
+  if (!main_.File().ReadForActionWith("The duplicates cannot be listed.", [&](const std::filesystem::path& path) {
+        return FindDuplicateGroups(path, groups);
+      }))
+    return;
   frmFindDuplicates form(main_.Ports().shell,
                          [this](const std::vector<DuplicateEntry>& entries) { return Remove(entries); });
-  form.Load(FindDuplicateGroups(std::move(*bytes)));
+  form.Load(std::move(groups));
   main_.Ports().host.Show(form, ShowMode::Modal);
 }
 
