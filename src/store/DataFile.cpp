@@ -303,15 +303,6 @@ std::optional<std::string> DataFile::ReadForAction(const std::string& consequenc
   return std::nullopt;
 }
 
-std::optional<FileBytes> DataFile::ReadBytesForAction(const std::string& consequence) const {
-  const auto path = Path();
-  FileBytes bytes;
-  const ReadResult read = path ? ReadWholeFile(*path, bytes) : ReadResult{ReadStatus::Missing, {}, {}};
-  if (read.status == ReadStatus::Ok) return bytes;
-  ReportFailedRead(read, consequence);
-  return std::nullopt;
-}
-
 bool DataFile::ReadForActionWith(const std::string& consequence,
                                  const std::function<ReadResult(const std::filesystem::path&)>& read) const {
   const auto path = Path();

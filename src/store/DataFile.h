@@ -182,10 +182,6 @@ class DataFile {
   // the reason and `consequence`, what was therefore not done). Silent
   // while no directory has been chosen: there is no file to speak of.
   std::optional<std::string> ReadForAction(const std::string& consequence) const;
-  // The same read, of the bytes as the file holds them: their encoding is
-  // not checked (a reader that walks every byte checks it on the way) and
-  // the one Encoding() tells is left as it was.
-  std::optional<FileBytes> ReadBytesForAction(const std::string& consequence) const;
   // The same read done by `read` (of the file's path), for a reader that
   // reads the file its own way; false, the failure told, if it failed.
   bool ReadForActionWith(const std::string& consequence,
