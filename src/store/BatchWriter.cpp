@@ -308,17 +308,27 @@ bool MayRunAcross(char a, char b) {
   return b == '>' || (kInLinks[static_cast<unsigned char>(a)] && kInLinks[static_cast<unsigned char>(b)]);
 }
 
-// Where the file's lines end and where a marker of the re-break may end
-// (ScanLineAndMarkerEnds), for its first `scanned` bytes: found while its
-// lines are walked, so that a re-break along them reads the file no more.
+// Where the file's lines end and, `withMarkers`, where a marker of the
+// re-break may end (ScanLineAndMarkerEnds), for its first `scanned` bytes:
+// found while its lines are walked, so that a layout along them reads the
+// file no more. Looking for the markers costs about what a scan of its own
+// later does, so it pays only for a batch that likely makes a new category
+// in a UTF-8 file (one of several bookmarks, an import's); a batch of one,
+// most often an add to a category the file has, leaves it to the layout.
 struct FileScan {
   std::vector<std::size_t> lineEnds;
   std::vector<std::size_t> markerEnds;
   std::size_t scanned = 0;
+  bool withMarkers = false;
 
   // The same for all of `text`, which holds the bytes scanned at its start.
   void Extend(std::string_view text) {
-    if (scanned < text.size()) ScanLineAndMarkerEnds(text, scanned, lineEnds, markerEnds);
+    if (scanned < text.size()) {
+      if (withMarkers)
+        ScanLineAndMarkerEnds(text, scanned, lineEnds, markerEnds);
+      else
+        ScanLineEnds(text, scanned, lineEnds);
+    }
     scanned = text.size();
   }
 };
@@ -329,7 +339,7 @@ struct FileScan {
 // the one scan that fills `scan`.
 bool CollectCategoryLines(std::string_view bytes, CategorySet& set, AddressesHeld* held, FileScan& scan) {
   scan.lineEnds.reserve(bytes.size() / 64 + 8);
-  scan.markerEnds.reserve(bytes.size() / 64 + 8);
+  if (scan.withMarkers) scan.markerEnds.reserve(bytes.size() / 64 + 8);
   scan.Extend(bytes);
   char last = 0;
   bool any = false;
@@ -708,7 +718,8 @@ bool LaidOutOnLines(std::string& bytes, const Accepted& accepted, std::size_t i,
   // The records appended since the file's lines were walked are scanned
   // on their own.
   scan.Extend(text);
-  std::vector<std::size_t> points = RebreakPointsAt(body, lead, scan.markerEnds, encoding);
+  std::vector<std::size_t> points =
+      scan.withMarkers ? RebreakPointsAt(body, lead, scan.markerEnds, encoding) : RebreakPoints(body, encoding);
   for (std::size_t& point : points) point += lead;
   // An empty-file line: every "Links-" gets a point once the divider pass
   // is on, so one with a "-" before it in the joined text is found there.
@@ -932,6 +943,7 @@ void AddScreened(std::string& bytes, BatchResult& result, NumberedNotes screenin
   if (rules.duplicates == DuplicateRule::Skip && !screened.empty()) held.emplace(screened);
   CategorySet categories;
   FileScan scan;
+  scan.withMarkers = rules.encoding == FileEncoding::Utf8 && screened.size() > 1;
   const bool mayRunAcross = !screened.empty() && CollectCategoryLines(bytes, categories, held ? &*held : nullptr, scan);
   const std::vector<bool> there =
       held ? held->AlreadyThere(std::move(addressHashes)) : std::vector<bool>(screened.size());
