@@ -308,39 +308,32 @@ bool MayRunAcross(char a, char b) {
   return b == '>' || (kInLinks[static_cast<unsigned char>(a)] && kInLinks[static_cast<unsigned char>(b)]);
 }
 
-// Where the file's lines end and, `withMarkers`, where a marker of the
-// re-break may end (ScanLineAndMarkerEnds), for its first `scanned` bytes:
-// found while its lines are walked, so that a layout along them reads the
-// file no more. Looking for the markers costs about what a scan of its own
-// later does, so it pays only for a batch that likely makes a new category
-// in a UTF-8 file (one of several bookmarks, an import's); a batch of one,
-// most often an add to a category the file has, leaves it to the layout.
+// Where the file's lines end and where a marker of the re-break may end
+// (ScanLineAndMarkerEnds), for its first `scanned` bytes: found while its
+// lines are walked, so that a layout along them reads the file no more.
+// Looking for the markers costs about what a scan of its own later does, so
+// it is done (`used`) only for a batch that likely makes a new category in
+// a UTF-8 file (one of several bookmarks, an import's); a batch of one, most
+// often an add to a category the file has, walks the lines alone and leaves
+// the rest to the layout.
 struct FileScan {
   std::vector<std::size_t> lineEnds;
   std::vector<std::size_t> markerEnds;
   std::size_t scanned = 0;
-  bool withMarkers = false;
+  bool used = false;
 
   // The same for all of `text`, which holds the bytes scanned at its start.
   void Extend(std::string_view text) {
-    if (scanned < text.size()) {
-      if (withMarkers)
-        ScanLineAndMarkerEnds(text, scanned, lineEnds, markerEnds);
-      else
-        ScanLineEnds(text, scanned, lineEnds);
-    }
+    if (scanned < text.size()) ScanLineAndMarkerEnds(text, scanned, lineEnds, markerEnds);
     scanned = text.size();
   }
 };
 
 // The category lines of the file, and in the same walk the addresses the
 // batch's categories hold (when `held`) and whether a marker may run across
-// a line end (the result). The lines are those of ForEachLine, found by
-// the one scan that fills `scan`.
+// a line end (the result). The lines are those of ForEachLine, found, when
+// `scan` is used, by the one scan that fills it.
 bool CollectCategoryLines(std::string_view bytes, CategorySet& set, AddressesHeld* held, FileScan& scan) {
-  scan.lineEnds.reserve(bytes.size() / 64 + 8);
-  if (scan.withMarkers) scan.markerEnds.reserve(bytes.size() / 64 + 8);
-  scan.Extend(bytes);
   char last = 0;
   bool any = false;
   bool across = false;
@@ -352,6 +345,13 @@ bool CollectCategoryLines(std::string_view bytes, CategorySet& set, AddressesHel
     last = line.back();
     any = true;
   };
+  if (!scan.used) {
+    ForEachLine(bytes, visit);
+    return across;
+  }
+  scan.lineEnds.reserve(bytes.size() / 64 + 8);
+  scan.markerEnds.reserve(bytes.size() / 64 + 8);
+  scan.Extend(bytes);
   const char* const data = bytes.data();
   const std::size_t size = bytes.size();
   std::size_t start = 0;
@@ -645,9 +645,10 @@ void PutInBatchOrder(std::string& bytes, const std::vector<std::string_view>& cr
 // marker ends, which holds when no marker runs across a line end. The runs
 // of lines whose ends stand where the re-break puts one go out as they are.
 // `linesKept` tells whether every line of the result is one whole line of
-// `text` (none cut, none joined to the next).
+// `text` (none cut, none joined to the next). `lineEnds`: every CR of
+// `text`, when known; else they are looked for.
 void AppendRebrokenLines(std::string& out, std::string_view text, const std::vector<std::size_t>& points,
-                         const std::vector<std::size_t>& lineEnds, bool& linesKept) {
+                         const std::vector<std::size_t>* lineEnds, bool& linesKept) {
   const char* const data = text.data();
   const std::size_t size = text.size();
   linesKept = true;
@@ -660,7 +661,12 @@ void AppendRebrokenLines(std::string& out, std::string_view text, const std::vec
   std::size_t start = 0;
   std::size_t nextCr = 0;  // into lineEnds, every CR of `text`
   while (start < size) {
-    const std::size_t end = nextCr < lineEnds.size() ? lineEnds[nextCr++] : size;
+    std::size_t end = size;
+    if (lineEnds) {
+      if (nextCr < lineEnds->size()) end = (*lineEnds)[nextCr++];
+    } else if (const void* cr = std::memchr(data + start, '\r', size - start)) {
+      end = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+    }
     for (; k < points.size() && points[k] < end; ++k) {
       flush(points[k]);
       out += kCrLf;
@@ -717,9 +723,9 @@ bool LaidOutOnLines(std::string& bytes, const Accepted& accepted, std::size_t i,
   if (MayRunAcross(LastJoinedByte(text), first.category.front())) return false;
   // The records appended since the file's lines were walked are scanned
   // on their own.
-  scan.Extend(text);
+  if (scan.used) scan.Extend(text);
   std::vector<std::size_t> points =
-      scan.withMarkers ? RebreakPointsAt(body, lead, scan.markerEnds, encoding) : RebreakPoints(body, encoding);
+      scan.used ? RebreakPointsAt(body, lead, scan.markerEnds, encoding) : RebreakPoints(body, encoding);
   for (std::size_t& point : points) point += lead;
   // An empty-file line: every "Links-" gets a point once the divider pass
   // is on, so one with a "-" before it in the joined text is found there.
@@ -788,7 +794,7 @@ bool LaidOutOnLines(std::string& bytes, const Accepted& accepted, std::size_t i,
     out += kCrLf;
   }
   bool linesKept = true;
-  AppendRebrokenLines(out, text, points, scan.lineEnds, linesKept);
+  AppendRebrokenLines(out, text, points, scan.used ? &scan.lineEnds : nullptr, linesKept);
   // The categories that exist follow from the file's lines only when the
   // re-break kept each of them.
   if (!linesKept && i + 1 < accepted.size()) return false;
@@ -943,7 +949,7 @@ void AddScreened(std::string& bytes, BatchResult& result, NumberedNotes screenin
   if (rules.duplicates == DuplicateRule::Skip && !screened.empty()) held.emplace(screened);
   CategorySet categories;
   FileScan scan;
-  scan.withMarkers = rules.encoding == FileEncoding::Utf8 && screened.size() > 1;
+  scan.used = rules.encoding == FileEncoding::Utf8 && screened.size() > 1;
   const bool mayRunAcross = !screened.empty() && CollectCategoryLines(bytes, categories, held ? &*held : nullptr, scan);
   const std::vector<bool> there =
       held ? held->AlreadyThere(std::move(addressHashes)) : std::vector<bool>(screened.size());

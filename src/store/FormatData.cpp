@@ -215,24 +215,6 @@ Pass::State WalkBreaks(std::string_view joined, FileEncoding encoding, OnBreak&&
 
 }  // namespace
 
-void ScanLineEnds(std::string_view text, std::size_t from, std::vector<std::size_t>& lineEnds) {
-  const auto* const data = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t size = text.size();
-  std::size_t i = from;
-#if defined(__SSE2__)
-  const __m128i kCr = _mm_set1_epi8('\r');
-  for (; i + 32 <= size; i += 32) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16));
-    std::uint32_t crs = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, kCr))) |
-                        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, kCr))) << 16;
-    for (; crs != 0; crs &= crs - 1) lineEnds.push_back(i + static_cast<std::size_t>(std::countr_zero(crs)));
-  }
-#endif
-  for (; i < size; ++i)
-    if (data[i] == '\r') lineEnds.push_back(i);
-}
-
 void ScanLineAndMarkerEnds(std::string_view text, std::size_t from, std::vector<std::size_t>& lineEnds,
                            std::vector<std::size_t>& markerEnds) {
   ForEachCandidate(

@@ -40,8 +40,6 @@ std::vector<std::size_t> RebreakPoints(std::string_view joined, FileEncoding enc
 // reads it once instead of twice.
 void ScanLineAndMarkerEnds(std::string_view text, std::size_t from, std::vector<std::size_t>& lineEnds,
                            std::vector<std::size_t>& markerEnds);
-// Only the place of every CR of text[from..], appended to `lineEnds`.
-void ScanLineEnds(std::string_view text, std::size_t from, std::vector<std::size_t>& lineEnds);
 // RebreakPoints(joined) from the places ScanLineAndMarkerEnds found in a
 // text that holds `joined` at `offset` (those outside it are passed over),
 // without a scan of its own.
