@@ -308,59 +308,21 @@ bool MayRunAcross(char a, char b) {
   return b == '>' || (kInLinks[static_cast<unsigned char>(a)] && kInLinks[static_cast<unsigned char>(b)]);
 }
 
-// Where the file's lines end and where a marker of the re-break may end
-// (ScanLineAndMarkerEnds), for its first `scanned` bytes: found while its
-// lines are walked, so that a layout along them reads the file no more.
-// Looking for the markers costs about what a scan of its own later does, so
-// it is done (`used`) only for a batch that likely makes a new category in
-// a UTF-8 file (one of several bookmarks, an import's); a batch of one, most
-// often an add to a category the file has, walks the lines alone and leaves
-// the rest to the layout.
-struct FileScan {
-  std::vector<std::size_t> lineEnds;
-  std::vector<std::size_t> markerEnds;
-  std::size_t scanned = 0;
-  bool used = false;
-
-  // The same for all of `text`, which holds the bytes scanned at its start.
-  void Extend(std::string_view text) {
-    if (scanned < text.size()) ScanLineAndMarkerEnds(text, scanned, lineEnds, markerEnds);
-    scanned = text.size();
-  }
-};
-
 // The category lines of the file, and in the same walk the addresses the
 // batch's categories hold (when `held`) and whether a marker may run across
-// a line end (the result). The lines are those of ForEachLine, found, when
-// `scan` is used, by the one scan that fills it.
-bool CollectCategoryLines(std::string_view bytes, CategorySet& set, AddressesHeld* held, FileScan& scan) {
+// a line end (the result).
+bool CollectCategoryLines(std::string_view bytes, CategorySet& set, AddressesHeld* held) {
   char last = 0;
   bool any = false;
   bool across = false;
-  const auto visit = [&](std::string_view line) {
+  ForEachLine(bytes, [&](std::string_view line) {
     CollectCategoryLine(line, set);
     if (held) held->See(line);
     if (line.empty()) return;
     across = across || (any && MayRunAcross(last, line.front()));
     last = line.back();
     any = true;
-  };
-  if (!scan.used) {
-    ForEachLine(bytes, visit);
-    return across;
-  }
-  scan.lineEnds.reserve(bytes.size() / 64 + 8);
-  scan.markerEnds.reserve(bytes.size() / 64 + 8);
-  scan.Extend(bytes);
-  const char* const data = bytes.data();
-  const std::size_t size = bytes.size();
-  std::size_t start = 0;
-  for (const std::size_t end : scan.lineEnds) {
-    visit(std::string_view(data + start, end - start));
-    start = end + 1;
-    if (start < size && data[start] == '\n') ++start;
-  }
-  if (start < size) visit(std::string_view(data + start, size - start));
+  });
   return across;
 }
 
@@ -645,10 +607,9 @@ void PutInBatchOrder(std::string& bytes, const std::vector<std::string_view>& cr
 // marker ends, which holds when no marker runs across a line end. The runs
 // of lines whose ends stand where the re-break puts one go out as they are.
 // `linesKept` tells whether every line of the result is one whole line of
-// `text` (none cut, none joined to the next). `lineEnds`: every CR of
-// `text`, when known; else they are looked for.
+// `text` (none cut, none joined to the next).
 void AppendRebrokenLines(std::string& out, std::string_view text, const std::vector<std::size_t>& points,
-                         const std::vector<std::size_t>* lineEnds, bool& linesKept) {
+                         bool& linesKept) {
   const char* const data = text.data();
   const std::size_t size = text.size();
   linesKept = true;
@@ -659,14 +620,9 @@ void AppendRebrokenLines(std::string& out, std::string_view text, const std::vec
   };
   std::size_t k = 0;
   std::size_t start = 0;
-  std::size_t nextCr = 0;  // into lineEnds, every CR of `text`
   while (start < size) {
-    std::size_t end = size;
-    if (lineEnds) {
-      if (nextCr < lineEnds->size()) end = (*lineEnds)[nextCr++];
-    } else if (const void* cr = std::memchr(data + start, '\r', size - start)) {
-      end = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
-    }
+    const void* cr = std::memchr(data + start, '\r', size - start);
+    const std::size_t end = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : size;
     for (; k < points.size() && points[k] < end; ++k) {
       flush(points[k]);
       out += kCrLf;
@@ -708,8 +664,7 @@ bool TwoJoinedFollow(std::string_view text, std::size_t end) {
 // lines stays whole. False, with `bytes` and `created` untouched, when it
 // does not apply: the caller then joins the text.
 bool LaidOutOnLines(std::string& bytes, const Accepted& accepted, std::size_t i, FileEncoding encoding,
-                    const CategorySet& categories, bool mayRunAcross, FileScan& scan,
-                    std::vector<std::string_view>& created) {
+                    const CategorySet& categories, bool mayRunAcross, std::vector<std::string_view>& created) {
   if (encoding != FileEncoding::Utf8 || mayRunAcross) return false;
   const RecordView& first = *accepted[i];
   const std::string_view text(bytes);
@@ -721,11 +676,7 @@ bool LaidOutOnLines(std::string& bytes, const Accepted& accepted, std::size_t i,
   if (body.empty() || body.front() == '?' || body.front() == '>') return false;
   // What follows the joined text is the first new category's record.
   if (MayRunAcross(LastJoinedByte(text), first.category.front())) return false;
-  // The records appended since the file's lines were walked are scanned
-  // on their own.
-  if (scan.used) scan.Extend(text);
-  std::vector<std::size_t> points =
-      scan.used ? RebreakPointsAt(body, lead, scan.markerEnds, encoding) : RebreakPoints(body, encoding);
+  std::vector<std::size_t> points = RebreakPoints(body, encoding);
   for (std::size_t& point : points) point += lead;
   // An empty-file line: every "Links-" gets a point once the divider pass
   // is on, so one with a "-" before it in the joined text is found there.
@@ -794,7 +745,7 @@ bool LaidOutOnLines(std::string& bytes, const Accepted& accepted, std::size_t i,
     out += kCrLf;
   }
   bool linesKept = true;
-  AppendRebrokenLines(out, text, points, scan.used ? &scan.lineEnds : nullptr, linesKept);
+  AppendRebrokenLines(out, text, points, linesKept);
   // The categories that exist follow from the file's lines only when the
   // re-break kept each of them.
   if (!linesKept && i + 1 < accepted.size()) return false;
@@ -819,23 +770,22 @@ bool LaidOutOnLines(std::string& bytes, const Accepted& accepted, std::size_t i,
 }
 
 void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding encoding, CategorySet categories,
-                 bool mayRunAcross, FileScan& scan, std::vector<std::string_view>& created);
+                 bool mayRunAcross, std::vector<std::string_view>& created);
 
 // The layout of the accepted bookmarks, in order, onto the file's text;
 // `categories`: the file's category lines, `mayRunAcross` whether a marker
-// may run across one of its line ends, `scan` what that walk found
-// (CollectCategoryLines).
+// may run across one of its line ends (CollectCategoryLines).
 void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding encoding, CategorySet categories,
-                 bool mayRunAcross, FileScan& scan) {
+                 bool mayRunAcross) {
   std::vector<std::string_view> created;
-  AddAccepted(bytes, accepted, encoding, std::move(categories), mayRunAcross, scan, created);
+  AddAccepted(bytes, accepted, encoding, std::move(categories), mayRunAcross, created);
   if (created.size() > 1) PutInBatchOrder(bytes, created);
 }
 
 // The same adds one after the other; `created` gets the new categories in
 // the order they were made.
 void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding encoding, CategorySet categories,
-                 bool mayRunAcross, FileScan& scan, std::vector<std::string_view>& created) {
+                 bool mayRunAcross, std::vector<std::string_view>& created) {
   std::string folded;
   std::size_t i = 0;
   // The records appended below start after the file's last line.
@@ -847,7 +797,7 @@ void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding enco
     AppendRecord(bytes, record);
   }
   if (i == accepted.size()) return;
-  if (LaidOutOnLines(bytes, accepted, i, encoding, categories, mayRunAcross, scan, created)) return;
+  if (LaidOutOnLines(bytes, accepted, i, encoding, categories, mayRunAcross, created)) return;
   if (i + 1 == accepted.size()) {
     AddToNewCategory(bytes, *accepted[i], encoding);
     return;
@@ -940,17 +890,14 @@ bool Screened(BatchResult& result, NumberedNotes& notes, const RecordView& bookm
 // The screened bookmarks checked against the file and laid out onto it.
 // `numbers`: each one's place in the batch. The file is walked once, for
 // its category lines and, unless duplicates are kept, the addresses the
-// batch's categories hold; the same scan finds where a re-break along its
-// lines would break it.
+// batch's categories hold.
 void AddScreened(std::string& bytes, BatchResult& result, NumberedNotes screeningNotes, Accepted& screened,
                  const std::vector<std::size_t>& numbers, std::vector<std::uint64_t> addressHashes,
                  const BatchRules& rules) {
   std::optional<AddressesHeld> held;
   if (rules.duplicates == DuplicateRule::Skip && !screened.empty()) held.emplace(screened);
   CategorySet categories;
-  FileScan scan;
-  scan.used = rules.encoding == FileEncoding::Utf8 && screened.size() > 1;
-  const bool mayRunAcross = !screened.empty() && CollectCategoryLines(bytes, categories, held ? &*held : nullptr, scan);
+  const bool mayRunAcross = !screened.empty() && CollectCategoryLines(bytes, categories, held ? &*held : nullptr);
   const std::vector<bool> there =
       held ? held->AlreadyThere(std::move(addressHashes)) : std::vector<bool>(screened.size());
   NumberedNotes later;
@@ -981,7 +928,7 @@ void AddScreened(std::string& bytes, BatchResult& result, NumberedNotes screenin
   }
   if (screened.empty()) return;
   result.status = BatchStatus::Written;
-  AddAccepted(bytes, screened, rules.encoding, std::move(categories), mayRunAcross, scan);
+  AddAccepted(bytes, screened, rules.encoding, std::move(categories), mayRunAcross);
 }
 
 bool IsIncomplete(const RecordView& r) { return r.category.empty() || r.name.empty() || r.address.empty(); }

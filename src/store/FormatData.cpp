@@ -1,10 +1,8 @@
 #include "store/FormatData.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -79,32 +77,14 @@ inline bool MayEndMarker(const unsigned char* p) {
 // the compiler turns into vector instructions; only the blocks that hold a
 // candidate (in a data file, about one block in each line) are looked at
 // closely.
-// Calls candidate(i), in increasing order, for every i >= max(from, 3)
-// where "?>>", ">>>>" or "Links-" may end at byte i (a superset: the passes
-// check each one), and, with `lineEnd`, lineEnd(i) for every CR at or after
-// `from` in the same walk. Looking at every byte of a large file one by one
-// costs more than reading the file, so the bytes are tested a block at a
-// time into flags, a loop the compiler turns into vector instructions; only
-// the blocks that hold a candidate (in a data file, about one block in each
-// line) are looked at closely.
-struct NoLineEnds {
-  void operator()(std::size_t) const {}
-};
-
-template <class Candidate, class LineEnd = NoLineEnds>
-void ForEachCandidate(std::string_view text, Candidate&& candidate, std::size_t from = 0, LineEnd&& lineEnd = {}) {
-  constexpr bool kLineEnds = !std::is_same_v<std::decay_t<LineEnd>, NoLineEnds>;
+template <class Candidate>
+void ForEachCandidate(std::string_view text, Candidate&& candidate) {
   // No marker ends before the fourth byte.
   constexpr std::size_t kFirst = 3;
   constexpr std::size_t kBlock = 64;
   const auto* const data = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
-  std::size_t i = from;
-  if constexpr (kLineEnds) {
-    for (; i < kFirst && i < size; ++i)
-      if (data[i] == '\r') lineEnd(i);
-  }
-  i = std::max(i, kFirst);
+  std::size_t i = kFirst;
 #if defined(__SSE2__)
   // The same test sixteen bytes at a time, from four loads one byte apart,
   // into one bit a byte.
@@ -113,11 +93,9 @@ void ForEachCandidate(std::string_view text, Candidate&& candidate, std::size_t 
   const __m128i kDash = _mm_set1_epi8('-');
   const __m128i kCase = _mm_set1_epi8(0x20);
   const __m128i kS = _mm_set1_epi8('s');
-  const __m128i kCr = _mm_set1_epi8('\r');
   const auto load = [](const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
   for (; i + kBlock <= size; i += kBlock) {
     std::uint64_t bits = 0;
-    std::uint64_t crs = 0;
     for (std::size_t q = 0; q < kBlock; q += 16) {
       const unsigned char* const p = data + i + q;
       const __m128i c0 = load(p), c1 = load(p - 1), c2 = load(p - 2), c3 = load(p - 3);
@@ -127,12 +105,8 @@ void ForEachCandidate(std::string_view text, Candidate&& candidate, std::size_t 
       const __m128i dash = _mm_and_si128(_mm_cmpeq_epi8(c0, kDash), _mm_cmpeq_epi8(_mm_or_si128(c1, kCase), kS));
       const __m128i flags = _mm_or_si128(_mm_and_si128(pair, before), dash);
       bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(flags))) << q;
-      if constexpr (kLineEnds)
-        crs |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c0, kCr)))) << q;
     }
     for (; bits != 0; bits &= bits - 1) candidate(i + static_cast<std::size_t>(std::countr_zero(bits)));
-    if constexpr (kLineEnds)
-      for (; crs != 0; crs &= crs - 1) lineEnd(i + static_cast<std::size_t>(std::countr_zero(crs)));
   }
 #endif
   for (; i + kBlock <= size; i += kBlock) {
@@ -142,30 +116,23 @@ void ForEachCandidate(std::string_view text, Candidate&& candidate, std::size_t 
     std::memcpy(words, flags, sizeof words);
     std::uint64_t any = 0;
     for (const std::uint64_t w : words) any |= w;
-    if (any != 0) {
-      // Each flag byte is 0 or 1, so the lowest set bit of a word, divided
-      // by eight, is the first flagged byte in it on a little-endian machine.
-      for (std::size_t w = 0; w < kBlock / 8; ++w) {
-        std::uint64_t bits = words[w];
-        if (bits == 0) continue;
-        if constexpr (std::endian::native == std::endian::little) {
-          for (; bits != 0; bits &= bits - 1)
-            candidate(i + 8 * w + static_cast<std::size_t>(std::countr_zero(bits) >> 3));
-        } else {
-          for (std::size_t k = 8 * w; k < 8 * w + 8; ++k)
-            if (flags[k]) candidate(i + k);
-        }
+    if (any == 0) continue;
+    // Each flag byte is 0 or 1, so the lowest set bit of a word, divided
+    // by eight, is the first flagged byte in it on a little-endian machine.
+    for (std::size_t w = 0; w < kBlock / 8; ++w) {
+      std::uint64_t bits = words[w];
+      if (bits == 0) continue;
+      if constexpr (std::endian::native == std::endian::little) {
+        for (; bits != 0; bits &= bits - 1)
+          candidate(i + 8 * w + static_cast<std::size_t>(std::countr_zero(bits) >> 3));
+      } else {
+        for (std::size_t k = 8 * w; k < 8 * w + 8; ++k)
+          if (flags[k]) candidate(i + k);
       }
     }
-    if constexpr (kLineEnds)
-      for (std::size_t k = 0; k < kBlock; ++k)
-        if (data[i + k] == '\r') lineEnd(i + k);
   }
-  for (; i < size; ++i) {
+  for (; i < size; ++i)
     if (MayEndMarker(data + i)) candidate(i);
-    if constexpr (kLineEnds)
-      if (data[i] == '\r') lineEnd(i);
-  }
 }
 
 // Calls onBreak(end) for every CR LF the passes insert, in order, with the
@@ -174,9 +141,8 @@ void ForEachCandidate(std::string_view text, Candidate&& candidate, std::size_t 
 // their marker, so only the bytes that can end one are looked at.
 // `following`: how many bytes the whole text has after `joined` (see
 // RebreakInPlaceAhead); the ">>>>" pass is returned as it stands at the end.
-template <class OnBreak, class Candidates>
-Pass::State WalkBreaksOver(std::string_view joined, FileEncoding encoding, OnBreak&& onBreak, std::size_t following,
-                           Candidates&& forEachCandidate) {
+template <class OnBreak>
+Pass::State WalkBreaks(std::string_view joined, FileEncoding encoding, OnBreak&& onBreak, std::size_t following = 0) {
   // What follows the text is records, each far longer than two characters.
   const auto twoFollow = [&](std::size_t end) { return following > 0 || TwoCharactersFollow(joined, end, encoding); };
   Pass categories(kCategoryMark, 1);
@@ -189,7 +155,7 @@ Pass::State WalkBreaksOver(std::string_view joined, FileEncoding encoding, OnBre
   Pass dividers(kDivider, 0);
 
   std::size_t lastBreak1 = 0;  // latest CR LF of the "?>>" pass (0: none yet)
-  forEachCandidate([&](std::size_t i) {
+  ForEachCandidate(joined, [&](std::size_t i) {
     const std::size_t end = i + 1;
     if (joined[i] == '>') {
       const std::size_t before1 = lastBreak1;
@@ -207,32 +173,7 @@ Pass::State WalkBreaksOver(std::string_view joined, FileEncoding encoding, OnBre
   return records.Decided();
 }
 
-template <class OnBreak>
-Pass::State WalkBreaks(std::string_view joined, FileEncoding encoding, OnBreak&& onBreak, std::size_t following = 0) {
-  return WalkBreaksOver(joined, encoding, onBreak, following,
-                        [&](const auto& candidate) { ForEachCandidate(joined, candidate); });
-}
-
 }  // namespace
-
-void ScanLineAndMarkerEnds(std::string_view text, std::size_t from, std::vector<std::size_t>& lineEnds,
-                           std::vector<std::size_t>& markerEnds) {
-  ForEachCandidate(
-      text, [&](std::size_t i) { markerEnds.push_back(i); }, from, [&](std::size_t i) { lineEnds.push_back(i); });
-}
-
-std::vector<std::size_t> RebreakPointsAt(std::string_view joined, std::size_t offset,
-                                         const std::vector<std::size_t>& markerEnds, FileEncoding encoding) {
-  std::vector<std::size_t> points;
-  points.reserve(joined.size() / 64 + 8);
-  WalkBreaksOver(
-      joined, encoding, [&](std::size_t end) { points.push_back(end); }, 0,
-      [&](const auto& candidate) {
-        auto it = std::lower_bound(markerEnds.begin(), markerEnds.end(), offset + 3);
-        for (; it != markerEnds.end() && *it < offset + joined.size(); ++it) candidate(*it - offset);
-      });
-  return points;
-}
 
 bool TwoCharactersFollow(std::string_view text, std::size_t end, FileEncoding encoding) {
   if (encoding == FileEncoding::Utf8) return text.size() - end >= 2;

@@ -33,20 +33,6 @@ void AppendRebroken(std::string& out, std::string_view joined, FileEncoding enco
 // of Rebreak(joined) are the stretches between them, without building it.
 std::vector<std::size_t> RebreakPoints(std::string_view joined, FileEncoding encoding = FileEncoding::Utf8);
 
-// One walk over text[from..] for two things: the place of every CR (in
-// `lineEnds`) and every place where a marker of the re-break may end (in
-// `markerEnds`, a superset that RebreakPointsAt sorts out), both appended
-// in order. A caller that walks a file's lines and re-breaks it afterwards
-// reads it once instead of twice.
-void ScanLineAndMarkerEnds(std::string_view text, std::size_t from, std::vector<std::size_t>& lineEnds,
-                           std::vector<std::size_t>& markerEnds);
-// RebreakPoints(joined) from the places ScanLineAndMarkerEnds found in a
-// text that holds `joined` at `offset` (those outside it are passed over),
-// without a scan of its own.
-std::vector<std::size_t> RebreakPointsAt(std::string_view joined, std::size_t offset,
-                                         const std::vector<std::size_t>& markerEnds,
-                                         FileEncoding encoding = FileEncoding::Utf8);
-
 // Rebreak done to text[from..] in place, as a joined text of its own; the
 // text before `from` stays as it is. An operation that changes the joined
 // text re-breaks it where it stands rather than in a second copy.
