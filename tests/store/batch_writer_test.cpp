@@ -9,6 +9,7 @@
 #include "fakes/DataFileFixture.h"
 #include "store/BatchWriter.h"
 #include "store/FileIO.h"
+#include "store/FormatData.h"
 #include "store/Readers.h"
 #include "store/Text.h"
 
@@ -244,6 +245,51 @@ TEST(BatchWriter, FindsACategoryThatOnlyALaterRebreakMakesALine) {
     std::string bytes = c.start;
     AddBookmarksToText(bytes, bookmarks);
     EXPECT_EQ(bytes, expected) << c.what;
+  }
+}
+
+// A new category's add is the file's lines joined and re-broken behind the
+// category's line, then its record, however the file's own lines fall:
+// long ones, line ends among the first bytes, lone CRs, blank lines, lines
+// ending where a scan of the file in blocks would split them. Files of
+// whole lines are laid out along their own lines, so this holds that
+// layout to the joined text's. (Their categories begin with letters that
+// "Links-" has not, so that no marker may run across a line end.)
+TEST(BatchWriter, ANewCategoryIsTheFileJoinedAndRebrokenBehindItsLine) {
+  const auto record = [](std::size_t length) {
+    return "Travel>>" + std::string(length, 'n') + ">http://a.example/>>>1/1/99>>>>";
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  std::vector<Case> cases = {
+      {"a line end in the first bytes", "\r\nTravel?>>\r\nLinks-\r\n" + record(3) + "\r\n"},
+      {"lone CRs and blank lines", "Travel?>>\r\rLinks-\r\n\r\n" + record(40) + "\r" + record(70) + "\r\n\r\n"},
+      {"no line end at the end", "Travel?>>\r\nLinks-\r\n" + record(100)},
+  };
+  // Lines of every length around the sixteen- and sixty-four-byte blocks.
+  std::string lengths = "Travel?>>\r\nWork?>>\r\nLinks-\r\n";
+  for (std::size_t n = 0; n < 140; ++n) lengths += record(n) + (n % 13 == 0 ? "\r" : "\r\n");
+  cases.push_back({"lines of every length", lengths});
+  for (const Case& c : cases) {
+    const Record bookmark = Bookmark("Brand new", "B", "http://b.example/");
+    std::string expected = "\r\nBrand new?>>\r\n" + Rebreak(JoinedText(c.bytes)) + "\r\n\r\n\r\n";
+    AppendRecordLine(expected, bookmark);
+    expected += "\r\n\r\n";
+    std::string bytes = c.bytes;
+    AddBookmarksToText(bytes, {bookmark});
+    EXPECT_EQ(bytes, expected) << c.what;
+    // The same behind a record appended to a category the file has.
+    std::string appended = c.bytes;
+    AddBookmarksToText(appended, {Bookmark("travel", "Old", "http://c.example/")});
+    const std::vector<Record> two = {Bookmark("travel", "Old", "http://c.example/"), bookmark};
+    bytes = c.bytes;
+    AddBookmarksToText(bytes, two);
+    std::string behind = "\r\nBrand new?>>\r\n" + Rebreak(JoinedText(appended)) + "\r\n\r\n\r\n";
+    AppendRecordLine(behind, bookmark);
+    behind += "\r\n\r\n";
+    EXPECT_EQ(bytes, behind) << c.what << ", behind an appended record";
   }
 }
 
