@@ -295,17 +295,18 @@ class AddressesHeld {
 
 // Whether "?>>", ">>>>", "Links-" or "-Links-" (in any letter case) may run
 // across the line end between a line ending in `a` and the next non-empty
-// line, beginning with `b`: each needs a marker's two neighbouring
-// characters there. A file whose lines never do is joined and re-broken
-// along its own lines (see LaidOutOnLines).
+// line, beginning with `b`: a marker that does has two of its neighbouring
+// characters there, one each side. A file whose lines never do is joined
+// and re-broken along its own lines (see LaidOutOnLines). Only the pairs a
+// marker holds count: the divider followed by a category starting with
+// "S", say, is no such pair.
 bool MayRunAcross(char a, char b) {
-  // The letters of "links-" in either case; asked twice for every line.
-  static constexpr auto kInLinks = [] {
-    std::array<bool, 256> in{};
-    for (const char c : std::string_view("linksLINKS-")) in[static_cast<unsigned char>(c)] = true;
-    return in;
-  }();
-  return b == '>' || (kInLinks[static_cast<unsigned char>(a)] && kInLinks[static_cast<unsigned char>(b)]);
+  if (b == '>') return a == '>' || a == '?';
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  const char pair[] = {lower(a), lower(b), 0};
+  for (const std::string_view inLinks : {"-l", "li", "in", "nk", "ks", "s-"})
+    if (inLinks == pair) return true;
+  return false;
 }
 
 // The category lines of the file, and in the same walk the addresses the

@@ -129,6 +129,16 @@ const std::vector<Start> kStarts = {
      CrLf({"Old?>>", "-Links-", "Old>>P>A>>>1>>>>", "Old>>Q>B>>>1>>>>"})},
     {"as a new category's add leaves a file",
      "\r\nNew?>>\r\nNews?>>\r\nLinks-\r\nNews>>P>A>>>1/1/99>>>>\r\n\r\n\r\nNew>>Q>B>>>1/1/99>>>>\r\n\r\n"},
+    // The divider cut at each place, in other letter cases; and whole, with
+    // records whose categories begin with its letters.
+    {"a divider across a line end, after its L", "Sky?>>\r\nl\r\niNKS-\r\nSky>>P>A>>>1>>>>\r\n"},
+    {"a divider across a line end, after its I", "Sky?>>\r\nLi\r\nnks-\r\nSky>>P>A>>>1>>>>\r\n"},
+    {"a divider across a line end, after its N", "Sky?>>\r\nLIN\r\nks-\r\nSky>>P>A>>>1>>>>\r\n"},
+    {"a divider across a line end, after its K", "Sky?>>\r\nLink\r\nS-\r\nSky>>P>A>>>1>>>>\r\n"},
+    {"a divider across a line end, after its S", "Sky?>>\r\nLinks\r\n-\r\nSky>>P>A>>>1>>>>\r\n"},
+    {"an empty-file line across a line end, after its first dash", "-\r\nLinks-\r\nOld>>P>A>>>1>>>>\r\n"},
+    {"records whose categories begin with the divider's letters",
+     CrLf({"Sport?>>", "Links?>>", "Kites?>>", "Links-", "Sport>>P>A>>>1>>>>", "Links>>Q>B>>>1>>>>", "Kites>>R>C>>>1>>>>"})},
 };
 
 // Also by the rules for another program's text into a Windows-1252 file,
