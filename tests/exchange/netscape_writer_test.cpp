@@ -168,8 +168,9 @@ TEST(NetscapeWriter, WritesADataFileAsItsSplitLines) {
 
   // Random texts of the bytes that matter, in runs long and short.
   std::mt19937 random(19);
-  const std::string_view pieces[] = {">", ">>", "?>>", "?", "&", "<", "\"", "\r\n", "\r", "\n", "a",
-                                     "A", "b", "B", " ", ",", "\xC3\xA9", "https://x.example/?q=1&r=2",
+  const std::string_view pieces[] = {">",    ">>",   "?>>",  "?",  "&",        "<",
+                                     "\"",   "\r\n", "\r",   "\n", "a",        "A",
+                                     "b",    "B",    " ",    ",",  "\xC3\xA9", "https://x.example/?q=1&r=2",
                                      "Name", "NAME", ">>>>", pad};
   for (int round = 0; round < 400; ++round) {
     std::string text;
@@ -191,12 +192,8 @@ TEST(NetscapeWriter, WritesADataFileAsItsSplitLines) {
     for (int line = static_cast<int>(random() % 40); line > 0; --line) {
       const std::string_view name = names[random() % std::size(names)];
       switch (random() % 4) {
-        case 0:
-          text.append(name).append("?>>");
-          break;
-        case 1:
-          text.append(field());
-          break;
+        case 0: text.append(name).append("?>>"); break;
+        case 1: text.append(field()); break;
         default:
           text.append(name).append(">>").append(field()).append(">").append(field());
           if (random() % 2) text.append(">").append(field()).append(">1>2>>>>");

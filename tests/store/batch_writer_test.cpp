@@ -138,7 +138,8 @@ const std::vector<Start> kStarts = {
     {"a divider across a line end, after its S", "Sky?>>\r\nLinks\r\n-\r\nSky>>P>A>>>1>>>>\r\n"},
     {"an empty-file line across a line end, after its first dash", "-\r\nLinks-\r\nOld>>P>A>>>1>>>>\r\n"},
     {"records whose categories begin with the divider's letters",
-     CrLf({"Sport?>>", "Links?>>", "Kites?>>", "Links-", "Sport>>P>A>>>1>>>>", "Links>>Q>B>>>1>>>>", "Kites>>R>C>>>1>>>>"})},
+     CrLf({"Sport?>>", "Links?>>", "Kites?>>", "Links-", "Sport>>P>A>>>1>>>>", "Links>>Q>B>>>1>>>>",
+           "Kites>>R>C>>>1>>>>"})},
 };
 
 // Also by the rules for another program's text into a Windows-1252 file,
