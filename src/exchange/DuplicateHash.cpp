@@ -69,28 +69,16 @@ inline unsigned HostBytes(__m128i v) {
   return static_cast<unsigned>(_mm_movemask_epi8(ascii) | _mm_movemask_epi8(v));
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-bool IsUnreserved(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '_' || c == '~';
-}
-
 // Whether the normal form changes the "%" at `at` of a path: an escape of an
 // unreserved character (decoded) or with a lower-case hex digit (raised).
 // A "%" that starts no escape stays as it is.
 bool ChangedEscape(const char* p, std::size_t size, std::size_t at) {
   if (at + 2 >= size) return false;
-  const int high = HexValue(p[at + 1]);
-  const int low = HexValue(p[at + 2]);
+  const int high = HexDigitValue(p[at + 1]);
+  const int low = HexDigitValue(p[at + 2]);
   if (high < 0 || low < 0) return false;
   return (p[at + 1] >= 'a' && p[at + 1] <= 'f') || (p[at + 2] >= 'a' && p[at + 2] <= 'f') ||
-         IsUnreserved(static_cast<char>(high * 16 + low));
+         IsUnreservedInAddress(static_cast<char>(high * 16 + low));
 }
 
 // Any "%" in `mask` (a bit a byte from `from`) that the normal form changes.

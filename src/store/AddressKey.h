@@ -27,4 +27,19 @@ std::uint64_t AddressHash(std::string_view address);
 // the others are put in normal form to be compared.
 bool SameAddress(std::string_view a, std::string_view b);
 
+// The characters of the normal form's rules, for the readers that hash
+// addresses their own way and must agree with AddressKey.
+// The value of a hex digit, -1 for any other character.
+constexpr int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+// RFC 3986's unreserved characters, whose escapes the normal form decodes.
+constexpr bool IsUnreservedInAddress(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
+}
+
 }  // namespace linkshelf
