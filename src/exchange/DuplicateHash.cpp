@@ -17,10 +17,22 @@ namespace {
 // Two lanes, the even words of the bytes in one and the odd in the other,
 // so that two multiplies are under way at once; the last words are padded
 // with zeros, and the length is mixed in at the end.
-using address_hash::Join;
-using address_hash::Step;
-constexpr std::uint64_t kEven = address_hash::kEvenSeed;
-constexpr std::uint64_t kOdd = address_hash::kOddSeed;
+constexpr std::uint64_t kEven = 0x243F6A8885A308D3ull;
+constexpr std::uint64_t kOdd = 0x13198A2E03707344ull;
+
+inline std::uint64_t Step(std::uint64_t hash, std::uint64_t word) {
+  return std::rotl((hash ^ word) * 0x9E3779B97F4A7C15ull, 29);
+}
+
+inline std::uint64_t Join(std::uint64_t even, std::uint64_t odd, std::uint64_t length) {
+  std::uint64_t x = even ^ std::rotl(odd, 31) ^ length;
+  x ^= x >> 33;
+  x *= 0xFF51AFD7ED558CCDull;
+  x ^= x >> 33;
+  x *= 0xC4CEB9FE1A85EC53ull;
+  x ^= x >> 33;
+  return x;
+}
 
 #if defined(__SSE2__)
 

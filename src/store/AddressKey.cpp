@@ -135,22 +135,32 @@ struct StringOut {
 struct HashOut {
   // Two lanes, the even words in one and the odd in the other, so that two
   // multiplies are under way at once.
-  std::uint64_t lanes[2] = {address_hash::kEvenSeed, address_hash::kOddSeed};
+  std::uint64_t lanes[2] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull};
   char buffer[8] = {};
   unsigned filled = 0;  // bytes in `buffer`
   std::uint64_t length = 0;
   std::uint64_t words = 0;
 
   // One multiply and a rotation a word; the whole mixed at the end.
-  static std::uint64_t Step(std::uint64_t hash, std::uint64_t w) { return address_hash::Step(hash, w); }
+  static std::uint64_t Step(std::uint64_t hash, std::uint64_t w) {
+    return std::rotl((hash ^ w) * 0x9E3779B97F4A7C15ull, 29);
+  }
   void Take(const char* bytes) {
     std::uint64_t w;
     std::memcpy(&w, bytes, 8);
     std::uint64_t& lane = lanes[words++ & 1u];
     lane = Step(lane, w);
   }
+  static std::uint64_t Mix(std::uint64_t x) {
+    x ^= x >> 33;
+    x *= 0xFF51AFD7ED558CCDull;
+    x ^= x >> 33;
+    x *= 0xC4CEB9FE1A85EC53ull;
+    x ^= x >> 33;
+    return x;
+  }
   static std::uint64_t Join(std::uint64_t even, std::uint64_t odd, std::uint64_t length) {
-    return address_hash::Join(even, odd, length);
+    return Mix(even ^ std::rotl(odd, 31) ^ length);
   }
   void push_back(char c) {
     // `filled` is always below 8; the mask says so to GCC 12, whose

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,28 +26,6 @@ std::uint64_t AddressHash(std::string_view address);
 // each their own normal form have only if they are the same text, and only
 // the others are put in normal form to be compared.
 bool SameAddress(std::string_view a, std::string_view b);
-
-// The steps of AddressHash over the normal form's bytes, for a reader that
-// hashes an address already in normal form its own way and must give the
-// same hash: the eight-byte words go in turn to two lanes (even and odd),
-// each a multiply and a rotation, joined and mixed at the end with the
-// length.
-namespace address_hash {
-inline constexpr std::uint64_t kEvenSeed = 0x243F6A8885A308D3ull;
-inline constexpr std::uint64_t kOddSeed = 0x13198A2E03707344ull;
-constexpr std::uint64_t Step(std::uint64_t lane, std::uint64_t word) {
-  return std::rotl((lane ^ word) * 0x9E3779B97F4A7C15ull, 29);
-}
-constexpr std::uint64_t Join(std::uint64_t even, std::uint64_t odd, std::uint64_t length) {
-  std::uint64_t x = even ^ std::rotl(odd, 31) ^ length;
-  x ^= x >> 33;
-  x *= 0xFF51AFD7ED558CCDull;
-  x ^= x >> 33;
-  x *= 0xC4CEB9FE1A85EC53ull;
-  x ^= x >> 33;
-  return x;
-}
-}  // namespace address_hash
 
 // The characters of the normal form's rules, for the readers that hash
 // addresses their own way and must agree with AddressKey.
