@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +52,15 @@ void Finish(benchmark::State& state, const Environment& env) {
 std::string Twin(std::string text, char a, char b) {
   text.back() = text.back() == a ? b : a;
   return text;
+}
+
+// The floor of a file an operation leaves, timed within its own loop: one
+// plain read and atomic rewrite of it, in seconds (none when it failed).
+std::optional<double> TimedRewrite(const std::filesystem::path& path) {
+  const auto start = std::chrono::steady_clock::now();
+  const ReadResult read = ReadWholeFile(path);
+  if (!WriteFileAtomically(path, read.bytes).ok) return std::nullopt;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void Floor(benchmark::State& state) {
@@ -231,12 +241,9 @@ void BatchAdd(benchmark::State& state) {
     // it, timed as the batch is, once per run, so that both are averaged
     // alike (the best of several would set a lucky sync against an
     // ordinary one).
-    const auto start = std::chrono::steady_clock::now();
-    const ReadResult read = ReadWholeFile(env.path);
-    const bool written = WriteFileAtomically(env.path, read.bytes).ok;
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    if (!Check(state, written, env, "the floor's rewrite failed")) break;
-    floorSeconds += took.count();
+    const std::optional<double> took = TimedRewrite(env.path);
+    if (!Check(state, took.has_value(), env, "the floor's rewrite failed")) break;
+    floorSeconds += *took;
     if (!Check(state, env.Restore(), env, "the data file could not be put back")) break;
     state.ResumeTiming();
   }
@@ -273,12 +280,9 @@ void SortCategory(benchmark::State& state, const char* first) {
     env.browser.ResetCategoriesFrom(result.text);
     state.PauseTiming();
     if (!Check(state, result.outcome == ArrangeOutcome::Changed, env, "the category was not sorted")) break;
-    const auto start = std::chrono::steady_clock::now();
-    const ReadResult read = ReadWholeFile(env.path);
-    const bool written = WriteFileAtomically(env.path, read.bytes).ok;
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    if (!Check(state, written, env, "the floor's rewrite failed")) break;
-    floorSeconds += took.count();
+    const std::optional<double> took = TimedRewrite(env.path);
+    if (!Check(state, took.has_value(), env, "the floor's rewrite failed")) break;
+    floorSeconds += *took;
     state.ResumeTiming();
   }
   if (state.iterations() > 0)
