@@ -19,6 +19,7 @@
 
 #include "exchange/DuplicateHash.h"
 #include "store/AddressKey.h"
+#include "store/ByteBlocks.h"
 #include "store/FormatData.h"
 #include "store/Text.h"
 
@@ -28,8 +29,6 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
-#elif defined(__SSE2__)
-#include <emmintrin.h>
 #endif
 
 namespace linkshelf {
@@ -72,48 +71,10 @@ struct Stretch {
   }
 };
 
-// A block of 64 bytes: its ">" and CR, one bit a byte, and whether any of
-// its bytes is not ASCII.
-struct Block {
-  std::uint64_t marks = 0, ends = 0;
-  bool other = false;
-};
-
-Block FewBytes(const char* p, std::size_t left) {
-  Block b;
-  const std::size_t n = std::min<std::size_t>(left, 64);
-  unsigned char any = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    b.marks |= static_cast<std::uint64_t>(p[i] == '>') << i;
-    b.ends |= static_cast<std::uint64_t>(p[i] == '\r') << i;
-    any |= static_cast<unsigned char>(p[i]);
-  }
-  b.other = any >= 0x80;
-  return b;
-}
+using Block = ByteBlock;
 
 struct PlainBlocks {
-  static Block At(const char* p, std::size_t left) {
-#if defined(__SSE2__)
-    if (left >= 64) {
-      Block b;
-      const __m128i gt = _mm_set1_epi8('>'), cr = _mm_set1_epi8('\r');
-      __m128i any = _mm_setzero_si128();
-      for (int i = 0; i < 4; ++i) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-        const auto shift = static_cast<unsigned>(16 * i);
-        b.marks |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, gt))))
-                   << shift;
-        b.ends |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr))))
-                  << shift;
-        any = _mm_or_si128(any, bytes);
-      }
-      b.other = _mm_movemask_epi8(any) != 0;
-      return b;
-    }
-#endif
-    return FewBytes(p, left);
-  }
+  static Block At(const char* p, std::size_t left) { return ByteBlockAt(p, left); }
 };
 
 #if defined(__x86_64__)
@@ -121,7 +82,7 @@ struct PlainBlocks {
 // time: the sweep is mostly this, and takes a fifth of the time so.
 struct Avx2Blocks {
   __attribute__((target("avx2"))) static Block At(const char* p, std::size_t left) {
-    if (left < 64) return FewBytes(p, left);
+    if (left < 64) return ByteBlockAt(p, left);
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
     const __m256i gt = _mm256_set1_epi8('>'), cr = _mm256_set1_epi8('\r');
@@ -131,7 +92,7 @@ struct Avx2Blocks {
     Block b;
     b.marks = bits(_mm256_cmpeq_epi8(low, gt)) | bits(_mm256_cmpeq_epi8(high, gt)) << 32;
     b.ends = bits(_mm256_cmpeq_epi8(low, cr)) | bits(_mm256_cmpeq_epi8(high, cr)) << 32;
-    b.other = _mm256_movemask_epi8(_mm256_or_si256(low, high)) != 0;
+    b.ascii = _mm256_movemask_epi8(_mm256_or_si256(low, high)) == 0;
     return b;
   }
 };
@@ -186,7 +147,7 @@ void SweepWith(std::string_view text, Stretch& s, std::size_t parts, SweepState&
   std::size_t block = st.block;
   for (; block < stop; block += 64) {
     const Block b = Blocks::At(data + block, size - block);
-    other = other || b.other;
+    other = other || !b.ascii;
     std::uint64_t marks = b.marks;
     std::uint64_t ends = b.ends;
     for (;;) {

@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "store/ByteBlocks.h"
 #include "store/DataFile.h"
 #include "store/Text.h"
 
@@ -170,44 +171,11 @@ std::optional<RecordView> ParseRecordView(std::string_view line) {
 
 namespace {
 
-// A block of RecordSweep: its ">" and CR, one bit a byte, and whether all
-// its bytes are ASCII.
-struct SweepMasks {
-  std::uint64_t marks = 0, ends = 0;
-  bool ascii = true;
-};
+using SweepMasks = ByteBlock;
 
 inline SweepMasks MasksAt(std::string_view text, std::size_t block) {
-  SweepMasks m;
-  if (block >= text.size()) return m;
-  const char* p = text.data() + block;
-  const std::size_t left = text.size() - block;
-#if defined(__SSE2__)
-  if (left >= 64) {
-    const __m128i gt = _mm_set1_epi8('>'), cr = _mm_set1_epi8('\r');
-    __m128i any = _mm_setzero_si128();
-    for (int i = 0; i < 4; ++i) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-      const auto shift = static_cast<unsigned>(16 * i);
-      m.marks |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, gt))))
-                 << shift;
-      m.ends |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr))))
-                << shift;
-      any = _mm_or_si128(any, bytes);
-    }
-    m.ascii = _mm_movemask_epi8(any) == 0;
-    return m;
-  }
-#endif
-  const std::size_t n = left < 64 ? left : 64;
-  unsigned char any = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    m.marks |= static_cast<std::uint64_t>(p[i] == '>') << i;
-    m.ends |= static_cast<std::uint64_t>(p[i] == '\r') << i;
-    any |= static_cast<unsigned char>(p[i]);
-  }
-  m.ascii = any < 0x80;
-  return m;
+  if (block >= text.size()) return {};
+  return ByteBlockAt(text.data() + block, text.size() - block);
 }
 
 }  // namespace
