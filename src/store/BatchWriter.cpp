@@ -302,10 +302,13 @@ class AddressesHeld {
 // "S", say, is no such pair.
 bool MayRunAcross(char a, char b) {
   if (b == '>') return a == '>' || a == '?';
+  // Called for every line of the file: the pairs are compared as two bytes
+  // each, with no string made or measured.
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  const char pair[] = {lower(a), lower(b), 0};
-  for (const std::string_view inLinks : {"-l", "li", "in", "nk", "ks", "s-"})
-    if (inLinks == pair) return true;
+  const char x = lower(a), y = lower(b);
+  constexpr std::string_view kLinks = "-links-";
+  for (std::size_t k = 0; k + 1 < kLinks.size(); ++k)
+    if (x == kLinks[k] && y == kLinks[k + 1]) return true;
   return false;
 }
 

@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "store/Text.h"
 
@@ -77,14 +80,66 @@ inline bool MayEndMarker(const unsigned char* p) {
 // the compiler turns into vector instructions; only the blocks that hold a
 // candidate (in a data file, about one block in each line) are looked at
 // closely.
+// No marker ends before the fourth byte.
+constexpr std::size_t kFirstCandidate = 3;
+constexpr std::size_t kCandidateBlock = 64;
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define LINKSHELF_CANDIDATES_AVX2 1
+// The SSE2 test below, thirty-two bytes at a time, where the processor has
+// AVX2: the scan is most of what a re-break of a large file costs. Returns
+// where the blocks it tested end; the rest is left to the caller.
+template <class Candidate>
+__attribute__((target("avx2"))) std::size_t ForEachCandidateAvx2(std::string_view text, Candidate& candidate) {
+  const auto* const data = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  std::size_t i = kFirstCandidate;
+  const __m256i kGreater = _mm256_set1_epi8('>');
+  const __m256i kQuestion = _mm256_set1_epi8('?');
+  const __m256i kDash = _mm256_set1_epi8('-');
+  const __m256i kCase = _mm256_set1_epi8(0x20);
+  const __m256i kS = _mm256_set1_epi8('s');
+  for (; i + kCandidateBlock <= size; i += kCandidateBlock) {
+    std::uint64_t bits = 0;
+    for (std::size_t q = 0; q < kCandidateBlock; q += 32) {
+      const unsigned char* const p = data + i + q;
+      const __m256i c0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      const __m256i c1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
+      const __m256i c2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 2));
+      const __m256i c3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 3));
+      const __m256i pair = _mm256_and_si256(_mm256_cmpeq_epi8(c0, kGreater), _mm256_cmpeq_epi8(c1, kGreater));
+      const __m256i before =
+          _mm256_or_si256(_mm256_cmpeq_epi8(c2, kQuestion),
+                          _mm256_and_si256(_mm256_cmpeq_epi8(c2, kGreater), _mm256_cmpeq_epi8(c3, kGreater)));
+      const __m256i dash =
+          _mm256_and_si256(_mm256_cmpeq_epi8(c0, kDash), _mm256_cmpeq_epi8(_mm256_or_si256(c1, kCase), kS));
+      const __m256i flags = _mm256_or_si256(_mm256_and_si256(pair, before), dash);
+      bits |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(flags))) << q;
+    }
+    for (; bits != 0; bits &= bits - 1) candidate(i + static_cast<std::size_t>(std::countr_zero(bits)));
+  }
+  return i;
+}
+
+bool CandidatesAvx2() {
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return avx2;
+}
+#endif
+
 template <class Candidate>
 void ForEachCandidate(std::string_view text, Candidate&& candidate) {
-  // No marker ends before the fourth byte.
-  constexpr std::size_t kFirst = 3;
-  constexpr std::size_t kBlock = 64;
+  constexpr std::size_t kFirst = kFirstCandidate;
+  constexpr std::size_t kBlock = kCandidateBlock;
   const auto* const data = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   std::size_t i = kFirst;
+#if defined(LINKSHELF_CANDIDATES_AVX2)
+  if (CandidatesAvx2()) i = ForEachCandidateAvx2(text, candidate);
+#endif
 #if defined(__SSE2__)
   // The same test sixteen bytes at a time, from four loads one byte apart,
   // into one bit a byte.
