@@ -312,22 +312,26 @@ bool MayRunAcross(char a, char b) {
   return false;
 }
 
+// What the walk over the file's lines learns besides its category lines.
+struct FileLines {
+  bool mayRunAcross = false;  // whether a marker may run across a line end
+  std::size_t nonEmpty = 0;   // how many of its lines are not empty
+};
+
 // The category lines of the file, and in the same walk the addresses the
-// batch's categories hold (when `held`) and whether a marker may run across
-// a line end (the result).
-bool CollectCategoryLines(std::string_view bytes, CategorySet& set, AddressesHeld* held) {
+// batch's categories hold (when `held`) and the shape of its lines.
+FileLines CollectCategoryLines(std::string_view bytes, CategorySet& set, AddressesHeld* held) {
   char last = 0;
-  bool any = false;
-  bool across = false;
+  FileLines lines;
   ForEachLine(bytes, [&](std::string_view line) {
     CollectCategoryLine(line, set);
     if (held) held->See(line);
     if (line.empty()) return;
-    across = across || (any && MayRunAcross(last, line.front()));
+    lines.mayRunAcross = lines.mayRunAcross || (lines.nonEmpty > 0 && MayRunAcross(last, line.front()));
     last = line.back();
-    any = true;
+    ++lines.nonEmpty;
   });
-  return across;
+  return lines;
 }
 
 // The last byte of the joined text of `bytes`: the last one before its
@@ -647,6 +651,46 @@ void AppendRebrokenLines(std::string& out, std::string_view text, const std::vec
   flush(size);
 }
 
+// AppendRebrokenLines of `text`, whose first `lead` bytes are line ends,
+// where the points show that each of its `nonEmpty` lines that are not
+// empty ends at one of them and holds no other: each point stands at a line
+// end (or the text's end), none twice, one per such line. The result is then
+// those lines, each with a CR LF, the empty ones left out, found from the
+// points alone instead of a second search for the line ends. False, with
+// `out` to be cut back by the caller, where the points show otherwise.
+bool AppendKeptLines(std::string& out, std::string_view text, std::size_t lead, const std::vector<std::size_t>& points,
+                     std::size_t nonEmpty) {
+  if (points.size() != nonEmpty) return false;
+  const char* const data = text.data();
+  const std::size_t size = text.size();
+  std::size_t pending = lead;  // the start of what is still to go out
+  const auto flush = [&](std::size_t to) {
+    out.append(data + pending, to - pending);
+    pending = to;
+  };
+  std::size_t after = lead;  // where the line after the last point starts
+  for (const std::size_t point : points) {
+    if (point < after || (point < size && data[point] != '\r')) return false;
+    if (point + 1 < size && data[point + 1] == '\n') {
+      after = point + 2;
+    } else {
+      // A lone CR, or the text's end: the line gets its CR LF.
+      flush(point);
+      out += kCrLf;
+      after = point == size ? size : point + 1;
+      pending = after;
+    }
+    // Empty lines go.
+    if (after < size && data[after] == '\r') {
+      flush(after);
+      while (after < size && data[after] == '\r') after += after + 1 < size && data[after + 1] == '\n' ? 2 : 1;
+      pending = after;
+    }
+  }
+  flush(size);
+  return true;
+}
+
 // Whether two bytes of the joined text of `text` stand after `end`.
 bool TwoJoinedFollow(std::string_view text, std::size_t end) {
   int found = 0;
@@ -660,7 +704,7 @@ bool TwoJoinedFollow(std::string_view text, std::size_t end) {
 // The adds from the first new category on (accepted[i]), laid out on the
 // file's lines instead of its joined text, when that gives the same bytes:
 // a UTF-8 file in which no marker runs across a line end
-// (`mayRunAcross` false), so that the re-break's points are found on the
+// (`lines.mayRunAcross` false), so that the re-break's points are found on the
 // text as it is; no empty-file line; and, for a batch with more than one
 // new category, the re-break decided alike behind the new category lines
 // (as LaterAdds::RebreaksAlike asks) with dated records. `categories`: the
@@ -668,8 +712,8 @@ bool TwoJoinedFollow(std::string_view text, std::size_t end) {
 // lines stays whole. False, with `bytes` and `created` untouched, when it
 // does not apply: the caller then joins the text.
 bool LaidOutOnLines(std::string& bytes, const Accepted& accepted, std::size_t i, FileEncoding encoding,
-                    const CategorySet& categories, bool mayRunAcross, std::vector<std::string_view>& created) {
-  if (encoding != FileEncoding::Utf8 || mayRunAcross) return false;
+                    const CategorySet& categories, FileLines lines, std::vector<std::string_view>& created) {
+  if (encoding != FileEncoding::Utf8 || lines.mayRunAcross) return false;
   const RecordView& first = *accepted[i];
   const std::string_view text(bytes);
   // The joined text starts after the file's leading line ends.
@@ -749,7 +793,10 @@ bool LaidOutOnLines(std::string& bytes, const Accepted& accepted, std::size_t i,
     out += kCrLf;
   }
   bool linesKept = true;
-  AppendRebrokenLines(out, text, points, linesKept);
+  if (const std::size_t from = out.size(); !AppendKeptLines(out, text, lead, points, lines.nonEmpty)) {
+    out.resize(from);
+    AppendRebrokenLines(out, text, points, linesKept);
+  }
   // The categories that exist follow from the file's lines only when the
   // re-break kept each of them.
   if (!linesKept && i + 1 < accepted.size()) return false;
@@ -774,26 +821,27 @@ bool LaidOutOnLines(std::string& bytes, const Accepted& accepted, std::size_t i,
 }
 
 void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding encoding, CategorySet categories,
-                 bool mayRunAcross, std::vector<std::string_view>& created);
+                 FileLines lines, std::vector<std::string_view>& created);
 
 // The layout of the accepted bookmarks, in order, onto the file's text;
-// `categories`: the file's category lines, `mayRunAcross` whether a marker
-// may run across one of its line ends (CollectCategoryLines).
+// `categories`: the file's category lines, `lines` the shape of its lines
+// (CollectCategoryLines).
 void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding encoding, CategorySet categories,
-                 bool mayRunAcross) {
+                 FileLines lines) {
   std::vector<std::string_view> created;
-  AddAccepted(bytes, accepted, encoding, std::move(categories), mayRunAcross, created);
+  AddAccepted(bytes, accepted, encoding, std::move(categories), lines, created);
   if (created.size() > 1) PutInBatchOrder(bytes, created);
 }
 
 // The same adds one after the other; `created` gets the new categories in
 // the order they were made.
 void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding encoding, CategorySet categories,
-                 bool mayRunAcross, std::vector<std::string_view>& created) {
+                 FileLines lines, std::vector<std::string_view>& created) {
   std::string folded;
   std::size_t i = 0;
   // The records appended below start after the file's last line.
-  if (!accepted.empty() && MayRunAcross(LastJoinedByte(bytes), accepted[0]->category.front())) mayRunAcross = true;
+  if (!accepted.empty() && MayRunAcross(LastJoinedByte(bytes), accepted[0]->category.front()))
+    lines.mayRunAcross = true;
   // Until the first new category the file only grows at its end.
   for (; i < accepted.size(); ++i) {
     const RecordView& record = *accepted[i];
@@ -801,7 +849,9 @@ void AddAccepted(std::string& bytes, const Accepted& accepted, FileEncoding enco
     AppendRecord(bytes, record);
   }
   if (i == accepted.size()) return;
-  if (LaidOutOnLines(bytes, accepted, i, encoding, categories, mayRunAcross, created)) return;
+  // Each record appended is one line more.
+  lines.nonEmpty += i;
+  if (LaidOutOnLines(bytes, accepted, i, encoding, categories, lines, created)) return;
   if (i + 1 == accepted.size()) {
     AddToNewCategory(bytes, *accepted[i], encoding);
     return;
@@ -901,7 +951,8 @@ void AddScreened(std::string& bytes, BatchResult& result, NumberedNotes screenin
   std::optional<AddressesHeld> held;
   if (rules.duplicates == DuplicateRule::Skip && !screened.empty()) held.emplace(screened);
   CategorySet categories;
-  const bool mayRunAcross = !screened.empty() && CollectCategoryLines(bytes, categories, held ? &*held : nullptr);
+  const FileLines lines =
+      screened.empty() ? FileLines{} : CollectCategoryLines(bytes, categories, held ? &*held : nullptr);
   const std::vector<bool> there =
       held ? held->AlreadyThere(std::move(addressHashes)) : std::vector<bool>(screened.size());
   NumberedNotes later;
@@ -932,7 +983,7 @@ void AddScreened(std::string& bytes, BatchResult& result, NumberedNotes screenin
   }
   if (screened.empty()) return;
   result.status = BatchStatus::Written;
-  AddAccepted(bytes, screened, rules.encoding, std::move(categories), mayRunAcross);
+  AddAccepted(bytes, screened, rules.encoding, std::move(categories), lines);
 }
 
 bool IsIncomplete(const RecordView& r) { return r.category.empty() || r.name.empty() || r.address.empty(); }
