@@ -12,6 +12,10 @@
 #include <unordered_set>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "store/AddressKey.h"
 #include "store/FormatData.h"
 #include "store/Text.h"
@@ -318,12 +322,62 @@ struct FileLines {
   std::size_t nonEmpty = 0;   // how many of its lines are not empty
 };
 
+// The CRs of the 64 bytes at `p`, of which `left` are there, one bit a byte.
+std::uint64_t CrsAt(const char* p, std::size_t left) {
+  std::uint64_t bits = 0;
+#if defined(__SSE2__)
+  if (left >= 64) {
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (int i = 0; i < 4; ++i) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+      bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr))))
+              << (16 * i);
+    }
+    return bits;
+  }
+#endif
+  const std::size_t n = left < 64 ? left : 64;
+  for (std::size_t i = 0; i < n; ++i) bits |= static_cast<std::uint64_t>(p[i] == '\r') << i;
+  return bits;
+}
+
+// Exactly the lines of ForEachLine, with the line ends found 64 bytes at a
+// time instead of a search called for each line: the batch walks every line
+// of the file.
+template <class Visit>
+void ForEachLineInBlocks(std::string_view bytes, Visit&& visit) {
+  const char* const data = bytes.data();
+  const std::size_t size = bytes.size();
+  std::size_t block = 0;
+  std::uint64_t crs = size == 0 ? 0 : CrsAt(data, size);
+  // The first CR at or after `from` (size for none).
+  const auto nextCr = [&](std::size_t from) {
+    for (;;) {
+      if (from >= size) return size;
+      if (from >= block + 64) {
+        block = from & ~std::size_t{63};
+        crs = CrsAt(data + block, size - block);
+      }
+      const std::uint64_t ahead = crs & (~std::uint64_t{0} << (from - block));
+      if (ahead != 0) return block + static_cast<std::size_t>(std::countr_zero(ahead));
+      from = block + 64;
+    }
+  };
+  std::size_t start = 0;
+  while (start < size) {
+    const std::size_t end = nextCr(start);
+    visit(std::string_view(data + start, end - start));
+    start = end + 1;
+    if (start < size && data[start] == '\n') ++start;
+  }
+}
+
 // The category lines of the file, and in the same walk the addresses the
 // batch's categories hold (when `held`) and the shape of its lines.
 FileLines CollectCategoryLines(std::string_view bytes, CategorySet& set, AddressesHeld* held) {
   char last = 0;
   FileLines lines;
-  ForEachLine(bytes, [&](std::string_view line) {
+  ForEachLineInBlocks(bytes, [&](std::string_view line) {
     CollectCategoryLine(line, set);
     if (held) held->See(line);
     if (line.empty()) return;
@@ -652,43 +706,75 @@ void AppendRebrokenLines(std::string& out, std::string_view text, const std::vec
 }
 
 // AppendRebrokenLines of `text`, whose first `lead` bytes are line ends,
-// where the points show that each of its `nonEmpty` lines that are not
-// empty ends at one of them and holds no other: each point stands at a line
-// end (or the text's end), none twice, one per such line. The result is then
-// those lines, each with a CR LF, the empty ones left out, found from the
-// points alone instead of a second search for the line ends. False, with
-// `out` to be cut back by the caller, where the points show otherwise.
-bool AppendKeptLines(std::string& out, std::string_view text, std::size_t lead, const std::vector<std::size_t>& points,
-                     std::size_t nonEmpty) {
-  if (points.size() != nonEmpty) return false;
-  const char* const data = text.data();
-  const std::size_t size = text.size();
-  std::size_t pending = lead;  // the start of what is still to go out
-  const auto flush = [&](std::size_t to) {
-    out.append(data + pending, to - pending);
-    pending = to;
-  };
-  std::size_t after = lead;  // where the line after the last point starts
-  for (const std::size_t point : points) {
-    if (point < after || (point < size && data[point] != '\r')) return false;
-    if (point + 1 < size && data[point + 1] == '\n') {
-      after = point + 2;
+// made from the re-break points as the scan finds them, where the points
+// show that each line that is not empty ends at one of them and holds no
+// other: each point stands at a line end (or the text's end), none twice,
+// one per such line. The result is then those lines, each with a CR LF, the
+// empty ones left out, found without a search for the line ends; and it is
+// copied a stretch at a time, while the scan has it in the cache.
+class KeptLines {
+ public:
+  KeptLines(std::string& out, std::string_view text, std::size_t lead)
+      : out_(out), data_(text.data()), size_(text.size()), pending_(lead), after_(lead) {}
+
+  // The next point, in order.
+  void Point(std::size_t point) {
+    if (!kept_) return;
+    if (point < after_ || (point < size_ && data_[point] != '\r')) {
+      kept_ = false;
+      return;
+    }
+    ++points_;
+    if (point + 1 < size_ && data_[point + 1] == '\n') {
+      after_ = point + 2;
+      if (after_ - pending_ >= kStretch) Flush(after_);
     } else {
       // A lone CR, or the text's end: the line gets its CR LF.
-      flush(point);
-      out += kCrLf;
-      after = point == size ? size : point + 1;
-      pending = after;
+      Flush(point);
+      out_ += kCrLf;
+      after_ = point == size_ ? size_ : point + 1;
+      pending_ = after_;
     }
     // Empty lines go.
-    if (after < size && data[after] == '\r') {
-      flush(after);
-      while (after < size && data[after] == '\r') after += after + 1 < size && data[after + 1] == '\n' ? 2 : 1;
-      pending = after;
+    if (after_ < size_ && data_[after_] == '\r') {
+      Flush(after_);
+      while (after_ < size_ && data_[after_] == '\r') after_ += after_ + 1 < size_ && data_[after_ + 1] == '\n' ? 2 : 1;
+      pending_ = after_;
     }
   }
-  flush(size);
-  return true;
+
+  // After the last point: true, with the rest copied, when the points held
+  // as they must for `nonEmpty` lines that are not empty; false, with `out`
+  // to be cut back by the caller, when they did not.
+  bool Finish(std::size_t nonEmpty) {
+    if (!kept_ || points_ != nonEmpty) return false;
+    Flush(size_);
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kStretch = std::size_t{1} << 16;
+  void Flush(std::size_t to) {
+    out_.append(data_ + pending_, to - pending_);
+    pending_ = to;
+  }
+
+  std::string& out_;
+  const char* data_;
+  std::size_t size_;
+  std::size_t pending_;  // the start of what is still to go out
+  std::size_t after_;    // where the line after the last point starts
+  std::size_t points_ = 0;
+  bool kept_ = true;
+};
+
+// An empty-file line: every "Links-" gets a point once the divider pass is
+// on, so one with a "-" before it in the joined text is found there. (The
+// pass cannot be off when a layout on the file's lines asks: see `alike` in
+// LaidOutOnLines; and without any "Links-" there is none.)
+bool EndsEmptyFileLine(std::string_view text, std::size_t lead, std::size_t point) {
+  return point >= lead + kDivider.size() && IEquals(text.substr(point - kDivider.size(), kDivider.size()), kDivider) &&
+         LastJoinedByte(text.substr(0, point - kDivider.size())) == '-';
 }
 
 // Whether two bytes of the joined text of `text` stand after `end`.
@@ -724,17 +810,6 @@ bool LaidOutOnLines(std::string& bytes, const Accepted& accepted, std::size_t i,
   if (body.empty() || body.front() == '?' || body.front() == '>') return false;
   // What follows the joined text is the first new category's record.
   if (MayRunAcross(LastJoinedByte(text), first.category.front())) return false;
-  std::vector<std::size_t> points = RebreakPoints(body, encoding);
-  for (std::size_t& point : points) point += lead;
-  // An empty-file line: every "Links-" gets a point once the divider pass
-  // is on, so one with a "-" before it in the joined text is found there.
-  // (The pass cannot be off: see `alike` below; and without any "Links-"
-  // there is none.)
-  for (const std::size_t point : points) {
-    if (point < lead + kDivider.size() || !IEquals(text.substr(point - kDivider.size(), kDivider.size()), kDivider))
-      continue;
-    if (LastJoinedByte(text.substr(0, point - kDivider.size())) == '-') return false;
-  }
   // How each pass is decided on the joined text alone and behind the new
   // category lines with records after it: alike when its first occurrence
   // counts and two bytes follow it.
@@ -792,9 +867,24 @@ bool LaidOutOnLines(std::string& bytes, const Accepted& accepted, std::size_t i,
     out += kCategoryMark;
     out += kCrLf;
   }
+  // The re-break's points are used as the scan finds them, and the file's
+  // lines copied behind it; where they show lines cut or joined, the text
+  // is laid out again from all of them.
+  const std::size_t from = out.size();
+  KeptLines kept(out, text, lead);
+  bool emptyFileLine = false;
+  auto onPoint = [&](std::size_t inBody) {
+    const std::size_t point = inBody + lead;
+    if (EndsEmptyFileLine(text, lead, point)) emptyFileLine = true;
+    kept.Point(point);
+  };
+  ForEachRebreakPoint(body, encoding, onPoint);
+  if (emptyFileLine) return false;
   bool linesKept = true;
-  if (const std::size_t from = out.size(); !AppendKeptLines(out, text, lead, points, lines.nonEmpty)) {
+  if (!kept.Finish(lines.nonEmpty)) {
     out.resize(from);
+    std::vector<std::size_t> points = RebreakPoints(body, encoding);
+    for (std::size_t& point : points) point += lead;
     AppendRebrokenLines(out, text, points, linesKept);
   }
   // The categories that exist follow from the file's lines only when the

@@ -265,6 +265,11 @@ std::vector<std::size_t> RebreakPoints(std::string_view joined, FileEncoding enc
   return points;
 }
 
+void ForEachRebreakPoint(std::string_view joined, FileEncoding encoding, void (*onBreak)(void* context, std::size_t),
+                         void* context) {
+  WalkBreaks(joined, encoding, [&](std::size_t end) { onBreak(context, end); });
+}
+
 void RebreakInPlace(std::string& text, std::size_t from, FileEncoding encoding) {
   RebreakInPlaceAhead(text, from, 0, encoding);
 }

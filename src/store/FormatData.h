@@ -32,6 +32,16 @@ void AppendRebroken(std::string& out, std::string_view joined, FileEncoding enco
 // after, in order (a position twice when two passes break there). The lines
 // of Rebreak(joined) are the stretches between them, without building it.
 std::vector<std::size_t> RebreakPoints(std::string_view joined, FileEncoding encoding = FileEncoding::Utf8);
+// The same points handed to onBreak(context, point) one by one as the scan
+// finds them, for a caller that uses each at once and keeps none: the text
+// around a point is then still in the cache.
+void ForEachRebreakPoint(std::string_view joined, FileEncoding encoding, void (*onBreak)(void* context, std::size_t),
+                         void* context);
+template <class OnBreak>
+void ForEachRebreakPoint(std::string_view joined, FileEncoding encoding, OnBreak& onBreak) {
+  ForEachRebreakPoint(
+      joined, encoding, [](void* context, std::size_t point) { (*static_cast<OnBreak*>(context))(point); }, &onBreak);
+}
 
 // Rebreak done to text[from..] in place, as a joined text of its own; the
 // text before `from` stays as it is. An operation that changes the joined

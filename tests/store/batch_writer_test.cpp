@@ -278,6 +278,10 @@ TEST(BatchWriter, ANewCategoryIsTheFileJoinedAndRebrokenBehindItsLine) {
       {"a line end in the first bytes", "\r\nTravel?>>\r\nLinks-\r\n" + record(3) + "\r\n"},
       {"lone CRs and blank lines", "Travel?>>\r\rLinks-\r\n\r\n" + record(40) + "\r" + record(70) + "\r\n\r\n"},
       {"no line end at the end", "Travel?>>\r\nLinks-\r\n" + record(100)},
+      // Lines that the re-break cuts or joins to the next.
+      {"a line without a marker", "Travel?>>\r\nplain text\r\nLinks-\r\n" + record(5) + "\r\n"},
+      {"two markers on one line", "Travel?>>\r\nWork?>>Links-\r\n" + record(5) + "\r\n"},
+      {"a record without its terminator last", "Travel?>>\r\nLinks-\r\n" + record(5) + "\r\nTravel>>x\r\n"},
   };
   // Lines of every length around the sixteen- and sixty-four-byte blocks.
   std::string lengths = "Travel?>>\r\nWork?>>\r\nLinks-\r\n";
