@@ -86,36 +86,45 @@ constexpr std::size_t kCandidateBlock = 64;
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define LINKSHELF_CANDIDATES_AVX2 1
-// The SSE2 test below, thirty-two bytes at a time, where the processor has
-// AVX2: the scan is most of what a re-break of a large file costs. Returns
-// where the blocks it tested end; the rest is left to the caller.
+// The test below where the processor has AVX2, which the scan of a large
+// file's re-break is most of: each 64-byte block is loaded once, as two
+// halves, into one bit a byte for ">", "?", "-" and "s" (either case), and
+// a marker's earlier bytes are those bits shifted. Returns where the blocks
+// it tested end; the rest is left to the caller.
 template <class Candidate>
 __attribute__((target("avx2"))) std::size_t ForEachCandidateAvx2(std::string_view text, Candidate& candidate) {
   const auto* const data = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
-  std::size_t i = kFirstCandidate;
+  if (size < kCandidateBlock) return kFirstCandidate;
   const __m256i kGreater = _mm256_set1_epi8('>');
   const __m256i kQuestion = _mm256_set1_epi8('?');
   const __m256i kDash = _mm256_set1_epi8('-');
   const __m256i kCase = _mm256_set1_epi8(0x20);
   const __m256i kS = _mm256_set1_epi8('s');
+  const auto bitsOf = [](__m256i low, __m256i high) __attribute__((target("avx2"))) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(low))) |
+           static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32;
+  };
+  // Each byte's class, one bit a byte; a marker's earlier bytes are the
+  // same bits shifted, the block before lending the first few.
+  std::uint64_t greater = 0, question = 0, s = 0;
+  std::size_t i = 0;
   for (; i + kCandidateBlock <= size; i += kCandidateBlock) {
-    std::uint64_t bits = 0;
-    for (std::size_t q = 0; q < kCandidateBlock; q += 32) {
-      const unsigned char* const p = data + i + q;
-      const __m256i c0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-      const __m256i c1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
-      const __m256i c2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 2));
-      const __m256i c3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 3));
-      const __m256i pair = _mm256_and_si256(_mm256_cmpeq_epi8(c0, kGreater), _mm256_cmpeq_epi8(c1, kGreater));
-      const __m256i before =
-          _mm256_or_si256(_mm256_cmpeq_epi8(c2, kQuestion),
-                          _mm256_and_si256(_mm256_cmpeq_epi8(c2, kGreater), _mm256_cmpeq_epi8(c3, kGreater)));
-      const __m256i dash =
-          _mm256_and_si256(_mm256_cmpeq_epi8(c0, kDash), _mm256_cmpeq_epi8(_mm256_or_si256(c1, kCase), kS));
-      const __m256i flags = _mm256_or_si256(_mm256_and_si256(pair, before), dash);
-      bits |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(flags))) << q;
-    }
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 32));
+    const std::uint64_t g = bitsOf(_mm256_cmpeq_epi8(low, kGreater), _mm256_cmpeq_epi8(high, kGreater));
+    const std::uint64_t q = bitsOf(_mm256_cmpeq_epi8(low, kQuestion), _mm256_cmpeq_epi8(high, kQuestion));
+    const std::uint64_t d = bitsOf(_mm256_cmpeq_epi8(low, kDash), _mm256_cmpeq_epi8(high, kDash));
+    const std::uint64_t e =
+        bitsOf(_mm256_cmpeq_epi8(_mm256_or_si256(low, kCase), kS), _mm256_cmpeq_epi8(_mm256_or_si256(high, kCase), kS));
+    const std::uint64_t g1 = g << 1 | greater >> 63, g2 = g << 2 | greater >> 62, g3 = g << 3 | greater >> 61;
+    const std::uint64_t q2 = q << 2 | question >> 62, s1 = e << 1 | s >> 63;
+    std::uint64_t bits = (g & g1 & (q2 | (g2 & g3))) | (d & s1);
+    // No marker ends before the fourth byte.
+    if (i == 0) bits &= ~std::uint64_t{0} << kFirstCandidate;
+    greater = g;
+    question = q;
+    s = e;
     for (; bits != 0; bits &= bits - 1) candidate(i + static_cast<std::size_t>(std::countr_zero(bits)));
   }
   return i;
