@@ -247,22 +247,27 @@ class Pipeline {
     slot.end = end == npos ? slot.filled : end;
   }
 
+  // Text of ASCII alone is UTF-8: only a piece that is not needs the check,
+  // its rows being dropped when it fails.
   static void Rows(Slot& slot, bool afterDivider) {
     TabRows rows(kNoCategory);
     if (afterDivider) rows.StartAfterDivider();
     FedRows& fed = slot.fed.emplace_back();
-    std::string_view text(slot.text.get() + slot.begin, slot.end - slot.begin);
-    fed.utf8 = IsValidUtf8(text);
-    if (fed.utf8) {
-      bool ascii = true;
-      while (!text.empty()) {
-        bool windowAscii = true;
-        text.remove_prefix(rows.Append(text, slot.rows, windowAscii));
-        ascii = ascii && windowAscii;
-        fed.windows.push_back({slot.rows.Size(), ascii});
-      }
+    const std::string_view piece(slot.text.get() + slot.begin, slot.end - slot.begin);
+    std::string_view text = piece;
+    bool ascii = true;
+    while (!text.empty()) {
+      bool windowAscii = true;
+      text.remove_prefix(rows.Append(text, slot.rows, windowAscii));
+      ascii = ascii && windowAscii;
+      fed.windows.push_back({slot.rows.Size(), ascii});
     }
     slot.endsAfterDivider = rows.AfterDivider();
+    fed.utf8 = ascii || IsValidUtf8(piece);
+    if (!fed.utf8) {
+      fed.windows.clear();
+      slot.rows.Clear();
+    }
   }
 
   const PieceReader& reader_;
@@ -288,8 +293,9 @@ PipelineShape DefaultPipelineShape() {
   cpu_set_t cpus;
   CPU_ZERO(&cpus);
   const int count = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-  // One worker beside the reading thread gains nothing; a third one was
-  // not found to gain more, the reading thread being as busy as two.
+  // Two threads beside the calling one, where three processors may be
+  // used. On two, one beside it was not found to gain: it was often started
+  // only after the calling thread had done most pieces itself.
   shape.workers = count >= 3 ? 2 : 0;
   shape.smallest = std::size_t{3} << 20;
   return shape;
