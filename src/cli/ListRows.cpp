@@ -5,6 +5,7 @@
 
 #if defined(__SSE2__)
 #include <immintrin.h>
+#include <sys/platform/x86.h>
 #endif
 
 #include "store/DataFile.h"
@@ -176,9 +177,11 @@ __attribute__((target("avx2,popcnt"))) std::size_t UsualRowAvx2(const char* data
   return size;
 }
 
+// Asked of the C library, which has looked already: the compiler's own
+// asking, at every start of the program, costs more than a small listing
+// where the processor's identification is trapped by a hypervisor.
 UsualRowFunction ChooseUsualRow() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") ? UsualRowAvx2 : UsualRowSse2;
+  return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(POPCNT) ? UsualRowAvx2 : UsualRowSse2;
 }
 #endif
 

@@ -13,6 +13,7 @@
 #endif
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <immintrin.h>
+#include <sys/platform/x86.h>
 #endif
 
 #include "store/DataFile.h"
@@ -62,7 +63,7 @@ std::size_t FindNonAscii(std::string_view hay, std::size_t from, std::size_t unt
 #define LINKSHELF_FIND_AVX2 1
 // Most processors of the last ten years test thirty-two places at a time;
 // the build itself assumes no more than SSE2, so they are asked at run time.
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+const bool kHasAvx2 = CPU_FEATURE_ACTIVE(AVX2);
 
 // The steps of 64 places of FindIgnoringCase from `i` on, as far as `last`
 // allows one: the place found, or npos with `i` where the steps stopped.
