@@ -5,10 +5,10 @@
 
 #if defined(__SSE2__)
 #include <immintrin.h>
-#include <sys/platform/x86.h>
 #endif
 
 #include "store/DataFile.h"
+#include "store/ProcessorFeatures.h"
 #include "store/Record.h"
 #include "store/Text.h"
 
@@ -177,11 +177,13 @@ __attribute__((target("avx2,popcnt"))) std::size_t UsualRowAvx2(const char* data
   return size;
 }
 
-// Asked of the C library, which has looked already: the compiler's own
-// asking, at every start of the program, costs more than a small listing
-// where the processor's identification is trapped by a hypervisor.
 UsualRowFunction ChooseUsualRow() {
-  return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(POPCNT) ? UsualRowAvx2 : UsualRowSse2;
+#if defined(LINKSHELF_PROCESSOR_FEATURES)
+  return HasAvx2() && HasPopcnt() ? UsualRowAvx2 : UsualRowSse2;
+#else
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") ? UsualRowAvx2 : UsualRowSse2;
+#endif
 }
 #endif
 

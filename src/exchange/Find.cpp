@@ -13,10 +13,10 @@
 #endif
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <immintrin.h>
-#include <sys/platform/x86.h>
 #endif
 
 #include "store/DataFile.h"
+#include "store/ProcessorFeatures.h"
 #include "store/Record.h"
 #include "store/Text.h"
 
@@ -63,7 +63,11 @@ std::size_t FindNonAscii(std::string_view hay, std::size_t from, std::size_t unt
 #define LINKSHELF_FIND_AVX2 1
 // Most processors of the last ten years test thirty-two places at a time;
 // the build itself assumes no more than SSE2, so they are asked at run time.
-const bool kHasAvx2 = CPU_FEATURE_ACTIVE(AVX2);
+#if defined(LINKSHELF_PROCESSOR_FEATURES)
+const bool kHasAvx2 = HasAvx2();
+#else
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
 
 // The steps of 64 places of FindIgnoringCase from `i` on, as far as `last`
 // allows one: the place found, or npos with `i` where the steps stopped.
