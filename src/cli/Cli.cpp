@@ -153,10 +153,10 @@ class Listing final : public TextPieces, public PieceRowsTaker {
   bool NotUtf8() const { return notUtf8_; }
 
   // Rows made elsewhere, as Feed would have made them of the same
-  // stretches, and written at the same points. Once a row is not ASCII,
-  // none can go out before the file's end, and holding them all costs more
-  // than the threads gain: where that happens early in the file the rows
-  // are made again on this thread instead, from the start (see Restart).
+  // stretches. Once a row is not ASCII, none can go out before the file's
+  // end, and holding them all costs more than the threads gain: where that
+  // happens early in the file the rows are made again on this thread
+  // instead, from the start (see Restart).
   bool Take(std::string_view rows, const std::vector<FedRows>& fed, bool early) override {
     std::size_t written = 0;
     for (const FedRows& f : fed) {
@@ -168,8 +168,10 @@ class Listing final : public TextPieces, public PieceRowsTaker {
       for (const WindowMark& w : f.windows) {
         pieceAscii = w.ascii;
         if (!pieceAscii && early) return false;
-        if (asciiSoFar_ && pieceAscii && rows_.Size() + (w.rowsEnd - written) >= kPiece) {
-          WriteOut(rows_.View());
+        // Rows that may go out go out at once: a piece's rows are about
+        // as many as one write takes, and copying them on costs more.
+        if (asciiSoFar_ && pieceAscii) {
+          if (rows_.Size() > 0) WriteOut(rows_.View());
           rows_.Clear();
           WriteOut(rows.substr(written, w.rowsEnd - written));
           written = w.rowsEnd;

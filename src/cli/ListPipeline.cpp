@@ -23,24 +23,63 @@ namespace linkshelf::cli {
 
 namespace {
 
-// A piece as read, with the line carried over from the one before at its
-// start, and the rows made of it.
+constexpr std::size_t npos = std::string_view::npos;
+
+// Read past a piece's share of the file at once, as its last line most
+// often ends a little after it.
+constexpr std::size_t kOverhang = 1024;
+
+// A piece's text, read from `base` in the file on: its own lines from
+// `begin` to `end`, with a little of the text around them. The rows made
+// of them.
 struct Slot {
   std::unique_ptr<char[]> text;
   std::size_t capacity = 0;
-  std::vector<std::pair<std::size_t, std::size_t>> stretches;  // [begin, end) of `text`
+  std::size_t filled = 0;
+  bool atEnd = false;  // the file ends after what was filled
+  std::uintmax_t base = 0;
+  std::size_t begin = 0, end = 0;
+  ReadResult read;
   OutText rows;
   std::vector<FedRows> fed;
   bool endsAfterDivider = false;
-  std::uintmax_t offset = 0;           // in the file, of the piece's own first byte
+  std::uintmax_t offset = 0;           // in the file, of the piece's share
   std::atomic<std::uint32_t> done{0};  // 1 once its rows are made
 
-  char* Room(std::size_t n) {
-    if (n > capacity) {
-      capacity = std::max(n, capacity * 2);
-      text = std::make_unique_for_overwrite<char[]>(capacity);
+  // Reads on for at least `more` bytes, keeping what is there.
+  bool ReadOn(const PieceReader& reader, std::size_t more) {
+    if (filled + more > capacity) {
+      const std::size_t grown = std::max(filled + more, capacity * 2);
+      auto bigger = std::make_unique_for_overwrite<char[]>(grown);
+      if (filled > 0) std::memcpy(bigger.get(), text.get(), filled);
+      text = std::move(bigger);
+      capacity = grown;
     }
-    return text.get();
+    std::size_t got = 0;
+    read = reader.FillAt(text.get() + filled, capacity - filled, base + filled, got);
+    filled += got;
+    atEnd = atEnd || filled < capacity;
+    return read.status == ReadStatus::Ok;
+  }
+
+  // The first place at or after `from` that a line begins at, reading on as
+  // far as that needs; npos when the file ends first (or the read failed).
+  // A line begins after a CR, and after the LF when one follows it.
+  std::size_t LineStart(const PieceReader& reader, std::size_t from) {
+    std::size_t at = from >= 2 ? from - 2 : 0;
+    for (;;) {
+      const void* found = at < filled ? std::memchr(text.get() + at, '\r', filled - at) : nullptr;
+      if (found == nullptr || static_cast<const char*>(found) + 1 == text.get() + filled) {
+        if (atEnd) return found == nullptr || filled < from ? npos : filled;
+        if (found == nullptr) at = filled;
+        if (!ReadOn(reader, std::max(capacity, kOverhang))) return npos;
+        continue;
+      }
+      const auto cr = static_cast<std::size_t>(static_cast<const char*>(found) - text.get());
+      const std::size_t start = cr + 1 + (text[cr + 1] == '\n');
+      if (start >= from) return start;
+      at = cr + 1;
+    }
   }
 };
 
@@ -73,12 +112,26 @@ void WaitFor(const std::atomic<T>& changes, Ready ready) {
   }
 }
 
-// The pieces go round a ring of slots: piece n in slot n modulo its size,
-// which it is read into once the piece before it there has been handed on.
+// The file is cut into pieces of equal shares; a piece's lines are those
+// that begin in its share (the last one's: every line after), so each
+// thread finds its piece's lines from the piece's own text. Any thread
+// takes the next piece, reads it and makes its rows, the calling thread
+// among them; piece n goes in slot n modulo the ring's size, once the
+// piece before it there has been handed on. Only the calling thread hands
+// rows on, in the file's order.
 class Pipeline {
  public:
-  Pipeline(std::size_t slots, std::size_t rowsRoom, std::uintmax_t fileSize) : ring_(slots), half_(fileSize / 2) {
-    for (Slot& slot : ring_) slot.rows.Room(rowsRoom);
+  Pipeline(const PieceReader& reader, std::size_t piece, std::size_t slots)
+      : reader_(reader),
+        piece_(piece),
+        pieces_(std::max<std::size_t>(1, (reader.SizeAtOpen() + piece - 1) / piece)),
+        half_(reader.SizeAtOpen() / 2),
+        ring_(slots) {
+    for (Slot& slot : ring_) {
+      slot.rows.Room(piece + piece / 4);
+      slot.capacity = piece + 2 + kOverhang;
+      slot.text = std::make_unique_for_overwrite<char[]>(slot.capacity);
+    }
   }
   ~Pipeline() {
     stop_.store(true, std::memory_order_release);
@@ -95,25 +148,32 @@ class Pipeline {
     return !threads_.empty();
   }
 
-  // The slot of the next piece; rows made meanwhile are handed on. nullptr
-  // once the taker wants no more.
-  Slot* Next(PieceRowsTaker& taker) {
-    while (submitted_.load(std::memory_order_relaxed) - taken_ == ring_.size() && !refused_) TakeFirst(taker);
-    if (refused_) return nullptr;
-    return &ring_[submitted_.load(std::memory_order_relaxed) % ring_.size()];
+  // Every piece's rows handed on, until a read fails or the taker wants no
+  // more. The failed read's result, else none.
+  ReadResult Run(PieceRowsTaker& taker) {
+    std::size_t taken = 0;
+    while (taken < pieces_) {
+      Slot& first = ring_[taken % ring_.size()];
+      if (first.done.load(std::memory_order_acquire) != 0) {
+        if (first.read.status != ReadStatus::Ok) return first.read;
+        if (!taker.Take(first.rows.View(), first.fed, first.offset < half_)) {
+          refused_ = true;
+          return {};
+        }
+        first.done.store(0, std::memory_order_relaxed);
+        taken_.store(++taken, std::memory_order_release);
+        Changed();
+        continue;
+      }
+      if (std::size_t piece = 0; Claim(piece)) {
+        Make(piece);
+        continue;
+      }
+      WaitFor(first.done, [&first] { return first.done.load(std::memory_order_acquire) != 0; });
+    }
+    return {};
   }
 
-  // The slot Next gave, to be made into rows (else it is given again).
-  void Submit(Slot* slot) {
-    slot->done.store(0, std::memory_order_relaxed);
-    submitted_.fetch_add(1, std::memory_order_release);
-    Changed();
-  }
-
-  // Every submitted piece's rows handed on (or dropped once refused).
-  void Drain(PieceRowsTaker& taker) {
-    while (taken_ < submitted_.load(std::memory_order_relaxed)) TakeFirst(taker);
-  }
   bool Refused() const { return refused_; }
 
  private:
@@ -122,75 +182,102 @@ class Pipeline {
     changes_.notify_all();
   }
 
-  void TakeFirst(PieceRowsTaker& taker) {
-    Slot& slot = ring_[taken_ % ring_.size()];
-    WaitFor(slot.done, [&slot] { return slot.done.load(std::memory_order_acquire) != 0; });
-    ++taken_;
-    if (!refused_ && !taker.Take(slot.rows.View(), slot.fed, slot.offset < half_)) refused_ = true;
+  // The next piece, if its slot is free.
+  bool Claim(std::size_t& piece) {
+    piece = claimed_.load(std::memory_order_acquire);
+    while (piece < pieces_ && piece < taken_.load(std::memory_order_acquire) + ring_.size())
+      if (claimed_.compare_exchange_weak(piece, piece + 1, std::memory_order_acq_rel)) return true;
+    return false;
   }
 
   void Work() {
     for (;;) {
       std::size_t piece = 0;
-      bool afterDivider = false;
-      // Whether a piece begins after the divider is known once a piece
-      // before it ended there, or once all before it are done.
-      const auto claimable = [&] {
-        if (stop_.load(std::memory_order_acquire)) return true;
-        piece = claimed_.load(std::memory_order_acquire);
-        if (piece >= submitted_.load(std::memory_order_acquire)) return false;
-        afterDivider = dividerSeen_.load(std::memory_order_acquire);
-        return afterDivider || known_.load(std::memory_order_acquire) == piece;
-      };
-      for (;;) {
-        WaitFor(changes_, claimable);
-        if (stop_.load(std::memory_order_acquire)) return;
-        if (claimed_.compare_exchange_strong(piece, piece + 1, std::memory_order_acq_rel)) break;
-      }
-      Slot& slot = ring_[piece % ring_.size()];
-      Make(slot, afterDivider);
-      if (!afterDivider) {
-        if (slot.endsAfterDivider)
-          dividerSeen_.store(true, std::memory_order_release);
-        else
-          known_.store(piece + 1, std::memory_order_release);
-        Changed();
-      }
-      slot.done.store(1, std::memory_order_release);
-      slot.done.notify_one();
+      WaitFor(changes_, [&] { return stop_.load(std::memory_order_acquire) || Claim(piece); });
+      if (stop_.load(std::memory_order_acquire)) return;
+      Make(piece);
     }
   }
 
-  static void Make(Slot& slot, bool afterDivider) {
+  void Make(std::size_t piece) {
+    Slot& slot = ring_[piece % ring_.size()];
+    Read(slot, piece);
+    // Whether a piece begins after the divider is known once a piece
+    // before it ended there, or once all before it are done.
+    bool afterDivider = false;
+    WaitFor(changes_, [&] {
+      afterDivider = dividerSeen_.load(std::memory_order_acquire);
+      return afterDivider || known_.load(std::memory_order_acquire) == piece || stop_.load(std::memory_order_acquire);
+    });
+    slot.fed.clear();
+    slot.rows.Clear();
+    slot.endsAfterDivider = afterDivider;
+    if (slot.read.status == ReadStatus::Ok && slot.begin < slot.end) Rows(slot, afterDivider);
+    if (!afterDivider) {
+      if (slot.endsAfterDivider)
+        dividerSeen_.store(true, std::memory_order_release);
+      else
+        known_.store(piece + 1, std::memory_order_release);
+      Changed();
+    }
+    slot.done.store(1, std::memory_order_release);
+    slot.done.notify_one();
+  }
+
+  // The piece's text and where its lines begin and end in it: from the
+  // first line that begins in its share to the first that begins after it.
+  void Read(Slot& slot, std::size_t piece) {
+    const std::uintmax_t from = std::uintmax_t{piece} * piece_;
+    const bool last = piece + 1 == pieces_;
+    slot.offset = from;
+    slot.base = from - std::min<std::uintmax_t>(from, 2);
+    slot.filled = 0;
+    slot.atEnd = false;
+    slot.begin = slot.end = 0;
+    const auto share = static_cast<std::size_t>(from - slot.base);
+    if (!slot.ReadOn(reader_, share + piece_ + kOverhang)) return;
+    const std::size_t begin = piece == 0 ? 0 : slot.LineStart(reader_, share);
+    if (begin == npos || (!last && begin >= share + piece_)) return;
+    std::size_t end = npos;
+    if (!last) end = slot.LineStart(reader_, share + piece_);
+    while (end == npos && slot.read.status == ReadStatus::Ok && !slot.atEnd)
+      slot.ReadOn(reader_, std::max(slot.capacity, kOverhang));
+    if (slot.read.status != ReadStatus::Ok) return;
+    slot.begin = begin;
+    slot.end = end == npos ? slot.filled : end;
+  }
+
+  // Text of ASCII alone is UTF-8: only a piece that is not needs the check,
+  // its rows being dropped when it fails.
+  static void Rows(Slot& slot, bool afterDivider) {
     TabRows rows(kNoCategory);
     if (afterDivider) rows.StartAfterDivider();
-    slot.rows.Clear();
-    slot.fed.resize(slot.stretches.size());
-    std::size_t made = 0;
-    for (const auto& [begin, end] : slot.stretches) {
-      FedRows& fed = slot.fed[made++];
-      fed.windows.clear();
-      std::string_view text(slot.text.get() + begin, end - begin);
-      fed.utf8 = IsValidUtf8(text);
-      if (!fed.utf8) break;
-      bool ascii = true;
-      while (!text.empty()) {
-        bool windowAscii = true;
-        text.remove_prefix(rows.Append(text, slot.rows, windowAscii));
-        ascii = ascii && windowAscii;
-        fed.windows.push_back({slot.rows.Size(), ascii});
-      }
+    FedRows& fed = slot.fed.emplace_back();
+    const std::string_view piece(slot.text.get() + slot.begin, slot.end - slot.begin);
+    std::string_view text = piece;
+    bool ascii = true;
+    while (!text.empty()) {
+      bool windowAscii = true;
+      text.remove_prefix(rows.Append(text, slot.rows, windowAscii));
+      ascii = ascii && windowAscii;
+      fed.windows.push_back({slot.rows.Size(), ascii});
     }
-    slot.fed.resize(made);
     slot.endsAfterDivider = rows.AfterDivider();
+    fed.utf8 = ascii || IsValidUtf8(piece);
+    if (!fed.utf8) {
+      fed.windows.clear();
+      slot.rows.Clear();
+    }
   }
 
+  const PieceReader& reader_;
+  const std::size_t piece_;
+  const std::size_t pieces_;
+  const std::uintmax_t half_;
   std::vector<Slot> ring_;
-  std::size_t taken_ = 0;  // pieces handed on; this thread's alone
-  std::uintmax_t half_ = 0;
   bool refused_ = false;
 
-  std::atomic<std::size_t> submitted_{0};
+  std::atomic<std::size_t> taken_{0};  // pieces handed on
   std::atomic<std::size_t> claimed_{0};
   std::atomic<std::size_t> known_{0};  // until the divider is seen: the piece whose start is known
   std::atomic<bool> dividerSeen_{false};
@@ -199,33 +286,6 @@ class Pipeline {
   std::vector<std::jthread> threads_;
 };
 
-// Cuts the piece of `filled` bytes read after `kept` at the start of `slot`
-// into stretches as ReadTextInPieces feeds them: the carried line completed
-// up to its line end, then the whole lines after it; what is left over is
-// carried to the next piece in `kept`.
-void Cut(Slot& slot, std::string& kept, std::size_t filled) {
-  const char* const text = slot.text.get();
-  const std::size_t size = kept.size() + filled;
-  std::size_t from = kept.size();
-  slot.stretches.clear();
-  if (!kept.empty()) {
-    const void* found = std::memchr(text + from, '\r', filled);
-    const std::size_t cr = found ? static_cast<std::size_t>(static_cast<const char*>(found) - text) : size;
-    if (cr + 1 >= size) {
-      kept.assign(text, size);
-      return;
-    }
-    const std::size_t end = cr + (text[cr + 1] == '\n' ? 2 : 1);
-    slot.stretches.emplace_back(0, end);
-    from = end;
-  }
-  const std::string_view rest(text + from, size - from);
-  const std::size_t cr = rest.size() >= 2 ? rest.rfind('\r', rest.size() - 2) : std::string_view::npos;
-  const std::size_t cut = cr == std::string_view::npos ? 0 : cr + (rest[cr + 1] == '\n' ? 2 : 1);
-  if (cut > 0) slot.stretches.emplace_back(from, from + cut);
-  kept.assign(rest.substr(cut));
-}
-
 }  // namespace
 
 PipelineShape DefaultPipelineShape() {
@@ -233,8 +293,9 @@ PipelineShape DefaultPipelineShape() {
   cpu_set_t cpus;
   CPU_ZERO(&cpus);
   const int count = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-  // One worker beside the reading thread gains nothing; a third one was
-  // not found to gain more, the reading thread being as busy as two.
+  // Two threads beside the calling one, where three processors may be
+  // used. On two, one beside it was not found to gain: it was often started
+  // only after the calling thread had done most pieces itself.
   shape.workers = count >= 3 ? 2 : 0;
   shape.smallest = std::size_t{3} << 20;
   return shape;
@@ -259,36 +320,11 @@ std::optional<ReadResult> ListInPieces(const std::filesystem::path& path, const 
   PieceReader reader;
   if (ReadResult opened = reader.Open(path); opened.status != ReadStatus::Ok) return opened;
   if (reader.SizeAtOpen() < shape.smallest) return std::nullopt;
-  Pipeline pipeline(shape.workers + 2, shape.piece + shape.piece / 4, reader.SizeAtOpen());
-  std::uintmax_t offset = 0;
+  Pipeline pipeline(reader, shape.piece, 2 * (shape.workers + 1));
   if (!pipeline.Start(shape.workers)) return std::nullopt;
-  std::string kept;
-  ReadResult result;
-  for (;;) {
-    Slot* slot = pipeline.Next(taker);
-    if (!slot) break;
-    char* const text = slot->Room(kept.size() + shape.piece);
-    std::memcpy(text, kept.data(), kept.size());
-    std::size_t filled = 0;
-    result = reader.Fill(text + kept.size(), shape.piece, filled);
-    if (result.status != ReadStatus::Ok || filled == 0) break;
-    slot->offset = offset;
-    offset += filled;
-    Cut(*slot, kept, filled);
-    if (!slot->stretches.empty()) pipeline.Submit(slot);
-    if (filled < shape.piece) break;
-  }
-  if (result.status == ReadStatus::Ok && !kept.empty()) {
-    if (Slot* slot = pipeline.Next(taker)) {
-      std::memcpy(slot->Room(kept.size()), kept.data(), kept.size());
-      slot->stretches.assign({{0, kept.size()}});
-      slot->offset = offset;
-      pipeline.Submit(slot);
-    }
-  }
-  pipeline.Drain(taker);
+  const ReadResult result = pipeline.Run(taker);
   refused = pipeline.Refused();
-  return refused ? ReadResult{} : result;
+  return result;
 }
 
 }  // namespace linkshelf::cli

@@ -8,10 +8,10 @@
 
 #include "store/FileIO.h"
 
-// The rows of `linkshelf list` made on several threads: the file is read a
-// piece at a time into a few buffers used over and over, each piece's rows
-// are made on a thread of their own, and the rows go out in the file's
-// order on the calling thread.
+// The rows of `linkshelf list` made on several threads: each thread, the
+// calling one among them, reads a piece of the file into one of a few
+// buffers used over and over and makes the piece's rows, and the rows go
+// out in the file's order on the calling thread.
 namespace linkshelf::cli {
 
 // Where the rows of one window of a fed stretch end in its piece's rows,
@@ -21,7 +21,7 @@ struct WindowMark {
   bool ascii;
 };
 
-// One stretch of whole lines, as ReadTextInPieces would have fed it.
+// One stretch of whole lines, in the file's order.
 struct FedRows {
   bool utf8 = true;  // false: not UTF-8, and nothing was made of it
   std::vector<WindowMark> windows;
@@ -62,7 +62,7 @@ class ListShapeForTests {
 };
 
 // The tab-separated rows of every record of the file at `path`, without a
-// category, handed to `taker` as ReadTextInPieces would have fed them.
+// category, handed to `taker` a stretch of whole lines at a time.
 // nullopt when nothing was done, the file being too small or no thread to
 // be had: the caller reads it on its own. Otherwise the read's result, or
 // `refused` set when the taker wanted no more, the result then saying

@@ -8,6 +8,7 @@
 #endif
 
 #include "store/DataFile.h"
+#include "store/ProcessorFeatures.h"
 #include "store/Record.h"
 #include "store/Text.h"
 
@@ -177,8 +178,12 @@ __attribute__((target("avx2,popcnt"))) std::size_t UsualRowAvx2(const char* data
 }
 
 UsualRowFunction ChooseUsualRow() {
+#if defined(LINKSHELF_PROCESSOR_FEATURES)
+  return HasAvx2() && HasPopcnt() ? UsualRowAvx2 : UsualRowSse2;
+#else
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") ? UsualRowAvx2 : UsualRowSse2;
+#endif
 }
 #endif
 

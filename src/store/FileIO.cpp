@@ -272,6 +272,19 @@ ReadResult PieceReader::Fill(char* into, std::size_t room, std::size_t& filled) 
   return {};
 }
 
+ReadResult PieceReader::FillAt(char* into, std::size_t room, std::uintmax_t offset, std::size_t& filled) const {
+  filled = 0;
+  while (filled < room) {
+    const ssize_t got = ::pread(fd_, into + filled, room - filled, static_cast<off_t>(offset + filled));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return Failed(Reason(errno));
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  if (offset + filled > ReadLimit()) return Failed(TooLarge());
+  return {};
+}
+
 namespace {
 
 // Reads from `offset` until `room` bytes came or the file ended.

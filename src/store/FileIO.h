@@ -177,6 +177,10 @@ class PieceReader {
   // Reads up to `room` bytes into `into`, fewer only at the file's end, and
   // sets `filled` to how many came.
   ReadResult Fill(char* into, std::size_t room, std::size_t& filled);
+  // The same from `offset` on, leaving the place Fill reads from as it is;
+  // safe on several threads at once. Refused once it would take the read
+  // past the limit.
+  ReadResult FillAt(char* into, std::size_t room, std::uintmax_t offset, std::size_t& filled) const;
 
  private:
   int fd_ = -1;
