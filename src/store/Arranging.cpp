@@ -269,15 +269,15 @@ BatchResult MoveInFile(const DataFile& file, BookmarkOf&& bookmarkOf, const std:
   BatchResult result;
   std::string written;
   // Under the file's lock, on the file as it is now: one read, one write.
-  const UpdateStatus status =
-      file.UpdateForAction(copy ? "Nothing was copied." : "Nothing was moved.", [&](std::string& text) {
+  const UpdateStatus status = file.UpdateForAction(
+      copy ? "Nothing was copied." : "Nothing was moved.",
+      [&](std::string& text) {
         const std::optional<Record> bookmark = bookmarkOf(text);
         if (!bookmark) return false;
         result = MoveBookmarkText(text, *bookmark, category, copy, file.Encoding());
-        if (!result.Written()) return false;
-        written = text;
-        return true;
-      });
+        return result.Written();
+      },
+      &written);
   if (status == UpdateStatus::ReadFailed) {
     result.status = BatchStatus::ReadFailed;
   } else if (status == UpdateStatus::WriteFailed) {
