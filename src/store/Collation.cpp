@@ -678,8 +678,8 @@ std::vector<std::size_t> NameCollator::Order(const std::vector<std::string_view>
     sorter.Sort(plain);
   }
 
-  // The others sorted on ICU's keys, weighed on a second thread when there
-  // are enough of them.
+  // The others sorted on ICU's keys, weighed on the pool's threads too when
+  // there are thousands of them.
   std::vector<IcuKeys> parts;
   std::vector<KeyEntry> others(icuNames.size());
   if (!icuNames.empty()) {
