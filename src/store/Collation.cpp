@@ -622,6 +622,9 @@ void WeighWithIcu(IcuKeys& part, const UCollator* collator, const std::vector<st
 // the time it takes to hand over (ICU weighs a name in about 200 ns).
 constexpr std::size_t kNamesToShare = 4096;
 
+// How many names ahead of the one whose key is written the next is fetched.
+constexpr std::size_t kAhead = 8;
+
 std::uint64_t HeadWord(const char* key, std::size_t length, std::size_t from) {
   return Word(key + from, length > from ? length - from : 0);
 }
@@ -647,6 +650,9 @@ std::vector<std::size_t> NameCollator::Order(const std::vector<std::string_view>
     plainKeys.reserve(count);
     plainNames.reserve(count);
     for (std::size_t k = 0; k < count; ++k) {
+      // The names lie apart in a large text: asked for ahead, they arrive
+      // while the keys before them are written.
+      if (k + kAhead < count) __builtin_prefetch(names[k + kAhead].data());
       if (char* const end = WriteAsciiKey(out, names[k], *ranks)) {
         plainKeys.emplace_back(static_cast<std::size_t>(out - start), static_cast<std::size_t>(end - out));
         plainNames.push_back(static_cast<std::uint32_t>(k));
