@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "store/FormatData.h"
@@ -98,13 +99,27 @@ class NormalLines {
   void Write(std::string& out, std::size_t first, std::size_t last) const {
     std::size_t size = 0;
     for (const auto line : lines) size += line.size();
-    out.clear();
-    out.reserve(size + 2 * lines.size() + 2);
     if (StayLines(first, last)) {
-      for (std::size_t i = 0; i + 1 < lines.size(); ++i) out.append(lines[i]).append(kCrLf);
-      if (!lines.empty()) out.append(lines.back()).append(brokenAtEnd_ ? "\r\n\r\n" : "\r\n");
+      // Written over the text's own bytes (the lines are in a text of their
+      // own), which are as many when the file was in its normal form: no
+      // allocation, and no append's checks a line.
+      const std::size_t total = lines.empty() ? 0 : size + 2 * lines.size() + (brokenAtEnd_ ? 2 : 0);
+      out.resize(total);
+      char* at = out.data();
+      for (const auto line : lines) {
+        std::memcpy(at, line.data(), line.size());
+        at += line.size();
+        *at++ = '\r';
+        *at++ = '\n';
+      }
+      if (brokenAtEnd_ && !lines.empty()) {
+        *at++ = '\r';
+        *at++ = '\n';
+      }
       return;
     }
+    out.clear();
+    out.reserve(size + 2 * lines.size() + 2);
     for (const auto line : lines) out.append(line);
     ToNormalForm(out, encoding_);
   }
@@ -269,15 +284,15 @@ BatchResult MoveInFile(const DataFile& file, BookmarkOf&& bookmarkOf, const std:
   BatchResult result;
   std::string written;
   // Under the file's lock, on the file as it is now: one read, one write.
-  const UpdateStatus status =
-      file.UpdateForAction(copy ? "Nothing was copied." : "Nothing was moved.", [&](std::string& text) {
+  const UpdateStatus status = file.UpdateForAction(
+      copy ? "Nothing was copied." : "Nothing was moved.",
+      [&](std::string& text) {
         const std::optional<Record> bookmark = bookmarkOf(text);
         if (!bookmark) return false;
         result = MoveBookmarkText(text, *bookmark, category, copy, file.Encoding());
-        if (!result.Written()) return false;
-        written = text;
-        return true;
-      });
+        return result.Written();
+      },
+      &written);
   if (status == UpdateStatus::ReadFailed) {
     result.status = BatchStatus::ReadFailed;
   } else if (status == UpdateStatus::WriteFailed) {

@@ -65,12 +65,11 @@ struct ArrangeResult {
 // it changed, all under the file's lock.
 template <class Change>
 ArrangeResult ArrangeFile(const DataFile& file, Change&& change) {
+  // The text written is handed back as it was written, not copied: a large
+  // file's copy would cost a good part of the write.
   std::string written;
-  const UpdateStatus status = file.UpdateForAction("Nothing was moved.", [&](std::string& text) {
-    if (!change(text, file.Encoding())) return false;
-    written = text;
-    return true;
-  });
+  const UpdateStatus status = file.UpdateForAction(
+      "Nothing was moved.", [&](std::string& text) { return change(text, file.Encoding()); }, &written);
   if (status == UpdateStatus::ReadFailed || status == UpdateStatus::WriteFailed) return {ArrangeOutcome::Failed, {}};
   if (status == UpdateStatus::Unchanged) return {ArrangeOutcome::Unchanged, {}};
   return {ArrangeOutcome::Changed, std::move(written)};

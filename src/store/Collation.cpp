@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "store/Text.h"
+#include "store/WorkPool.h"
 
 namespace linkshelf {
 
@@ -95,6 +96,34 @@ std::vector<std::uint32_t> Elements(UCollator* collator, std::u16string_view tex
 
 std::uint32_t PrimaryOf(std::uint32_t element) { return element & 0xFFFF0000u; }
 std::uint32_t SecondaryOf(std::uint32_t element) { return (element >> 8) & 0xFFu; }
+
+// The text as ICU reads it: UTF-8 with U+FFFD for each byte that is not.
+void AppendUtf16(std::u16string& out, std::string_view utf8) {
+  const std::size_t start = out.size();
+  out.resize(start + utf8.size() + 1);
+  int32_t length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strFromUTF8WithSub(out.data() + start, static_cast<int32_t>(utf8.size() + 1), &length, utf8.data(),
+                       static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
+  out.resize(start + (U_FAILURE(status) ? 0 : static_cast<std::size_t>(length)));
+}
+
+// ICU's key of `text`, without the NUL it ends in, appended to `out`.
+void AppendIcuKey(std::string& out, const UCollator* collator, std::u16string_view text) {
+  const std::size_t start = out.size();
+  std::size_t room = text.size() * 3 + 16;
+  for (;;) {
+    out.resize(start + room);
+    const int32_t size = ucol_getSortKey(collator, text.data(), static_cast<int32_t>(text.size()),
+                                         reinterpret_cast<uint8_t*>(out.data() + start), static_cast<int32_t>(room));
+    if (size <= static_cast<int32_t>(room)) {
+      // The key ends in a NUL of its own, which no other key's byte is below.
+      out.resize(start + (size > 0 ? static_cast<std::size_t>(size - 1) : 0));
+      return;
+    }
+    room = static_cast<std::size_t>(size);
+  }
+}
 
 int Collate(UCollator* collator, std::u16string_view a, std::u16string_view b) {
   return static_cast<int>(
@@ -435,26 +464,9 @@ void NameCollator::AppendKey(std::string& out, std::string_view utf8) const {
     out += LowerAscii(utf8);
     return;
   }
-  utf16_.resize(utf8.size() + 1);
-  int32_t length = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(utf16_.data(), static_cast<int32_t>(utf16_.size()), &length, utf8.data(),
-                       static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
-  if (U_FAILURE(status)) length = 0;
-  auto* collator = static_cast<UCollator*>(collator_);
-  const std::size_t start = out.size();
-  std::size_t room = static_cast<std::size_t>(length) * 3 + 16;
-  for (;;) {
-    out.resize(start + room);
-    const int32_t size = ucol_getSortKey(collator, utf16_.data(), length,
-                                         reinterpret_cast<uint8_t*>(out.data() + start), static_cast<int32_t>(room));
-    if (size <= static_cast<int32_t>(room)) {
-      // The key ends in a NUL of its own, which no other key's byte is below.
-      out.resize(start + (size > 0 ? static_cast<std::size_t>(size - 1) : 0));
-      return;
-    }
-    room = static_cast<std::size_t>(size);
-  }
+  utf16_.clear();
+  AppendUtf16(utf16_, utf8);
+  AppendIcuKey(out, static_cast<UCollator*>(collator_), utf16_);
 }
 
 int NameCollator::Compare(std::string_view a, std::string_view b) const {
@@ -573,14 +585,60 @@ class KeySorter {
 
 }  // namespace
 
+namespace {
+
+// A run of names ICU must weigh, as UTF-16 side by side and their keys side
+// by side; each part of a sort on several threads makes one of its own.
+struct IcuKeys {
+  std::u16string utf16;
+  std::vector<std::uint32_t> utf16At;  // where each name begins, and one past the last
+  std::string keys;
+  std::vector<std::pair<std::size_t, std::size_t>> keyAt;  // offset, length
+};
+
+void WeighWithIcu(IcuKeys& part, const UCollator* collator, const std::vector<std::string_view>& names,
+                  const std::uint32_t* indices, std::size_t count) {
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < count; ++i) bytes += names[indices[i]].size();
+  part.utf16.reserve(bytes + 1);
+  part.utf16At.resize(count + 1);
+  part.keys.reserve(3 * bytes + 16 * count + kSlack);
+  part.keyAt.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    part.utf16At[i] = static_cast<std::uint32_t>(part.utf16.size());
+    AppendUtf16(part.utf16, names[indices[i]]);
+  }
+  part.utf16At[count] = static_cast<std::uint32_t>(part.utf16.size());
+  const std::u16string_view all(part.utf16);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t offset = part.keys.size();
+    AppendIcuKey(part.keys, collator, all.substr(part.utf16At[i], part.utf16At[i + 1] - part.utf16At[i]));
+    part.keyAt[i] = {offset, part.keys.size() - offset};
+  }
+  part.keys.append(kSlack, '\0');
+}
+
+// A part's share of ICU's weighing on another thread must be worth more than
+// the time it takes to hand over (ICU weighs a name in about 200 ns).
+constexpr std::size_t kNamesToShare = 4096;
+
+// How many names ahead of the one whose key is written the next is fetched.
+constexpr std::size_t kAhead = 8;
+
+std::uint64_t HeadWord(const char* key, std::size_t length, std::size_t from) {
+  return Word(key + from, length > from ? length - from : 0);
+}
+
+}  // namespace
+
 std::vector<std::size_t> NameCollator::Order(const std::vector<std::string_view>& names) const {
-  // The keys side by side in one text: a sort of ten thousand names makes
-  // no allocation per name.
-  std::string arena;
-  // The plain keys' bytes, not filled before they are written.
+  const std::size_t count = names.size();
+  // The plain keys side by side in one text, not filled before they are
+  // written: a sort of ten thousand names makes no allocation per name.
   std::unique_ptr<char[]> plainArena;
-  std::vector<std::pair<std::size_t, std::size_t>> keys(names.size());  // offset, length
-  bool plain = false;
+  std::vector<std::pair<std::size_t, std::size_t>> plainKeys;  // offset, length; for the plain names
+  std::vector<std::uint32_t> plainNames;                       // their indices
+  std::vector<std::uint32_t> icuNames;                         // the names only ICU can weigh
   if (const AsciiRanks* ranks = Ranks()) {
     // A character weighs one byte, a number at most two more than its
     // digits; the accents a byte a character and one more.
@@ -589,43 +647,173 @@ std::vector<std::size_t> NameCollator::Order(const std::vector<std::string_view>
     plainArena.reset(new char[room]);
     char* const start = plainArena.get();
     char* out = start;
-    plain = true;
-    for (std::size_t k = 0; k < names.size() && plain; ++k) {
-      char* const end = WriteAsciiKey(out, names[k], *ranks);
-      plain = end != nullptr;
-      if (plain) {
-        keys[k] = {static_cast<std::size_t>(out - start), static_cast<std::size_t>(end - out)};
+    plainKeys.reserve(count);
+    plainNames.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) {
+      // The names lie apart in a large text: asked for ahead, they arrive
+      // while the keys before them are written.
+      if (k + kAhead < count) __builtin_prefetch(names[k + kAhead].data());
+      if (char* const end = WriteAsciiKey(out, names[k], *ranks)) {
+        plainKeys.emplace_back(static_cast<std::size_t>(out - start), static_cast<std::size_t>(end - out));
+        plainNames.push_back(static_cast<std::uint32_t>(k));
         out = end;
+      } else {
+        icuNames.push_back(static_cast<std::uint32_t>(k));
       }
     }
-    if (plain) std::memset(out, 0, kSlack);
+    std::memset(out, 0, kSlack);
+  } else {
+    icuNames.resize(count);
+    for (std::size_t k = 0; k < count; ++k) icuNames[k] = static_cast<std::uint32_t>(k);
   }
-  // One name beyond plain ASCII and every key is ICU's: the two kinds do
-  // not compare with each other.
-  if (!plain) {
-    arena.clear();
-    for (std::size_t k = 0; k < names.size(); ++k) {
-      const std::size_t offset = arena.size();
-      AppendKey(arena, names[k]);
-      keys[k] = {offset, arena.size() - offset};
-    }
-    arena.append(kSlack, '\0');
-  }
-  const char* const all = plain ? plainArena.get() : arena.data();
-  std::vector<KeyEntry> entries(names.size());
-  for (std::size_t k = 0; k < names.size(); ++k) {
-    const auto [offset, length] = keys[k];
-    entries[k] = {{Word(all + offset, length), Word(all + offset + 8, length > 8 ? length - 8 : 0)},
-                  static_cast<std::uint32_t>(k),
+
+  // The plain names sorted on their own keys, which order them as ICU's do.
+  std::vector<KeyEntry> plain(plainNames.size());
+  {
+    const char* const all = plainArena.get();
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      const auto [offset, length] = plainKeys[i];
+      plain[i] = {{HeadWord(all + offset, length, 0), HeadWord(all + offset, length, 8)},
+                  static_cast<std::uint32_t>(i),
                   static_cast<std::uint32_t>(length)};
+    }
+    KeySorter sorter{[&](std::size_t i) {
+      const auto [offset, length] = plainKeys[i];
+      return std::string_view(all + offset + 16, length - 16);
+    }};
+    sorter.Sort(plain);
   }
-  KeySorter sorter{[&](std::size_t k) {
-    const auto [offset, length] = keys[k];
-    return std::string_view(all + offset + 16, length - 16);
-  }};
-  sorter.Sort(entries);
-  std::vector<std::size_t> order(names.size());
-  for (std::size_t k = 0; k < names.size(); ++k) order[k] = entries[k].index;
+
+  // The others sorted on ICU's keys, weighed on the pool's threads too when
+  // there are thousands of them.
+  std::vector<IcuKeys> parts;
+  std::vector<KeyEntry> others(icuNames.size());
+  if (!icuNames.empty()) {
+    auto* collator = static_cast<UCollator*>(collator_);
+    if (!collator) {
+      // No ICU: letter case folded, bytes compared.
+      parts.resize(1);
+      IcuKeys& part = parts.front();
+      part.keyAt.resize(icuNames.size());
+      for (std::size_t i = 0; i < icuNames.size(); ++i) {
+        const std::size_t offset = part.keys.size();
+        part.keys += LowerAscii(names[icuNames[i]]);
+        part.keyAt[i] = {offset, part.keys.size() - offset};
+      }
+      part.keys.append(kSlack, '\0');
+    } else {
+      WorkPool& pool = WorkPool::Shared();
+      const std::size_t pieces = std::clamp<std::size_t>(icuNames.size() / kNamesToShare, 1, pool.Width());
+      if (pieces == 1) {
+        parts.resize(1);
+        WeighWithIcu(parts.front(), collator, names, icuNames.data(), icuNames.size());
+      } else {
+        // ICU's collator is not to be used on two threads at once: each
+        // piece but the first weighs with a copy of its own.
+        while (clones_.size() + 1 < pieces) {
+          UErrorCode status = U_ZERO_ERROR;
+          UCollator* clone = ucol_clone(collator, &status);
+          if (U_FAILURE(status) || !clone) {
+            if (clone) ucol_close(clone);
+            break;
+          }
+          clones_.emplace_back(clone, [](void* c) { ucol_close(static_cast<UCollator*>(c)); });
+        }
+        const std::size_t usable = std::min(pieces, clones_.size() + 1);
+        parts.resize(usable);
+        const std::size_t share = (icuNames.size() + usable - 1) / usable;
+        pool.ForEach(usable, [&](std::size_t piece, std::string&) {
+          const std::size_t from = piece * share;
+          const std::size_t to = std::min(icuNames.size(), from + share);
+          const auto* own = piece == 0 ? collator : static_cast<const UCollator*>(clones_[piece - 1].get());
+          WeighWithIcu(parts[piece], own, names, icuNames.data() + from, to - from);
+        });
+      }
+    }
+    const std::size_t share = (icuNames.size() + parts.size() - 1) / parts.size();
+    for (std::size_t i = 0; i < icuNames.size(); ++i) {
+      const IcuKeys& part = parts[i / share];
+      const auto [offset, length] = part.keyAt[i % share];
+      const char* key = part.keys.data() + offset;
+      others[i] = {{HeadWord(key, length, 0), HeadWord(key, length, 8)},
+                   static_cast<std::uint32_t>(i),
+                   static_cast<std::uint32_t>(length)};
+    }
+    KeySorter sorter{[&](std::size_t i) {
+      const IcuKeys& part = parts[i / share];
+      const auto [offset, length] = part.keyAt[i % share];
+      return std::string_view(part.keys.data() + offset + 16, length - 16);
+    }};
+    sorter.Sort(others);
+  }
+
+  std::vector<std::size_t> order;
+  order.reserve(count);
+  if (others.empty() || plain.empty()) {
+    if (others.empty()) {
+      for (const KeyEntry& e : plain) order.push_back(plainNames[e.index]);
+    } else {
+      for (const KeyEntry& e : others) order.push_back(icuNames[e.index]);
+    }
+    return order;
+  }
+  // Both in ICU's order, equal names in their given order: merged by ICU's
+  // comparison, equal names taken by their place, they give the order a
+  // stable sort of every name by ICU's keys gives (whose order is ICU's
+  // comparison's). The smaller list's names each find their place in the
+  // larger by galloping from the last place, which costs a few
+  // comparisons a name when one list is far the longer.
+  auto* collator = static_cast<UCollator*>(collator_);
+  std::u16string plainText;
+  const auto otherText = [&](std::size_t i) {
+    const std::size_t share = (icuNames.size() + parts.size() - 1) / parts.size();
+    const IcuKeys& part = parts[i / share];
+    const std::size_t at = i % share;
+    return std::u16string_view(part.utf16).substr(part.utf16At[at], part.utf16At[at + 1] - part.utf16At[at]);
+  };
+  // Whether `p` (a plain name's entry) sorts before `o` (another's).
+  const auto plainFirst = [&](const KeyEntry& p, const KeyEntry& o) {
+    plainText.clear();
+    AppendUtf16(plainText, names[plainNames[p.index]]);
+    const std::u16string_view other = otherText(o.index);
+    const UCollationResult result = ucol_strcoll(collator, plainText.data(), static_cast<int32_t>(plainText.size()),
+                                                 other.data(), static_cast<int32_t>(other.size()));
+    return result == UCOL_LESS || (result == UCOL_EQUAL && plainNames[p.index] < icuNames[o.index]);
+  };
+  const bool plainLonger = plain.size() >= others.size();
+  const std::vector<KeyEntry>& longer = plainLonger ? plain : others;
+  const std::vector<KeyEntry>& shorter = plainLonger ? others : plain;
+  // Whether the longer list's entry goes before the shorter list's.
+  const auto longerFirst = [&](const KeyEntry& l, const KeyEntry& s) {
+    return plainLonger ? plainFirst(l, s) : !plainFirst(s, l);
+  };
+  const auto longerName = [&](const KeyEntry& e) { return (plainLonger ? plainNames : icuNames)[e.index]; };
+  const auto shorterName = [&](const KeyEntry& e) { return (plainLonger ? icuNames : plainNames)[e.index]; };
+  std::size_t at = 0;
+  for (const KeyEntry& s : shorter) {
+    // The first entry from `at` on that does not go before `s`: by steps
+    // of 1, 2, 4 ... and then halving.
+    std::size_t low = at;
+    std::size_t step = 1;
+    std::size_t high = at;
+    while (high < longer.size() && longerFirst(longer[high], s)) {
+      low = high + 1;
+      high = at + step;
+      step *= 2;
+    }
+    high = std::min(high, longer.size());
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      if (longerFirst(longer[middle], s)) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    for (; at < low; ++at) order.push_back(longerName(longer[at]));
+    order.push_back(shorterName(s));
+  }
+  for (; at < longer.size(); ++at) order.push_back(longerName(longer[at]));
   return order;
 }
 

@@ -35,8 +35,10 @@ class NameCollator final {
 
   // The order of `names` sorted: the first element is the index of the name
   // that sorts first. Names that collate equal keep their given order. The
-  // same order as a stable sort by Key, made faster when every name is
-  // plain ASCII (below).
+  // same order as a stable sort by Key, made faster for the names of plain
+  // ASCII (below): those sorted on keys of the collator's own, the others on
+  // ICU's (on several threads when there are thousands), and the two lists
+  // merged by ICU's comparison.
   std::vector<std::size_t> Order(const std::vector<std::string_view>& names) const;
 
   // The weights the faster sort reads from ICU's collation data (below).
@@ -60,6 +62,8 @@ class NameCollator final {
   mutable std::u16string utf16_;
   mutable std::unique_ptr<const AsciiRanks> ranks_;  // made on the first sort that can use it
   mutable bool ranksTried_ = false;
+  // Copies of the collator for a sort's other threads, kept for the next.
+  mutable std::vector<std::unique_ptr<void, void (*)(void*)>> clones_;
 };
 
 }  // namespace linkshelf

@@ -270,13 +270,16 @@ UpdateStatus DataFile::Update(const std::function<bool(ReadResult& read)>& chang
 }
 
 UpdateStatus DataFile::UpdateForAction(const std::string& consequence,
-                                       const std::function<bool(std::string& text)>& change) const {
+                                       const std::function<bool(std::string& text)>& change,
+                                       std::string* writtenText) const {
   ReadResult failedRead;
-  const UpdateStatus status = Update([&](ReadResult& read) {
-    if (read.status == ReadStatus::Ok) return change(read.bytes);
-    failedRead = std::move(read);
-    return false;
-  });
+  const UpdateStatus status = Update(
+      [&](ReadResult& read) {
+        if (read.status == ReadStatus::Ok) return change(read.bytes);
+        failedRead = std::move(read);
+        return false;
+      },
+      writtenText);
   if (status == UpdateStatus::ReadFailed || failedRead.status == ReadStatus::Missing) {
     if (failedRead.status == ReadStatus::Failed) {
       ReportReadFailure(failedRead.error, consequence);

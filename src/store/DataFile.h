@@ -173,9 +173,9 @@ class DataFile {
   UpdateStatus Update(const std::function<bool(ReadResult& read)>& change, std::string* writtenText = nullptr) const;
   // The same for an operation the user asked for: a file that cannot be
   // read or has gone is told as ReadForAction tells it, and `change` is not
-  // called.
-  UpdateStatus UpdateForAction(const std::string& consequence,
-                               const std::function<bool(std::string& text)>& change) const;
+  // called. `writtenText` as for Update.
+  UpdateStatus UpdateForAction(const std::string& consequence, const std::function<bool(std::string& text)>& change,
+                               std::string* writtenText = nullptr) const;
 
   // The text for an operation the user asked for: nullopt when the file
   // cannot be read or has gone, after telling the user so (naming the file,

@@ -344,9 +344,25 @@ TEST(NameCollator, OrdersPlainNamesAsItsKeysDo) {
   // A sort where no name needs ICU but for the accents: a tenth accented.
   std::vector<std::string> fewAccents = words;
   for (std::size_t i = 0; i < fewAccents.size(); i += 10) fewAccents[i] = "\xC3\x89" + fewAccents[i];
+  // Names only ICU weighs among those of the collator's keys, sorted apart
+  // and merged: a tenth Greek; Greek with a tenth plain; the same names
+  // spelled with and without a combining accent, which ICU weighs alike,
+  // so that equal names stand on both sides; and more Greek names than one
+  // thread weighs.
+  std::vector<std::string> tenthGreek = words;
+  for (std::size_t i = 0; i < tenthGreek.size(); i += 10) tenthGreek[i] = "\xCE\xA9" + tenthGreek[i];
+  std::vector<std::string> mostlyGreek;
+  for (std::size_t i = 0; i < words.size(); ++i) mostlyGreek.push_back(i % 10 ? "\xCE\xB1" + words[i] : words[i]);
+  std::vector<std::string> spelledTwice;
+  for (std::size_t i = 0; i < 3000; ++i)
+    spelledTwice.push_back((i % 3 == 0 ? "e\xCC\x81" : i % 3 == 1 ? "\xC3\xA9" : "E") + words[i % 200]);
+  std::vector<std::string> manyGreek;
+  for (std::size_t i = 0; i < 12000; ++i)
+    manyGreek.push_back(i % 7 == 0 ? words[i % words.size()] : "\xCE\xB2" + words[i % words.size()] + "\xCE\xBB");
   for (const char* locale : {"", "en", "de", "fr_CA", "sv", "tr", "lt", "da", "cs", "hu", "th", "ja", "en_US_POSIX"}) {
     const NameCollator collator(locale);
-    for (const auto* set : {&short3, &words, &odd, &accented, &odder, &fewAccents}) {
+    for (const auto* set : {&short3, &words, &odd, &accented, &odder, &fewAccents, &tenthGreek, &mostlyGreek,
+                            &spelledTwice, &manyGreek}) {
       std::vector<std::size_t> expected(set->size());
       for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = i;
       std::vector<std::string> keys;
