@@ -152,6 +152,15 @@ std::size_t FindIgnoringCase(std::string_view hay, std::string_view needle, std:
       mask &= mask - 1;
     }
   }
+  // A line's words are searched in a line of a hundred bytes or so: the
+  // rest in blocks too, rather than a byte at a time.
+  for (; i + 16 <= last + 1; i += 16) {
+    for (std::uint64_t mask = block(i); mask != 0; mask &= mask - 1) {
+      const auto bit = static_cast<std::size_t>(__builtin_ctzll(mask));
+      if (orWide && data[i + bit] >= 0x80) return i + bit;
+      if (IEquals(hay.substr(i + bit, n), needle)) return i + bit;
+    }
+  }
 #endif
   for (; i <= last; ++i) {
     if (orWide && data[i] >= 0x80) return i;
@@ -366,11 +375,11 @@ bool SearchWords::Matches(std::string_view line, std::string& scratch) const {
   return Matches(line, scratch, IsAscii(line));
 }
 
-bool SearchWords::Matches(std::string_view line, std::string& scratch, bool lineIsAscii) const {
+bool SearchWords::Matches(std::string_view line, std::string& scratch, bool lineIsAscii, std::size_t known) const {
   if (words_.empty()) return false;
   if (lineIsAscii) {
     for (std::size_t i = 0; i < words_.size(); ++i)
-      if (FindIgnoringCase(line, words_[i], rarest_[i], 0) == npos) return false;
+      if (i != known && FindIgnoringCase(line, words_[i], rarest_[i], 0) == npos) return false;
     return true;
   }
   scratch.clear();
@@ -447,8 +456,10 @@ bool SearchRecordLines(const SearchWords& words, std::string_view records, std::
     const bool keyHere = data[at] < 0x80;
     const bool ascii = keyHere && IsAscii(records.substr(at, end - at));
     if (checkUtf8 && !ascii && !IsValidUtf8(line)) return false;
-    // The key's place is its whole match: a search for it alone needs no second look.
-    if ((keyHere && words.size() == 1) || words.Matches(line, scratch, ascii)) found(line, start);
+    // The key's place is its whole match: a search for it alone needs no second look, and
+    // a search for more words looks only for the others.
+    if ((keyHere && words.size() == 1) || words.Matches(line, scratch, ascii, keyHere ? keyIndex : npos))
+      found(line, start);
     from = end;
   }
   return true;
