@@ -13,7 +13,6 @@
 #include "store/Readers.h"
 #include "store/Record.h"
 #include "store/Text.h"
-#include "store/WorkPool.h"
 
 namespace linkshelf {
 
@@ -236,204 +235,70 @@ std::string WriteNetscapeBookmarks(std::span<const std::string> categories, std:
   return Write(folders.Names(), placed, listBytes);
 }
 
-namespace {
-
-// Whether a record's line, as the sweep split it, holds "?>>" from the last
-// byte of its category on: then it is a category line after all. Such a
-// mark's ">>" comes after the category's own ">>" only as two of the marks
-// that end the fields, with an empty field between them and a "?" ending
-// the field before; past the add date, where the sweep stops telling the
-// fields apart, the rest of the line is searched. Most lines are thus told
-// from the fields alone, instead of searching them for a "?" that an
-// address holds often.
-bool HoldsCategoryMark(std::string_view line, const RecordView& record) {
-  if (!record.category.empty() && record.category.back() == '?') return true;
-  std::string_view before = record.name;
-  for (const std::string_view field : {record.address, record.description, record.lastVisit, record.addDate}) {
-    if (field.data() == nullptr) return false;  // the field before ran to the end of the line
-    if (field.empty() && !before.empty() && before.back() == '?') return true;
-    before = field;
-  }
-  const std::size_t addDateEnd = static_cast<std::size_t>(record.addDate.data() - line.data()) + record.addDate.size();
-  return addDateEnd < line.size() && line.find(kCategoryMark, addDateEnd - 1) != std::string_view::npos;
-}
-
-// A category compared with the record's before, which is most often the
-// same name in a line of the same length: short names, so compared inline,
-// eight bytes a step.
-inline bool SameBytes(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  std::size_t i = 0;
-  for (; i + 8 <= a.size(); i += 8) {
-    std::uint64_t x, y;
-    std::memcpy(&x, a.data() + i, 8);
-    std::memcpy(&y, b.data() + i, 8);
-    if (x != y) return false;
-  }
-  for (; i < a.size(); ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}
-
-}  // namespace
-
-namespace {
-
-// The folders and the bookmark lines of the export, laid out as the data
-// file's lines come, in file order.
-class Layout {
- public:
-  explicit Layout(std::size_t records) { placed_.reserve(records); }
-
-  void CategoryLine(std::string_view name) {
-    if (!name.empty() && folders_.Add(name)) {
-      listBytes_.push_back(0);
-      categoryAfterRecords_ = categoryAfterRecords_ || !placed_.empty();
-      lastKnown_ = false;
-    }
-  }
-
-  // `place` as PlaceInLine gave it, `lineBytes` its line's size.
-  void RecordLine(std::string_view category, const Placed& place, std::size_t lineBytes) {
-    if (!lastKnown_ || !SameBytes(category, lastCategory_)) {
-      lastCategory_ = category;
-      lastFolder_ = folders_.Find(category);
-      lastKnown_ = true;
-    }
-    Placed& placed = placed_.emplace_back(place);
-    placed.folder = lastFolder_;
-    if (lastFolder_ != kNoFolder)
-      listBytes_[lastFolder_] += lineBytes;
-    else
-      waiting_.push_back({placed_.size() - 1, category});
-  }
-
-  std::string Finish() {
-    if (categoryAfterRecords_) {
-      for (const Waiting& w : waiting_) {
-        Placed& place = placed_[w.index];
-        place.folder = folders_.Find(w.category);
-        if (place.folder == kNoFolder) continue;
-        std::size_t lineBytes;
-        Place(place.name, place.address, lineBytes);
-        listBytes_[place.folder] += lineBytes;
-      }
-    }
-    return Write(folders_.Names(), placed_, listBytes_);
-  }
-
- private:
-  FolderTable folders_{16};
-  std::vector<Placed> placed_;
-  std::vector<std::size_t> listBytes_;
+std::string WriteNetscapeBookmarksOfDataFile(std::string_view bytes) {
+  FolderTable folders(16);
+  std::vector<Placed> placed;
+  placed.reserve(bytes.size() / 96);
+  std::vector<std::size_t> listBytes;
   // The records met before a folder of their name: a category line after
   // them may still give them one.
   struct Waiting {
     std::size_t index;
     std::string_view category;
   };
-  std::vector<Waiting> waiting_;
-  bool categoryAfterRecords_ = false;
-  std::string_view lastCategory_;
-  std::uint32_t lastFolder_ = kNoFolder;
-  bool lastKnown_ = false;
-};
-
-// Hands each line of `lines` to `sink` as Layout takes them: its category
-// lines and its records, each record sized for its line already.
-template <typename Sink>
-void SweepLines(std::string_view lines, Sink& sink) {
-  // One sweep finds the line ends and the ">" marks together, and with them
-  // the lines that hold "?>>" (HoldsCategoryMark).
-  RecordSweep sweep(lines);
+  std::vector<Waiting> waiting;
+  bool categoryAfterRecords = false;
+  std::string_view lastCategory;
+  std::uint32_t lastFolder = kNoFolder;
+  bool lastKnown = false;
+  // One sweep finds the line ends and the ">" marks together. A line's
+  // first "?>>" cannot start before its first ">>" less one byte, where the
+  // record's category ends, so only the rest is searched for it.
+  RecordSweep sweep(bytes);
   std::string_view line;
   std::optional<RecordView> record;
   while (sweep.Next(line, record)) {
+    std::optional<std::string_view> category;
     if (!record) {
-      if (const auto category = CategoryOfLine(line)) sink.CategoryLine(*category);
-      continue;
-    }
-    if (HoldsCategoryMark(line, *record)) {
+      category = CategoryOfLine(line);
+    } else {
       const std::size_t from = record->category.empty() ? 0 : record->category.size() - 1;
-      sink.CategoryLine(line.substr(0, line.find(kCategoryMark, from)));
+      if (const std::size_t mark = line.find(kCategoryMark, from); mark != std::string_view::npos)
+        category = line.substr(0, mark);
+    }
+    if (category) {
+      if (!category->empty() && folders.Add(*category)) {
+        listBytes.push_back(0);
+        categoryAfterRecords = categoryAfterRecords || !placed.empty();
+        lastKnown = false;
+      }
       continue;
     }
-    std::size_t lineBytes;
-    const Placed place = PlaceInLine(record->name, record->address, lineBytes);
-    sink.RecordLine(record->category, place, lineBytes);
-  }
-}
-
-// The lines of one piece as SweepLines handed them over, kept to be laid
-// out once the pieces before them are.
-class SweptPiece {
- public:
-  void CategoryLine(std::string_view name) { lines_.push_back({name, {}, 0, true}); }
-  void RecordLine(std::string_view category, const Placed& place, std::size_t lineBytes) {
-    lines_.push_back({category, place, lineBytes, false});
-  }
-  void Reserve(std::size_t lines) { lines_.reserve(lines); }
-  void LayOut(Layout& layout) const {
-    for (const Line& line : lines_)
-      if (line.categoryLine)
-        layout.CategoryLine(line.category);
-      else
-        layout.RecordLine(line.category, line.place, line.lineBytes);
-  }
-
- private:
-  struct Line {
-    std::string_view category;  // a record's, or the name of a category line
-    Placed place;
-    std::size_t lineBytes;
-    bool categoryLine;
-  };
-  std::vector<Line> lines_;
-};
-
-// A data file holds about this many bytes a record.
-constexpr std::size_t kBytesPerRecord = 96;
-
-}  // namespace
-
-std::string WriteNetscapeBookmarksOfDataFile(std::string_view bytes) {
-  return WriteNetscapeBookmarksOfDataFile(bytes, 0);
-}
-
-std::string WriteNetscapeBookmarksOfDataFile(std::string_view bytes, std::size_t pieceBytes) {
-  WorkPool& pool = WorkPool::Shared();
-  if (pieceBytes == 0) {
-    // Below this, waking another thread costs about what it saves.
-    constexpr std::size_t kParallelFrom = std::size_t{4} << 20;
-    pieceBytes =
-        bytes.size() < kParallelFrom || pool.Width() < 2 ? bytes.size() + 1 : bytes.size() / (pool.Width() * 2) + 1;
-  }
-  Layout layout(bytes.size() / kBytesPerRecord);
-  if (pieceBytes > bytes.size()) {
-    SweepLines(bytes, layout);
-    return layout.Finish();
-  }
-  // Pieces of whole lines, each cut after a line end (a CR, and the LF
-  // after it) at or after its share of the text. The sizing of the records,
-  // most of the work, runs on several threads; the folders are then found
-  // piece after piece, in file order, as one sweep finds them.
-  std::vector<std::string_view> pieces;
-  for (std::size_t start = 0; start < bytes.size();) {
-    std::size_t end = bytes.size();
-    if (bytes.size() - start > pieceBytes) {
-      const std::size_t cr = bytes.find('\r', start + pieceBytes - 1);
-      if (cr != std::string_view::npos) end = cr + 1 + (cr + 1 < bytes.size() && bytes[cr + 1] == '\n' ? 1 : 0);
+    if (!record) continue;
+    if (!lastKnown || record->category != lastCategory) {
+      lastCategory = record->category;
+      lastFolder = folders.Find(record->category);
+      lastKnown = true;
     }
-    pieces.push_back(bytes.substr(start, end - start));
-    start = end;
+    std::size_t lineBytes;
+    Placed& place = placed.emplace_back(PlaceInLine(record->name, record->address, lineBytes));
+    place.folder = lastFolder;
+    if (lastFolder != kNoFolder)
+      listBytes[lastFolder] += lineBytes;
+    else
+      waiting.push_back({placed.size() - 1, record->category});
   }
-  std::vector<SweptPiece> swept(pieces.size());
-  pool.ForEach(pieces.size(), [&](std::size_t index, std::string&) {
-    swept[index].Reserve(pieces[index].size() / kBytesPerRecord + 1);
-    SweepLines(pieces[index], swept[index]);
-  });
-  for (const SweptPiece& piece : swept) piece.LayOut(layout);
-  return layout.Finish();
+  if (categoryAfterRecords) {
+    for (const Waiting& w : waiting) {
+      Placed& place = placed[w.index];
+      place.folder = folders.Find(w.category);
+      if (place.folder == kNoFolder) continue;
+      std::size_t lineBytes;
+      Place(place.name, place.address, lineBytes);
+      listBytes[place.folder] += lineBytes;
+    }
+  }
+  return Write(folders.Names(), placed, listBytes);
 }
 
 }  // namespace linkshelf

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,10 +34,5 @@ std::string WriteNetscapeBookmarks(std::span<const std::string> categories, std:
 // sized for escaping while its line is still in the cache, so the text is
 // walked once less.
 std::string WriteNetscapeBookmarksOfDataFile(std::string_view bytes);
-// The same with the text swept in pieces of about `pieceBytes` (cut at line
-// ends) on the threads of WorkPool::Shared() at once; 0 leaves the size to
-// the text's, which sweeps a small text whole on the calling thread. The
-// result does not depend on where the pieces are cut.
-std::string WriteNetscapeBookmarksOfDataFile(std::string_view bytes, std::size_t pieceBytes);
 
 }  // namespace linkshelf

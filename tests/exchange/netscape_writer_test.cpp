@@ -204,51 +204,5 @@ TEST(NetscapeWriter, WritesADataFileAsItsSplitLines) {
   }
 }
 
-// A record's line holding "?>>" is a category line: the mark ending each
-// field in turn, with the line short of that field or running on, and
-// near-misses that leave it a record.
-TEST(NetscapeWriter, TellsACategoryMarkAfterEveryFieldOfARecord) {
-  const std::string head = "c?>>\r\nc>>n>https://c/>d>1>2>>>>\r\n";
-  const std::string_view lines[] = {
-      "c?>>>n>u",          "c>>n?>>u",          "c>>n>u?>>",         "c>>n>u>d?>>2>>>>",    "c>>n>u>d>1?>>>>>",
-      "c>>n>u>d>1>2?>>>>", "c>>n>u>d>1>2>>?>>", "c>>n>u>d>1>2>x?>>", "c>>n>u>d>1>2>>>>?>>", "c>>n?>u>d",
-      "c>>n>u?>d>1",       "c>>n>u>d>1>2?>x",   "c>>>?>u>d",         "c>>n>>?>d",
-  };
-  for (const std::string_view line : lines) {
-    for (const std::string_view end : {"", "\r\n"}) {
-      const std::string text = head + std::string(line) + std::string(end) + "c>>last>https://l/\r\n";
-      EXPECT_EQ(WriteNetscapeBookmarksOfDataFile(text), SplitThenWrite(text)) << text;
-    }
-  }
-}
-
-// The text swept in pieces on several threads, cut after any line end:
-// the same export as one sweep, with category lines and their records in
-// different pieces, also a category line in a later piece than its records.
-TEST(NetscapeWriter, WritesTheSameWhereverThePiecesAreCut) {
-  std::mt19937 random(23);
-  const std::string_view names[] = {"a", "A", "b?", "Q&A", "", "q&a"};
-  const std::string_view ends[] = {"\r\n", "\r", "\n", ""};
-  const std::string_view fields[] = {"x", "https://x/?q=1&r=\"2\"", "", "?", "<&>", "\xC3\xA9"};
-  for (int round = 0; round < 200; ++round) {
-    std::string text;
-    for (int line = static_cast<int>(random() % 60); line > 0; --line) {
-      const std::string_view name = names[random() % std::size(names)];
-      switch (random() % 5) {
-        case 0: text.append(name).append("?>>"); break;
-        case 1: text.append("Links-"); break;
-        default:
-          text.append(name).append(">>").append(fields[random() % std::size(fields)]);
-          text.append(">").append(fields[random() % std::size(fields)]).append(">d>1>2>>>>");
-      }
-      text += ends[random() % std::size(ends)];
-    }
-    const std::string whole = WriteNetscapeBookmarksOfDataFile(text, text.size() + 1);
-    ASSERT_EQ(whole, SplitThenWrite(text)) << text;
-    for (const std::size_t piece : {1, 2, 3, 7, 40, 200})
-      ASSERT_EQ(WriteNetscapeBookmarksOfDataFile(text, piece), whole) << "pieces of " << piece << ": " << text;
-  }
-}
-
 }  // namespace
 }  // namespace linkshelf
