@@ -583,9 +583,18 @@ void BookmarkSearch::SearchRecords(std::string_view records) {
 
 void AppendWebSearches(std::vector<FindEntry>& entries, std::string_view text, const EngineSettings& engines) {
   if (text.empty()) return;
+  // The text encoded once for every engine, each address put together in
+  // one buffer: a search of a small file costs little more than these.
+  std::size_t count = engines.userDefinedOn ? 1 : 0;
+  for (const bool on : engines.on) count += on ? 1 : 0;
+  entries.reserve(entries.size() + count);
+  const std::string encoded = PercentEncode(text);
+  std::string address;
   for (std::size_t i = 0; i < kSearchEngines.size(); ++i) {
     if (!engines.on[i]) continue;
-    entries.emplace_back(kSearchEngines[i].listText, EngineQuery(kSearchEngines[i], text), "", "", true);
+    const SearchEngine& engine = kSearchEngines[i];
+    address.assign(engine.before).append(encoded).append(engine.after);
+    entries.emplace_back(engine.listText, address, "", "", true);
   }
   if (engines.userDefinedOn) {
     if (auto address = UserDefinedQuery(engines.userTemplate, text))
