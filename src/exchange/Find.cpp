@@ -157,6 +157,15 @@ std::size_t FindIgnoringCase(std::string_view hay, std::string_view needle, std:
       mask &= mask - 1;
     }
   }
+  // A line's words are searched in a line of a hundred bytes or so: the
+  // rest in blocks too, rather than a byte at a time.
+  for (; i + 16 <= last + 1; i += 16) {
+    for (std::uint64_t mask = block(i); mask != 0; mask &= mask - 1) {
+      const auto bit = static_cast<std::size_t>(__builtin_ctzll(mask));
+      if (orWide && data[i + bit] >= 0x80) return i + bit;
+      if (IEquals(hay.substr(i + bit, n), needle)) return i + bit;
+    }
+  }
 #endif
   for (; i <= last; ++i) {
     if (orWide && data[i] >= 0x80) return i;
@@ -371,11 +380,11 @@ bool SearchWords::Matches(std::string_view line, std::string& scratch) const {
   return Matches(line, scratch, IsAscii(line));
 }
 
-bool SearchWords::Matches(std::string_view line, std::string& scratch, bool lineIsAscii) const {
+bool SearchWords::Matches(std::string_view line, std::string& scratch, bool lineIsAscii, std::size_t known) const {
   if (words_.empty()) return false;
   if (lineIsAscii) {
     for (std::size_t i = 0; i < words_.size(); ++i)
-      if (FindIgnoringCase(line, words_[i], rarest_[i], 0) == npos) return false;
+      if (i != known && FindIgnoringCase(line, words_[i], rarest_[i], 0) == npos) return false;
     return true;
   }
   scratch.clear();
@@ -452,8 +461,10 @@ bool SearchRecordLines(const SearchWords& words, std::string_view records, std::
     const bool keyHere = data[at] < 0x80;
     const bool ascii = keyHere && IsAscii(records.substr(at, end - at));
     if (checkUtf8 && !ascii && !IsValidUtf8(line)) return false;
-    // The key's place is its whole match: a search for it alone needs no second look.
-    if ((keyHere && words.size() == 1) || words.Matches(line, scratch, ascii)) found(line, start);
+    // The key's place is its whole match: a search for it alone needs no second look, and
+    // a search for more words looks only for the others.
+    if ((keyHere && words.size() == 1) || words.Matches(line, scratch, ascii, keyHere ? keyIndex : npos))
+      found(line, start);
     from = end;
   }
   return true;
@@ -577,9 +588,18 @@ void BookmarkSearch::SearchRecords(std::string_view records) {
 
 void AppendWebSearches(std::vector<FindEntry>& entries, std::string_view text, const EngineSettings& engines) {
   if (text.empty()) return;
+  // The text encoded once for every engine, each address put together in
+  // one buffer: a search of a small file costs little more than these.
+  std::size_t count = engines.userDefinedOn ? 1 : 0;
+  for (const bool on : engines.on) count += on ? 1 : 0;
+  entries.reserve(entries.size() + count);
+  const std::string encoded = PercentEncode(text);
+  std::string address;
   for (std::size_t i = 0; i < kSearchEngines.size(); ++i) {
     if (!engines.on[i]) continue;
-    entries.emplace_back(kSearchEngines[i].listText, EngineQuery(kSearchEngines[i], text), "", "", true);
+    const SearchEngine& engine = kSearchEngines[i];
+    address.assign(engine.before).append(encoded).append(engine.after);
+    entries.emplace_back(engine.listText, address, "", "", true);
   }
   if (engines.userDefinedOn) {
     if (auto address = UserDefinedQuery(engines.userTemplate, text))

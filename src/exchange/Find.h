@@ -116,8 +116,10 @@ class SearchWords final {
   bool empty() const { return words_.empty(); }
   // `scratch` keeps a folded copy of a line that needs one.
   bool Matches(std::string_view line, std::string& scratch) const;
-  // The same for a line known to be ASCII or not.
-  bool Matches(std::string_view line, std::string& scratch, bool lineIsAscii) const;
+  // The same for a line known to be ASCII or not; in an ASCII line, the
+  // word numbered `known` is known to stand already and is not looked for.
+  bool Matches(std::string_view line, std::string& scratch, bool lineIsAscii,
+               std::size_t known = static_cast<std::size_t>(-1)) const;
   std::size_t size() const { return words_.size(); }
   // The word whose places a search of `lines` looks for first (a line that
   // holds no other byte than ASCII and does not hold it, letter case aside,
