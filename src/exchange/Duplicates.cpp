@@ -60,6 +60,7 @@ struct Stretch {
   std::size_t from = 0, to = 0;
   std::array<std::vector<Keyed>, kMaxParts> parts;  // by part, each in file order
   std::vector<unsigned char> partOf;                // each record's part in file order (with two parts or more)
+  std::vector<Keyed> swept;                         // found by the sweep, not yet hashed
   // Set as the table is filled: each record's group within its part, or
   // kNone for an address held once.
   std::array<std::vector<std::uint32_t>, kMaxParts> groups;
@@ -115,6 +116,7 @@ void Reserve(Stretch& s, std::size_t bytes, std::size_t parts) {
   const std::size_t expected = bytes / 96 / parts * 5 / 4 + 16;
   for (std::size_t p = 0; p < parts; ++p) s.parts[p].reserve(expected);
   if (parts > 1) s.partOf.reserve(expected * parts);
+  s.swept.reserve(std::min(expected * parts, std::size_t{4096}));
 }
 
 // Every record of the stretch with its address, as ParseRecordView reads
@@ -135,14 +137,21 @@ void SweepWith(std::string_view text, Stretch& s, std::size_t parts, SweepState&
   std::size_t lineStart = st.lineStart, addressStart = st.addressStart, addressEnd = st.addressEnd;
   bool markBefore = st.markBefore;
   bool other = st.other;
+  // The records are hashed once the sweep of the piece is done, in a loop
+  // of their own: apart from the sweep's branches, one address's hash can
+  // be under way while the next one's starts.
   const auto keep = [&](std::size_t lineEnd) {
-    const auto address = static_cast<std::uint32_t>(addressStart);
-    const auto addressSize = static_cast<std::uint32_t>(addressEnd - addressStart);
-    const std::uint64_t hash = DuplicateHash(text.substr(address, addressSize), readable);
-    const std::size_t part = parts > 1 ? PartOf(hash, parts) : 0;
-    s.parts[part].push_back({hash, static_cast<std::uint32_t>(lineStart),
-                             static_cast<std::uint32_t>(lineEnd - lineStart), address, addressSize});
-    if (parts > 1) s.partOf.push_back(static_cast<unsigned char>(part));
+    s.swept.push_back({0, static_cast<std::uint32_t>(lineStart), static_cast<std::uint32_t>(lineEnd - lineStart),
+                       static_cast<std::uint32_t>(addressStart), static_cast<std::uint32_t>(addressEnd - addressStart)});
+  };
+  const auto hashSwept = [&] {
+    for (Keyed k : s.swept) {
+      k.hash = DuplicateHash(text.substr(k.address, k.addressSize), readable);
+      const std::size_t part = parts > 1 ? PartOf(k.hash, parts) : 0;
+      s.parts[part].push_back(k);
+      if (parts > 1) s.partOf.push_back(static_cast<unsigned char>(part));
+    }
+    s.swept.clear();
   };
   std::size_t block = st.block;
   for (; block < stop; block += 64) {
@@ -191,13 +200,13 @@ void SweepWith(std::string_view text, Stretch& s, std::size_t parts, SweepState&
     }
   }
   st = {block, phase, lineStart, addressStart, addressEnd, markBefore, other};
-  if (!last) return;
-  // The last line of the text may lack its end.
-  if (lineStart < size) {
+  if (last && lineStart < size) {
+    // The last line of the text may lack its end.
     if (phase == 2) addressEnd = size;
     if (phase >= 2 && addressEnd > addressStart) keep(size);
   }
-  s.ascii = !other;
+  hashSwept();
+  if (last) s.ascii = !other;
 }
 
 __attribute__((flatten)) void SweepPlain(std::string_view text, Stretch& s, std::size_t parts, SweepState& st,
