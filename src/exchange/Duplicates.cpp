@@ -142,7 +142,8 @@ void SweepWith(std::string_view text, Stretch& s, std::size_t parts, SweepState&
   // be under way while the next one's starts.
   const auto keep = [&](std::size_t lineEnd) {
     s.swept.push_back({0, static_cast<std::uint32_t>(lineStart), static_cast<std::uint32_t>(lineEnd - lineStart),
-                       static_cast<std::uint32_t>(addressStart), static_cast<std::uint32_t>(addressEnd - addressStart)});
+                       static_cast<std::uint32_t>(addressStart),
+                       static_cast<std::uint32_t>(addressEnd - addressStart)});
   };
   const auto hashSwept = [&] {
     for (Keyed k : s.swept) {
@@ -430,7 +431,48 @@ bool AllAscii(const std::vector<Stretch>& stretches) {
 struct DuplicateSearch {
   static DuplicateList Run(std::shared_ptr<const void> owner, std::string_view text, bool* ascii);
   static ReadResult Read(const std::filesystem::path& path, DuplicateList& into);
+  // Each entry's Occurrence(), the entries of one group counted in one walk
+  // over it.
+  static std::vector<std::size_t> Occurrences(const std::vector<DuplicateEntry>& entries);
+  static void SetGroup(DuplicateEntry& e, const DuplicateEntry* group, std::size_t index) {
+    e.group_ = group;
+    e.index_ = index;
+  }
 };
+
+std::size_t DuplicateEntry::Occurrence() const {
+  std::size_t n = 0;
+  if (group_ != nullptr)
+    for (std::size_t before = 0; before < index_; ++before) n += group_[before].line == line ? 1 : 0;
+  return n;
+}
+
+std::vector<std::size_t> DuplicateSearch::Occurrences(const std::vector<DuplicateEntry>& entries) {
+  std::vector<std::size_t> occurrences(entries.size(), 0);
+  // The entries by group and place in it.
+  std::vector<std::size_t> order(entries.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return std::less<>{}(entries[a].group_, entries[b].group_) ||
+           (entries[a].group_ == entries[b].group_ && entries[a].index_ < entries[b].index_);
+  });
+  std::unordered_map<std::string_view, std::size_t> seen;
+  const DuplicateEntry* group = nullptr;
+  std::size_t walked = 0;  // the group's entries counted into `seen`
+  for (const std::size_t i : order) {
+    const DuplicateEntry& e = entries[i];
+    if (e.group_ == nullptr) continue;
+    if (e.group_ != group) {
+      group = e.group_;
+      walked = 0;
+      seen.clear();
+    }
+    for (; walked < e.index_; ++walked) ++seen[group[walked].line];
+    const auto found = seen.find(e.line);
+    occurrences[i] = found == seen.end() ? 0 : found->second;
+  }
+  return occurrences;
+}
 
 DuplicateList DuplicateSearch::Run(std::shared_ptr<const void> owner, std::string_view text, bool* ascii) {
   // Offsets are kept in 32 bits.
@@ -597,15 +639,7 @@ void Collect(std::string_view text, const std::vector<Stretch>& stretches, const
     const std::span<DuplicateEntry> group(entries.data() + at, sizes[g]);
     at += sizes[g];
     groups[g] = {group.front().address, group};
-    // Identical lines hold the same address, so they are all in this group.
-    if (group.size() <= 16) {
-      for (std::size_t e = 1; e < group.size(); ++e)
-        for (std::size_t before = 0; before < e; ++before)
-          group[e].occurrence += group[before].line == group[e].line ? 1 : 0;
-    } else {
-      std::unordered_map<std::string_view, std::size_t> seen;
-      for (DuplicateEntry& e : group) e.occurrence = seen[e.line]++;
-    }
+    for (std::size_t e = 0; e < group.size(); ++e) DuplicateSearch::SetGroup(group[e], group.data(), e);
   }
 }
 
@@ -636,11 +670,12 @@ ReadResult FindDuplicateGroups(const std::filesystem::path& path, DuplicateList&
 std::string WithoutEntries(std::string_view fileText, const std::vector<DuplicateEntry>& entries, std::size_t& removed,
                            FileEncoding encoding) {
   // The lines to drop, each with its occurrence among identical lines.
+  const std::vector<std::size_t> occurrences = DuplicateSearch::Occurrences(entries);
   std::map<std::string, std::vector<bool>, std::less<>> drop;
-  for (const DuplicateEntry& entry : entries) {
-    std::vector<bool>& which = drop[std::string(entry.line)];
-    if (which.size() <= entry.occurrence) which.resize(entry.occurrence + 1);
-    which[entry.occurrence] = true;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    std::vector<bool>& which = drop[std::string(entries[i].line)];
+    if (which.size() <= occurrences[i]) which.resize(occurrences[i] + 1);
+    which[occurrences[i]] = true;
   }
   std::map<std::string_view, std::size_t> sameLines;
   std::string joined;

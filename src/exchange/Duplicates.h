@@ -21,11 +21,18 @@ namespace linkshelf {
 struct DuplicateEntry {
   std::string_view line;     // the record's line as the file holds it
   std::string_view address;  // within the line
-  // How many lines exactly like this one come before it in the file: which
-  // of several identical lines a removal means.
-  std::size_t occurrence = 0;
   // The record's fields, views into the line.
   RecordView Fields() const;
+  // How many lines exactly like this one come before it in the file: which
+  // of several identical lines a removal means. Counted when asked for
+  // (identical lines hold the same address, so only the group is looked
+  // at), as long as the list it came from lives.
+  std::size_t Occurrence() const;
+
+ private:
+  friend struct DuplicateSearch;
+  const DuplicateEntry* group_ = nullptr;  // the group's first entry
+  std::size_t index_ = 0;                  // this one's place in the group
 };
 
 struct DuplicateGroup {
