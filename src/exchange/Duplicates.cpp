@@ -97,6 +97,20 @@ struct Avx2Blocks {
     return b;
   }
 };
+
+// Where it has them, 64 bytes at a time into mask registers, the bytes of
+// the last block past the text masked off as they are loaded.
+struct Avx512Blocks {
+  __attribute__((target("avx512f,avx512bw"))) static Block At(const char* p, std::size_t left) {
+    const __mmask64 valid = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
+    const __m512i v = _mm512_maskz_loadu_epi8(valid, p);
+    Block b;
+    b.marks = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('>'));
+    b.ends = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r'));
+    b.ascii = _mm512_movepi8_mask(v) == 0;
+    return b;
+  }
+};
 #endif
 
 // Where a sweep of a stretch stands, so that it can go on where it stopped
@@ -223,8 +237,18 @@ __attribute__((target("avx2"), flatten)) void SweepAvx2(std::string_view text, S
 }
 #endif
 
+#if defined(__x86_64__)
+__attribute__((target("avx2,avx512f,avx512bw"), flatten)) void SweepAvx512(std::string_view text, Stretch& s,
+                                                                           std::size_t parts, SweepState& st,
+                                                                           std::size_t limit, bool last) {
+  SweepWith<Avx512Blocks>(text, s, parts, st, limit, last);
+}
+#endif
+
 void Sweep(std::string_view text, Stretch& s, std::size_t parts, SweepState& st, std::size_t limit, bool last) {
 #if defined(__x86_64__)
+  static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  if (avx512) return SweepAvx512(text, s, parts, st, limit, last);
   static const bool avx2 = __builtin_cpu_supports("avx2");
   if (avx2) return SweepAvx2(text, s, parts, st, limit, last);
 #endif
