@@ -98,19 +98,6 @@ struct Avx2Blocks {
   }
 };
 
-// Where it has them, 64 bytes at a time into mask registers, the bytes of
-// the last block past the text masked off as they are loaded.
-struct Avx512Blocks {
-  __attribute__((target("avx512f,avx512bw"))) static Block At(const char* p, std::size_t left) {
-    const __mmask64 valid = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
-    const __m512i v = _mm512_maskz_loadu_epi8(valid, p);
-    Block b;
-    b.marks = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('>'));
-    b.ends = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r'));
-    b.ascii = _mm512_movepi8_mask(v) == 0;
-    return b;
-  }
-};
 #endif
 
 // Where a sweep of a stretch stands, so that it can go on where it stopped
@@ -131,6 +118,17 @@ void Reserve(Stretch& s, std::size_t bytes, std::size_t parts) {
   for (std::size_t p = 0; p < parts; ++p) s.parts[p].reserve(expected);
   if (parts > 1) s.partOf.reserve(expected * parts);
   s.swept.reserve(std::min(expected * parts, std::size_t{4096}));
+}
+
+// The records the sweep found, hashed and put in their parts.
+void HashSwept(std::string_view text, Stretch& s, std::size_t parts, const char* readable) {
+  for (Keyed k : s.swept) {
+    k.hash = DuplicateHash(text.substr(k.address, k.addressSize), readable);
+    const std::size_t part = parts > 1 ? PartOf(k.hash, parts) : 0;
+    s.parts[part].push_back(k);
+    if (parts > 1) s.partOf.push_back(static_cast<unsigned char>(part));
+  }
+  s.swept.clear();
 }
 
 // Every record of the stretch with its address, as ParseRecordView reads
@@ -158,15 +156,6 @@ void SweepWith(std::string_view text, Stretch& s, std::size_t parts, SweepState&
     s.swept.push_back({0, static_cast<std::uint32_t>(lineStart), static_cast<std::uint32_t>(lineEnd - lineStart),
                        static_cast<std::uint32_t>(addressStart),
                        static_cast<std::uint32_t>(addressEnd - addressStart)});
-  };
-  const auto hashSwept = [&] {
-    for (Keyed k : s.swept) {
-      k.hash = DuplicateHash(text.substr(k.address, k.addressSize), readable);
-      const std::size_t part = parts > 1 ? PartOf(k.hash, parts) : 0;
-      s.parts[part].push_back(k);
-      if (parts > 1) s.partOf.push_back(static_cast<unsigned char>(part));
-    }
-    s.swept.clear();
   };
   std::size_t block = st.block;
   for (; block < stop; block += 64) {
@@ -220,7 +209,7 @@ void SweepWith(std::string_view text, Stretch& s, std::size_t parts, SweepState&
     if (phase == 2) addressEnd = size;
     if (phase >= 2 && addressEnd > addressStart) keep(size);
   }
-  hashSwept();
+  HashSwept(text, s, parts, readable);
   if (last) s.ascii = !other;
 }
 
@@ -238,17 +227,120 @@ __attribute__((target("avx2"), flatten)) void SweepAvx2(std::string_view text, S
 #endif
 
 #if defined(__x86_64__)
-__attribute__((target("avx2,avx512f,avx512bw"), flatten)) void SweepAvx512(std::string_view text, Stretch& s,
-                                                                           std::size_t parts, SweepState& st,
-                                                                           std::size_t limit, bool last) {
-  SweepWith<Avx512Blocks>(text, s, parts, st, limit, last);
+#define LINKSHELF_AVX512 __attribute__((target("avx2,avx512f,avx512bw,bmi2")))
+
+// As SweepWith, a line at a time where the processor has 64-byte mask
+// registers: the 64 bytes from a line's start nearly always hold its
+// category's ">>", its name's ">" and the address's end, so that a line
+// takes one load and a few bit steps there, and the search for its CR; any
+// other line is read byte by byte. Only st.lineStart is kept between calls.
+LINKSHELF_AVX512 void SweepLines512(std::string_view text, Stretch& s, std::size_t parts, SweepState& st,
+                                    std::size_t limit, bool last) {
+  const char* const data = text.data();
+  const std::size_t readable = last ? text.size() : limit;  // the bytes below may be read
+  const std::size_t size = last ? s.to : limit;             // the lines that begin below are swept
+  const __m512i gt = _mm512_set1_epi8('>'), cr = _mm512_set1_epi8('\r');
+  bool other = st.other;
+  const auto window = [&](std::size_t at, __mmask64& marks) LINKSHELF_AVX512 {
+    const std::size_t n = readable - at;
+    const __mmask64 valid = n >= 64 ? ~__mmask64{0} : _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(n));
+    const __m512i v = _mm512_maskz_loadu_epi8(valid, data + at);
+    marks = _mm512_cmpeq_epi8_mask(v, gt);
+    other = other || _mm512_movepi8_mask(v) != 0;
+    return static_cast<std::uint64_t>(_mm512_cmpeq_epi8_mask(v, cr));
+  };
+  const auto keep = [&](std::size_t lineStart, std::size_t lineEnd, std::size_t addressStart, std::size_t addressEnd) {
+    s.swept.push_back({0, static_cast<std::uint32_t>(lineStart), static_cast<std::uint32_t>(lineEnd - lineStart),
+                       static_cast<std::uint32_t>(addressStart),
+                       static_cast<std::uint32_t>(addressEnd - addressStart)});
+  };
+  std::size_t line = st.lineStart;
+  while (line < size) {
+    __mmask64 marks0;
+    const std::uint64_t ends0 = window(line, marks0);
+    std::uint64_t marks1 = 0;  // those of the 64 bytes after, where the line goes on into them
+    std::size_t end = npos;
+    if (ends0 != 0) {
+      end = line + static_cast<std::size_t>(std::countr_zero(ends0));
+    } else {
+      for (std::size_t at = line + 64; at < readable; at += 64) {
+        __mmask64 marks;
+        const std::uint64_t ends = window(at, marks);
+        if (at == line + 64) marks1 = marks;
+        if (ends != 0) {
+          end = at + static_cast<std::size_t>(std::countr_zero(ends));
+          break;
+        }
+      }
+    }
+    if (!last && (end == npos || end + 1 >= readable)) break;  // its end, and the byte after, not read yet
+    if (end == npos) end = readable;                           // the text's last line, without its end
+    const std::size_t length = end - line;
+    const auto below = [](std::size_t n) LINKSHELF_AVX512 {
+      return n >= 64 ? ~std::uint64_t{0} : _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(n));
+    };
+    const std::uint64_t m = marks0 & below(length);
+    const std::uint64_t pairs = m & (m >> 1);
+    bool done = false;
+    if (pairs != 0) {
+      // The marks after the ">>" in the line's first 128 bytes, which are
+      // all of its marks if it is no longer.
+      const auto pair = static_cast<unsigned>(std::countr_zero(pairs));
+      std::uint64_t after = pair + 2 >= 64 ? 0 : m & ~below(pair + 2);
+      std::uint64_t next = length > 64 ? marks1 & below(length - 64) : 0;
+      const bool all = length <= 128;
+      const auto take = [&]() -> std::size_t {
+        if (after != 0) {
+          const auto at = static_cast<std::size_t>(std::countr_zero(after));
+          after &= after - 1;
+          return at;
+        }
+        if (next != 0) {
+          const auto at = 64 + static_cast<std::size_t>(std::countr_zero(next));
+          next &= next - 1;
+          return at;
+        }
+        return all ? length : npos;
+      };
+      const std::size_t name = take();
+      if (name == length) {
+        done = true;  // no name's end
+      } else if (name != npos) {
+        if (const std::size_t address = take(); address != npos) {
+          if (address > name + 1) keep(line, end, line + name + 1, line + address);
+          done = true;
+        }
+      }
+    } else if (length <= 64) {
+      done = true;  // no ">>": not a record
+    }
+    if (!done) {
+      // The long way: the first ">>", the name's ">" after it, and the
+      // address up to the next ">" or the line's end.
+      const std::string_view whole(data + line, length);
+      if (const std::size_t pair = whole.find(">>"); pair != npos) {
+        if (const std::size_t name = whole.find('>', pair + 2); name != npos) {
+          const std::size_t address = std::min(whole.find('>', name + 1), length);
+          if (address > name + 1) keep(line, end, line + name + 1, line + address);
+        }
+      }
+    }
+    line = end + 1;
+    if (line < readable && data[line] == '\n') ++line;
+  }
+  st.lineStart = line;
+  st.other = other;
+  HashSwept(text, s, parts, data + readable);
+  if (last) s.ascii = !other;
 }
+#undef LINKSHELF_AVX512
 #endif
 
 void Sweep(std::string_view text, Stretch& s, std::size_t parts, SweepState& st, std::size_t limit, bool last) {
 #if defined(__x86_64__)
-  static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-  if (avx512) return SweepAvx512(text, s, parts, st, limit, last);
+  static const bool avx512 =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2");
+  if (avx512) return SweepLines512(text, s, parts, st, limit, last);
   static const bool avx2 = __builtin_cpu_supports("avx2");
   if (avx2) return SweepAvx2(text, s, parts, st, limit, last);
 #endif
