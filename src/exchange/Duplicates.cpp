@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <condition_variable>
 #include <cstdint>
@@ -336,11 +337,13 @@ LINKSHELF_AVX512 void SweepLines512(std::string_view text, Stretch& s, std::size
 #undef LINKSHELF_AVX512
 #endif
 
+std::atomic<bool> wideSweep{true};
+
 void Sweep(std::string_view text, Stretch& s, std::size_t parts, SweepState& st, std::size_t limit, bool last) {
 #if defined(__x86_64__)
   static const bool avx512 =
       __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2");
-  if (avx512) return SweepLines512(text, s, parts, st, limit, last);
+  if (avx512 && wideSweep.load(std::memory_order_relaxed)) return SweepLines512(text, s, parts, st, limit, last);
   static const bool avx2 = __builtin_cpu_supports("avx2");
   if (avx2) return SweepAvx2(text, s, parts, st, limit, last);
 #endif
@@ -760,6 +763,8 @@ void Collect(std::string_view text, const std::vector<Stretch>& stretches, const
 }
 
 }  // namespace
+
+void AllowWideDuplicateSweep(bool allow) { wideSweep.store(allow, std::memory_order_relaxed); }
 
 DuplicateList FindDuplicateGroups(std::string text) {
   auto owner = std::make_shared<const std::string>(std::move(text));

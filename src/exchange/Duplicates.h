@@ -75,6 +75,11 @@ DuplicateList FindDuplicateGroups(FileBytes bytes);
 // succeeds.
 ReadResult FindDuplicateGroups(const std::filesystem::path& path, DuplicateList& into);
 
+// Whether the search may sweep the text with 64-byte registers where the
+// processor has them (it does unless told otherwise); off, it sweeps as on
+// a processor without them. For tests of both ways.
+void AllowWideDuplicateSweep(bool allow);
+
 // The file's text without the entries' lines, as the joined text made into
 // normal form (what a delete writes; `encoding` is the file's, which the
 // normal form counts in); `removed` is how many of them were

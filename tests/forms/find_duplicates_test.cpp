@@ -176,7 +176,16 @@ std::string RandomFile(std::mt19937& random, std::size_t lines) {
   return text;
 }
 
-TEST(Duplicates, GroupsAsThePlainReadingOfEveryLine) {
+// Both sweeps, the one with 64-byte registers (where the processor has
+// them) and the other.
+struct EachSweep : ::testing::TestWithParam<bool> {
+  void SetUp() override { AllowWideDuplicateSweep(GetParam()); }
+  void TearDown() override { AllowWideDuplicateSweep(true); }
+};
+INSTANTIATE_TEST_SUITE_P(Duplicates, EachSweep, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Wide" : "Narrow"; });
+
+TEST_P(EachSweep, GroupsAsThePlainReadingOfEveryLine) {
   std::mt19937 random(7);
   for (int n = 0; n < 400 && !HasFailure(); ++n) {
     const std::string text = RandomFile(random, random() % 80);
@@ -246,7 +255,7 @@ TEST(Duplicates, ReadsTheFileBytesInTheFileEncoding) {
 // Read from the file, each part of it grouped as it comes in: as from its
 // bytes whole, whatever lines cross the parts and the pieces they are read
 // in, and whichever encoding the file is in.
-TEST(Duplicates, ReadFromTheFileGroupsAsFromItsBytes) {
+TEST_P(EachSweep, ReadFromTheFileGroupsAsFromItsBytes) {
   TempDir dir;
   const auto path = dir.path() / "Bookmarks.bkm";
   std::mt19937 random(11);
