@@ -17,5 +17,9 @@ std::uint64_t KeyTextHash(std::string_view key);
 // `readable` (at or past its end; nullptr: its end) may be read, so that
 // the address is read sixteen bytes at a time; nothing past it is read.
 std::uint64_t DuplicateHash(std::string_view address, const char* readable = nullptr);
+// The same, sixteen bytes at a time even where the processor has 64-byte
+// registers (which DuplicateHash then uses, reading nothing past the
+// address's end).
+std::uint64_t DuplicateHashNarrow(std::string_view address, const char* readable = nullptr);
 
 }  // namespace linkshelf

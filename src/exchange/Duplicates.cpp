@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <condition_variable>
 #include <cstdint>
@@ -60,6 +61,7 @@ struct Stretch {
   std::size_t from = 0, to = 0;
   std::array<std::vector<Keyed>, kMaxParts> parts;  // by part, each in file order
   std::vector<unsigned char> partOf;                // each record's part in file order (with two parts or more)
+  std::vector<Keyed> swept;                         // found by the sweep, not yet hashed
   // Set as the table is filled: each record's group within its part, or
   // kNone for an address held once.
   std::array<std::vector<std::uint32_t>, kMaxParts> groups;
@@ -96,6 +98,7 @@ struct Avx2Blocks {
     return b;
   }
 };
+
 #endif
 
 // Where a sweep of a stretch stands, so that it can go on where it stopped
@@ -115,6 +118,18 @@ void Reserve(Stretch& s, std::size_t bytes, std::size_t parts) {
   const std::size_t expected = bytes / 96 / parts * 5 / 4 + 16;
   for (std::size_t p = 0; p < parts; ++p) s.parts[p].reserve(expected);
   if (parts > 1) s.partOf.reserve(expected * parts);
+  s.swept.reserve(std::min(expected * parts, std::size_t{4096}));
+}
+
+// The records the sweep found, hashed and put in their parts.
+void HashSwept(std::string_view text, Stretch& s, std::size_t parts, const char* readable) {
+  for (Keyed k : s.swept) {
+    k.hash = DuplicateHash(text.substr(k.address, k.addressSize), readable);
+    const std::size_t part = parts > 1 ? PartOf(k.hash, parts) : 0;
+    s.parts[part].push_back(k);
+    if (parts > 1) s.partOf.push_back(static_cast<unsigned char>(part));
+  }
+  s.swept.clear();
 }
 
 // Every record of the stretch with its address, as ParseRecordView reads
@@ -135,14 +150,13 @@ void SweepWith(std::string_view text, Stretch& s, std::size_t parts, SweepState&
   std::size_t lineStart = st.lineStart, addressStart = st.addressStart, addressEnd = st.addressEnd;
   bool markBefore = st.markBefore;
   bool other = st.other;
+  // The records are hashed once the sweep of the piece is done, in a loop
+  // of their own: apart from the sweep's branches, one address's hash can
+  // be under way while the next one's starts.
   const auto keep = [&](std::size_t lineEnd) {
-    const auto address = static_cast<std::uint32_t>(addressStart);
-    const auto addressSize = static_cast<std::uint32_t>(addressEnd - addressStart);
-    const std::uint64_t hash = DuplicateHash(text.substr(address, addressSize), readable);
-    const std::size_t part = parts > 1 ? PartOf(hash, parts) : 0;
-    s.parts[part].push_back({hash, static_cast<std::uint32_t>(lineStart),
-                             static_cast<std::uint32_t>(lineEnd - lineStart), address, addressSize});
-    if (parts > 1) s.partOf.push_back(static_cast<unsigned char>(part));
+    s.swept.push_back({0, static_cast<std::uint32_t>(lineStart), static_cast<std::uint32_t>(lineEnd - lineStart),
+                       static_cast<std::uint32_t>(addressStart),
+                       static_cast<std::uint32_t>(addressEnd - addressStart)});
   };
   std::size_t block = st.block;
   for (; block < stop; block += 64) {
@@ -191,13 +205,13 @@ void SweepWith(std::string_view text, Stretch& s, std::size_t parts, SweepState&
     }
   }
   st = {block, phase, lineStart, addressStart, addressEnd, markBefore, other};
-  if (!last) return;
-  // The last line of the text may lack its end.
-  if (lineStart < size) {
+  if (last && lineStart < size) {
+    // The last line of the text may lack its end.
     if (phase == 2) addressEnd = size;
     if (phase >= 2 && addressEnd > addressStart) keep(size);
   }
-  s.ascii = !other;
+  HashSwept(text, s, parts, readable);
+  if (last) s.ascii = !other;
 }
 
 __attribute__((flatten)) void SweepPlain(std::string_view text, Stretch& s, std::size_t parts, SweepState& st,
@@ -213,8 +227,123 @@ __attribute__((target("avx2"), flatten)) void SweepAvx2(std::string_view text, S
 }
 #endif
 
+#if defined(__x86_64__)
+#define LINKSHELF_AVX512 __attribute__((target("avx2,avx512f,avx512bw,bmi2")))
+
+// As SweepWith, a line at a time where the processor has 64-byte mask
+// registers: the 64 bytes from a line's start nearly always hold its
+// category's ">>", its name's ">" and the address's end, so that a line
+// takes one load and a few bit steps there, and the search for its CR; any
+// other line is read byte by byte. Only st.lineStart is kept between calls.
+LINKSHELF_AVX512 void SweepLines512(std::string_view text, Stretch& s, std::size_t parts, SweepState& st,
+                                    std::size_t limit, bool last) {
+  const char* const data = text.data();
+  const std::size_t readable = last ? text.size() : limit;  // the bytes below may be read
+  const std::size_t size = last ? s.to : limit;             // the lines that begin below are swept
+  const __m512i gt = _mm512_set1_epi8('>'), cr = _mm512_set1_epi8('\r');
+  bool other = st.other;
+  const auto window = [&](std::size_t at, __mmask64& marks) LINKSHELF_AVX512 {
+    const std::size_t n = readable - at;
+    const __mmask64 valid = n >= 64 ? ~__mmask64{0} : _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(n));
+    const __m512i v = _mm512_maskz_loadu_epi8(valid, data + at);
+    marks = _mm512_cmpeq_epi8_mask(v, gt);
+    other = other || _mm512_movepi8_mask(v) != 0;
+    return static_cast<std::uint64_t>(_mm512_cmpeq_epi8_mask(v, cr));
+  };
+  const auto keep = [&](std::size_t lineStart, std::size_t lineEnd, std::size_t addressStart, std::size_t addressEnd) {
+    s.swept.push_back({0, static_cast<std::uint32_t>(lineStart), static_cast<std::uint32_t>(lineEnd - lineStart),
+                       static_cast<std::uint32_t>(addressStart),
+                       static_cast<std::uint32_t>(addressEnd - addressStart)});
+  };
+  std::size_t line = st.lineStart;
+  while (line < size) {
+    __mmask64 marks0;
+    const std::uint64_t ends0 = window(line, marks0);
+    std::uint64_t marks1 = 0;  // those of the 64 bytes after, where the line goes on into them
+    std::size_t end = npos;
+    if (ends0 != 0) {
+      end = line + static_cast<std::size_t>(std::countr_zero(ends0));
+    } else {
+      for (std::size_t at = line + 64; at < readable; at += 64) {
+        __mmask64 marks;
+        const std::uint64_t ends = window(at, marks);
+        if (at == line + 64) marks1 = marks;
+        if (ends != 0) {
+          end = at + static_cast<std::size_t>(std::countr_zero(ends));
+          break;
+        }
+      }
+    }
+    if (!last && (end == npos || end + 1 >= readable)) break;  // its end, and the byte after, not read yet
+    if (end == npos) end = readable;                           // the text's last line, without its end
+    const std::size_t length = end - line;
+    const auto below = [](std::size_t n) LINKSHELF_AVX512 {
+      return n >= 64 ? ~std::uint64_t{0} : _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(n));
+    };
+    const std::uint64_t m = marks0 & below(length);
+    const std::uint64_t pairs = m & (m >> 1);
+    bool done = false;
+    if (pairs != 0) {
+      // The marks after the ">>" in the line's first 128 bytes, which are
+      // all of its marks if it is no longer.
+      const auto pair = static_cast<unsigned>(std::countr_zero(pairs));
+      std::uint64_t after = pair + 2 >= 64 ? 0 : m & ~below(pair + 2);
+      std::uint64_t next = length > 64 ? marks1 & below(length - 64) : 0;
+      const bool all = length <= 128;
+      const auto take = [&]() -> std::size_t {
+        if (after != 0) {
+          const auto at = static_cast<std::size_t>(std::countr_zero(after));
+          after &= after - 1;
+          return at;
+        }
+        if (next != 0) {
+          const auto at = 64 + static_cast<std::size_t>(std::countr_zero(next));
+          next &= next - 1;
+          return at;
+        }
+        return all ? length : npos;
+      };
+      const std::size_t name = take();
+      if (name == length) {
+        done = true;  // no name's end
+      } else if (name != npos) {
+        if (const std::size_t address = take(); address != npos) {
+          if (address > name + 1) keep(line, end, line + name + 1, line + address);
+          done = true;
+        }
+      }
+    } else if (length <= 64) {
+      done = true;  // no ">>": not a record
+    }
+    if (!done) {
+      // The long way: the first ">>", the name's ">" after it, and the
+      // address up to the next ">" or the line's end.
+      const std::string_view whole(data + line, length);
+      if (const std::size_t pair = whole.find(">>"); pair != npos) {
+        if (const std::size_t name = whole.find('>', pair + 2); name != npos) {
+          const std::size_t address = std::min(whole.find('>', name + 1), length);
+          if (address > name + 1) keep(line, end, line + name + 1, line + address);
+        }
+      }
+    }
+    line = end + 1;
+    if (line < readable && data[line] == '\n') ++line;
+  }
+  st.lineStart = line;
+  st.other = other;
+  HashSwept(text, s, parts, data + readable);
+  if (last) s.ascii = !other;
+}
+#undef LINKSHELF_AVX512
+#endif
+
+std::atomic<bool> wideSweep{true};
+
 void Sweep(std::string_view text, Stretch& s, std::size_t parts, SweepState& st, std::size_t limit, bool last) {
 #if defined(__x86_64__)
+  static const bool avx512 =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2");
+  if (avx512 && wideSweep.load(std::memory_order_relaxed)) return SweepLines512(text, s, parts, st, limit, last);
   static const bool avx2 = __builtin_cpu_supports("avx2");
   if (avx2) return SweepAvx2(text, s, parts, st, limit, last);
 #endif
@@ -421,7 +550,48 @@ bool AllAscii(const std::vector<Stretch>& stretches) {
 struct DuplicateSearch {
   static DuplicateList Run(std::shared_ptr<const void> owner, std::string_view text, bool* ascii);
   static ReadResult Read(const std::filesystem::path& path, DuplicateList& into);
+  // Each entry's Occurrence(), the entries of one group counted in one walk
+  // over it.
+  static std::vector<std::size_t> Occurrences(const std::vector<DuplicateEntry>& entries);
+  static void SetGroup(DuplicateEntry& e, const DuplicateEntry* group, std::size_t index) {
+    e.group_ = group;
+    e.index_ = index;
+  }
 };
+
+std::size_t DuplicateEntry::Occurrence() const {
+  std::size_t n = 0;
+  if (group_ != nullptr)
+    for (std::size_t before = 0; before < index_; ++before) n += group_[before].line == line ? 1 : 0;
+  return n;
+}
+
+std::vector<std::size_t> DuplicateSearch::Occurrences(const std::vector<DuplicateEntry>& entries) {
+  std::vector<std::size_t> occurrences(entries.size(), 0);
+  // The entries by group and place in it.
+  std::vector<std::size_t> order(entries.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return std::less<>{}(entries[a].group_, entries[b].group_) ||
+           (entries[a].group_ == entries[b].group_ && entries[a].index_ < entries[b].index_);
+  });
+  std::unordered_map<std::string_view, std::size_t> seen;
+  const DuplicateEntry* group = nullptr;
+  std::size_t walked = 0;  // the group's entries counted into `seen`
+  for (const std::size_t i : order) {
+    const DuplicateEntry& e = entries[i];
+    if (e.group_ == nullptr) continue;
+    if (e.group_ != group) {
+      group = e.group_;
+      walked = 0;
+      seen.clear();
+    }
+    for (; walked < e.index_; ++walked) ++seen[group[walked].line];
+    const auto found = seen.find(e.line);
+    occurrences[i] = found == seen.end() ? 0 : found->second;
+  }
+  return occurrences;
+}
 
 DuplicateList DuplicateSearch::Run(std::shared_ptr<const void> owner, std::string_view text, bool* ascii) {
   // Offsets are kept in 32 bits.
@@ -588,19 +758,13 @@ void Collect(std::string_view text, const std::vector<Stretch>& stretches, const
     const std::span<DuplicateEntry> group(entries.data() + at, sizes[g]);
     at += sizes[g];
     groups[g] = {group.front().address, group};
-    // Identical lines hold the same address, so they are all in this group.
-    if (group.size() <= 16) {
-      for (std::size_t e = 1; e < group.size(); ++e)
-        for (std::size_t before = 0; before < e; ++before)
-          group[e].occurrence += group[before].line == group[e].line ? 1 : 0;
-    } else {
-      std::unordered_map<std::string_view, std::size_t> seen;
-      for (DuplicateEntry& e : group) e.occurrence = seen[e.line]++;
-    }
+    for (std::size_t e = 0; e < group.size(); ++e) DuplicateSearch::SetGroup(group[e], group.data(), e);
   }
 }
 
 }  // namespace
+
+void AllowWideDuplicateSweep(bool allow) { wideSweep.store(allow, std::memory_order_relaxed); }
 
 DuplicateList FindDuplicateGroups(std::string text) {
   auto owner = std::make_shared<const std::string>(std::move(text));
@@ -627,11 +791,12 @@ ReadResult FindDuplicateGroups(const std::filesystem::path& path, DuplicateList&
 std::string WithoutEntries(std::string_view fileText, const std::vector<DuplicateEntry>& entries, std::size_t& removed,
                            FileEncoding encoding) {
   // The lines to drop, each with its occurrence among identical lines.
+  const std::vector<std::size_t> occurrences = DuplicateSearch::Occurrences(entries);
   std::map<std::string, std::vector<bool>, std::less<>> drop;
-  for (const DuplicateEntry& entry : entries) {
-    std::vector<bool>& which = drop[std::string(entry.line)];
-    if (which.size() <= entry.occurrence) which.resize(entry.occurrence + 1);
-    which[entry.occurrence] = true;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    std::vector<bool>& which = drop[std::string(entries[i].line)];
+    if (which.size() <= occurrences[i]) which.resize(occurrences[i] + 1);
+    which[occurrences[i]] = true;
   }
   std::map<std::string_view, std::size_t> sameLines;
   std::string joined;

@@ -21,11 +21,18 @@ namespace linkshelf {
 struct DuplicateEntry {
   std::string_view line;     // the record's line as the file holds it
   std::string_view address;  // within the line
-  // How many lines exactly like this one come before it in the file: which
-  // of several identical lines a removal means.
-  std::size_t occurrence = 0;
   // The record's fields, views into the line.
   RecordView Fields() const;
+  // How many lines exactly like this one come before it in the file: which
+  // of several identical lines a removal means. Counted when asked for
+  // (identical lines hold the same address, so only the group is looked
+  // at), as long as the list it came from lives.
+  std::size_t Occurrence() const;
+
+ private:
+  friend struct DuplicateSearch;
+  const DuplicateEntry* group_ = nullptr;  // the group's first entry
+  std::size_t index_ = 0;                  // this one's place in the group
 };
 
 struct DuplicateGroup {
@@ -67,6 +74,11 @@ DuplicateList FindDuplicateGroups(FileBytes bytes);
 // bytes), each part grouped as it comes in; `into` is set only if the read
 // succeeds.
 ReadResult FindDuplicateGroups(const std::filesystem::path& path, DuplicateList& into);
+
+// Whether the search may sweep the text with 64-byte registers where the
+// processor has them (it does unless told otherwise); off, it sweeps as on
+// a processor without them. For tests of both ways.
+void AllowWideDuplicateSweep(bool allow);
 
 // The file's text without the entries' lines, as the joined text made into
 // normal form (what a delete writes; `encoding` is the file's, which the

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,10 +20,12 @@ void ExpectHashOfKey(const std::string& address) {
   const std::uint64_t expected = KeyTextHash(AddressKey(address));
   // Read only up to the address's end...
   EXPECT_EQ(DuplicateHash(address), expected) << address;
+  EXPECT_EQ(DuplicateHashNarrow(address), expected) << address;
   // ...and with more of the text after it that may be read, as in a file.
   const std::string line = address + ">Description of it, long enough to fill a block>>>>";
-  EXPECT_EQ(DuplicateHash(std::string_view(line).substr(0, address.size()), line.data() + line.size()), expected)
-      << address;
+  const std::string_view within = std::string_view(line).substr(0, address.size());
+  EXPECT_EQ(DuplicateHash(within, line.data() + line.size()), expected) << address;
+  EXPECT_EQ(DuplicateHashNarrow(within, line.data() + line.size()), expected) << address;
 }
 
 TEST(DuplicateHash, IsTheHashOfTheAddressKey) {
@@ -73,6 +77,35 @@ TEST(DuplicateHash, IsTheHashOfTheAddressKeyForRandomAddresses) {
     for (int i = static_cast<int>(random() % 16); i > 0; --i) address += pick(pathPieces);
     ExpectHashOfKey(address);
     if (::testing::Test::HasFailure()) break;
+  }
+}
+
+// Keys that a hash of padded words could mix up: ones that differ only by
+// trailing zero bytes, or in which 64-byte chunks or words change places,
+// each of several lengths around the chunks.
+TEST(DuplicateHash, TellsApartKeysOfPaddedAndReorderedChunks) {
+  std::vector<std::string> keys = {"", std::string(1, '\0'), std::string(2, '\0'), "a", std::string("a\0", 2), "/"};
+  const std::string a(64, 'a'), b = "http://b.example/" + std::string(47, 'b');
+  for (const std::string& tail : {std::string(), std::string("x"), std::string(63, 'y')}) {
+    keys.push_back(a + b + tail);
+    keys.push_back(b + a + tail);
+    keys.push_back(a + tail);
+    keys.push_back(a + tail + std::string(1, '\0'));
+  }
+  keys.push_back("http://a.example/12345678abcdefgh");
+  keys.push_back("http://a.example/abcdefgh12345678");
+  std::mt19937 random(5);
+  for (int n = 0; n < 20000; ++n) {
+    std::string key = "https://";
+    for (std::size_t i = random() % 100; i > 0; --i) key += static_cast<char>('a' + random() % 26);
+    keys.push_back(key);
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  std::map<std::uint64_t, std::string> seen;
+  for (const std::string& key : keys) {
+    const auto [at, added] = seen.emplace(KeyTextHash(key), key);
+    EXPECT_TRUE(added) << "\"" << key << "\" and \"" << at->second << "\"";
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <random>
@@ -13,6 +14,7 @@
 #include "forms/dialogs/frmFindDuplicates.h"
 #include "forms/main/DuplicatesFeature.h"
 #include "store/AddressKey.h"
+#include "store/FormatData.h"
 #include "store/Record.h"
 #include "store/Text.h"
 #include "store/TextEncoding.h"
@@ -110,7 +112,7 @@ void ExpectAsReference(const DuplicateList& found, std::string_view text) {
       const DuplicateEntry& entry = found[g].entries[e];
       EXPECT_EQ(entry.line, expected[g][e].line) << "group " << g << " entry " << e;
       EXPECT_EQ(entry.address, expected[g][e].address);
-      EXPECT_EQ(entry.occurrence, expected[g][e].occurrence);
+      EXPECT_EQ(entry.Occurrence(), expected[g][e].occurrence);
       const RecordView fields = entry.Fields();
       const RecordView parsed = *ParseRecordView(entry.line);
       EXPECT_EQ(fields.category, parsed.category);
@@ -174,7 +176,16 @@ std::string RandomFile(std::mt19937& random, std::size_t lines) {
   return text;
 }
 
-TEST(Duplicates, GroupsAsThePlainReadingOfEveryLine) {
+// Both sweeps, the one with 64-byte registers (where the processor has
+// them) and the other.
+struct EachSweep : ::testing::TestWithParam<bool> {
+  void SetUp() override { AllowWideDuplicateSweep(GetParam()); }
+  void TearDown() override { AllowWideDuplicateSweep(true); }
+};
+INSTANTIATE_TEST_SUITE_P(Duplicates, EachSweep, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Wide" : "Narrow"; });
+
+TEST_P(EachSweep, GroupsAsThePlainReadingOfEveryLine) {
   std::mt19937 random(7);
   for (int n = 0; n < 400 && !HasFailure(); ++n) {
     const std::string text = RandomFile(random, random() % 80);
@@ -184,6 +195,40 @@ TEST(Duplicates, GroupsAsThePlainReadingOfEveryLine) {
   for (const std::size_t lines : {20000u, 60000u}) {
     const std::string text = RandomFile(random, lines);
     ExpectAsReference(FindDuplicateGroups(text), text);
+  }
+}
+
+// Any choice of entries, in any order, removes exactly those lines: among
+// identical lines, the ones at the chosen places.
+TEST(Duplicates, RemovesAnyChoiceAmongManyIdenticalLines) {
+  std::mt19937 random(3);
+  for (int n = 0; n < 40 && !HasFailure(); ++n) {
+    const std::string text = RandomFile(random, 200 + random() % 400);
+    const DuplicateList groups = FindDuplicateGroups(text);
+    const auto expected = Reference(text);
+    ASSERT_EQ(groups.size(), expected.size());
+    std::vector<DuplicateEntry> chosen;
+    std::map<std::string, std::vector<bool>> drop;  // by line, which of the identical ones
+    for (std::size_t g = 0; g < groups.size(); ++g)
+      for (std::size_t e = 0; e < groups[g].entries.size(); ++e) {
+        if (random() % 3 != 0) continue;
+        chosen.push_back(groups[g].entries[e]);
+        std::vector<bool>& which = drop[expected[g][e].line];
+        which.resize(std::max(which.size(), expected[g][e].occurrence + 1));
+        which[expected[g][e].occurrence] = true;
+      }
+    std::shuffle(chosen.begin(), chosen.end(), random);
+    std::string kept;
+    std::map<std::string, std::size_t> seen;
+    ForEachLine(text, [&](std::string_view line) {
+      const std::size_t occurrence = seen[std::string(line)]++;
+      const auto found = drop.find(std::string(line));
+      if (found == drop.end() || occurrence >= found->second.size() || !found->second[occurrence]) kept.append(line);
+    });
+    ToNormalForm(kept, FileEncoding::Utf8);
+    std::size_t removed = 0;
+    EXPECT_EQ(WithoutEntries(text, chosen, removed), kept);
+    EXPECT_EQ(removed, chosen.size());
   }
 }
 
@@ -210,7 +255,7 @@ TEST(Duplicates, ReadsTheFileBytesInTheFileEncoding) {
 // Read from the file, each part of it grouped as it comes in: as from its
 // bytes whole, whatever lines cross the parts and the pieces they are read
 // in, and whichever encoding the file is in.
-TEST(Duplicates, ReadFromTheFileGroupsAsFromItsBytes) {
+TEST_P(EachSweep, ReadFromTheFileGroupsAsFromItsBytes) {
   TempDir dir;
   const auto path = dir.path() / "Bookmarks.bkm";
   std::mt19937 random(11);
