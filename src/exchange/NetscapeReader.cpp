@@ -25,6 +25,7 @@
 #include "exchange/HtmlEntities.h"
 #include "store/FileIO.h"
 #include "store/TextEncoding.h"
+#include "store/WorkPool.h"
 
 namespace linkshelf {
 
@@ -407,9 +408,12 @@ class Scanner;
 // is called off and the first goes on alone. Either way the import is the
 // one a single scan gives.
 struct Halves {
-  std::atomic<std::size_t> progress{0};   // where the first scan is, in bytes of the file
-  std::atomic<std::size_t> split{kNone};  // where the second starts, once chosen
-  std::atomic<bool> calledOff{false};     // the first has gone past the split
+  // Each scan looks at the other's word at every tag: the one the first
+  // writes that often has a cache line of its own, or the second would
+  // wait for that line at every tag.
+  alignas(64) std::atomic<std::size_t> progress{0};  // where the first scan is, in bytes of the file
+  alignas(64) std::atomic<std::size_t> split{kNone};  // where the second starts, once chosen
+  std::atomic<bool> calledOff{false};                 // the first has gone past the split
   std::atomic<bool> wanted{false};        // the first scan goes ahead as the bytes come
   std::mutex mutex;
   std::condition_variable doneSignal;
@@ -815,7 +819,7 @@ void Scanner::Finish() {
       } else {
         const std::string_view keptAddress = Kept(address);
         result_.bookmarks.push_back(
-            {{}, text.empty() ? keptAddress : Kept(text), keptAddress, Kept(CleanDate(anchor_.addDate))});
+            {{}, text.empty() ? keptAddress : Kept(text), keptAddress, {}, {}, Kept(CleanDate(anchor_.addDate))});
         folderOfBookmark_.push_back(CurrentFolder());
       }
       anchor_ = {};
@@ -857,6 +861,38 @@ std::size_t Scanner::FolderIndex(std::string name) {
   return index;
 }
 
+// A document in memory this large is scanned in two halves at once, on the
+// program's kept threads: waking one costs a few tens of microseconds, a
+// tenth of what scanning 128 KiB does.
+constexpr std::size_t kHalvesWorthAThread = 2 * kSmallestHalf;
+
+NetscapeImport ScanDocument(std::string_view text, SourceEncoding encoding) {
+  if (text.size() < kHalvesWorthAThread) return Scanner(text, text.size()).Run(encoding);
+  Halves halves;
+  halves.wanted.store(true, std::memory_order_release);
+  Scanner first(text, text.size());
+  first.ShareWith(&halves);
+  // The first half is the calling thread's first piece; the second starts
+  // only when a kept thread is free for it. With none, the first scan runs
+  // through to the end and the second finds nothing left to take.
+  WorkPool::Shared().ForEach(2, [&](std::size_t index, std::string&) {
+    if (index == 0) {
+      struct CallOff {
+        Halves& halves;
+        ~CallOff() { halves.calledOff.store(true, std::memory_order_relaxed); }
+      } callOff{halves};
+      first.Scan();
+      return;
+    }
+    try {
+      halves.ScanSecondHalf(text);
+    } catch (const std::bad_alloc&) {
+      halves.Done(nullptr);  // the first scan goes on alone
+    }
+  });
+  return first.Result(encoding);
+}
+
 }  // namespace
 
 NetscapeImport ReadNetscapeBookmarks(std::string&& bytes) {
@@ -869,7 +905,7 @@ NetscapeImport ReadNetscapeBookmarks(std::string&& bytes) {
     *document = std::move(storage);
     text = *document;
   }
-  NetscapeImport result = Scanner(text, text.size()).Run(encoding);
+  NetscapeImport result = ScanDocument(text, encoding);
   result.document = std::move(document);
   return result;
 }

@@ -329,6 +329,27 @@ TEST(NetscapeReader, AScanPartedAnywhereGivesWhatOneScanGives) {
   }
 }
 
+// A large document in memory is scanned in two halves at once, the second
+// starting wherever the first has not yet come when a thread is free for
+// it: in folders opened before that place and closed after it, with
+// surplus closers and references, the import is the one a single scan
+// gives (the parted scan with nothing after its parting), however the
+// threads meet.
+TEST(NetscapeReader, ADocumentScannedInHalvesGivesWhatOneScanGives) {
+  std::string html = "<TITLE>T</TITLE><DL><p><DT><H3>Outer</H3><DL><p>";
+  for (int i = 0; i < 4000; ++i) {
+    html += "<DT><H3>F" + std::to_string(i % 13) + " &amp; co</H3><DL><p><DT><A HREF=\"https://e.example/" +
+            std::to_string(i) + "?a=1&amp;b=2\" ADD_DATE=\"16" + std::to_string(i) + "\">caf\xC3\xA9  #" +
+            std::to_string(i) + "</A>\n";
+    if (i % 3 != 0) html += "</DL><p>\n";  // every third stays open to the end
+    if (i % 500 == 499) html += "</DL></DL></DL></DL><DT><A HREF=place:x>q</A><DT><A NAME=x>none</A>";
+  }
+  html += "<DT><A HREF=\"https://last.example/\">last</A></DL>";
+  ASSERT_GT(html.size(), std::size_t{256 * 1024});
+  const std::string expected = Dump(ReadNetscapeBookmarksParted(html, html.size()));
+  for (int run = 0; run < 20; ++run) EXPECT_EQ(Dump(ReadNetscapeBookmarks(html)), expected) << "run " << run;
+}
+
 // A file that cannot be read is told of as a whole read tells it.
 TEST(NetscapeReader, AFileThatCannotBeReadIsToldAsAWholeReadTellsIt) {
   const auto folder = std::filesystem::temp_directory_path() / "linkshelf-reader-unreadable";
