@@ -336,6 +336,7 @@ class Arrivals {
         return false;
       }
       std::memcpy(bytes_.get() + filled_, got.data(), got.size());
+      CheckUtf8(filled_ + got.size());
       {
         const std::lock_guard lock(mutex_);
         filled_ += got.size();
@@ -344,7 +345,8 @@ class Arrivals {
       arrived_.notify_one();
       return true;
     });
-    const bool valid = outcome.status == ReadStatus::Ok && !overflowed_ && IsValidUtf8(Bytes());
+    const bool valid = outcome.status == ReadStatus::Ok && !overflowed_ && utf8SoFar_ &&
+                       IsValidUtf8(std::string_view(bytes_.get() + checked_, filled_ - checked_));
     {
       const std::lock_guard lock(mutex_);
       outcome_ = std::move(outcome);
@@ -384,9 +386,25 @@ class Arrivals {
   std::unique_ptr<char[]> Release() { return std::move(bytes_); }
 
  private:
+  // The UTF-8 of each piece is checked as it comes, while it is still in
+  // the cache, up to the last character that may go on into the next piece
+  // (a character is checked whole, so the pieces' checks together are the
+  // whole file's).
+  void CheckUtf8(std::size_t end) {
+    std::size_t cut = end;
+    const std::size_t lowest = std::max(checked_, end >= 4 ? end - 4 : 0);
+    while (cut > lowest && (static_cast<unsigned char>(bytes_[cut - 1]) & 0xC0) == 0x80) --cut;
+    if (cut > lowest) --cut;  // the lead byte's character may go on
+    if (cut <= checked_) return;
+    utf8SoFar_ = utf8SoFar_ && IsValidUtf8(std::string_view(bytes_.get() + checked_, cut - checked_));
+    checked_ = cut;
+  }
+
   std::unique_ptr<char[]> bytes_;
   const std::size_t capacity_;
   std::size_t filled_ = 0;  // the reading thread's own count
+  std::size_t checked_ = 0;  // bytes checked to be UTF-8, a character's start
+  bool utf8SoFar_ = true;
   bool overflowed_ = false;
   std::mutex mutex_;
   std::condition_variable arrived_;

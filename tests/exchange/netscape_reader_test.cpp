@@ -289,6 +289,9 @@ TEST(NetscapeReader, AFileReadInPiecesGivesWhatItsWholeBytesGive) {
        "<!--" + std::string(5000, '-') + "--><meta charset=windows-1252>" + validBody},
       {"a byte UTF-8 cannot hold, undeclared", "<A HREF=\"u\">caf\xC3\xA9</A><A HREF=\"v\">caf\xE9</A>"},
       {"a byte UTF-8 cannot hold, declared UTF-8", "<meta charset=utf-8><A HREF=\"u\">caf\xC3\xA9 \x80</A>"},
+      {"characters of three and four bytes", "<A HREF=\"u\">\xE2\x82\xAC \xF0\x9F\x93\x9A\xF0\x9F\x93\x9A</A>"},
+      {"a character cut short at a piece's end",
+       "<A HREF=\"u\">x\xE2\x82</A><A HREF=\"v\">v</A><A HREF=\"w\">w</A><A HREF=\"y\">y</A>"},
       {"three thousand bookmarks", many},
   };
   const auto folder = std::filesystem::temp_directory_path() /
