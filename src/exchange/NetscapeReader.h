@@ -94,6 +94,8 @@ inline constexpr std::string_view kSkippedQuery = "a Firefox query, not an addre
 //   like any other, as browsers keep them.
 // The texts may still hold what a data-file record cannot ('>', "?>>",
 // "Links-"): refusing those is the writer's part, not the reader's.
+// A document of 128 KiB and more is scanned in two halves at once, on
+// WorkPool's threads when one is free; the result is the one scan's.
 NetscapeImport ReadNetscapeBookmarks(std::string&& bytes);
 // The same on a copy of the bytes.
 NetscapeImport ReadNetscapeBookmarks(std::string_view bytes);
