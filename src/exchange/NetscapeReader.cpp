@@ -201,38 +201,52 @@ bool HasDoubleSpace(std::string_view text) {
 }
 
 // Whether `raw` is a text the cleaning leaves as it stands, told in one
-// pass (the usual case, names and addresses being short): no '&' that could
-// start a reference, no control character, no blank at either end and, for
-// a name (`name`), no two blanks side by side. False says only that the
-// cleaning has to look closer.
+// pass (the usual case, names and addresses being short): no reference to
+// decode, no control character, no blank at either end and, for a name
+// (`name`), no two blanks side by side. An '&' is looked at closer only
+// when there is one: most addresses hold a query's raw '&'s and no
+// reference. False says only that the cleaning has to look closer.
 bool Plain(std::string_view raw, bool name) {
   if (HasEdgeSpace(raw)) return false;
+  bool amp = false;
   std::size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i amp = _mm_set1_epi8('&');
+  const __m128i ampersand = _mm_set1_epi8('&');
   const __m128i lastControl = _mm_set1_epi8(0x1F);
   const __m128i del = _mm_set1_epi8(0x7F);
   const __m128i blank = _mm_set1_epi8(' ');
-  unsigned carry = 0;  // whether the byte before the block is a blank
-  for (; i + 16 <= raw.size(); i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw.data() + i));
-    const __m128i odd = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, amp), _mm_cmpeq_epi8(block, del)),
-                                     _mm_cmpeq_epi8(_mm_min_epu8(block, lastControl), block));
+  // One block of sixteen bytes: false when it holds what makes `raw` not
+  // plain. `carry`: whether the byte before the block is a blank.
+  const auto plainBlock = [&](const char* at, unsigned carry) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i odd = _mm_or_si128(_mm_cmpeq_epi8(block, del), _mm_cmpeq_epi8(_mm_min_epu8(block, lastControl), block));
     if (_mm_movemask_epi8(odd) != 0) return false;
+    amp = amp || _mm_movemask_epi8(_mm_cmpeq_epi8(block, ampersand)) != 0;
     if (name) {
       const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, blank)));
       if (blanks & ((blanks << 1) | carry)) return false;
-      carry = blanks >> 15;
     }
+    return true;
+  };
+  if (raw.size() >= 16) {
+    unsigned carry = 0;
+    for (; i + 16 <= raw.size(); i += 16) {
+      if (!plainBlock(raw.data() + i, carry)) return false;
+      carry = raw[i + 15] == ' ' ? 1 : 0;
+    }
+    // The rest as the last sixteen bytes, which overlap the blocks before:
+    // every pair of neighbours in the rest lies within them.
+    if (i < raw.size() && !plainBlock(raw.data() + raw.size() - 16, 0)) return false;
+    i = raw.size();
   }
-  if (name && carry && i < raw.size() && raw[i] == ' ') return false;
 #endif
   for (; i < raw.size(); ++i) {
     const char c = raw[i];
-    if (c == '&' || IsControl(c)) return false;
+    if (IsControl(c)) return false;
+    amp = amp || c == '&';
     if (name && c == ' ' && i + 1 < raw.size() && raw[i + 1] == ' ') return false;
   }
-  return true;
+  return !amp || !ContainsCharacterReference(raw);
 }
 
 // `raw` with its references decoded, in `storage` only when it holds any.
