@@ -925,6 +925,23 @@ NetscapeImport ScanDocument(std::string_view text, SourceEncoding encoding) {
   return first.Result(encoding);
 }
 
+// ReadNetscapeBookmarks of a file's bytes in a buffer of their own, which
+// the import keeps among its texts unless they had to be decoded.
+NetscapeImport ReadBookmarksOfBuffer(FileBytes&& bytes) {
+  std::string storage;
+  SourceEncoding encoding = SourceEncoding::Utf8;
+  const std::string_view text = DecodeDocument(bytes.View(), storage, encoding);
+  if (text.data() == storage.data()) {
+    auto document = std::make_unique<std::string>(std::move(storage));
+    NetscapeImport result = ScanDocument(*document, encoding);
+    result.document = std::move(document);
+    return result;
+  }
+  NetscapeImport result = ScanDocument(text, encoding);
+  result.texts.Adopt(std::move(bytes.data));
+  return result;
+}
+
 }  // namespace
 
 NetscapeImport ReadNetscapeBookmarks(std::string&& bytes) {
@@ -960,9 +977,11 @@ NetscapeImport ReadNetscapeBookmarksParted(std::string_view bytes, std::size_t a
 
 NetscapeImport ReadNetscapeBookmarkFile(const std::filesystem::path& path, ReadResult& read, std::size_t piece) {
   const auto whole = [&] {
-    read = ReadWholeFile(path);
+    // Into a buffer the read does not clear first.
+    FileBytes bytes;
+    read = ReadWholeFile(path, bytes);
     if (read.status != ReadStatus::Ok) return NetscapeImport{};
-    return ReadNetscapeBookmarks(std::move(read.bytes));
+    return ReadBookmarksOfBuffer(std::move(bytes));
   };
   piece = std::max<std::size_t>(piece, 1);
   std::error_code error;
