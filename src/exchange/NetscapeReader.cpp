@@ -219,7 +219,8 @@ bool Plain(std::string_view raw, bool name) {
   // plain. `carry`: whether the byte before the block is a blank.
   const auto plainBlock = [&](const char* at, unsigned carry) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i odd = _mm_or_si128(_mm_cmpeq_epi8(block, del), _mm_cmpeq_epi8(_mm_min_epu8(block, lastControl), block));
+    const __m128i odd =
+        _mm_or_si128(_mm_cmpeq_epi8(block, del), _mm_cmpeq_epi8(_mm_min_epu8(block, lastControl), block));
     if (_mm_movemask_epi8(odd) != 0) return false;
     amp = amp || _mm_movemask_epi8(_mm_cmpeq_epi8(block, ampersand)) != 0;
     if (name) {
@@ -443,7 +444,7 @@ struct Halves {
   // Each scan looks at the other's word at every tag: the one the first
   // writes that often has a cache line of its own, or the second would
   // wait for that line at every tag.
-  alignas(64) std::atomic<std::size_t> progress{0};  // where the first scan is, in bytes of the file
+  alignas(64) std::atomic<std::size_t> progress{0};   // where the first scan is, in bytes of the file
   alignas(64) std::atomic<std::size_t> split{kNone};  // where the second starts, once chosen
   std::atomic<bool> calledOff{false};                 // the first has gone past the split
   std::atomic<bool> wanted{false};        // the first scan goes ahead as the bytes come

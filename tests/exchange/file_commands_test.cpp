@@ -386,9 +386,8 @@ TEST_F(FileCommandsTest, MergeOfALargeFileTakesEveryRecordInOrder) {
   const std::string head = "Cat0?>>\r\nLinks-\r\n";
   const std::string cp1252 = "Cat1>>Caf\xE9>http://c.example/>>>1/1/99>>>>\r\n";
   const std::string utf8 = "Cat1>>Caf\xC3\xA9>http://u.example/>>>1/1/99>>>>\r\n";
-  for (const std::string& other :
-       {head + lines, head + lines + cp1252, head + utf8 + lines + utf8, head + cp1252 + lines + utf8,
-        "Caf\xE9?>>\r\nLinks-\r\n" + utf8 + lines + utf8}) {
+  for (const std::string& other : {head + lines, head + lines + cp1252, head + utf8 + lines + utf8,
+                                   head + cp1252 + lines + utf8, "Caf\xE9?>>\r\nLinks-\r\n" + utf8 + lines + utf8}) {
     UseData("-Links-\r\n");
     WriteFile(dir.path() / "Large.bkm", other);
     ASSERT_TRUE(Run("mnuFileMerge", (dir.path() / "Large.bkm").string()));
