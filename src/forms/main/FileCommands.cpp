@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <new>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -32,26 +31,20 @@ constexpr const char* kSummaryTitle = "Linkshelf";
 std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 // The records of the lines of `lines`, as RecordViewsAfterDivider makes
-// them of the lines after the divider, in one sweep that also tells
-// whether every byte of them is ASCII (the return value), so that their
-// UTF-8 need be checked only when it is not.
-bool AppendRecordViews(std::string_view lines, std::vector<RecordView>& records) {
-  RecordSweep sweep(lines);
-  std::string_view line;
-  std::optional<RecordView> record;
-  while (sweep.Next(line, record)) {
-    if (record)
+// them of the lines after the divider.
+void AppendRecordViews(std::string_view lines, std::vector<RecordView>& records) {
+  ForEachLine(lines, [&](std::string_view line) {
+    if (const auto record = ParseRecordView(line))
       records.push_back(*record);
     else if (HoldsCategoryEnd(line))
       records.emplace_back();
-  }
-  return sweep.AllAscii();
+  });
 }
 
 // RecordViewsAfterDivider of `text` when it is valid UTF-8 (false, and no
 // records, when it is not). A large file's later lines are read on a second
-// thread. Each part's lines are cut at a line's start, so the text is valid
-// UTF-8 when each part is.
+// thread, which checks the UTF-8 first: the earlier part it leaves this
+// thread is the larger by about what that check costs.
 bool RecordViewsOfUtf8(std::string_view text, std::vector<RecordView>& records) {
   constexpr std::size_t kSmallestPart = 1 << 20;
   std::size_t afterDivider = std::string_view::npos;
@@ -62,40 +55,31 @@ bool RecordViewsOfUtf8(std::string_view text, std::vector<RecordView>& records) 
     afterDivider = std::min(text.size(), end + (end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1));
     return false;
   });
-  if (afterDivider == std::string_view::npos) {
-    if (!charset::IsValidUtf8(text)) return false;
-    records = RecordViewsAfterDivider(text);
-    return true;
-  }
-  const std::string_view head = text.substr(0, afterDivider);
-  const auto validPart = [](std::string_view part, bool ascii) { return ascii || charset::IsValidUtf8(part); };
   std::size_t part = text.size();  // where the later part begins: a line's start
-  if (text.size() - afterDivider >= 2 * kSmallestPart) {
-    const std::size_t cr = text.find('\r', afterDivider + (text.size() - afterDivider) / 2);
+  if (afterDivider != std::string_view::npos && text.size() - afterDivider >= 2 * kSmallestPart) {
+    const std::size_t cr = text.find('\r', afterDivider + (text.size() - afterDivider) / 8 * 5);
     if (cr != std::string_view::npos) part = cr + (cr + 1 < text.size() && text[cr + 1] == '\n' ? 2 : 1);
   }
   const auto oneThread = [&] {
-    records.clear();
-    records.reserve((text.size() - afterDivider) / 128);
-    const std::string_view rest = text.substr(afterDivider);
-    const bool valid = charset::IsValidUtf8(head) && validPart(rest, AppendRecordViews(rest, records));
-    if (!valid) records.clear();
-    return valid;
+    if (!charset::IsValidUtf8(text)) return false;
+    records = RecordViewsAfterDivider(text);
+    return true;
   };
   if (part == text.size()) return oneThread();
   std::vector<RecordView> later;
-  bool validLater = false;
+  bool valid = false;
   bool outOfMemory = false;  // on the second thread: this one then reads it all
   const auto readLater = [&] {
     try {
-      later.reserve((text.size() - part) / 128);
-      const std::string_view lines = text.substr(part);
-      validLater = validPart(lines, AppendRecordViews(lines, later));
+      valid = charset::IsValidUtf8(text);
+      if (valid) {
+        later.reserve((text.size() - part) / 128);
+        AppendRecordViews(text.substr(part), later);
+      }
     } catch (const std::bad_alloc&) {
       outOfMemory = true;
     }
   };
-  bool validEarlier = false;
   {
     std::jthread worker;
     try {
@@ -104,14 +88,14 @@ bool RecordViewsOfUtf8(std::string_view text, std::vector<RecordView>& records) 
       readLater();  // no thread to be had: this one reads it all
     }
     records.reserve((text.size() - afterDivider) / 128);
-    const std::string_view lines = text.substr(afterDivider, part - afterDivider);
-    validEarlier = charset::IsValidUtf8(head) && validPart(lines, AppendRecordViews(lines, records));
+    AppendRecordViews(text.substr(afterDivider, part - afterDivider), records);
   }
   if (outOfMemory) {
+    records.clear();
     later = {};
     return oneThread();
   }
-  if (!validEarlier || !validLater) {
+  if (!valid) {
     records.clear();
     return false;
   }
