@@ -25,6 +25,7 @@
 #include "exchange/HtmlEntities.h"
 #include "store/FileIO.h"
 #include "store/TextEncoding.h"
+#include "store/WorkPool.h"
 
 namespace linkshelf {
 
@@ -200,38 +201,53 @@ bool HasDoubleSpace(std::string_view text) {
 }
 
 // Whether `raw` is a text the cleaning leaves as it stands, told in one
-// pass (the usual case, names and addresses being short): no '&' that could
-// start a reference, no control character, no blank at either end and, for
-// a name (`name`), no two blanks side by side. False says only that the
-// cleaning has to look closer.
+// pass (the usual case, names and addresses being short): no reference to
+// decode, no control character, no blank at either end and, for a name
+// (`name`), no two blanks side by side. An '&' is looked at closer only
+// when there is one: most addresses hold a query's raw '&'s and no
+// reference. False says only that the cleaning has to look closer.
 bool Plain(std::string_view raw, bool name) {
   if (HasEdgeSpace(raw)) return false;
+  bool amp = false;
   std::size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i amp = _mm_set1_epi8('&');
+  const __m128i ampersand = _mm_set1_epi8('&');
   const __m128i lastControl = _mm_set1_epi8(0x1F);
   const __m128i del = _mm_set1_epi8(0x7F);
   const __m128i blank = _mm_set1_epi8(' ');
-  unsigned carry = 0;  // whether the byte before the block is a blank
-  for (; i + 16 <= raw.size(); i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw.data() + i));
-    const __m128i odd = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, amp), _mm_cmpeq_epi8(block, del)),
-                                     _mm_cmpeq_epi8(_mm_min_epu8(block, lastControl), block));
+  // One block of sixteen bytes: false when it holds what makes `raw` not
+  // plain. `carry`: whether the byte before the block is a blank.
+  const auto plainBlock = [&](const char* at, unsigned carry) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i odd =
+        _mm_or_si128(_mm_cmpeq_epi8(block, del), _mm_cmpeq_epi8(_mm_min_epu8(block, lastControl), block));
     if (_mm_movemask_epi8(odd) != 0) return false;
+    amp = amp || _mm_movemask_epi8(_mm_cmpeq_epi8(block, ampersand)) != 0;
     if (name) {
       const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, blank)));
       if (blanks & ((blanks << 1) | carry)) return false;
-      carry = blanks >> 15;
     }
+    return true;
+  };
+  if (raw.size() >= 16) {
+    unsigned carry = 0;
+    for (; i + 16 <= raw.size(); i += 16) {
+      if (!plainBlock(raw.data() + i, carry)) return false;
+      carry = raw[i + 15] == ' ' ? 1 : 0;
+    }
+    // The rest as the last sixteen bytes, which overlap the blocks before:
+    // every pair of neighbours in the rest lies within them.
+    if (i < raw.size() && !plainBlock(raw.data() + raw.size() - 16, 0)) return false;
+    i = raw.size();
   }
-  if (name && carry && i < raw.size() && raw[i] == ' ') return false;
 #endif
   for (; i < raw.size(); ++i) {
     const char c = raw[i];
-    if (c == '&' || IsControl(c)) return false;
+    if (IsControl(c)) return false;
+    amp = amp || c == '&';
     if (name && c == ' ' && i + 1 < raw.size() && raw[i + 1] == ' ') return false;
   }
-  return true;
+  return !amp || !ContainsCharacterReference(raw);
 }
 
 // `raw` with its references decoded, in `storage` only when it holds any.
@@ -335,6 +351,7 @@ class Arrivals {
         return false;
       }
       std::memcpy(bytes_.get() + filled_, got.data(), got.size());
+      CheckUtf8(filled_ + got.size());
       {
         const std::lock_guard lock(mutex_);
         filled_ += got.size();
@@ -343,7 +360,8 @@ class Arrivals {
       arrived_.notify_one();
       return true;
     });
-    const bool valid = outcome.status == ReadStatus::Ok && !overflowed_ && IsValidUtf8(Bytes());
+    const bool valid = outcome.status == ReadStatus::Ok && !overflowed_ && utf8SoFar_ &&
+                       IsValidUtf8(std::string_view(bytes_.get() + checked_, filled_ - checked_));
     {
       const std::lock_guard lock(mutex_);
       outcome_ = std::move(outcome);
@@ -383,9 +401,25 @@ class Arrivals {
   std::unique_ptr<char[]> Release() { return std::move(bytes_); }
 
  private:
+  // The UTF-8 of each piece is checked as it comes, while it is still in
+  // the cache, up to the last character that may go on into the next piece
+  // (a character is checked whole, so the pieces' checks together are the
+  // whole file's).
+  void CheckUtf8(std::size_t end) {
+    std::size_t cut = end;
+    const std::size_t lowest = std::max(checked_, end >= 4 ? end - 4 : 0);
+    while (cut > lowest && (static_cast<unsigned char>(bytes_[cut - 1]) & 0xC0) == 0x80) --cut;
+    if (cut > lowest) --cut;  // the lead byte's character may go on
+    if (cut <= checked_) return;
+    utf8SoFar_ = utf8SoFar_ && IsValidUtf8(std::string_view(bytes_.get() + checked_, cut - checked_));
+    checked_ = cut;
+  }
+
   std::unique_ptr<char[]> bytes_;
   const std::size_t capacity_;
   std::size_t filled_ = 0;  // the reading thread's own count
+  std::size_t checked_ = 0;  // bytes checked to be UTF-8, a character's start
+  bool utf8SoFar_ = true;
   bool overflowed_ = false;
   std::mutex mutex_;
   std::condition_variable arrived_;
@@ -407,9 +441,12 @@ class Scanner;
 // is called off and the first goes on alone. Either way the import is the
 // one a single scan gives.
 struct Halves {
-  std::atomic<std::size_t> progress{0};   // where the first scan is, in bytes of the file
-  std::atomic<std::size_t> split{kNone};  // where the second starts, once chosen
-  std::atomic<bool> calledOff{false};     // the first has gone past the split
+  // Each scan looks at the other's word at every tag: the one the first
+  // writes that often has a cache line of its own, or the second would
+  // wait for that line at every tag.
+  alignas(64) std::atomic<std::size_t> progress{0};   // where the first scan is, in bytes of the file
+  alignas(64) std::atomic<std::size_t> split{kNone};  // where the second starts, once chosen
+  std::atomic<bool> calledOff{false};                 // the first has gone past the split
   std::atomic<bool> wanted{false};        // the first scan goes ahead as the bytes come
   std::mutex mutex;
   std::condition_variable doneSignal;
@@ -815,7 +852,7 @@ void Scanner::Finish() {
       } else {
         const std::string_view keptAddress = Kept(address);
         result_.bookmarks.push_back(
-            {{}, text.empty() ? keptAddress : Kept(text), keptAddress, Kept(CleanDate(anchor_.addDate))});
+            {{}, text.empty() ? keptAddress : Kept(text), keptAddress, {}, {}, Kept(CleanDate(anchor_.addDate))});
         folderOfBookmark_.push_back(CurrentFolder());
       }
       anchor_ = {};
@@ -857,6 +894,55 @@ std::size_t Scanner::FolderIndex(std::string name) {
   return index;
 }
 
+// A document in memory this large is scanned in two halves at once, on the
+// program's kept threads: waking one costs a few tens of microseconds, a
+// tenth of what scanning 128 KiB does.
+constexpr std::size_t kHalvesWorthAThread = 2 * kSmallestHalf;
+
+NetscapeImport ScanDocument(std::string_view text, SourceEncoding encoding) {
+  if (text.size() < kHalvesWorthAThread) return Scanner(text, text.size()).Run(encoding);
+  Halves halves;
+  halves.wanted.store(true, std::memory_order_release);
+  Scanner first(text, text.size());
+  first.ShareWith(&halves);
+  // The first half is the calling thread's first piece; the second starts
+  // only when a kept thread is free for it. With none, the first scan runs
+  // through to the end and the second finds nothing left to take.
+  WorkPool::Shared().ForEach(2, [&](std::size_t index, std::string&) {
+    if (index == 0) {
+      struct CallOff {
+        Halves& halves;
+        ~CallOff() { halves.calledOff.store(true, std::memory_order_relaxed); }
+      } callOff{halves};
+      first.Scan();
+      return;
+    }
+    try {
+      halves.ScanSecondHalf(text);
+    } catch (const std::bad_alloc&) {
+      halves.Done(nullptr);  // the first scan goes on alone
+    }
+  });
+  return first.Result(encoding);
+}
+
+// ReadNetscapeBookmarks of a file's bytes in a buffer of their own, which
+// the import keeps among its texts unless they had to be decoded.
+NetscapeImport ReadBookmarksOfBuffer(FileBytes&& bytes) {
+  std::string storage;
+  SourceEncoding encoding = SourceEncoding::Utf8;
+  const std::string_view text = DecodeDocument(bytes.View(), storage, encoding);
+  if (text.data() == storage.data()) {
+    auto document = std::make_unique<std::string>(std::move(storage));
+    NetscapeImport result = ScanDocument(*document, encoding);
+    result.document = std::move(document);
+    return result;
+  }
+  NetscapeImport result = ScanDocument(text, encoding);
+  result.texts.Adopt(std::move(bytes.data));
+  return result;
+}
+
 }  // namespace
 
 NetscapeImport ReadNetscapeBookmarks(std::string&& bytes) {
@@ -869,7 +955,7 @@ NetscapeImport ReadNetscapeBookmarks(std::string&& bytes) {
     *document = std::move(storage);
     text = *document;
   }
-  NetscapeImport result = Scanner(text, text.size()).Run(encoding);
+  NetscapeImport result = ScanDocument(text, encoding);
   result.document = std::move(document);
   return result;
 }
@@ -892,9 +978,11 @@ NetscapeImport ReadNetscapeBookmarksParted(std::string_view bytes, std::size_t a
 
 NetscapeImport ReadNetscapeBookmarkFile(const std::filesystem::path& path, ReadResult& read, std::size_t piece) {
   const auto whole = [&] {
-    read = ReadWholeFile(path);
+    // Into a buffer the read does not clear first.
+    FileBytes bytes;
+    read = ReadWholeFile(path, bytes);
     if (read.status != ReadStatus::Ok) return NetscapeImport{};
-    return ReadNetscapeBookmarks(std::move(read.bytes));
+    return ReadBookmarksOfBuffer(std::move(bytes));
   };
   piece = std::max<std::size_t>(piece, 1);
   std::error_code error;

@@ -9,6 +9,7 @@
 
 #include "exchange/TextArena.h"
 #include "store/FileIO.h"
+#include "store/Record.h"
 
 // Reads the HTML bookmark files that browsers export ("Netscape bookmark
 // files"): Firefox, the Chromium family, Netscape itself, and the shape our
@@ -19,19 +20,18 @@
 // exhaust the call stack.
 namespace linkshelf {
 
+// A bookmark as read, in the shape the batch writer takes (a RecordView),
+// so that an import hands its list on as it stands instead of copying it:
+// - category: the innermost folder holding the bookmark (a category has no
+//   parent, so nested folders flatten to their own names);
+// - name, address;
+// - addDate: ADD_DATE as the file gives it, seconds since 1970 in decimal
+//   digits; empty when it is missing or not a plausible time;
+// - description and lastVisit: always empty.
 // The texts are views into the NetscapeImport that holds the bookmark (the
 // document it keeps, or its `texts`): an import of a hundred thousand
 // bookmarks copies and allocates next to nothing per bookmark.
-struct ImportedBookmark {
-  // The innermost folder holding the bookmark: a category has no parent, so
-  // nested folders flatten to their own names.
-  std::string_view category;
-  std::string_view name;
-  std::string_view address;
-  // ADD_DATE as the file gives it, seconds since 1970 in decimal digits; empty
-  // when it is missing or not a plausible time.
-  std::string_view addDate;
-};
+using ImportedBookmark = RecordView;
 
 // An entry that looked like a bookmark but is not one the program can keep.
 struct SkippedBookmark {
@@ -94,6 +94,8 @@ inline constexpr std::string_view kSkippedQuery = "a Firefox query, not an addre
 //   like any other, as browsers keep them.
 // The texts may still hold what a data-file record cannot ('>', "?>>",
 // "Links-"): refusing those is the writer's part, not the reader's.
+// A document of 128 KiB and more is scanned in two halves at once, on
+// WorkPool's threads when one is free; the result is the one scan's.
 NetscapeImport ReadNetscapeBookmarks(std::string&& bytes);
 // The same on a copy of the bytes.
 NetscapeImport ReadNetscapeBookmarks(std::string_view bytes);

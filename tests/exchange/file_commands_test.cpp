@@ -375,15 +375,19 @@ TEST_F(FileCommandsTest, MergeOfACodePageFileIntoAUtf8File) {
 }
 
 // A large file's later lines are read on a second thread: the records on
-// both sides of where it takes over, and a byte near the end that makes
-// the whole file Windows-1252, come out as one reading of the file gives.
+// both sides of where it takes over, and a byte that makes the whole file
+// Windows-1252 (before the divider, in the earlier lines or near the end),
+// come out as one reading of the file gives, as does UTF-8 on both sides.
 TEST_F(FileCommandsTest, MergeOfALargeFileTakesEveryRecordInOrder) {
   std::string lines;
   for (int i = 0; lines.size() < (5u << 20) / 2; ++i)
     lines += "Cat" + std::to_string(i % 50) + ">>Name " + std::to_string(i) + ">http://site.example/page/" +
              std::to_string(i) + "?q=1>A description of some length>1/2/99>1/1/99>>>>\r\n";
   const std::string head = "Cat0?>>\r\nLinks-\r\n";
-  for (const std::string& other : {head + lines, head + lines + "Cat1>>Caf\xE9>http://c.example/>>>1/1/99>>>>\r\n"}) {
+  const std::string cp1252 = "Cat1>>Caf\xE9>http://c.example/>>>1/1/99>>>>\r\n";
+  const std::string utf8 = "Cat1>>Caf\xC3\xA9>http://u.example/>>>1/1/99>>>>\r\n";
+  for (const std::string& other : {head + lines, head + lines + cp1252, head + utf8 + lines + utf8,
+                                   head + cp1252 + lines + utf8, "Caf\xE9?>>\r\nLinks-\r\n" + utf8 + lines + utf8}) {
     UseData("-Links-\r\n");
     WriteFile(dir.path() / "Large.bkm", other);
     ASSERT_TRUE(Run("mnuFileMerge", (dir.path() / "Large.bkm").string()));

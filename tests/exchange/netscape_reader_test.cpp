@@ -289,6 +289,9 @@ TEST(NetscapeReader, AFileReadInPiecesGivesWhatItsWholeBytesGive) {
        "<!--" + std::string(5000, '-') + "--><meta charset=windows-1252>" + validBody},
       {"a byte UTF-8 cannot hold, undeclared", "<A HREF=\"u\">caf\xC3\xA9</A><A HREF=\"v\">caf\xE9</A>"},
       {"a byte UTF-8 cannot hold, declared UTF-8", "<meta charset=utf-8><A HREF=\"u\">caf\xC3\xA9 \x80</A>"},
+      {"characters of three and four bytes", "<A HREF=\"u\">\xE2\x82\xAC \xF0\x9F\x93\x9A\xF0\x9F\x93\x9A</A>"},
+      {"a character cut short at a piece's end",
+       "<A HREF=\"u\">x\xE2\x82</A><A HREF=\"v\">v</A><A HREF=\"w\">w</A><A HREF=\"y\">y</A>"},
       {"three thousand bookmarks", many},
   };
   const auto folder = std::filesystem::temp_directory_path() /
@@ -327,6 +330,27 @@ TEST(NetscapeReader, AScanPartedAnywhereGivesWhatOneScanGives) {
     for (std::size_t at = 0; at <= html.size(); ++at)
       EXPECT_EQ(Dump(ReadNetscapeBookmarksParted(html, at)), expected) << "parted at " << at << ": " << html;
   }
+}
+
+// A large document in memory is scanned in two halves at once, the second
+// starting wherever the first has not yet come when a thread is free for
+// it: in folders opened before that place and closed after it, with
+// surplus closers and references, the import is the one a single scan
+// gives (the parted scan with nothing after its parting), however the
+// threads meet.
+TEST(NetscapeReader, ADocumentScannedInHalvesGivesWhatOneScanGives) {
+  std::string html = "<TITLE>T</TITLE><DL><p><DT><H3>Outer</H3><DL><p>";
+  for (int i = 0; i < 4000; ++i) {
+    html += "<DT><H3>F" + std::to_string(i % 13) + " &amp; co</H3><DL><p><DT><A HREF=\"https://e.example/" +
+            std::to_string(i) + "?a=1&amp;b=2\" ADD_DATE=\"16" + std::to_string(i) + "\">caf\xC3\xA9  #" +
+            std::to_string(i) + "</A>\n";
+    if (i % 3 != 0) html += "</DL><p>\n";  // every third stays open to the end
+    if (i % 500 == 499) html += "</DL></DL></DL></DL><DT><A HREF=place:x>q</A><DT><A NAME=x>none</A>";
+  }
+  html += "<DT><A HREF=\"https://last.example/\">last</A></DL>";
+  ASSERT_GT(html.size(), std::size_t{256 * 1024});
+  const std::string expected = Dump(ReadNetscapeBookmarksParted(html, html.size()));
+  for (int run = 0; run < 20; ++run) EXPECT_EQ(Dump(ReadNetscapeBookmarks(html)), expected) << "run " << run;
 }
 
 // A file that cannot be read is told of as a whole read tells it.

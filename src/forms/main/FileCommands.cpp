@@ -289,13 +289,11 @@ void FileCommands::ImportNetscapeBookmark(const std::string& path) {
   }
   if (!progress.Continue(1, kSteps) || !progress.Continue(2, kSteps)) return;
 
+  // The bookmarks are records already; the texts stay in `imported`. Every
+  // one is dated today, whatever date the file gives it.
   const std::string today = main_.Ports().clock.ShortDate();
-  std::vector<RecordView> records;
-  records.reserve(imported.bookmarks.size());
-  for (const ImportedBookmark& b : imported.bookmarks)
-    records.push_back({b.category, b.name, b.address, {}, {}, today});
-  // The texts stay in `imported`; its list of them is not needed any more.
-  imported.bookmarks = {};
+  std::vector<RecordView> records = std::move(imported.bookmarks);
+  for (RecordView& record : records) record.addDate = today;
   std::vector<NotAdded> notAdded;
   for (SkippedBookmark& s : imported.skipped)
     notAdded.push_back({std::move(s.name), std::move(s.address), std::move(s.reason)});
