@@ -417,7 +417,7 @@ class Arrivals {
 
   std::unique_ptr<char[]> bytes_;
   const std::size_t capacity_;
-  std::size_t filled_ = 0;  // the reading thread's own count
+  std::size_t filled_ = 0;   // the reading thread's own count
   std::size_t checked_ = 0;  // bytes checked to be UTF-8, a character's start
   bool utf8SoFar_ = true;
   bool overflowed_ = false;
@@ -447,7 +447,7 @@ struct Halves {
   alignas(64) std::atomic<std::size_t> progress{0};   // where the first scan is, in bytes of the file
   alignas(64) std::atomic<std::size_t> split{kNone};  // where the second starts, once chosen
   std::atomic<bool> calledOff{false};                 // the first has gone past the split
-  std::atomic<bool> wanted{false};        // the first scan goes ahead as the bytes come
+  std::atomic<bool> wanted{false};                    // the first scan goes ahead as the bytes come
   std::mutex mutex;
   std::condition_variable doneSignal;
   bool done = false;
