@@ -106,11 +106,14 @@ void ReadPlaceAddresses(sqlite3* db, std::int64_t largestId, PlaceAddresses& out
   if (sqlite3_prepare_v2(db, "SELECT id, url FROM moz_places", -1, &statement.statement, nullptr) != SQLITE_OK) return;
   out.at.assign(static_cast<std::size_t>(largestId) + 1, {kNowhere, 0});
   int step = SQLITE_ROW;
+  bool textRead = true;
   while ((step = sqlite3_step(statement.statement)) == SQLITE_ROW) {
-    if (sqlite3_column_type(statement.statement, 0) != SQLITE_INTEGER) return;
-    const std::int64_t id = sqlite3_column_int64(statement.statement, 0);
+    sqlite3_value* const idValue = sqlite3_column_value(statement.statement, 0);
+    if (sqlite3_value_type(idValue) != SQLITE_INTEGER) return;
+    const std::int64_t id = sqlite3_value_int64(idValue);
     if (id < 0 || id > largestId || out.at[static_cast<std::size_t>(id)].first != kNowhere) return;
-    const std::string_view url = ColumnView(statement.statement, 1);
+    const std::string_view url = ValueView(sqlite3_column_value(statement.statement, 1), textRead);
+    if (!textRead) return;
     out.at[static_cast<std::size_t>(id)] = {out.text.size(), url.size()};
     out.text += url;
   }
@@ -142,8 +145,9 @@ struct RowsPart {
 // Reads every row `sql` gives: id, type, parent, position, title, guid,
 // then the address (joined) or the place's id (apart), then dateAdded.
 // `from`: the rowid the rows read apart begin at, and `to` the one before
-// which they end.
-void ReadRows(sqlite3* db, const std::string& sql, bool joined, std::int64_t from, std::int64_t to, RowsPart& part) {
+// which they end; `reserveBound` the most rows to make room for at once.
+void ReadRows(sqlite3* db, const std::string& sql, bool joined, std::int64_t from, std::int64_t to,
+              std::int64_t reserveBound, RowsPart& part) {
   Statement statement;
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement.statement, nullptr) != SQLITE_OK) {
     part.error = sqlite3_errmsg(db);
@@ -155,39 +159,51 @@ void ReadRows(sqlite3* db, const std::string& sql, bool joined, std::int64_t fro
     sqlite3_bind_int64(s, 1, from);
     sqlite3_bind_int64(s, 2, to);
   }
+  // The rows the stretch can hold, as far as the file can hold them: the
+  // list then grows seldom, if at all.
+  if (!joined) part.rows.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(to - from, 0, reserveBound)));
   int step = SQLITE_ROW;
+  // Each column's value is taken once and read as it is needed: every
+  // sqlite3_column_* call checks the statement and its errors again.
+  sqlite3_value* v[8];
+  bool textsRead = true;
   while ((step = sqlite3_step(s)) == SQLITE_ROW) {
+    for (int column = 0; column < 8; ++column) v[column] = sqlite3_column_value(s, column);
     for (const int column : {0, 2, 3})
-      if (sqlite3_column_type(s, column) != SQLITE_INTEGER) part.usable = false;
+      if (sqlite3_value_type(v[column]) != SQLITE_INTEGER) part.usable = false;
     PlacesRow& row = part.rows.emplace_back();
-    row.id = sqlite3_column_int64(s, 0);
-    row.type = sqlite3_column_int(s, 1);
-    row.parent = sqlite3_column_int64(s, 2);
-    row.position = sqlite3_column_int64(s, 3);
-    const std::string_view title = ColumnView(s, 4);
+    row.id = sqlite3_value_int64(v[0]);
+    row.type = sqlite3_value_int(v[1]);
+    row.parent = sqlite3_value_int64(v[2]);
+    row.position = sqlite3_value_int64(v[3]);
+    const std::string_view title = ValueView(v[4], textsRead);
     row.title = part.text.size();
     row.titleSize = title.size();
     part.text += title;
-    row.special = SpecialOf(ColumnView(s, 5));
+    row.special = SpecialOf(ValueView(v[5], textsRead));
     if (joined) {
-      const std::string_view url = ColumnView(s, 6);
+      const std::string_view url = ValueView(v[6], textsRead);
       row.url = part.text.size();
       row.urlSize = url.size();
       part.text += url;
     } else {
-      const int placeType = sqlite3_column_type(s, 6);
+      const int placeType = sqlite3_value_type(v[6]);
       if (placeType != SQLITE_INTEGER && placeType != SQLITE_NULL) part.usable = false;
       row.hasPlace = placeType == SQLITE_INTEGER;
-      row.place = sqlite3_column_int64(s, 6);
+      row.place = sqlite3_value_int64(v[6]);
     }
-    row.addedMicroseconds = sqlite3_column_int64(s, 7);
+    row.addedMicroseconds = sqlite3_value_int64(v[7]);
     if (row.special == Special::Root) {
       ++part.roots;
       part.root = row.id;
     }
+    if (!textsRead) {
+      step = SQLITE_NOMEM;
+      break;
+    }
   }
   part.step = step;
-  if (step != SQLITE_DONE) part.error = sqlite3_errmsg(db);
+  if (step != SQLITE_DONE) part.error = textsRead ? sqlite3_errmsg(db) : sqlite3_errstr(SQLITE_NOMEM);
 }
 
 // What a read apart needs to know first.
@@ -253,9 +269,10 @@ BrowserBookmarksRead ReadFirefoxPlaces(const fs::path& placesFile) {
       "IFNULL(b.dateAdded, 0) FROM moz_bookmarks b LEFT JOIN moz_places p ON b.fk = p.id";
   // The table's order is its rowids' (as the join's, whose outer table it
   // is), so two stretches of rowids read one after the other give it too.
+  // A NULL reads as an empty text or 0, as IFNULL gives it in the join.
   const std::string kApart =
-      "SELECT id, type, parent, position, IFNULL(title, ''), IFNULL(guid, ''), fk, IFNULL(dateAdded, 0) "
-      "FROM moz_bookmarks WHERE rowid >= ?1 AND rowid < ?2";
+      "SELECT id, type, parent, position, title, guid, fk, dateAdded FROM moz_bookmarks "
+      "WHERE rowid >= ?1 AND rowid < ?2";
   PlacesRows read;
   // Each folder's rows (their indices), by folder: folder k's are
   // order[first[k]] up to order[first[k + 1]].
@@ -278,10 +295,12 @@ BrowserBookmarksRead ReadFirefoxPlaces(const fs::path& placesFile) {
       // three sevenths of a bookmark); without one, this thread reads them all.
       const std::int64_t span = sizes.lastRow - sizes.firstRow + 1;
       const std::int64_t split = sizes.firstRow + std::min(span, (span + sizes.largestPlace * 3 / 7) / 2);
+      // A row of moz_bookmarks takes well over 64 bytes of a browser's file.
+      const auto reserveBound = static_cast<std::int64_t>(source.bytes() / 64 + 1024);
       RowsPart later;
       const auto readLater = [&](sqlite3* connection) {
         ReadPlaceAddresses(connection, sizes.largestPlace, read.places);
-        ReadRows(connection, kApart, false, split, sizes.lastRow + 1, later);
+        ReadRows(connection, kApart, false, split, sizes.lastRow + 1, reserveBound, later);
       };
       {
         // The thread ends before its connection closes.
@@ -296,7 +315,7 @@ BrowserBookmarksRead ReadFirefoxPlaces(const fs::path& placesFile) {
           } catch (const std::system_error&) {
           }
         }
-        ReadRows(db, kApart, false, sizes.firstRow, split, part);
+        ReadRows(db, kApart, false, sizes.firstRow, split, reserveBound, part);
         if (other.joinable()) {
           other.join();
         } else {
@@ -316,7 +335,8 @@ BrowserBookmarksRead ReadFirefoxPlaces(const fs::path& placesFile) {
       }
       if (later.roots > 0) part.root = later.root;
     } else {
-      ReadRows(db, plan == Plan::Sorted ? kJoined + " ORDER BY b.parent, b.position, b.id" : kJoined, true, 0, 0, part);
+      ReadRows(db, plan == Plan::Sorted ? kJoined + " ORDER BY b.parent, b.position, b.id" : kJoined, true, 0, 0, 0,
+               part);
       if (!part.prepared) return Failure(shown + " is not a Firefox bookmark database: " + part.error + ".");
       if (part.step != SQLITE_DONE) return Failure(shown + " cannot be read: " + part.error + ".");
       // Which root counts depends on the order.

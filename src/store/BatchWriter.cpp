@@ -15,6 +15,7 @@
 #include "store/AddressKey.h"
 #include "store/FormatData.h"
 #include "store/Text.h"
+#include "store/WorkPool.h"
 
 namespace linkshelf {
 
@@ -869,22 +870,23 @@ std::string Describe(const RecordView& r) {
 // the batch's order.
 using NumberedNotes = std::vector<std::pair<std::size_t, BatchNote>>;
 
-// Counts one bookmark's outcome by the format's rules and notes a refused
-// or incomplete one; true when it goes on to the checks against the file.
-bool Screened(BatchResult& result, NumberedNotes& notes, const RecordView& bookmark, std::optional<std::string> refusal,
-              bool incomplete, bool changed) {
-  const std::size_t number = result.outcomes.size();
+// Tells bookmark `number`'s outcome by the format's rules (the outcomes
+// stand ready, each Added) and notes a refused or incomplete one; true when
+// it goes on to the checks against the file.
+bool Screened(BatchResult& result, NumberedNotes& notes, std::size_t number, const RecordView& bookmark,
+              std::optional<std::string> refusal, bool incomplete, bool changed) {
+  AddOutcome& outcome = result.outcomes[number];
   if (refusal) {
     notes.push_back({number, {Describe(bookmark), *refusal}});
-    result.outcomes.push_back({AddStatus::Refused, std::move(*refusal)});
+    outcome = {AddStatus::Refused, std::move(*refusal)};
     return false;
   }
   if (incomplete) {
     notes.push_back({number, {Describe(bookmark), kIncompleteReason}});
-    result.outcomes.push_back({AddStatus::Skipped, {}});
+    outcome = {AddStatus::Skipped, {}};
     return false;
   }
-  result.outcomes.push_back({AddStatus::Added, {}, changed});
+  outcome.changed = changed;
   return true;
 }
 
@@ -999,6 +1001,38 @@ std::optional<std::string> ApplyRules(std::optional<std::string> refusal, const 
   return refusal;
 }
 
+// Whether a bookmark goes in as it stands: complete, nothing in it to
+// flatten, replace or refuse, and within the file's code page.
+bool GoesInAsItStands(const RecordView& bookmark, const BatchRules& rules) {
+  return !IsIncomplete(bookmark) && PassesScreening(bookmark) &&
+         (rules.encoding != FileEncoding::Windows1252 || FitsWindows1252(bookmark));
+}
+
+// For each bookmark, whether it goes in as it stands and (when duplicates
+// are skipped) its AddressHash: what costs most in screening a large batch,
+// and depends on nothing but the bookmark, so the pool's threads share it
+// piece by piece. The results are the same however many threads took part.
+void LookAtEach(const std::vector<RecordView>& bookmarks, const BatchRules& rules, std::vector<unsigned char>& plain,
+                std::vector<std::uint64_t>& hashes) {
+  const bool hash = rules.duplicates == DuplicateRule::Skip;
+  plain.resize(bookmarks.size());
+  if (hash) hashes.resize(bookmarks.size());
+  const auto look = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      plain[i] = GoesInAsItStands(bookmarks[i], rules);
+      if (hash) hashes[i] = AddressHash(bookmarks[i].address);
+    }
+  };
+  // A piece takes a few hundred microseconds: enough to be worth handing to
+  // a thread that has to be woken.
+  constexpr std::size_t kPiece = 4096;
+  const std::size_t pieces = (bookmarks.size() + kPiece - 1) / kPiece;
+  if (pieces < 2) return look(0, bookmarks.size());
+  WorkPool::Shared().ForEach(pieces, [&](std::size_t piece, std::string&) {
+    look(piece * kPiece, std::min(bookmarks.size(), (piece + 1) * kPiece));
+  });
+}
+
 }  // namespace
 
 BatchResult AddBookmarksToText(std::string& bytes, const std::vector<Record>& bookmarks, const BatchRules& rules) {
@@ -1012,7 +1046,7 @@ BatchResult AddBookmarksToText(std::string& bytes, const std::vector<Record>& bo
 BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmarks, const BatchRules& rules) {
   BatchResult result;
   result.source = rules.source;
-  result.outcomes.reserve(bookmarks.size());
+  result.outcomes.resize(bookmarks.size());
   // Reserved whole, so the views never move and the list can point at them.
   std::vector<RecordView> views;
   views.reserve(bookmarks.size());
@@ -1024,13 +1058,14 @@ BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmar
   const bool skip = rules.duplicates == DuplicateRule::Skip;
   std::vector<std::uint64_t> addressHashes;
   if (skip) addressHashes.reserve(bookmarks.size());
-  for (Record& record : bookmarks) {
+  for (std::size_t i = 0; i < bookmarks.size(); ++i) {
+    Record& record = bookmarks[i];
     bool changed = false;
     auto refusal = ApplyRules(
         FlattenAndScreen(record), rules, changed, [&] { return ViewOf(record); },
         [&] { return StandInForGreaterThan(record); }, [&] { return RecordRefusal(record); });
-    if (Screened(result, notes, ViewOf(record), std::move(refusal), IsIncomplete(record), changed)) {
-      numbers.push_back(result.outcomes.size() - 1);
+    if (Screened(result, notes, i, ViewOf(record), std::move(refusal), IsIncomplete(record), changed)) {
+      numbers.push_back(i);
       accepted.push_back(&views.emplace_back(ViewOf(record)));
       if (skip) addressHashes.push_back(AddressHash(record.address));
     }
@@ -1042,7 +1077,13 @@ BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmar
 BatchResult AddBookmarksToText(std::string& bytes, const std::vector<RecordView>& bookmarks, const BatchRules& rules) {
   BatchResult result;
   result.source = rules.source;
-  result.outcomes.reserve(bookmarks.size());
+  result.outcomes.resize(bookmarks.size());
+  const bool skip = rules.duplicates == DuplicateRule::Skip;
+  // Which bookmarks go in as they stand, and their hashes (the accepted
+  // ones' are moved to the front below, in order).
+  std::vector<unsigned char> plain;
+  std::vector<std::uint64_t> addressHashes;
+  LookAtEach(bookmarks, rules, plain, addressHashes);
   // Flattened or replaced texts and the views of them, for the few
   // bookmarks that hold a line break or another program's ">"; every other
   // one is laid out from where it stands.
@@ -1053,21 +1094,26 @@ BatchResult AddBookmarksToText(std::string& bytes, const std::vector<RecordView>
   std::vector<std::size_t> numbers;
   numbers.reserve(bookmarks.size());
   NumberedNotes notes;
-  const bool skip = rules.duplicates == DuplicateRule::Skip;
-  std::vector<std::uint64_t> addressHashes;
-  if (skip) addressHashes.reserve(bookmarks.size());
-  for (const RecordView& bookmark : bookmarks) {
+  for (std::size_t i = 0; i < bookmarks.size(); ++i) {
+    const RecordView& bookmark = bookmarks[i];
+    if (plain[i]) {
+      if (skip) addressHashes[accepted.size()] = addressHashes[i];
+      numbers.push_back(i);
+      accepted.push_back(&bookmark);
+      continue;
+    }
     RecordView view = bookmark;
     const std::size_t before = texts.size();
     bool changed = false;
     auto refusal = ApplyRules(
         FlattenAndScreen(view, texts), rules, changed, [&] { return view; },
         [&] { return StandInForGreaterThan(view, texts); }, [&] { return FlattenAndScreen(view, texts); });
-    if (!Screened(result, notes, view, std::move(refusal), IsIncomplete(view), changed)) continue;
-    numbers.push_back(result.outcomes.size() - 1);
+    if (!Screened(result, notes, i, view, std::move(refusal), IsIncomplete(view), changed)) continue;
+    if (skip) addressHashes[accepted.size()] = AddressHash(view.address);
+    numbers.push_back(i);
     accepted.push_back(texts.size() == before ? &bookmark : &changedViews.emplace_back(view));
-    if (skip) addressHashes.push_back(AddressHash(view.address));
   }
+  if (skip) addressHashes.resize(accepted.size());
   AddScreened(bytes, result, std::move(notes), accepted, numbers, std::move(addressHashes), rules);
   return result;
 }

@@ -228,6 +228,12 @@ TEST(BatchWriter, ALargeBatchIsScreenedAndCheckedAsBookmarkByBookmark) {
     EXPECT_EQ(fromViews, fromRecords);
     EXPECT_EQ(viewBatch.outcomes, recordBatch.outcomes);
     EXPECT_EQ(viewBatch.notes, recordBatch.notes);
+    // Records handed over are screened one by one on this thread alone.
+    std::string fromMoved = "-Links-\r\n";
+    const BatchResult movedBatch = AddBookmarksToText(fromMoved, std::vector<Record>(bookmarks), rules);
+    EXPECT_EQ(fromViews, fromMoved);
+    EXPECT_EQ(viewBatch.outcomes, movedBatch.outcomes);
+    EXPECT_EQ(viewBatch.notes, movedBatch.notes);
     for (const std::size_t at : again) EXPECT_EQ(viewBatch.outcomes[at].status, AddStatus::AlreadyThere) << at;
   }
 }
