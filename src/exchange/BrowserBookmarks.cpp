@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -67,36 +68,83 @@ std::string RootName(Special special, std::string_view title) {
   }
 }
 
-// A row of moz_bookmarks; its texts stand in the read's one text.
+// Texts copied out of a statement's rows, which never move once copied: a
+// growing string would copy them all again each time it doubles, and touch
+// twice the memory they take. Blocks grow as the texts come, from a small
+// one for a small profile.
+class TextBlocks {
+ public:
+  TextBlocks() = default;
+  TextBlocks(TextBlocks&& other) noexcept { *this = std::move(other); }
+  TextBlocks& operator=(TextBlocks&& other) noexcept {
+    blocks_ = std::move(other.blocks_);
+    other.blocks_.clear();
+    end_ = std::exchange(other.end_, nullptr);
+    left_ = std::exchange(other.left_, 0);
+    next_ = other.next_;
+    return *this;
+  }
+
+  std::string_view Add(std::string_view text) {
+    if (text.empty()) return {};
+    if (text.size() > left_) NewBlock(text.size());
+    char* const at = end_;
+    std::memcpy(at, text.data(), text.size());
+    end_ += text.size();
+    left_ -= text.size();
+    return {at, text.size()};
+  }
+  // Another's blocks, kept with these.
+  void Take(TextBlocks&& other) {
+    for (auto& block : other.blocks_) blocks_.push_back(std::move(block));
+    other.blocks_.clear();
+    other.left_ = 0;
+  }
+
+ private:
+  void NewBlock(std::size_t atLeast) {
+    next_ = std::min<std::size_t>(next_ * 2, 4u << 20);
+    const std::size_t size = std::max(next_, atLeast);
+    // Not value-initialised: only the bytes written are ever touched.
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+    end_ = blocks_.back().get();
+    left_ = size;
+  }
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* end_ = nullptr;
+  std::size_t left_ = 0;
+  std::size_t next_ = 32u << 10;
+};
+
+// A row of moz_bookmarks; its texts are views of the read's blocks.
 struct PlacesRow {
   std::int64_t id = 0;
   std::int64_t parent = 0;
   std::int64_t position = 0;
   std::int64_t addedMicroseconds = 0;
   std::int64_t place = 0;  // its moz_places id, when the addresses are read apart
-  std::size_t title = 0, titleSize = 0;
-  std::size_t url = 0, urlSize = 0;  // when read with the row
-  std::uint32_t slot = 0;            // a folder's (or the root's) place among the folders
-  int type = 0;                      // 1 bookmark, 2 folder, 3 separator
+  std::string_view title;
+  std::string_view url;    // when read with the row
+  std::uint32_t slot = 0;  // a folder's (or the root's) place among the folders
+  int type = 0;            // 1 bookmark, 2 folder, 3 separator
   Special special = Special::None;
   bool hasPlace = false;
 };
-
-constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
 
 // The addresses of moz_places by id, read in one pass over the table. Only
 // taken where every id is a whole number, held once, within `limit`: then
 // looking a bookmark's place up here gives what the join gives.
 struct PlaceAddresses {
-  std::string text;
-  std::vector<std::pair<std::size_t, std::size_t>> at;  // by id: where in `text`, and its size; kNowhere: none
+  TextBlocks text;
+  // By id, a view of the address in `text`; no data: no such place (an
+  // empty address is a view of kEmpty).
+  std::vector<std::string_view> at;
   bool ok = false;
+  static constexpr char kEmpty[] = "";
 
   std::string_view Of(std::int64_t id) const {
-    if (id < 0 || static_cast<std::uint64_t>(id) >= at.size() || at[static_cast<std::size_t>(id)].first == kNowhere)
-      return {};
-    const auto [begin, size] = at[static_cast<std::size_t>(id)];
-    return std::string_view(text).substr(begin, size);
+    if (id < 0 || static_cast<std::uint64_t>(id) >= at.size()) return {};
+    return at[static_cast<std::size_t>(id)];
   }
 };
 
@@ -104,18 +152,18 @@ void ReadPlaceAddresses(sqlite3* db, std::int64_t largestId, PlaceAddresses& out
   out.ok = false;
   Statement statement;
   if (sqlite3_prepare_v2(db, "SELECT id, url FROM moz_places", -1, &statement.statement, nullptr) != SQLITE_OK) return;
-  out.at.assign(static_cast<std::size_t>(largestId) + 1, {kNowhere, 0});
+  out.at.assign(static_cast<std::size_t>(largestId) + 1, {});
   int step = SQLITE_ROW;
   bool textRead = true;
   while ((step = sqlite3_step(statement.statement)) == SQLITE_ROW) {
     sqlite3_value* const idValue = sqlite3_column_value(statement.statement, 0);
     if (sqlite3_value_type(idValue) != SQLITE_INTEGER) return;
     const std::int64_t id = sqlite3_value_int64(idValue);
-    if (id < 0 || id > largestId || out.at[static_cast<std::size_t>(id)].first != kNowhere) return;
+    if (id < 0 || id > largestId || out.at[static_cast<std::size_t>(id)].data() != nullptr) return;
     const std::string_view url = ValueView(sqlite3_column_value(statement.statement, 1), textRead);
     if (!textRead) return;
-    out.at[static_cast<std::size_t>(id)] = {out.text.size(), url.size()};
-    out.text += url;
+    out.at[static_cast<std::size_t>(id)] =
+        url.empty() ? std::string_view(PlaceAddresses::kEmpty, 0) : out.text.Add(url);
   }
   out.ok = step == SQLITE_DONE;
 }
@@ -131,7 +179,7 @@ enum class Plan { Apart, Joined, Sorted };
 // Rows of moz_bookmarks as one statement gives them, with their texts.
 struct RowsPart {
   std::vector<PlacesRow> rows;
-  std::string text;
+  TextBlocks text;
   std::int64_t root = -1;
   int roots = 0;
   // Whether the rows can be taken as read: false where the order must be
@@ -176,16 +224,10 @@ void ReadRows(sqlite3* db, const std::string& sql, bool joined, std::int64_t fro
     row.type = sqlite3_value_int(v[1]);
     row.parent = sqlite3_value_int64(v[2]);
     row.position = sqlite3_value_int64(v[3]);
-    const std::string_view title = ValueView(v[4], textsRead);
-    row.title = part.text.size();
-    row.titleSize = title.size();
-    part.text += title;
+    row.title = part.text.Add(ValueView(v[4], textsRead));
     row.special = SpecialOf(ValueView(v[5], textsRead));
     if (joined) {
-      const std::string_view url = ValueView(v[6], textsRead);
-      row.url = part.text.size();
-      row.urlSize = url.size();
-      part.text += url;
+      row.url = part.text.Add(ValueView(v[6], textsRead));
     } else {
       const int placeType = sqlite3_value_type(v[6]);
       if (placeType != SQLITE_INTEGER && placeType != SQLITE_NULL) part.usable = false;
@@ -237,14 +279,14 @@ bool ApartPays(sqlite3* db, std::uintmax_t fileBytes, ApartSizes& sizes) {
 
 struct PlacesRows {
   std::vector<PlacesRow> rows;
-  std::string text;
+  TextBlocks text;
   PlaceAddresses places;
   std::int64_t root = -1;
   bool joined = true;
 
-  std::string_view Title(const PlacesRow& row) const { return std::string_view(text).substr(row.title, row.titleSize); }
+  std::string_view Title(const PlacesRow& row) const { return row.title; }
   std::string_view Url(const PlacesRow& row) const {
-    if (joined) return std::string_view(text).substr(row.url, row.urlSize);
+    if (joined) return row.url;
     return row.hasPlace ? places.Of(row.place) : std::string_view{};
   }
 };
@@ -325,14 +367,9 @@ BrowserBookmarksRead ReadFirefoxPlaces(const fs::path& placesFile) {
       if (!part.prepared || !later.prepared || part.step != SQLITE_DONE || later.step != SQLITE_DONE || !part.usable ||
           !later.usable || !read.places.ok || part.roots + later.roots > 1)
         return std::nullopt;
-      // The later rows after the earlier, their texts too.
-      const std::size_t base = part.text.size();
-      part.text += later.text;
-      part.rows.reserve(part.rows.size() + later.rows.size());
-      for (PlacesRow& row : later.rows) {
-        row.title += base;
-        part.rows.push_back(row);
-      }
+      // The later rows after the earlier, their texts kept too.
+      part.text.Take(std::move(later.text));
+      part.rows.insert(part.rows.end(), later.rows.begin(), later.rows.end());
       if (later.roots > 0) part.root = later.root;
     } else {
       ReadRows(db, plan == Plan::Sorted ? kJoined + " ORDER BY b.parent, b.position, b.id" : kJoined, true, 0, 0, 0,
@@ -458,6 +495,10 @@ BrowserBookmarksRead ReadFirefoxPlaces(const fs::path& placesFile) {
     if (stack.size() == 1) continue;  // nothing but the roots sits in the root
     result.bookmarks.push_back(Bookmark(frame.name, kept.Title(row), url, row.addedMicroseconds / 1000000));
   }
+  // Only the texts are viewed from here on: the rows and the places by id
+  // are let go before the batch is made.
+  std::vector<PlacesRow>().swap(texts->rows.rows);
+  decltype(PlaceAddresses::at)().swap(texts->rows.places.at);
   return result;
 }
 

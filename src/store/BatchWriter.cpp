@@ -903,6 +903,8 @@ void AddScreened(std::string& bytes, BatchResult& result, NumberedNotes screenin
   const bool mayRunAcross = !screened.empty() && CollectCategoryLines(bytes, categories, held ? &*held : nullptr);
   const std::vector<bool> there =
       held ? held->AlreadyThere(std::move(addressHashes)) : std::vector<bool>(screened.size());
+  // Its table is let go before the layout, which can have the memory.
+  held.reset();
   NumberedNotes later;
   std::size_t kept = 0;
   for (std::size_t k = 0; k < screened.size(); ++k) {
