@@ -207,8 +207,7 @@ void ReadRows(sqlite3* db, const std::string& sql, bool joined, std::int64_t fro
     sqlite3_bind_int64(s, 1, from);
     sqlite3_bind_int64(s, 2, to);
   }
-  // The rows the stretch can hold, as far as the file can hold them: the
-  // list then grows seldom, if at all.
+  // The list then grows seldom, if at all.
   if (!joined) part.rows.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(to - from, 0, reserveBound)));
   int step = SQLITE_ROW;
   // Each column's value is taken once and read as it is needed: every
@@ -337,7 +336,9 @@ BrowserBookmarksRead ReadFirefoxPlaces(const fs::path& placesFile) {
       // three sevenths of a bookmark); without one, this thread reads them all.
       const std::int64_t span = sizes.lastRow - sizes.firstRow + 1;
       const std::int64_t split = sizes.firstRow + std::min(span, (span + sizes.largestPlace * 3 / 7) / 2);
-      // A row of moz_bookmarks takes well over 64 bytes of a browser's file.
+      // Room for as many rows as a stretch spans, but no more than the file
+      // holds at 64 bytes a row (a browser's take more): a span of rowids
+      // far apart costs no memory.
       const auto reserveBound = static_cast<std::int64_t>(source.bytes() / 64 + 1024);
       RowsPart later;
       const auto readLater = [&](sqlite3* connection) {
