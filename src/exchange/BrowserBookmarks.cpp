@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -67,36 +68,83 @@ std::string RootName(Special special, std::string_view title) {
   }
 }
 
-// A row of moz_bookmarks; its texts stand in the read's one text.
+// Texts copied out of a statement's rows, which never move once copied: a
+// growing string would copy them all again each time it doubles, and touch
+// twice the memory they take. Blocks grow as the texts come, from a small
+// one for a small profile.
+class TextBlocks {
+ public:
+  TextBlocks() = default;
+  TextBlocks(TextBlocks&& other) noexcept { *this = std::move(other); }
+  TextBlocks& operator=(TextBlocks&& other) noexcept {
+    blocks_ = std::move(other.blocks_);
+    other.blocks_.clear();
+    end_ = std::exchange(other.end_, nullptr);
+    left_ = std::exchange(other.left_, 0);
+    next_ = other.next_;
+    return *this;
+  }
+
+  std::string_view Add(std::string_view text) {
+    if (text.empty()) return {};
+    if (text.size() > left_) NewBlock(text.size());
+    char* const at = end_;
+    std::memcpy(at, text.data(), text.size());
+    end_ += text.size();
+    left_ -= text.size();
+    return {at, text.size()};
+  }
+  // Another's blocks, kept with these.
+  void Take(TextBlocks&& other) {
+    for (auto& block : other.blocks_) blocks_.push_back(std::move(block));
+    other.blocks_.clear();
+    other.left_ = 0;
+  }
+
+ private:
+  void NewBlock(std::size_t atLeast) {
+    next_ = std::min<std::size_t>(next_ * 2, 4u << 20);
+    const std::size_t size = std::max(next_, atLeast);
+    // Not value-initialised: only the bytes written are ever touched.
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+    end_ = blocks_.back().get();
+    left_ = size;
+  }
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* end_ = nullptr;
+  std::size_t left_ = 0;
+  std::size_t next_ = 32u << 10;
+};
+
+// A row of moz_bookmarks; its texts are views of the read's blocks.
 struct PlacesRow {
   std::int64_t id = 0;
   std::int64_t parent = 0;
   std::int64_t position = 0;
   std::int64_t addedMicroseconds = 0;
   std::int64_t place = 0;  // its moz_places id, when the addresses are read apart
-  std::size_t title = 0, titleSize = 0;
-  std::size_t url = 0, urlSize = 0;  // when read with the row
-  std::uint32_t slot = 0;            // a folder's (or the root's) place among the folders
-  int type = 0;                      // 1 bookmark, 2 folder, 3 separator
+  std::string_view title;
+  std::string_view url;    // when read with the row
+  std::uint32_t slot = 0;  // a folder's (or the root's) place among the folders
+  int type = 0;            // 1 bookmark, 2 folder, 3 separator
   Special special = Special::None;
   bool hasPlace = false;
 };
-
-constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
 
 // The addresses of moz_places by id, read in one pass over the table. Only
 // taken where every id is a whole number, held once, within `limit`: then
 // looking a bookmark's place up here gives what the join gives.
 struct PlaceAddresses {
-  std::string text;
-  std::vector<std::pair<std::size_t, std::size_t>> at;  // by id: where in `text`, and its size; kNowhere: none
+  TextBlocks text;
+  // By id, a view of the address in `text`; no data: no such place (an
+  // empty address is a view of kEmpty).
+  std::vector<std::string_view> at;
   bool ok = false;
+  static constexpr char kEmpty[] = "";
 
   std::string_view Of(std::int64_t id) const {
-    if (id < 0 || static_cast<std::uint64_t>(id) >= at.size() || at[static_cast<std::size_t>(id)].first == kNowhere)
-      return {};
-    const auto [begin, size] = at[static_cast<std::size_t>(id)];
-    return std::string_view(text).substr(begin, size);
+    if (id < 0 || static_cast<std::uint64_t>(id) >= at.size()) return {};
+    return at[static_cast<std::size_t>(id)];
   }
 };
 
@@ -104,15 +152,18 @@ void ReadPlaceAddresses(sqlite3* db, std::int64_t largestId, PlaceAddresses& out
   out.ok = false;
   Statement statement;
   if (sqlite3_prepare_v2(db, "SELECT id, url FROM moz_places", -1, &statement.statement, nullptr) != SQLITE_OK) return;
-  out.at.assign(static_cast<std::size_t>(largestId) + 1, {kNowhere, 0});
+  out.at.assign(static_cast<std::size_t>(largestId) + 1, {});
   int step = SQLITE_ROW;
+  bool textRead = true;
   while ((step = sqlite3_step(statement.statement)) == SQLITE_ROW) {
-    if (sqlite3_column_type(statement.statement, 0) != SQLITE_INTEGER) return;
-    const std::int64_t id = sqlite3_column_int64(statement.statement, 0);
-    if (id < 0 || id > largestId || out.at[static_cast<std::size_t>(id)].first != kNowhere) return;
-    const std::string_view url = ColumnView(statement.statement, 1);
-    out.at[static_cast<std::size_t>(id)] = {out.text.size(), url.size()};
-    out.text += url;
+    sqlite3_value* const idValue = sqlite3_column_value(statement.statement, 0);
+    if (sqlite3_value_type(idValue) != SQLITE_INTEGER) return;
+    const std::int64_t id = sqlite3_value_int64(idValue);
+    if (id < 0 || id > largestId || out.at[static_cast<std::size_t>(id)].data() != nullptr) return;
+    const std::string_view url = ValueView(sqlite3_column_value(statement.statement, 1), textRead);
+    if (!textRead) return;
+    out.at[static_cast<std::size_t>(id)] =
+        url.empty() ? std::string_view(PlaceAddresses::kEmpty, 0) : out.text.Add(url);
   }
   out.ok = step == SQLITE_DONE;
 }
@@ -128,7 +179,7 @@ enum class Plan { Apart, Joined, Sorted };
 // Rows of moz_bookmarks as one statement gives them, with their texts.
 struct RowsPart {
   std::vector<PlacesRow> rows;
-  std::string text;
+  TextBlocks text;
   std::int64_t root = -1;
   int roots = 0;
   // Whether the rows can be taken as read: false where the order must be
@@ -142,8 +193,9 @@ struct RowsPart {
 // Reads every row `sql` gives: id, type, parent, position, title, guid,
 // then the address (joined) or the place's id (apart), then dateAdded.
 // `from`: the rowid the rows read apart begin at, and `to` the one before
-// which they end.
-void ReadRows(sqlite3* db, const std::string& sql, bool joined, std::int64_t from, std::int64_t to, RowsPart& part) {
+// which they end; `reserveBound` the most rows to make room for at once.
+void ReadRows(sqlite3* db, const std::string& sql, bool joined, std::int64_t from, std::int64_t to,
+              std::int64_t reserveBound, RowsPart& part) {
   Statement statement;
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement.statement, nullptr) != SQLITE_OK) {
     part.error = sqlite3_errmsg(db);
@@ -155,39 +207,44 @@ void ReadRows(sqlite3* db, const std::string& sql, bool joined, std::int64_t fro
     sqlite3_bind_int64(s, 1, from);
     sqlite3_bind_int64(s, 2, to);
   }
+  // The list then grows seldom, if at all.
+  if (!joined) part.rows.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(to - from, 0, reserveBound)));
   int step = SQLITE_ROW;
+  // Each column's value is taken once and read as it is needed: every
+  // sqlite3_column_* call checks the statement and its errors again.
+  sqlite3_value* v[8];
+  bool textsRead = true;
   while ((step = sqlite3_step(s)) == SQLITE_ROW) {
+    for (int column = 0; column < 8; ++column) v[column] = sqlite3_column_value(s, column);
     for (const int column : {0, 2, 3})
-      if (sqlite3_column_type(s, column) != SQLITE_INTEGER) part.usable = false;
+      if (sqlite3_value_type(v[column]) != SQLITE_INTEGER) part.usable = false;
     PlacesRow& row = part.rows.emplace_back();
-    row.id = sqlite3_column_int64(s, 0);
-    row.type = sqlite3_column_int(s, 1);
-    row.parent = sqlite3_column_int64(s, 2);
-    row.position = sqlite3_column_int64(s, 3);
-    const std::string_view title = ColumnView(s, 4);
-    row.title = part.text.size();
-    row.titleSize = title.size();
-    part.text += title;
-    row.special = SpecialOf(ColumnView(s, 5));
+    row.id = sqlite3_value_int64(v[0]);
+    row.type = sqlite3_value_int(v[1]);
+    row.parent = sqlite3_value_int64(v[2]);
+    row.position = sqlite3_value_int64(v[3]);
+    row.title = part.text.Add(ValueView(v[4], textsRead));
+    row.special = SpecialOf(ValueView(v[5], textsRead));
     if (joined) {
-      const std::string_view url = ColumnView(s, 6);
-      row.url = part.text.size();
-      row.urlSize = url.size();
-      part.text += url;
+      row.url = part.text.Add(ValueView(v[6], textsRead));
     } else {
-      const int placeType = sqlite3_column_type(s, 6);
+      const int placeType = sqlite3_value_type(v[6]);
       if (placeType != SQLITE_INTEGER && placeType != SQLITE_NULL) part.usable = false;
       row.hasPlace = placeType == SQLITE_INTEGER;
-      row.place = sqlite3_column_int64(s, 6);
+      row.place = sqlite3_value_int64(v[6]);
     }
-    row.addedMicroseconds = sqlite3_column_int64(s, 7);
+    row.addedMicroseconds = sqlite3_value_int64(v[7]);
     if (row.special == Special::Root) {
       ++part.roots;
       part.root = row.id;
     }
+    if (!textsRead) {
+      step = SQLITE_NOMEM;
+      break;
+    }
   }
   part.step = step;
-  if (step != SQLITE_DONE) part.error = sqlite3_errmsg(db);
+  if (step != SQLITE_DONE) part.error = textsRead ? sqlite3_errmsg(db) : sqlite3_errstr(SQLITE_NOMEM);
 }
 
 // What a read apart needs to know first.
@@ -221,14 +278,14 @@ bool ApartPays(sqlite3* db, std::uintmax_t fileBytes, ApartSizes& sizes) {
 
 struct PlacesRows {
   std::vector<PlacesRow> rows;
-  std::string text;
+  TextBlocks text;
   PlaceAddresses places;
   std::int64_t root = -1;
   bool joined = true;
 
-  std::string_view Title(const PlacesRow& row) const { return std::string_view(text).substr(row.title, row.titleSize); }
+  std::string_view Title(const PlacesRow& row) const { return row.title; }
   std::string_view Url(const PlacesRow& row) const {
-    if (joined) return std::string_view(text).substr(row.url, row.urlSize);
+    if (joined) return row.url;
     return row.hasPlace ? places.Of(row.place) : std::string_view{};
   }
 };
@@ -253,9 +310,10 @@ BrowserBookmarksRead ReadFirefoxPlaces(const fs::path& placesFile) {
       "IFNULL(b.dateAdded, 0) FROM moz_bookmarks b LEFT JOIN moz_places p ON b.fk = p.id";
   // The table's order is its rowids' (as the join's, whose outer table it
   // is), so two stretches of rowids read one after the other give it too.
+  // A NULL reads as an empty text or 0, as IFNULL gives it in the join.
   const std::string kApart =
-      "SELECT id, type, parent, position, IFNULL(title, ''), IFNULL(guid, ''), fk, IFNULL(dateAdded, 0) "
-      "FROM moz_bookmarks WHERE rowid >= ?1 AND rowid < ?2";
+      "SELECT id, type, parent, position, title, guid, fk, dateAdded FROM moz_bookmarks "
+      "WHERE rowid >= ?1 AND rowid < ?2";
   PlacesRows read;
   // Each folder's rows (their indices), by folder: folder k's are
   // order[first[k]] up to order[first[k + 1]].
@@ -278,10 +336,14 @@ BrowserBookmarksRead ReadFirefoxPlaces(const fs::path& placesFile) {
       // three sevenths of a bookmark); without one, this thread reads them all.
       const std::int64_t span = sizes.lastRow - sizes.firstRow + 1;
       const std::int64_t split = sizes.firstRow + std::min(span, (span + sizes.largestPlace * 3 / 7) / 2);
+      // Room for as many rows as a stretch spans, but no more than the file
+      // holds at 64 bytes a row (a browser's take more): a span of rowids
+      // far apart costs no memory.
+      const auto reserveBound = static_cast<std::int64_t>(source.bytes() / 64 + 1024);
       RowsPart later;
       const auto readLater = [&](sqlite3* connection) {
         ReadPlaceAddresses(connection, sizes.largestPlace, read.places);
-        ReadRows(connection, kApart, false, split, sizes.lastRow + 1, later);
+        ReadRows(connection, kApart, false, split, sizes.lastRow + 1, reserveBound, later);
       };
       {
         // The thread ends before its connection closes.
@@ -296,7 +358,7 @@ BrowserBookmarksRead ReadFirefoxPlaces(const fs::path& placesFile) {
           } catch (const std::system_error&) {
           }
         }
-        ReadRows(db, kApart, false, sizes.firstRow, split, part);
+        ReadRows(db, kApart, false, sizes.firstRow, split, reserveBound, part);
         if (other.joinable()) {
           other.join();
         } else {
@@ -306,17 +368,13 @@ BrowserBookmarksRead ReadFirefoxPlaces(const fs::path& placesFile) {
       if (!part.prepared || !later.prepared || part.step != SQLITE_DONE || later.step != SQLITE_DONE || !part.usable ||
           !later.usable || !read.places.ok || part.roots + later.roots > 1)
         return std::nullopt;
-      // The later rows after the earlier, their texts too.
-      const std::size_t base = part.text.size();
-      part.text += later.text;
-      part.rows.reserve(part.rows.size() + later.rows.size());
-      for (PlacesRow& row : later.rows) {
-        row.title += base;
-        part.rows.push_back(row);
-      }
+      // The later rows after the earlier, their texts kept too.
+      part.text.Take(std::move(later.text));
+      part.rows.insert(part.rows.end(), later.rows.begin(), later.rows.end());
       if (later.roots > 0) part.root = later.root;
     } else {
-      ReadRows(db, plan == Plan::Sorted ? kJoined + " ORDER BY b.parent, b.position, b.id" : kJoined, true, 0, 0, part);
+      ReadRows(db, plan == Plan::Sorted ? kJoined + " ORDER BY b.parent, b.position, b.id" : kJoined, true, 0, 0, 0,
+               part);
       if (!part.prepared) return Failure(shown + " is not a Firefox bookmark database: " + part.error + ".");
       if (part.step != SQLITE_DONE) return Failure(shown + " cannot be read: " + part.error + ".");
       // Which root counts depends on the order.
@@ -438,6 +496,10 @@ BrowserBookmarksRead ReadFirefoxPlaces(const fs::path& placesFile) {
     if (stack.size() == 1) continue;  // nothing but the roots sits in the root
     result.bookmarks.push_back(Bookmark(frame.name, kept.Title(row), url, row.addedMicroseconds / 1000000));
   }
+  // Only the texts are viewed from here on: the rows and the places by id
+  // are let go before the batch is made.
+  std::vector<PlacesRow>().swap(texts->rows.rows);
+  decltype(PlaceAddresses::at)().swap(texts->rows.places.at);
   return result;
 }
 

@@ -153,4 +153,13 @@ std::string_view ColumnView(sqlite3_stmt* statement, int column) {
               : std::string_view{};
 }
 
+std::string_view ValueView(sqlite3_value* value, bool& read) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+  if (!text) {
+    if (sqlite3_value_type(value) != SQLITE_NULL) read = false;
+    return {};
+  }
+  return std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(value)));
+}
+
 }  // namespace linkshelf

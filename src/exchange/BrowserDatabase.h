@@ -95,5 +95,9 @@ class BrowserDatabase {
 std::string ColumnText(sqlite3_stmt* statement, int column);
 // The same as a view, valid until the statement steps or is reset.
 std::string_view ColumnView(sqlite3_stmt* statement, int column);
+// The text of a column's value (sqlite3_column_value), as ColumnView gives
+// it. `read` is made false when there is a value but its text could not be
+// made (out of memory), which fails a statement read by ColumnView.
+std::string_view ValueView(sqlite3_value* value, bool& read);
 
 }  // namespace linkshelf

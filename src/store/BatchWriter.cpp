@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -19,6 +20,7 @@
 #include "store/AddressKey.h"
 #include "store/FormatData.h"
 #include "store/Text.h"
+#include "store/WorkPool.h"
 
 namespace linkshelf {
 
@@ -90,28 +92,92 @@ class HashSet {
   std::size_t count_ = 0;
 };
 
+// The category's letters folded, hashed without a copy, eight bytes at a
+// time: each byte from "A" to "Z" gets its 0x20 bit.
+std::uint64_t Folded8(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  const std::uint64_t low = w & (0x7F * kOnes);
+  const std::uint64_t fromA = low + (0x80 - 'A') * kOnes;      // high bit: >= 'A'
+  const std::uint64_t pastZ = low + (0x80 - 'Z' - 1) * kOnes;  // high bit: > 'Z'
+  const std::uint64_t upper = (fromA & ~pastZ & ~w) & (0x80 * kOnes);
+  return w | (upper >> 2);
+}
+
+std::uint64_t CategoryHash(std::string_view category) {
+  std::uint64_t hash = 0xCBF29CE484222325ull ^ category.size();
+  std::size_t i = 0;
+  for (; i + 8 <= category.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, category.data() + i, 8);
+    hash = std::rotl((hash ^ Folded8(w)) * 0x9E3779B97F4A7C15ull, 29);
+  }
+  std::uint64_t w = 0;
+  const std::size_t left = category.size() - i;
+  if (std::endian::native == std::endian::little && category.size() >= 8) {
+    // The last eight bytes, shifted down to the ones not yet taken: a
+    // copy of a variable length would be a call of its own.
+    if (left > 0) {
+      std::memcpy(&w, category.data() + category.size() - 8, 8);
+      w >>= 8 * (8 - left);
+    }
+  } else {
+    std::memcpy(&w, category.data() + i, left);
+  }
+  return std::rotl((hash ^ Folded8(w)) * 0x9E3779B97F4A7C15ull, 29);
+}
+
+// What the duplicate table holds an address under: its AddressHash mixed
+// with its category's CategoryHash.
+std::uint64_t HeldHash(std::uint64_t address, std::uint64_t category) {
+  std::uint64_t x = address ^ (category * 0x9E3779B97F4A7C15ull);
+  x = (x ^ (x >> 31)) * 0xBF58476D1CE4E5B9ull;
+  x ^= x >> 29;
+  return x == 0 ? 1 : x;
+}
+
+// The batch's categories as the file's lines are passed over by: their
+// first letters, and a sixteen-bit sketch of each from its length and its
+// first, middle and last letters, all folded. A line whose category none of
+// the batch's has is passed over without hashing the name. Made as the
+// bookmarks are looked at, it may hold a category no accepted bookmark has
+// (a refused one's), which only lets a line through to the exact check.
+struct CategorySketch {
+  static std::size_t EndLetters(std::string_view category) {
+    const auto letter = [&](std::size_t i) {
+      return static_cast<std::uint32_t>(static_cast<unsigned char>(FoldAscii(category[i])));
+    };
+    const std::uint32_t key = letter(0) | letter(category.size() - 1) << 8 | letter(category.size() / 2) << 16 |
+                              static_cast<std::uint32_t>(category.size()) << 24;
+    return (key * 0x9E3779B1u) >> 16;
+  }
+  void Add(std::string_view category) {
+    if (category.empty()) return;
+    firstLetters.set(static_cast<unsigned char>(FoldAscii(category.front())));
+    endLetters.set(EndLetters(category));
+  }
+  bool MayHold(std::string_view category) const { return endLetters.test(EndLetters(category)); }
+  CategorySketch& operator|=(const CategorySketch& other) {
+    firstLetters |= other.firstLetters;
+    endLetters |= other.endLetters;
+    return *this;
+  }
+
+  std::bitset<256> firstLetters;
+  std::bitset<65536> endLetters;
+};
+
 // The addresses each of the batch's categories holds: the file's records of
 // the category (the lines that begin with category ">>", in any letter
 // case), then the batch's own bookmarks as they are let in. Only the batch's
 // categories are looked at, so a batch of one into a large file keeps the
 // addresses of one category. The set holds views of the addresses (the
 // file's text and the batch's bookmarks, both unchanged until the layout)
-// under their AddressHash, in one open-addressed table: keys are built only
+// under their HeldHash, in one open-addressed table: keys are built only
 // where two hashes meet.
 class AddressesHeld {
  public:
-  explicit AddressesHeld(const Accepted& accepted) : accepted_(accepted) {
-    categoryOf_.reserve(accepted.size());
-    for (std::size_t i = 0; i < accepted.size(); ++i) {
-      if (SameCategoryAsBefore(accepted, i)) {
-        categoryOf_.push_back(categoryOf_.back());
-        continue;
-      }
-      const std::string_view category = accepted[i]->category;
-      categoryOf_.push_back(CategoryHash(category));
-      firstLetters_.set(static_cast<unsigned char>(FoldAscii(category.front())));
-      endLetters_.set(EndLetters(category));
-    }
+  // `sketch`: of the accepted bookmarks' categories, kept by the caller.
+  AddressesHeld(const Accepted& accepted, const CategorySketch& sketch) : accepted_(accepted), sketch_(sketch) {
     Resize(64);
   }
 
@@ -119,37 +185,36 @@ class AddressesHeld {
   void See(std::string_view line) {
     // Most lines are another category's: a first letter none of the
     // batch's categories has settles it before anything is looked for.
-    if (line.empty() || !firstLetters_.test(static_cast<unsigned char>(FoldAscii(line.front())))) return;
+    if (line.empty() || !sketch_.firstLetters.test(static_cast<unsigned char>(FoldAscii(line.front())))) return;
     const std::size_t end = line.find(">>");
     if (end == npos || end == 0) return;
     const std::string_view category = line.substr(0, end);
-    if (!endLetters_.test(EndLetters(category))) return;
+    if (!sketch_.MayHold(category)) return;
     // A category that only shares a hash with one of the batch's costs a
     // parse: Insert compares the categories themselves.
     const std::uint64_t hash = CategoryHash(category);
     if (!BatchCategories().Holds(hash)) return;
     if (const auto record = ParseRecordHead(line); record && !record->address.empty()) {
-      const std::uint64_t mixed = Mixed(AddressHash(record->address), hash);
-      if (Insert(mixed, category, record->address, static_cast<std::uint32_t>(held_.size())))
-        held_.push_back({category, record->address, mixed});
+      const std::uint64_t held = HeldHash(AddressHash(record->address), hash);
+      if (Insert(held, category, record->address, static_cast<std::uint32_t>(held_.size())))
+        held_.push_back({category, record->address, held});
     }
   }
 
   // After the file's lines: for each of the batch's bookmarks, in order,
   // whether its category held its address already (the file's records, the
-  // bookmarks before it). The hashes are worked out first and each slot is
-  // fetched a few bookmarks ahead of its probe, so the table's cache misses
-  // overlap instead of following one another.
-  // `addressHashes`: each bookmark's AddressHash, worked out as it was
-  // screened, while its bytes were at hand.
-  std::vector<bool> AlreadyThere(std::vector<std::uint64_t> addressHashes) {
+  // bookmarks before it). Each slot is fetched a few bookmarks ahead of its
+  // probe, so the table's cache misses overlap instead of following one
+  // another.
+  // `heldHashes`: each bookmark's HeldHash, worked out as it was screened,
+  // while its bytes were at hand.
+  std::vector<bool> AlreadyThere(std::vector<std::uint64_t> heldHashes) {
     const std::size_t count = accepted_.size();
     std::size_t size = table_.size();
     while (size < 2 * (filled_ + count) + 2) size *= 2;
     if (size != table_.size()) Resize(size);
     std::vector<std::uint64_t>& hashes = hashes_;
-    hashes = std::move(addressHashes);
-    for (std::size_t k = 0; k < count; ++k) hashes[k] = Mixed(hashes[k], categoryOf_[k]);
+    hashes = std::move(heldHashes);
     constexpr std::size_t kAhead = 16;
     const std::size_t mask = table_.size() - 1;
     std::vector<bool> there(count);
@@ -168,46 +233,6 @@ class AddressesHeld {
     std::string_view address;
     std::uint64_t hash = 0;  // as the table has it
   };
-
-  // The category's letters folded, hashed without a copy, eight bytes at a
-  // time: each byte from "A" to "Z" gets its 0x20 bit.
-  static std::uint64_t Folded8(std::uint64_t w) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    const std::uint64_t low = w & (0x7F * kOnes);
-    const std::uint64_t fromA = low + (0x80 - 'A') * kOnes;      // high bit: >= 'A'
-    const std::uint64_t pastZ = low + (0x80 - 'Z' - 1) * kOnes;  // high bit: > 'Z'
-    const std::uint64_t upper = (fromA & ~pastZ & ~w) & (0x80 * kOnes);
-    return w | (upper >> 2);
-  }
-  static std::uint64_t CategoryHash(std::string_view category) {
-    std::uint64_t hash = 0xCBF29CE484222325ull ^ category.size();
-    std::size_t i = 0;
-    for (; i + 8 <= category.size(); i += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, category.data() + i, 8);
-      hash = std::rotl((hash ^ Folded8(w)) * 0x9E3779B97F4A7C15ull, 29);
-    }
-    std::uint64_t w = 0;
-    const std::size_t left = category.size() - i;
-    if (std::endian::native == std::endian::little && category.size() >= 8) {
-      // The last eight bytes, shifted down to the ones not yet taken: a
-      // copy of a variable length would be a call of its own.
-      if (left > 0) {
-        std::memcpy(&w, category.data() + category.size() - 8, 8);
-        w >>= 8 * (8 - left);
-      }
-    } else {
-      std::memcpy(&w, category.data() + i, left);
-    }
-    return std::rotl((hash ^ Folded8(w)) * 0x9E3779B97F4A7C15ull, 29);
-  }
-
-  static std::uint64_t Mixed(std::uint64_t address, std::uint64_t category) {
-    std::uint64_t x = address ^ (category * 0x9E3779B97F4A7C15ull);
-    x = (x ^ (x >> 31)) * 0xBF58476D1CE4E5B9ull;
-    x ^= x >> 29;
-    return x == 0 ? 1 : x;
-  }
 
   // What a slot holds: one of the file's records, or (kBatch marked) one of
   // the batch's bookmarks, which are not copied.
@@ -254,26 +279,13 @@ class AddressesHeld {
   }
 
   const Accepted& accepted_;
-  std::bitset<256> firstLetters_;  // of the batch's categories, folded
-  // A sixteen-bit sketch of a category from its length and its first,
-  // middle and last letters, folded: a line whose category's sketch none
-  // of the batch's has is passed over without hashing the name.
-  static std::size_t EndLetters(std::string_view category) {
-    const auto letter = [&](std::size_t i) {
-      return static_cast<std::uint32_t>(static_cast<unsigned char>(FoldAscii(category[i])));
-    };
-    const std::uint32_t key = letter(0) | letter(category.size() - 1) << 8 | letter(category.size() / 2) << 16 |
-                              static_cast<std::uint32_t>(category.size()) << 24;
-    return (key * 0x9E3779B1u) >> 16;
-  }
-  std::bitset<65536> endLetters_;
-  std::vector<std::uint64_t> categoryOf_;  // each accepted bookmark's CategoryHash
+  const CategorySketch& sketch_;
   // The batch's categories by CategoryHash, made when a line of the file
   // first asks (a batch into a new file needs none).
   const HashSet& BatchCategories() {
     if (!categoriesMade_) {
-      for (std::size_t i = 0; i < categoryOf_.size(); ++i)
-        if (i == 0 || categoryOf_[i] != categoryOf_[i - 1]) categories_.Insert(categoryOf_[i]);
+      for (std::size_t i = 0; i < accepted_.size(); ++i)
+        if (!SameCategoryAsBefore(accepted_, i)) categories_.Insert(CategoryHash(accepted_[i]->category));
       categoriesMade_ = true;
     }
     return categories_;
@@ -1012,39 +1024,42 @@ std::string Describe(const RecordView& r) {
 // the batch's order.
 using NumberedNotes = std::vector<std::pair<std::size_t, BatchNote>>;
 
-// Counts one bookmark's outcome by the format's rules and notes a refused
-// or incomplete one; true when it goes on to the checks against the file.
-bool Screened(BatchResult& result, NumberedNotes& notes, const RecordView& bookmark, std::optional<std::string> refusal,
-              bool incomplete, bool changed) {
-  const std::size_t number = result.outcomes.size();
+// Tells bookmark `number`'s outcome by the format's rules (the outcomes
+// stand ready, each Added) and notes a refused or incomplete one; true when
+// it goes on to the checks against the file.
+bool Screened(BatchResult& result, NumberedNotes& notes, std::size_t number, const RecordView& bookmark,
+              std::optional<std::string> refusal, bool incomplete, bool changed) {
+  AddOutcome& outcome = result.outcomes[number];
   if (refusal) {
     notes.push_back({number, {Describe(bookmark), *refusal}});
-    result.outcomes.push_back({AddStatus::Refused, std::move(*refusal)});
+    outcome = {AddStatus::Refused, std::move(*refusal)};
     return false;
   }
   if (incomplete) {
     notes.push_back({number, {Describe(bookmark), kIncompleteReason}});
-    result.outcomes.push_back({AddStatus::Skipped, {}});
+    outcome = {AddStatus::Skipped, {}};
     return false;
   }
-  result.outcomes.push_back({AddStatus::Added, {}, changed});
+  outcome.changed = changed;
   return true;
 }
 
 // The screened bookmarks checked against the file and laid out onto it.
 // `numbers`: each one's place in the batch. The file is walked once, for
 // its category lines and, unless duplicates are kept, the addresses the
-// batch's categories hold.
+// batch's categories hold. Unless duplicates are kept, `heldHashes` are the
+// bookmarks' HeldHash and `sketch` that of their categories.
 void AddScreened(std::string& bytes, BatchResult& result, NumberedNotes screeningNotes, Accepted& screened,
-                 const std::vector<std::size_t>& numbers, std::vector<std::uint64_t> addressHashes,
-                 const BatchRules& rules) {
+                 const std::vector<std::size_t>& numbers, std::vector<std::uint64_t> heldHashes,
+                 const CategorySketch& sketch, const BatchRules& rules) {
   std::optional<AddressesHeld> held;
-  if (rules.duplicates == DuplicateRule::Skip && !screened.empty()) held.emplace(screened);
+  if (rules.duplicates == DuplicateRule::Skip && !screened.empty()) held.emplace(screened, sketch);
   CategorySet categories;
   const FileLines lines =
       screened.empty() ? FileLines{} : CollectCategoryLines(bytes, categories, held ? &*held : nullptr);
-  const std::vector<bool> there =
-      held ? held->AlreadyThere(std::move(addressHashes)) : std::vector<bool>(screened.size());
+  const std::vector<bool> there = held ? held->AlreadyThere(std::move(heldHashes)) : std::vector<bool>(screened.size());
+  // Its table is let go before the layout, which can have the memory.
+  held.reset();
   NumberedNotes later;
   std::size_t kept = 0;
   for (std::size_t k = 0; k < screened.size(); ++k) {
@@ -1143,6 +1158,54 @@ std::optional<std::string> ApplyRules(std::optional<std::string> refusal, const 
   return refusal;
 }
 
+// Whether a bookmark goes in as it stands: complete, nothing in it to
+// flatten, replace or refuse, and within the file's code page.
+bool GoesInAsItStands(const RecordView& bookmark, const BatchRules& rules) {
+  return !IsIncomplete(bookmark) && PassesScreening(bookmark) &&
+         (rules.encoding != FileEncoding::Windows1252 || FitsWindows1252(bookmark));
+}
+
+// For each bookmark, whether it goes in as it stands and (when duplicates
+// are skipped) its HeldHash, with the sketch of every bookmark's category:
+// what costs most in screening a large batch, and depends on nothing but
+// the bookmark, so the pool's threads share it piece by piece. The results
+// are the same however many threads took part.
+void LookAtEach(const std::vector<RecordView>& bookmarks, const BatchRules& rules, std::vector<unsigned char>& plain,
+                std::vector<std::uint64_t>& hashes, CategorySketch& sketch) {
+  const bool hash = rules.duplicates == DuplicateRule::Skip;
+  plain.resize(bookmarks.size());
+  if (hash) hashes.resize(bookmarks.size());
+  const auto look = [&](std::size_t from, std::size_t to, CategorySketch& into) {
+    std::string_view category;
+    std::uint64_t categoryHash = 0;
+    for (std::size_t i = from; i < to; ++i) {
+      const RecordView& bookmark = bookmarks[i];
+      plain[i] = GoesInAsItStands(bookmark, rules);
+      if (!hash) continue;
+      // An importer's bookmarks of one folder view one text.
+      if (bookmark.category.data() != category.data() || bookmark.category.size() != category.size() || i == from) {
+        category = bookmark.category;
+        categoryHash = CategoryHash(category);
+        into.Add(category);
+      }
+      hashes[i] = HeldHash(AddressHash(bookmark.address), categoryHash);
+    }
+  };
+  // A piece takes a few hundred microseconds: enough to be worth handing to
+  // a thread that has to be woken.
+  constexpr std::size_t kPiece = 4096;
+  const std::size_t pieces = (bookmarks.size() + kPiece - 1) / kPiece;
+  if (pieces < 2) return look(0, bookmarks.size(), sketch);
+  std::mutex merging;
+  WorkPool::Shared().ForEach(pieces, [&](std::size_t piece, std::string&) {
+    CategorySketch own;
+    look(piece * kPiece, std::min(bookmarks.size(), (piece + 1) * kPiece), own);
+    if (!hash) return;
+    const std::lock_guard lock(merging);
+    sketch |= own;
+  });
+}
+
 }  // namespace
 
 BatchResult AddBookmarksToText(std::string& bytes, const std::vector<Record>& bookmarks, const BatchRules& rules) {
@@ -1156,7 +1219,7 @@ BatchResult AddBookmarksToText(std::string& bytes, const std::vector<Record>& bo
 BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmarks, const BatchRules& rules) {
   BatchResult result;
   result.source = rules.source;
-  result.outcomes.reserve(bookmarks.size());
+  result.outcomes.resize(bookmarks.size());
   // Reserved whole, so the views never move and the list can point at them.
   std::vector<RecordView> views;
   views.reserve(bookmarks.size());
@@ -1166,27 +1229,38 @@ BatchResult AddBookmarksToText(std::string& bytes, std::vector<Record>&& bookmar
   numbers.reserve(bookmarks.size());
   NumberedNotes notes;
   const bool skip = rules.duplicates == DuplicateRule::Skip;
-  std::vector<std::uint64_t> addressHashes;
-  if (skip) addressHashes.reserve(bookmarks.size());
-  for (Record& record : bookmarks) {
+  std::vector<std::uint64_t> heldHashes;
+  if (skip) heldHashes.reserve(bookmarks.size());
+  CategorySketch sketch;
+  for (std::size_t i = 0; i < bookmarks.size(); ++i) {
+    Record& record = bookmarks[i];
     bool changed = false;
     auto refusal = ApplyRules(
         FlattenAndScreen(record), rules, changed, [&] { return ViewOf(record); },
         [&] { return StandInForGreaterThan(record); }, [&] { return RecordRefusal(record); });
-    if (Screened(result, notes, ViewOf(record), std::move(refusal), IsIncomplete(record), changed)) {
-      numbers.push_back(result.outcomes.size() - 1);
+    if (Screened(result, notes, i, ViewOf(record), std::move(refusal), IsIncomplete(record), changed)) {
+      numbers.push_back(i);
       accepted.push_back(&views.emplace_back(ViewOf(record)));
-      if (skip) addressHashes.push_back(AddressHash(record.address));
+      if (!skip) continue;
+      heldHashes.push_back(HeldHash(AddressHash(record.address), CategoryHash(record.category)));
+      sketch.Add(record.category);
     }
   }
-  AddScreened(bytes, result, std::move(notes), accepted, numbers, std::move(addressHashes), rules);
+  AddScreened(bytes, result, std::move(notes), accepted, numbers, std::move(heldHashes), sketch, rules);
   return result;
 }
 
 BatchResult AddBookmarksToText(std::string& bytes, const std::vector<RecordView>& bookmarks, const BatchRules& rules) {
   BatchResult result;
   result.source = rules.source;
-  result.outcomes.reserve(bookmarks.size());
+  result.outcomes.resize(bookmarks.size());
+  const bool skip = rules.duplicates == DuplicateRule::Skip;
+  // Which bookmarks go in as they stand, and their hashes (the accepted
+  // ones' are moved to the front below, in order).
+  std::vector<unsigned char> plain;
+  std::vector<std::uint64_t> heldHashes;
+  CategorySketch sketch;
+  LookAtEach(bookmarks, rules, plain, heldHashes, sketch);
   // Flattened or replaced texts and the views of them, for the few
   // bookmarks that hold a line break or another program's ">"; every other
   // one is laid out from where it stands.
@@ -1197,22 +1271,30 @@ BatchResult AddBookmarksToText(std::string& bytes, const std::vector<RecordView>
   std::vector<std::size_t> numbers;
   numbers.reserve(bookmarks.size());
   NumberedNotes notes;
-  const bool skip = rules.duplicates == DuplicateRule::Skip;
-  std::vector<std::uint64_t> addressHashes;
-  if (skip) addressHashes.reserve(bookmarks.size());
-  for (const RecordView& bookmark : bookmarks) {
+  for (std::size_t i = 0; i < bookmarks.size(); ++i) {
+    const RecordView& bookmark = bookmarks[i];
+    if (plain[i]) {
+      if (skip) heldHashes[accepted.size()] = heldHashes[i];
+      numbers.push_back(i);
+      accepted.push_back(&bookmark);
+      continue;
+    }
     RecordView view = bookmark;
     const std::size_t before = texts.size();
     bool changed = false;
     auto refusal = ApplyRules(
         FlattenAndScreen(view, texts), rules, changed, [&] { return view; },
         [&] { return StandInForGreaterThan(view, texts); }, [&] { return FlattenAndScreen(view, texts); });
-    if (!Screened(result, notes, view, std::move(refusal), IsIncomplete(view), changed)) continue;
-    numbers.push_back(result.outcomes.size() - 1);
+    if (!Screened(result, notes, i, view, std::move(refusal), IsIncomplete(view), changed)) continue;
+    if (skip) {
+      heldHashes[accepted.size()] = HeldHash(AddressHash(view.address), CategoryHash(view.category));
+      sketch.Add(view.category);
+    }
+    numbers.push_back(i);
     accepted.push_back(texts.size() == before ? &bookmark : &changedViews.emplace_back(view));
-    if (skip) addressHashes.push_back(AddressHash(view.address));
   }
-  AddScreened(bytes, result, std::move(notes), accepted, numbers, std::move(addressHashes), rules);
+  if (skip) heldHashes.resize(accepted.size());
+  AddScreened(bytes, result, std::move(notes), accepted, numbers, std::move(heldHashes), sketch, rules);
   return result;
 }
 

@@ -228,6 +228,19 @@ TEST(BatchWriter, ALargeBatchIsScreenedAndCheckedAsBookmarkByBookmark) {
     EXPECT_EQ(fromViews, fromRecords);
     EXPECT_EQ(viewBatch.outcomes, recordBatch.outcomes);
     EXPECT_EQ(viewBatch.notes, recordBatch.notes);
+    // Records handed over are screened one by one on this thread alone.
+    std::string fromMoved = "-Links-\r\n";
+    const BatchResult movedBatch = AddBookmarksToText(fromMoved, std::vector<Record>(bookmarks), rules);
+    EXPECT_EQ(fromViews, fromMoved);
+    EXPECT_EQ(viewBatch.outcomes, movedBatch.outcomes);
+    EXPECT_EQ(viewBatch.notes, movedBatch.notes);
+    // Into the file they made, the same bookmarks again: found among the
+    // file's records alike.
+    const BatchResult twice = AddBookmarksToText(fromViews, views, rules);
+    const BatchResult twiceMoved = AddBookmarksToText(fromMoved, std::vector<Record>(bookmarks), rules);
+    EXPECT_EQ(fromViews, fromMoved);
+    EXPECT_EQ(twice.outcomes, twiceMoved.outcomes);
+    EXPECT_GT(twice.alreadyThere, viewBatch.added * 9 / 10);
     for (const std::size_t at : again) EXPECT_EQ(viewBatch.outcomes[at].status, AddStatus::AlreadyThere) << at;
   }
 }
