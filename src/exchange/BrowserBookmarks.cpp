@@ -443,15 +443,43 @@ BrowserBookmarksRead ReadFirefoxPlaces(const fs::path& placesFile) {
 
 // ---- Chromium ------------------------------------------------------------
 
+namespace {
+
+// Eight decimal digits as a number, eight at once; false when any of them
+// is not a digit.
+bool EightDigits(const char* at, std::uint64_t& value) {
+  std::uint64_t chunk = 0;
+  std::memcpy(&chunk, at, 8);
+  // Each byte is '0'..'9' when its high half is 3 and adding 6 keeps it so.
+  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
+  if (((chunk & kHigh) | (((chunk + 0x0606060606060606u) & kHigh) >> 4)) != 0x3333333333333333u) return false;
+  chunk -= 0x3030303030303030u;  // the first digit is the lowest byte
+  chunk = chunk * 10 + (chunk >> 8);
+  chunk = (((chunk & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+           (((chunk >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+          32;
+  value = chunk;
+  return true;
+}
+
+}  // namespace
+
 std::int64_t ChromiumTimeToUnixSeconds(std::string_view text) {
   std::int64_t microseconds = 0;
   // Up to 18 digits cannot overflow: added up directly, as every bookmark's
-  // date is (Chromium writes 17).
+  // date is (Chromium writes 17), the leading ones one by one, then eight
+  // at a time.
   bool digits = !text.empty() && text.size() <= 18;
-  for (std::size_t i = 0; digits && i < text.size(); ++i) {
+  const std::size_t head = text.size() % 8;
+  for (std::size_t i = 0; digits && i < head; ++i) {
     const unsigned digit = static_cast<unsigned char>(text[i]) - static_cast<unsigned>('0');
     digits = digit < 10;
     microseconds = microseconds * 10 + static_cast<std::int64_t>(digit);
+  }
+  for (std::size_t i = head; digits && i < text.size(); i += 8) {
+    std::uint64_t eight = 0;
+    digits = EightDigits(text.data() + i, eight);
+    microseconds = microseconds * 100000000 + static_cast<std::int64_t>(eight);
   }
   if (!digits) {
     microseconds = 0;
@@ -474,11 +502,12 @@ namespace {
 // its folder's name, are known only once it has ended; the pass over the
 // entries afterwards reads them as the document would (the last of two
 // equal keys counts, a field of the wrong type reads as missing). Texts are
-// views of the reader's own.
+// views of the reader's own; the date is read while its text is at hand.
 struct Entry {
   static constexpr std::uint32_t kNone = ~0u;
   enum class Type : std::uint8_t { Other, Folder, Url };
-  std::string_view name, url, added;  // empty: missing, or not a string
+  std::string_view name, url;  // empty: missing, or not a string
+  std::int64_t addedSeconds = 0;  // 0: missing, not a string, or no date
   std::uint32_t parent = kNone;       // the entry whose "children" list holds it
   // Which of the parent's "children" keys its list came under (only the
   // last one counts), and how many this entry has met so far.
@@ -540,7 +569,7 @@ class ChromiumReader {
           break;
         case Field::Name: entry.name = text; break;
         case Field::Url: entry.url = text; break;
-        case Field::Added: entry.added = text; break;
+        case Field::Added: entry.addedSeconds = ChromiumTimeToUnixSeconds(text); break;
         default: break;
       }
     }
@@ -558,7 +587,7 @@ class ChromiumReader {
       case Field::Type: entry.type = Entry::Type::Other; break;
       case Field::Name: entry.name = {}; break;
       case Field::Url: entry.url = {}; break;
-      case Field::Added: entry.added = {}; break;
+      case Field::Added: entry.addedSeconds = 0; break;
       case Field::Children: ++entry.lists; break;
       case Field::Roots:
       case Field::Bar:
@@ -664,11 +693,18 @@ class ChromiumReader {
   Field pending_ = Field::None;
 };
 
-// Reads the text with the room after it that the parser needs (a string
-// with that room, or a copy made by the reader).
+// What a read's texts are views of: the parser's copies of texts with
+// escapes, and the input, of every other text.
+struct ChromiumTexts {
+  std::string input;
+  json::Reader parser;
+};
+
+// Reads the text with the room after it that the parser needs (the input
+// of `texts`, or a copy made by its parser).
 template <class Text>
-BrowserBookmarksRead ParseChromium(Text&& text) {
-  const auto parser = std::make_shared<json::Reader>();
+BrowserBookmarksRead ParseChromium(Text& text, std::shared_ptr<ChromiumTexts> texts) {
+  json::Reader* const parser = &texts->parser;
   ChromiumReader reader;
   // A bookmark takes a hundred bytes of JSON or more: room for the entries
   // of almost every file (what is not filled is never touched), so that
@@ -690,7 +726,7 @@ BrowserBookmarksRead ParseChromium(Text&& text) {
 
   BrowserBookmarksRead read;
   read.ok = true;
-  read.texts = parser;
+  read.texts = std::move(texts);
   SeenFolders seen;
   // Whether each entry is read: a root, or an entry of the last "children"
   // list of a root or of a folder that is read. A parent comes before its
@@ -718,7 +754,7 @@ BrowserBookmarksRead ParseChromium(Text&& text) {
         NoteFolder(read, seen, entry.name);
       } else if (entry.type == Entry::Type::Url && !entry.url.empty()) {
         read.bookmarks.push_back(Bookmark(parent == root ? rootName : entries[parent].name, entry.name, entry.url,
-                                          ChromiumTimeToUnixSeconds(entry.added)));
+                                          entry.addedSeconds));
       }
     }
   }
@@ -727,14 +763,18 @@ BrowserBookmarksRead ParseChromium(Text&& text) {
 
 }  // namespace
 
-BrowserBookmarksRead ParseChromiumBookmarks(std::string_view text) { return ParseChromium(text); }
+BrowserBookmarksRead ParseChromiumBookmarks(std::string_view text) {
+  return ParseChromium(text, std::make_shared<ChromiumTexts>());
+}
 
 BrowserBookmarksRead ReadChromiumBookmarks(const fs::path& bookmarksFile) {
   ReadResult file = ReadWholeFile(bookmarksFile);
   const std::string shown = bookmarksFile.string();
   if (file.status == ReadStatus::Missing) return Failure(shown + " does not exist.");
   if (file.status != ReadStatus::Ok) return Failure(shown + " cannot be read: " + file.error + ".");
-  BrowserBookmarksRead read = ParseChromium(file.bytes);
+  auto texts = std::make_shared<ChromiumTexts>();
+  texts->input = std::move(file.bytes);
+  BrowserBookmarksRead read = ParseChromium(texts->input, texts);
   if (!read.ok) read.error = shown + " cannot be read: " + read.error + ".";
   return read;
 }
