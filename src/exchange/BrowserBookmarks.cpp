@@ -727,6 +727,9 @@ BrowserBookmarksRead ParseChromium(Text& text, std::shared_ptr<ChromiumTexts> te
   BrowserBookmarksRead read;
   read.ok = true;
   read.texts = std::move(texts);
+  // Room for every entry, which no file exceeds: the list is not moved as
+  // it grows, and what stays unused is never touched.
+  read.bookmarks.reserve(entries.size());
   SeenFolders seen;
   // Whether each entry is read: a root, or an entry of the last "children"
   // list of a root or of a folder that is read. A parent comes before its

@@ -83,7 +83,7 @@ class Walk {
   bool tooDeep = false;
 
   // `open`: the containers around the value.
-  simdjson::error_code Value(simdjson::ondemand::value& value, std::size_t open) {
+  simdjson::error_code Value(simdjson::ondemand::value value, std::size_t open) {
     using namespace simdjson;
     ondemand::json_type type;
     SIMDJSON_TRY(value.type().get(type));
@@ -198,8 +198,11 @@ class Walk {
     key = std::string_view(start, static_cast<std::size_t>(end - start));
     return simdjson::SUCCESS;
   }
-  static simdjson::error_code Text(simdjson::ondemand::value& value, std::string_view& text) {
-    // The token runs from the opening quote to the next one, so past the
+  // Taken as a copy, which reads on the same iterator: a reference would
+  // keep the walk's own value out of registers, which costs more than the
+  // copy saves.
+  static simdjson::error_code Text(simdjson::ondemand::value value, std::string_view& text) {
+    // The token runs from the opening quote to the next token, so past the
     // closing quote by the white space between them.
     std::string_view raw = value.raw_json_token();
     while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\n' || raw.back() == '\r' || raw.back() == '\t'))
