@@ -693,18 +693,31 @@ class ChromiumReader {
   Field pending_ = Field::None;
 };
 
-// What a read's texts are views of: the parser's copies of texts with
-// escapes, and the input, of every other text.
+// What a read's texts are views of: the input, and copies of those with
+// escapes, which are the parser's own until the read is done with it.
 struct ChromiumTexts {
   std::string input;
-  json::Reader parser;
+  std::unique_ptr<json::Reader> parser = std::make_unique<json::Reader>();
+  std::deque<std::string> unescaped;
+  // A text that is not a view of the input, copied so that the parser need
+  // not be kept; empty when the parser holds the input too.
+  std::string_view Kept(std::string_view text) {
+    if (input.empty() || text.empty()) return text;
+    const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+    const auto start = reinterpret_cast<std::uintptr_t>(input.data());
+    if (at >= start && at - start <= input.size()) return text;
+    return unescaped.emplace_back(text);
+  }
 };
 
-// Reads the text with the room after it that the parser needs (the input
-// of `texts`, or a copy made by its parser).
+// Reads the text with the room after it that the parser needs: the input
+// of `texts`, of which the bookmarks keep views, and whatever they keep of
+// the parser's is copied, so that its memory (several times the file's) is
+// given back before the import goes on; or a copy made by the parser, which
+// the read then keeps.
 template <class Text>
 BrowserBookmarksRead ParseChromium(Text& text, std::shared_ptr<ChromiumTexts> texts) {
-  json::Reader* const parser = &texts->parser;
+  json::Reader* const parser = texts->parser.get();
   ChromiumReader reader;
   // A bookmark takes a hundred bytes of JSON or more: room for the entries
   // of almost every file (what is not filled is never touched), so that
@@ -717,7 +730,7 @@ BrowserBookmarksRead ParseChromium(Text& text, std::shared_ptr<ChromiumTexts> te
   if (parser->OutOfMemory()) return Failure("there is not enough memory to read it");
   if (!error.empty()) return Failure("it is not valid JSON");
   if (!reader.documentIsObject) return Failure("it is not a browser's bookmark file");
-  const std::vector<Entry>& entries = reader.entries;
+  std::vector<Entry>& entries = reader.entries;
   const std::uint32_t roots = reader.holders.front().roots;
   if (roots == Entry::kNone) return Failure("it is not a browser's bookmark file");
   Holder rootsHolder{roots};
@@ -726,6 +739,7 @@ BrowserBookmarksRead ParseChromium(Text& text, std::shared_ptr<ChromiumTexts> te
 
   BrowserBookmarksRead read;
   read.ok = true;
+  ChromiumTexts& kept = *texts;
   read.texts = std::move(texts);
   // Room for every entry, which no file exceeds: the list is not moved as
   // it grows, and what stays unused is never touched.
@@ -743,24 +757,29 @@ BrowserBookmarksRead ParseChromium(Text& text, std::shared_ptr<ChromiumTexts> te
                                                           {rootsHolder.synced, "Mobile bookmarks"}};
   for (const auto& [root, fallback] : kRoots) {
     if (root == Entry::kNone) continue;
-    const std::string_view rootName = entries[root].name.empty() ? std::string_view(fallback) : entries[root].name;
+    const std::string_view rootName =
+        entries[root].name.empty() ? std::string_view(fallback) : kept.Kept(entries[root].name);
     NoteFolder(read, seen, rootName);
     taken[root] = 1;
     const std::uint32_t end = root < reader.ends.size() ? reader.ends[root] : root + 1;
     for (std::uint32_t i = root + 1; i < end; ++i) {
-      const Entry& entry = entries[i];
+      Entry& entry = entries[i];
       const std::uint32_t parent = entry.parent;
       if (parent == Entry::kNone || !taken[parent] || entry.list != entries[parent].lists) continue;
       if (parent != root && entries[parent].type != Entry::Type::Folder) continue;
       if (entry.type == Entry::Type::Folder) {
         taken[i] = 1;
+        entry.name = kept.Kept(entry.name);
         NoteFolder(read, seen, entry.name);
       } else if (entry.type == Entry::Type::Url && !entry.url.empty()) {
+        entry.name = kept.Kept(entry.name);
+        entry.url = kept.Kept(entry.url);
         read.bookmarks.push_back(Bookmark(parent == root ? rootName : entries[parent].name, entry.name, entry.url,
                                           entry.addedSeconds));
       }
     }
   }
+  if (!kept.input.empty()) kept.parser.reset();
   return read;
 }
 
