@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -696,11 +697,11 @@ class ChromiumReader {
 // What a read's texts are views of: the input, and copies of those with
 // escapes, which are the parser's own until the read is done with it.
 struct ChromiumTexts {
-  std::string input;
+  std::string input;  // empty when the parser made its own copy, kept with it
   std::unique_ptr<json::Reader> parser = std::make_unique<json::Reader>();
   std::deque<std::string> unescaped;
-  // A text that is not a view of the input, copied so that the parser need
-  // not be kept; empty when the parser holds the input too.
+  // `text`, or its copy when it is the parser's, so that the parser need not
+  // be kept.
   std::string_view Kept(std::string_view text) {
     if (input.empty() || text.empty()) return text;
     const auto at = reinterpret_cast<std::uintptr_t>(text.data());
