@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -505,15 +506,43 @@ BrowserBookmarksRead ReadFirefoxPlaces(const fs::path& placesFile) {
 
 // ---- Chromium ------------------------------------------------------------
 
+namespace {
+
+// Eight decimal digits as a number, eight at once; false when any of them
+// is not a digit.
+bool EightDigits(const char* at, std::uint64_t& value) {
+  std::uint64_t chunk = 0;
+  std::memcpy(&chunk, at, 8);
+  // Each byte is '0'..'9' when its high half is 3 and adding 6 keeps it so.
+  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
+  if (((chunk & kHigh) | (((chunk + 0x0606060606060606u) & kHigh) >> 4)) != 0x3333333333333333u) return false;
+  chunk -= 0x3030303030303030u;  // the first digit is the lowest byte
+  chunk = chunk * 10 + (chunk >> 8);
+  chunk = (((chunk & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+           (((chunk >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+          32;
+  value = chunk;
+  return true;
+}
+
+}  // namespace
+
 std::int64_t ChromiumTimeToUnixSeconds(std::string_view text) {
   std::int64_t microseconds = 0;
   // Up to 18 digits cannot overflow: added up directly, as every bookmark's
-  // date is (Chromium writes 17).
+  // date is (Chromium writes 17), the leading ones one by one, then eight
+  // at a time.
   bool digits = !text.empty() && text.size() <= 18;
-  for (std::size_t i = 0; digits && i < text.size(); ++i) {
+  const std::size_t head = text.size() % 8;
+  for (std::size_t i = 0; digits && i < head; ++i) {
     const unsigned digit = static_cast<unsigned char>(text[i]) - static_cast<unsigned>('0');
     digits = digit < 10;
     microseconds = microseconds * 10 + static_cast<std::int64_t>(digit);
+  }
+  for (std::size_t i = head; digits && i < text.size(); i += 8) {
+    std::uint64_t eight = 0;
+    digits = EightDigits(text.data() + i, eight);
+    microseconds = microseconds * 100000000 + static_cast<std::int64_t>(eight);
   }
   if (!digits) {
     microseconds = 0;
@@ -536,11 +565,12 @@ namespace {
 // its folder's name, are known only once it has ended; the pass over the
 // entries afterwards reads them as the document would (the last of two
 // equal keys counts, a field of the wrong type reads as missing). Texts are
-// views of the reader's own.
+// views of the reader's own; the date is read while its text is at hand.
 struct Entry {
   static constexpr std::uint32_t kNone = ~0u;
   enum class Type : std::uint8_t { Other, Folder, Url };
-  std::string_view name, url, added;  // empty: missing, or not a string
+  std::string_view name, url;  // empty: missing, or not a string
+  std::int64_t addedSeconds = 0;  // 0: missing, not a string, or no date
   std::uint32_t parent = kNone;       // the entry whose "children" list holds it
   // Which of the parent's "children" keys its list came under (only the
   // last one counts), and how many this entry has met so far.
@@ -602,7 +632,7 @@ class ChromiumReader {
           break;
         case Field::Name: entry.name = text; break;
         case Field::Url: entry.url = text; break;
-        case Field::Added: entry.added = text; break;
+        case Field::Added: entry.addedSeconds = ChromiumTimeToUnixSeconds(text); break;
         default: break;
       }
     }
@@ -620,7 +650,7 @@ class ChromiumReader {
       case Field::Type: entry.type = Entry::Type::Other; break;
       case Field::Name: entry.name = {}; break;
       case Field::Url: entry.url = {}; break;
-      case Field::Added: entry.added = {}; break;
+      case Field::Added: entry.addedSeconds = 0; break;
       case Field::Children: ++entry.lists; break;
       case Field::Roots:
       case Field::Bar:
@@ -726,11 +756,31 @@ class ChromiumReader {
   Field pending_ = Field::None;
 };
 
-// Reads the text with the room after it that the parser needs (a string
-// with that room, or a copy made by the reader).
+// What a read's texts are views of: the input, and copies of those with
+// escapes, which are the parser's own until the read is done with it.
+struct ChromiumTexts {
+  std::string input;  // empty when the parser made its own copy, kept with it
+  std::unique_ptr<json::Reader> parser = std::make_unique<json::Reader>();
+  std::deque<std::string> unescaped;
+  // `text`, or its copy when it is the parser's, so that the parser need not
+  // be kept.
+  std::string_view Kept(std::string_view text) {
+    if (input.empty() || text.empty()) return text;
+    const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+    const auto start = reinterpret_cast<std::uintptr_t>(input.data());
+    if (at >= start && at - start <= input.size()) return text;
+    return unescaped.emplace_back(text);
+  }
+};
+
+// Reads the text with the room after it that the parser needs: the input
+// of `texts`, of which the bookmarks keep views, and whatever they keep of
+// the parser's is copied, so that its memory (several times the file's) is
+// given back before the import goes on; or a copy made by the parser, which
+// the read then keeps.
 template <class Text>
-BrowserBookmarksRead ParseChromium(Text&& text) {
-  const auto parser = std::make_shared<json::Reader>();
+BrowserBookmarksRead ParseChromium(Text& text, std::shared_ptr<ChromiumTexts> texts) {
+  json::Reader* const parser = texts->parser.get();
   ChromiumReader reader;
   // A bookmark takes a hundred bytes of JSON or more: room for the entries
   // of almost every file (what is not filled is never touched), so that
@@ -743,7 +793,7 @@ BrowserBookmarksRead ParseChromium(Text&& text) {
   if (parser->OutOfMemory()) return Failure("there is not enough memory to read it");
   if (!error.empty()) return Failure("it is not valid JSON");
   if (!reader.documentIsObject) return Failure("it is not a browser's bookmark file");
-  const std::vector<Entry>& entries = reader.entries;
+  std::vector<Entry>& entries = reader.entries;
   const std::uint32_t roots = reader.holders.front().roots;
   if (roots == Entry::kNone) return Failure("it is not a browser's bookmark file");
   Holder rootsHolder{roots};
@@ -752,7 +802,11 @@ BrowserBookmarksRead ParseChromium(Text&& text) {
 
   BrowserBookmarksRead read;
   read.ok = true;
-  read.texts = parser;
+  ChromiumTexts& kept = *texts;
+  read.texts = std::move(texts);
+  // Room for every entry, which no file exceeds: the list is not moved as
+  // it grows, and what stays unused is never touched.
+  read.bookmarks.reserve(entries.size());
   SeenFolders seen;
   // Whether each entry is read: a root, or an entry of the last "children"
   // list of a root or of a folder that is read. A parent comes before its
@@ -766,37 +820,46 @@ BrowserBookmarksRead ParseChromium(Text&& text) {
                                                           {rootsHolder.synced, "Mobile bookmarks"}};
   for (const auto& [root, fallback] : kRoots) {
     if (root == Entry::kNone) continue;
-    const std::string_view rootName = entries[root].name.empty() ? std::string_view(fallback) : entries[root].name;
+    const std::string_view rootName =
+        entries[root].name.empty() ? std::string_view(fallback) : kept.Kept(entries[root].name);
     NoteFolder(read, seen, rootName);
     taken[root] = 1;
     const std::uint32_t end = root < reader.ends.size() ? reader.ends[root] : root + 1;
     for (std::uint32_t i = root + 1; i < end; ++i) {
-      const Entry& entry = entries[i];
+      Entry& entry = entries[i];
       const std::uint32_t parent = entry.parent;
       if (parent == Entry::kNone || !taken[parent] || entry.list != entries[parent].lists) continue;
       if (parent != root && entries[parent].type != Entry::Type::Folder) continue;
       if (entry.type == Entry::Type::Folder) {
         taken[i] = 1;
+        entry.name = kept.Kept(entry.name);
         NoteFolder(read, seen, entry.name);
       } else if (entry.type == Entry::Type::Url && !entry.url.empty()) {
+        entry.name = kept.Kept(entry.name);
+        entry.url = kept.Kept(entry.url);
         read.bookmarks.push_back(Bookmark(parent == root ? rootName : entries[parent].name, entry.name, entry.url,
-                                          ChromiumTimeToUnixSeconds(entry.added)));
+                                          entry.addedSeconds));
       }
     }
   }
+  if (!kept.input.empty()) kept.parser.reset();
   return read;
 }
 
 }  // namespace
 
-BrowserBookmarksRead ParseChromiumBookmarks(std::string_view text) { return ParseChromium(text); }
+BrowserBookmarksRead ParseChromiumBookmarks(std::string_view text) {
+  return ParseChromium(text, std::make_shared<ChromiumTexts>());
+}
 
 BrowserBookmarksRead ReadChromiumBookmarks(const fs::path& bookmarksFile) {
   ReadResult file = ReadWholeFile(bookmarksFile);
   const std::string shown = bookmarksFile.string();
   if (file.status == ReadStatus::Missing) return Failure(shown + " does not exist.");
   if (file.status != ReadStatus::Ok) return Failure(shown + " cannot be read: " + file.error + ".");
-  BrowserBookmarksRead read = ParseChromium(file.bytes);
+  auto texts = std::make_shared<ChromiumTexts>();
+  texts->input = std::move(file.bytes);
+  BrowserBookmarksRead read = ParseChromium(texts->input, texts);
   if (!read.ok) read.error = shown + " cannot be read: " + read.error + ".";
   return read;
 }

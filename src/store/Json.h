@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,7 +24,9 @@
 //   bool key(std::string_view);
 //   bool start_object();  bool end_object();  bool start_array();  bool end_array();
 // The texts it is given stay valid while the Reader lives and reads nothing
-// else, so a handler may keep views of them instead of copies.
+// else, and the text it read is neither changed nor freed (a text without
+// escapes is given as it stands in the input, one with escapes as the
+// parser's own copy), so a handler may keep views of them instead of copies.
 namespace linkshelf::json {
 
 // The parser reads its input in blocks, past the text's end: this much room
@@ -94,7 +97,7 @@ class Walk {
           ondemand::field field;
           SIMDJSON_TRY(std::move(member).get(field));
           std::string_view key;
-          SIMDJSON_TRY(field.unescaped_key().get(key));
+          SIMDJSON_TRY(Key(field, key));
           if (!events_.key(key)) return Stop();
           SIMDJSON_TRY(Value(field.value(), open + 1));
         }
@@ -114,7 +117,7 @@ class Walk {
       }
       case ondemand::json_type::string: {
         std::string_view text;
-        SIMDJSON_TRY(value.get_string().get(text));
+        SIMDJSON_TRY(Text(value, text));
         return events_.string(text) ? SUCCESS : Stop();
       }
       case ondemand::json_type::number: {
@@ -182,6 +185,36 @@ class Walk {
   }
 
  private:
+  // Most texts hold no escape: those are their bytes in the input, which
+  // need neither a copy nor a check (the parser's first pass has checked
+  // every text's UTF-8 and control characters); only a text with a
+  // backslash is unescaped, and so checked, by the parser.
+  static simdjson::error_code Key(simdjson::ondemand::field& field, std::string_view& key) {
+    // Keys are short: a plain scan to the closing quote or a backslash.
+    const char* const start = field.key().raw();
+    const char* end = start;
+    while (*end != '"' && *end != '\\') ++end;
+    if (*end == '\\') return field.unescaped_key().get(key);
+    key = std::string_view(start, static_cast<std::size_t>(end - start));
+    return simdjson::SUCCESS;
+  }
+  // Taken as a copy, which reads on the same iterator: a reference would
+  // keep the walk's own value out of registers, which costs more than the
+  // copy saves.
+  static simdjson::error_code Text(simdjson::ondemand::value value, std::string_view& text) {
+    // The token runs from the opening quote to the next token, so past the
+    // closing quote by the white space between them.
+    std::string_view raw = value.raw_json_token();
+    while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\n' || raw.back() == '\r' || raw.back() == '\t'))
+      raw.remove_suffix(1);
+    if (raw.size() < 2 || raw.back() != '"' || std::memchr(raw.data() + 1, '\\', raw.size() - 2) != nullptr)
+      return value.get_string().get(text);
+    simdjson::ondemand::raw_json_string consumed;
+    SIMDJSON_TRY(value.get_raw_json_string().get(consumed));
+    text = std::string_view(raw.data() + 1, raw.size() - 2);
+    return simdjson::SUCCESS;
+  }
+
   simdjson::error_code Stop() {
     stopped = true;
     return simdjson::UNINITIALIZED;

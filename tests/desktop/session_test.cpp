@@ -30,10 +30,11 @@ std::vector<std::string> Describe(const OpenPagesResult& r) {
   return out;
 }
 
-// Keeps the strings and counts the containers it is shown.
+// Keeps the strings and keys and counts the containers it is shown.
 class Collect {
  public:
   std::vector<std::string> strings;
+  std::vector<std::string> keys;
   int containers = 0;
   bool null() { return true; }
   bool boolean(bool) { return true; }
@@ -42,7 +43,10 @@ class Collect {
     strings.emplace_back(v);
     return true;
   }
-  bool key(std::string_view) { return true; }
+  bool key(std::string_view k) {
+    keys.emplace_back(k);
+    return true;
+  }
   bool start_object() { return ++containers > 0; }
   bool start_array() { return ++containers > 0; }
   bool end_object() { return true; }
@@ -54,6 +58,30 @@ TEST(Json, LoneSurrogatesBecomeReplacementCharacters) {
   Collect c;
   EXPECT_EQ(json::Read(text, c), "");
   EXPECT_EQ(c.strings, (std::vector<std::string>{"\ufffdx", "\ufffd", "\ufffdA", "\\ud800", "\U0001F4DA"}));
+}
+
+// Texts without escapes are taken as they stand in the input, up to their
+// closing quote; the others are unescaped.
+TEST(Json, TextsAndKeysArriveWithTheirEscapesUndone) {
+  const std::string longText(100, 'x');
+  const struct Case {
+    std::string json;
+    std::vector<std::string> keys, strings;
+  } cases[] = {
+      {R"({"name":"plain","n\u0061me":"caf\u00e9"})", {"name", "name"}, {"plain", "caf\u00e9"}},
+      {"{\"k\" \t\r\n : \"v\" \t\r\n}", {"k"}, {"v"}},
+      {"[\"a\" \t\r\n,\"b\"\r\n]", {}, {"a", "b"}},
+      {R"(["ends in \"","ends in \\","\\\"",""])", {}, {"ends in \"", "ends in \\", "\\\"", ""}},
+      {"[\"" + longText + "\",\"" + longText + "\\n\"]", {}, {longText, longText + "\n"}},
+      {R"({"a\"b":"\/"})", {"a\"b"}, {"/"}},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.json;
+    Collect collect;
+    EXPECT_EQ(json::Read(text, collect), "") << c.json;
+    EXPECT_EQ(collect.keys, c.keys) << c.json;
+    EXPECT_EQ(collect.strings, c.strings) << c.json;
+  }
 }
 
 TEST(Json, MalformedDeepAndOversizedDocumentsAreRefusedWithAReason) {

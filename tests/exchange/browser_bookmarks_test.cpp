@@ -438,6 +438,10 @@ TEST(ChromiumBookmarks, TimesCountFrom1601InMicroseconds) {
                                                         {"", 0},
                                                         {"-5", 0},
                                                         {"12x", 0},
+                                                        {"1344267791476902x", 0},
+                                                        {"13442677914769:25", 0},
+                                                        {"013442677914769025", 1798204314},
+                                                        {"000000000000000000013442677914769025", 1798204314},
                                                         {"99999999999999999999999", 0}};
   for (const auto& [text, seconds] : cases) EXPECT_EQ(ChromiumTimeToUnixSeconds(text), seconds) << text;
 }
