@@ -246,12 +246,12 @@ std::string Write(const std::vector<std::string_view>& folderNames, std::span<co
 // the file's folders instead of looking every record's category up again.
 struct Piece {
   std::string_view text;
-  std::vector<Placed> placed;            // folder: the record's name in `names`
-  FolderTable names{16};                 // the categories of the piece's records
-  std::vector<std::size_t> listBytes;    // the lines of each of `names`
-  std::vector<std::string_view> lines;   // the names of the piece's category lines
-  std::vector<std::uint32_t> folders;    // the file's folder of each of `names`, once joined
-  std::vector<std::size_t> nextLine;     // where the piece's next line of each of `names` goes
+  std::vector<Placed> placed;           // folder: the record's name in `names`
+  FolderTable names{16};                // the categories of the piece's records
+  std::vector<std::size_t> listBytes;   // the lines of each of `names`
+  std::vector<std::string_view> lines;  // the names of the piece's category lines
+  std::vector<std::uint32_t> folders;   // the file's folder of each of `names`, once joined
+  std::vector<std::size_t> nextLine;    // where the piece's next line of each of `names` goes
 };
 
 void Sweep(Piece& piece) {
