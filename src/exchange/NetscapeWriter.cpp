@@ -378,9 +378,12 @@ std::string WriteNetscapeBookmarks(std::span<const std::string> categories, std:
 }
 
 std::string WriteNetscapeBookmarksOfDataFile(std::string_view bytes) {
-  WorkPool& pool = WorkPool::Shared();
-  if (const std::size_t count = std::min(pool.Width(), bytes.size() / kLeastPieceBytes); count > 1)
-    return WriteInPieces(bytes, count, pool);
+  // A small file is no reason to start the pool's threads.
+  if (bytes.size() >= 2 * kLeastPieceBytes) {
+    WorkPool& pool = WorkPool::Shared();
+    if (const std::size_t count = std::min(pool.Width(), bytes.size() / kLeastPieceBytes); count > 1)
+      return WriteInPieces(bytes, count, pool);
+  }
   FolderTable folders(16);
   std::vector<Placed> placed;
   placed.reserve(bytes.size() / 96);
