@@ -13,6 +13,7 @@
 #include "store/Readers.h"
 #include "store/Record.h"
 #include "store/Text.h"
+#include "store/WorkPool.h"
 
 namespace linkshelf {
 
@@ -74,6 +75,13 @@ class FolderTable {
     slots_[i] = {static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(names_.size())};
     names_.push_back(name);
     return true;
+  }
+
+  // The folder named `name`, given the next one if none has its name yet.
+  std::uint32_t Insert(std::string_view name) {
+    if (const std::uint32_t folder = Find(name); folder != kNone) return folder;
+    Add(name);
+    return static_cast<std::uint32_t>(names_.size() - 1);
   }
 
   const std::vector<std::string_view>& Names() const { return names_; }
@@ -167,26 +175,40 @@ inline Placed PlaceInLine(std::string_view name, std::string_view address, std::
   return Place(name, address, lineBytes);
 }
 
+// The name of a category line, which `record` (the line's record, if the
+// sweep found one) tells from a bookmark line. A line's first "?>>" cannot
+// start before its first ">>" less one byte, where the record's category
+// ends, so only the rest is searched for it.
+inline std::optional<std::string_view> CategoryLineName(std::string_view line,
+                                                        const std::optional<RecordView>& record) {
+  if (!record) return CategoryOfLine(line);
+  const std::size_t from = record->category.empty() ? 0 : record->category.size() - 1;
+  if (const std::size_t mark = line.find(kCategoryMark, from); mark != std::string_view::npos)
+    return line.substr(0, mark);
+  return std::nullopt;
+}
+
 // The output is laid out before it is written: `placed`, in data-file
 // order, is read once to size each folder's list (`listBytes`, already
 // summed) and once to write each bookmark line where its folder's list
 // goes. Reading the records folder by folder instead would jump all over a
 // large data file for every bookmark, which costs far more than writing at
 // scattered places.
-std::string Write(const std::vector<std::string_view>& folderNames, std::span<const Placed> placed,
-                  std::span<const std::size_t> listBytes) {
-  std::vector<std::size_t> nextLine(folderNames.size());
+// The whole output sized and its frame written (the headings, the list
+// ends), with room for each folder's list at `listStart`.
+std::string Frame(const std::vector<std::string_view>& folderNames, std::span<const std::size_t> listBytes,
+                  std::vector<std::size_t>& listStart) {
+  listStart.assign(folderNames.size(), 0);
   std::size_t size = kHeader.size();
   for (std::size_t f = 0; f < folderNames.size(); ++f) {
     size += kFolderStart.size() + EscapedHtmlTextSize(folderNames[f]) + kFolderNameEnd.size() + kListStart.size();
-    nextLine[f] = size;
+    listStart[f] = size;
     size += listBytes[f] + kListEnd.size();
   }
   size += kFooter.size();
 
   std::string out(size, '\0');
-  char* const base = out.data();
-  char* at = Put(base, kHeader);
+  char* at = Put(out.data(), kHeader);
   for (std::size_t f = 0; f < folderNames.size(); ++f) {
     at = Put(at, kFolderStart);
     at = PutEscapedHtmlText(at, folderNames[f]);
@@ -195,17 +217,137 @@ std::string Write(const std::vector<std::string_view>& folderNames, std::span<co
     at = Put(at + listBytes[f], kListEnd);
   }
   Put(at, kFooter);
+  return out;
+}
+
+inline char* PutLine(char* line, const Placed& place) {
+  line = Put(line, kBookmarkStart);
+  line = place.plainAddress ? Put(line, place.address) : PutEscapedHtmlAddress(line, place.address);
+  line = Put(line, kAddressEnd);
+  line = place.plainName ? Put(line, place.name) : PutEscapedHtmlText(line, place.name);
+  return Put(line, kBookmarkEnd);
+}
+
+std::string Write(const std::vector<std::string_view>& folderNames, std::span<const Placed> placed,
+                  std::span<const std::size_t> listBytes) {
+  std::vector<std::size_t> nextLine;
+  std::string out = Frame(folderNames, listBytes, nextLine);
+  char* const base = out.data();
   for (const Placed& place : placed) {
     if (place.folder == kNoFolder) continue;
-    char* line = Put(base + nextLine[place.folder], kBookmarkStart);
-    line = place.plainAddress ? Put(line, place.address) : PutEscapedHtmlAddress(line, place.address);
-    line = Put(line, kAddressEnd);
-    line = place.plainName ? Put(line, place.name) : PutEscapedHtmlText(line, place.name);
-    line = Put(line, kBookmarkEnd);
-    nextLine[place.folder] = static_cast<std::size_t>(line - base);
+    nextLine[place.folder] = static_cast<std::size_t>(PutLine(base + nextLine[place.folder], place) - base);
   }
   return out;
 }
+
+// A piece of a large data file, cut at a line end and swept on a thread of
+// its own. Its records' folders are numbered among the category names the
+// piece itself meets, so joining the pieces maps each piece's few names to
+// the file's folders instead of looking every record's category up again.
+struct Piece {
+  std::string_view text;
+  std::vector<Placed> placed;           // folder: the record's name in `names`
+  FolderTable names{16};                // the categories of the piece's records
+  std::vector<std::size_t> listBytes;   // the lines of each of `names`
+  std::vector<std::string_view> lines;  // the names of the piece's category lines
+  std::vector<std::uint32_t> folders;   // the file's folder of each of `names`, once joined
+  std::vector<std::size_t> nextLine;    // where the piece's next line of each of `names` goes
+};
+
+void Sweep(Piece& piece) {
+  std::string_view lastCategory;
+  std::uint32_t last = kNoFolder;
+  RecordSweep sweep(piece.text);
+  std::string_view line;
+  std::optional<RecordView> record;
+  while (sweep.Next(line, record)) {
+    if (const std::optional<std::string_view> category = CategoryLineName(line, record)) {
+      if (!category->empty()) piece.lines.push_back(*category);
+      continue;
+    }
+    if (!record) continue;
+    if (last == kNoFolder || record->category != lastCategory) {
+      lastCategory = record->category;
+      last = piece.names.Insert(record->category);
+      if (last == piece.listBytes.size()) piece.listBytes.push_back(0);
+    }
+    std::size_t lineBytes;
+    Placed& place = piece.placed.emplace_back(PlaceInLine(record->name, record->address, lineBytes));
+    place.folder = last;
+    piece.listBytes[last] += lineBytes;
+  }
+}
+
+// The text cut into about `count` pieces at line ends: after a CR and the LF
+// that may follow it, where the sweep of the whole text starts a line too.
+std::vector<std::string_view> CutAtLineEnds(std::string_view bytes, std::size_t count) {
+  std::vector<std::string_view> pieces;
+  const std::size_t step = std::max<std::size_t>(1, bytes.size() / std::max<std::size_t>(1, count));
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.size();
+    if (pieces.size() + 1 < count && bytes.size() - start > step) {
+      const std::size_t cr = bytes.find('\r', start + step - 1);
+      if (cr != std::string_view::npos) {
+        end = cr + 1;
+        if (end < bytes.size() && bytes[end] == '\n') ++end;
+      }
+    }
+    pieces.push_back(bytes.substr(start, end - start));
+    start = end;
+  }
+  return pieces;
+}
+
+std::string WriteInPieces(std::string_view bytes, std::size_t count, WorkPool& pool) {
+  const std::vector<std::string_view> texts = CutAtLineEnds(bytes, count);
+  std::vector<Piece> pieces(texts.size());
+  // Allocated here: memory a pool thread allocates comes from an arena of
+  // its own, which hands its pages back to the system between calls.
+  for (std::size_t p = 0; p < pieces.size(); ++p) {
+    pieces[p].text = texts[p];
+    pieces[p].placed.reserve(texts[p].size() / 96 + 16);
+  }
+  pool.ForEach(pieces.size(), [&](std::size_t p, std::string&) { Sweep(pieces[p]); });
+
+  // The folders in the order of the file's category lines, each piece's
+  // names mapped to them, and each folder's list laid out piece by piece.
+  FolderTable folders(16);
+  for (const Piece& piece : pieces)
+    for (std::string_view name : piece.lines) folders.Add(name);
+  std::vector<std::size_t> listBytes(folders.Names().size(), 0);
+  for (Piece& piece : pieces) {
+    const std::vector<std::string_view>& names = piece.names.Names();
+    piece.folders.resize(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      piece.folders[i] = folders.Find(names[i]);
+      if (piece.folders[i] != kNoFolder) listBytes[piece.folders[i]] += piece.listBytes[i];
+    }
+  }
+  std::vector<std::size_t> nextLine;
+  std::string out = Frame(folders.Names(), listBytes, nextLine);
+  for (Piece& piece : pieces) {
+    piece.nextLine.resize(piece.folders.size());
+    for (std::size_t i = 0; i < piece.folders.size(); ++i) {
+      if (piece.folders[i] == kNoFolder) continue;
+      piece.nextLine[i] = nextLine[piece.folders[i]];
+      nextLine[piece.folders[i]] += piece.listBytes[i];
+    }
+  }
+  char* const base = out.data();
+  pool.ForEach(pieces.size(), [&](std::size_t p, std::string&) {
+    Piece& piece = pieces[p];
+    for (const Placed& place : piece.placed) {
+      if (piece.folders[place.folder] == kNoFolder) continue;
+      std::size_t& at = piece.nextLine[place.folder];
+      at = static_cast<std::size_t>(PutLine(base + at, place) - base);
+    }
+  });
+  return out;
+}
+
+// Below this a piece costs less to sweep than to hand to another thread.
+constexpr std::size_t kLeastPieceBytes = 256 * 1024;
 
 }  // namespace
 
@@ -236,6 +378,12 @@ std::string WriteNetscapeBookmarks(std::span<const std::string> categories, std:
 }
 
 std::string WriteNetscapeBookmarksOfDataFile(std::string_view bytes) {
+  // A small file is no reason to start the pool's threads.
+  if (bytes.size() >= 2 * kLeastPieceBytes) {
+    WorkPool& pool = WorkPool::Shared();
+    if (const std::size_t count = std::min(pool.Width(), bytes.size() / kLeastPieceBytes); count > 1)
+      return WriteInPieces(bytes, count, pool);
+  }
   FolderTable folders(16);
   std::vector<Placed> placed;
   placed.reserve(bytes.size() / 96);
@@ -251,21 +399,12 @@ std::string WriteNetscapeBookmarksOfDataFile(std::string_view bytes) {
   std::string_view lastCategory;
   std::uint32_t lastFolder = kNoFolder;
   bool lastKnown = false;
-  // One sweep finds the line ends and the ">" marks together. A line's
-  // first "?>>" cannot start before its first ">>" less one byte, where the
-  // record's category ends, so only the rest is searched for it.
+  // One sweep finds the line ends and the ">" marks together.
   RecordSweep sweep(bytes);
   std::string_view line;
   std::optional<RecordView> record;
   while (sweep.Next(line, record)) {
-    std::optional<std::string_view> category;
-    if (!record) {
-      category = CategoryOfLine(line);
-    } else {
-      const std::size_t from = record->category.empty() ? 0 : record->category.size() - 1;
-      if (const std::size_t mark = line.find(kCategoryMark, from); mark != std::string_view::npos)
-        category = line.substr(0, mark);
-    }
+    const std::optional<std::string_view> category = CategoryLineName(line, record);
     if (category) {
       if (!category->empty() && folders.Add(*category)) {
         listBytes.push_back(0);
@@ -299,6 +438,11 @@ std::string WriteNetscapeBookmarksOfDataFile(std::string_view bytes) {
     }
   }
   return Write(folders.Names(), placed, listBytes);
+}
+
+std::string WriteNetscapeBookmarksOfDataFileInPieces(std::string_view bytes, std::size_t pieces) {
+  WorkPool& pool = WorkPool::Shared();
+  return WriteInPieces(bytes, pieces, pool);
 }
 
 }  // namespace linkshelf

@@ -35,4 +35,8 @@ std::string WriteNetscapeBookmarks(std::span<const std::string> categories, std:
 // walked once less.
 std::string WriteNetscapeBookmarksOfDataFile(std::string_view bytes);
 
+// The same, the text cut into about `pieces` pieces at line ends however
+// small, swept on the shared pool's threads: what a large file takes.
+std::string WriteNetscapeBookmarksOfDataFileInPieces(std::string_view bytes, std::size_t pieces);
+
 }  // namespace linkshelf

@@ -149,6 +149,17 @@ std::string SplitThenWrite(std::string_view text) {
   return WriteNetscapeBookmarks(categories, records);
 }
 
+// The export of a data file's text, whole and cut into pieces of every
+// size down to a line each, against the split text's.
+::testing::AssertionResult ExportsAsSplit(const std::string& text) {
+  const std::string expected = SplitThenWrite(text);
+  if (WriteNetscapeBookmarksOfDataFile(text) != expected) return ::testing::AssertionFailure() << "whole: " << text;
+  for (const std::size_t pieces : {2, 3, 5, 16, 1000})
+    if (WriteNetscapeBookmarksOfDataFileInPieces(text, pieces) != expected)
+      return ::testing::AssertionFailure() << pieces << " pieces: " << text;
+  return ::testing::AssertionSuccess();
+}
+
 TEST(NetscapeWriter, WritesADataFileAsItsSplitLines) {
   const std::string pad(70, 'p');  // carries marks across 64-byte blocks
   const std::vector<std::string> texts = {
@@ -164,7 +175,7 @@ TEST(NetscapeWriter, WritesADataFileAsItsSplitLines) {
       "L" + pad + "?>>\r\nl" + pad + ">>" + pad + "&\"<>" + pad + "\"q&a" + pad + ">desc\r\n" + pad + "?" + ">>",
       "Q&A <1>?>>\r\nq&a <1>>>Tom & \"Jerry\">https://x/?a=1&b=\"2\"<\r\n",
   };
-  for (const std::string& text : texts) EXPECT_EQ(WriteNetscapeBookmarksOfDataFile(text), SplitThenWrite(text)) << text;
+  for (const std::string& text : texts) EXPECT_TRUE(ExportsAsSplit(text));
 
   // Random texts of the bytes that matter, in runs long and short.
   std::mt19937 random(19);
@@ -176,7 +187,7 @@ TEST(NetscapeWriter, WritesADataFileAsItsSplitLines) {
     std::string text;
     const int count = static_cast<int>(random() % 200);
     for (int i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
-    ASSERT_EQ(WriteNetscapeBookmarksOfDataFile(text), SplitThenWrite(text)) << text;
+    ASSERT_TRUE(ExportsAsSplit(text));
   }
   // Random files of category lines and records, in any order, so that most
   // records find a folder, some only from a category line below them.
@@ -200,8 +211,25 @@ TEST(NetscapeWriter, WritesADataFileAsItsSplitLines) {
       }
       text += ends[random() % std::size(ends)];
     }
-    ASSERT_EQ(WriteNetscapeBookmarksOfDataFile(text), SplitThenWrite(text)) << text;
+    ASSERT_TRUE(ExportsAsSplit(text));
   }
+}
+
+// A file large enough to be swept in pieces on the pool's threads: its
+// categories' records spread over every piece, a category line only at the
+// end, in another spelling, and records of no category.
+TEST(NetscapeWriter, WritesALargeDataFileAsItsSplitLines) {
+  std::string text = "Zeta?>>\r\nalpha?>>\r\n";
+  for (int i = 0; text.size() < 3'000'000; ++i) {
+    const std::string n = std::to_string(i);
+    const char* const category = i % 7 == 0 ? "ZETA" : i % 5 == 0 ? "Late" : i % 3 == 0 ? "none" : "Alpha";
+    text += std::string(category) + ">>Name " + n + " & <" + n + ">https://x.example/" + n + "?a=\"1\">d>1>2>>>>\r\n";
+  }
+  text += "late?>>\r\n";
+  const std::string expected = SplitThenWrite(text);
+  // Not EXPECT_EQ: a difference would be printed in full, megabytes of it.
+  EXPECT_TRUE(WriteNetscapeBookmarksOfDataFile(text) == expected);
+  EXPECT_TRUE(WriteNetscapeBookmarksOfDataFileInPieces(text, 7) == expected);
 }
 
 }  // namespace
