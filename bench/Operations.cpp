@@ -406,6 +406,27 @@ void RebreakPart(benchmark::State& state) {
   Finish(state, env);
 }
 
+// The sort of SortCategory alone, on the text in memory: what the sort
+// itself costs, without the file's read and write.
+void SortCategoryTextPart(benchmark::State& state) {
+  Environment env(Size(state));
+  std::string unsorted = "All?>>\r\nLinks-\r\n";
+  for (GeneratedRecord record : env.collection.records) {
+    record.category = "All";
+    unsorted += RecordLine(record) + "\r\n";
+  }
+  unsorted += "\r\n";
+  const NameCollator collator;
+  std::string text;
+  for (auto _ : state) {
+    state.PauseTiming();
+    text = unsorted;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(SortCategoryText(text, "All", collator, FileEncoding::Utf8));
+  }
+  Finish(state, env);
+}
+
 constexpr RatioCase kCases[] = {
     {"Floor", Floor, "floor: ReadWholeFile + WriteFileAtomically"},
     {"LockedFloor", LockedFloor, "the floor under the data file's lock (FileLock + the floor)"},
@@ -443,6 +464,8 @@ constexpr RatioCase kCases[] = {
     {"Part_JoinedText", JoinedTextPart, "part: JoinedText (in memory)", true},
     {"Part_FindRecord", FindRecordPart, "part: FindRecord of the middle record (in memory)", true},
     {"Part_Rebreak", RebreakPart, "part: Rebreak of the joined text (in memory)", true},
+    {"Part_SortCategoryText", SortCategoryTextPart, "part: SortCategoryText of a category of every bookmark (in memory)",
+     true},
     {"Part_ImportKeepingDuplicates", ImportBatchPart<DuplicateRule::Keep>,
      "part: the collection as one batch into a new file, duplicates kept (in memory)", true},
     // Skipping duplicates may add a fifth to the batch it checks.

@@ -8,10 +8,15 @@
 #include "store/FormatData.h"
 #include "store/Readers.h"
 #include "store/Text.h"
+#include "store/WorkPool.h"
 
 namespace linkshelf {
 
 namespace {
+
+// Lines copied on another thread must be worth more than the hand-over:
+// about a megabyte of them.
+constexpr std::size_t kLinesToShare = 8192;
 
 // The file's lines in their normal form, as views into a text of their own.
 // Lines change places only as whole lines of the normal form, so the file
@@ -105,13 +110,23 @@ class NormalLines {
       // allocation, and no append's checks a line.
       const std::size_t total = lines.empty() ? 0 : size + 2 * lines.size() + (brokenAtEnd_ ? 2 : 0);
       out.resize(total);
-      char* at = out.data();
-      for (const auto line : lines) {
-        std::memcpy(at, line.data(), line.size());
-        at += line.size();
-        *at++ = '\r';
-        *at++ = '\n';
+      // A large file's lines are copied in pieces on the pool's threads,
+      // each into its own stretch of the text.
+      WorkPool& pool = WorkPool::Shared();
+      const std::size_t pieces = std::clamp<std::size_t>(lines.size() / kLinesToShare, 1, pool.Width());
+      std::vector<std::size_t> firstLine(pieces + 1), offset(pieces + 1);
+      for (std::size_t p = 0; p <= pieces; ++p) firstLine[p] = lines.size() * p / pieces;
+      for (std::size_t p = 0, i = 0, bytes = 0; p <= pieces; ++p) {
+        for (; i < firstLine[p]; ++i) bytes += lines[i].size() + 2;
+        offset[p] = bytes;
       }
+      const auto copy = [&](std::size_t p) { CopyLines(out.data() + offset[p], firstLine[p], firstLine[p + 1]); };
+      if (pieces == 1) {
+        copy(0);
+      } else {
+        pool.ForEach(pieces, [&](std::size_t p, std::string&) { copy(p); });
+      }
+      char* at = out.data() + offset[pieces];
       if (brokenAtEnd_ && !lines.empty()) {
         *at++ = '\r';
         *at++ = '\n';
@@ -153,6 +168,24 @@ class NormalLines {
     for (std::size_t i = first; i <= last; ++i)
       if (!lines[i].ends_with(kTerminator)) return false;
     return true;
+  }
+
+  // Lines [from, to) each with its CR LF, from `at` on.
+  void CopyLines(char* at, std::size_t from, std::size_t to) const {
+    // After a sort the lines come from all over the text: their bytes are
+    // asked for a few lines ahead, which the processor cannot guess.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = from; i < to; ++i) {
+      if (i + kAhead < to) {
+        const std::string_view ahead = lines[i + kAhead];
+        for (std::size_t b = 0; b < ahead.size(); b += 64) __builtin_prefetch(ahead.data() + b);
+      }
+      const std::string_view line = lines[i];
+      std::memcpy(at, line.data(), line.size());
+      at += line.size();
+      *at++ = '\r';
+      *at++ = '\n';
+    }
   }
 
   FileEncoding encoding_;

@@ -505,9 +505,11 @@ struct KeyEntry {
 // A stable sort of keys by their bytes, a byte at a time from the first
 // (a radix sort: counting by byte spreads ten thousand names in a few
 // passes where comparisons would take fourteen rounds); groups too small
-// to be worth counting, and keys that agree in all sixteen bytes of their
-// heads, are sorted by comparison. `rest(index)`: the key's bytes after its
-// sixteenth.
+// to be worth counting are sorted by comparison. Keys that agree in all
+// sixteen bytes of their heads get the next sixteen as heads, and are
+// counted on (numbered names share long beginnings), up to a bound beyond
+// which they too are sorted by comparison. `rest(index)`: the key's bytes
+// after its sixteenth.
 template <class Rest>
 class KeySorter {
  public:
@@ -515,40 +517,58 @@ class KeySorter {
 
   void Sort(std::vector<KeyEntry>& entries) {
     spare_.resize(entries.size());
-    Sort(entries.data(), entries.size(), 0);
+    Sort(entries.data(), entries.size(), 0, 0);
   }
 
  private:
   static constexpr std::size_t kCounted = 32;  // the smallest group sorted by counting
   static constexpr std::size_t kHeadBytes = 16;
+  // How far into the keys the counting goes: a frame a byte.
+  static constexpr std::size_t kCountedBytes = 4 * kHeadBytes;
 
-  // 0 for a key that ends before byte `depth`, so that it sorts first;
-  // the byte plus one otherwise.
-  static unsigned Digit(const KeyEntry& e, std::size_t depth) {
-    if (depth >= e.length) return 0;
+  // 0 for a key that ends before byte `skip` + `depth`, so that it sorts
+  // first; the byte plus one otherwise. The heads hold the bytes from `skip`.
+  static unsigned Digit(const KeyEntry& e, std::size_t depth, std::size_t skip) {
+    if (skip + depth >= e.length) return 0;
     return static_cast<unsigned>((e.head[depth / 8] >> (56 - 8 * (depth % 8))) & 0xFF) + 1;
   }
 
-  bool Less(const KeyEntry& a, const KeyEntry& b) const {
+  // Of two keys that agree in their first `skip` bytes.
+  bool Less(const KeyEntry& a, const KeyEntry& b, std::size_t skip) const {
     if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
     if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
     // Heads padded with zeros: a key that ends first may equal the other's start.
-    if (a.length <= kHeadBytes || b.length <= kHeadBytes) return a.length < b.length;
-    return rest_(a.index) < rest_(b.index);
+    if (a.length <= skip + kHeadBytes || b.length <= skip + kHeadBytes) return a.length < b.length;
+    return rest_(a.index).substr(skip) < rest_(b.index).substr(skip);
   }
 
   // Within a group the entries stand in the order of their names, so a
-  // stable sort of each group keeps equal names in that order.
-  void Sort(KeyEntry* group, std::size_t size, std::size_t depth) {
+  // stable sort of each group keeps equal names in that order. The group's
+  // keys agree in their first `skip` + `depth` bytes.
+  void Sort(KeyEntry* group, std::size_t size, std::size_t depth, std::size_t skip) {
+    if (depth >= kHeadBytes && size >= kCounted && skip + kHeadBytes < kCountedBytes) {
+      // Every key here is longer than its head (one that ended went first
+      // at an earlier byte): the heads move on to the next bytes.
+      skip += kHeadBytes;
+      for (std::size_t i = 0; i < size; ++i) {
+        KeyEntry& e = group[i];
+        const std::size_t left = e.length > skip ? e.length - skip : 0;
+        const char* const bytes = rest_(e.index).data() + (skip - kHeadBytes);
+        e.head[0] = Word(bytes, left);
+        e.head[1] = left > 8 ? Word(bytes + 8, left - 8) : 0;
+      }
+      depth = 0;
+    }
     if (depth >= kHeadBytes) {
-      std::stable_sort(group, group + size, [this](const KeyEntry& a, const KeyEntry& b) { return Less(a, b); });
+      std::stable_sort(group, group + size,
+                       [this, skip](const KeyEntry& a, const KeyEntry& b) { return Less(a, b, skip); });
       return;
     }
     if (size < kCounted) {
       for (std::size_t i = 1; i < size; ++i) {
         const KeyEntry entry = group[i];
         std::size_t j = i;
-        for (; j > 0 && Less(entry, group[j - 1]); --j) group[j] = group[j - 1];
+        for (; j > 0 && Less(entry, group[j - 1], skip); --j) group[j] = group[j - 1];
         group[j] = entry;
       }
       return;
@@ -559,24 +579,24 @@ class KeySorter {
     unsigned low = 257;
     unsigned high = 0;
     for (std::size_t i = 0; i < size; ++i) {
-      const unsigned digit = Digit(group[i], depth);
+      const unsigned digit = Digit(group[i], depth, skip);
       ++start[digit + 1];
       low = std::min(low, digit);
       high = std::max(high, digit);
     }
     // All in one bucket: nothing moves at this byte.
     if (low == high) {
-      if (low != 0) Sort(group, size, depth + 1);
+      if (low != 0) Sort(group, size, depth + 1, skip);
       return;
     }
     for (unsigned b = low + 1; b <= high + 1; ++b) start[b] += start[b - 1];
     std::array<std::uint32_t, 257> next;
     std::copy(start.begin() + low, start.begin() + high + 1, next.begin() + low);
-    for (std::size_t i = 0; i < size; ++i) spare_[next[Digit(group[i], depth)]++] = group[i];
+    for (std::size_t i = 0; i < size; ++i) spare_[next[Digit(group[i], depth, skip)]++] = group[i];
     std::copy(spare_.begin(), spare_.begin() + static_cast<std::ptrdiff_t>(size), group);
     // The keys that ended here are equal, and already in order.
     for (unsigned b = std::max(low, 1u); b <= high; ++b)
-      if (start[b + 1] - start[b] > 1) Sort(group + start[b], start[b + 1] - start[b], depth + 1);
+      if (start[b + 1] - start[b] > 1) Sort(group + start[b], start[b + 1] - start[b], depth + 1, skip);
   }
 
   Rest rest_;

@@ -38,8 +38,24 @@ TEST(Arranging, LeavesTheFileAsTheSameChangeByHandWould) {
   const auto utf8 = FileEncoding::Utf8;
   const std::string twoCats = CrLf({"News?>>", "Sport?>>", "Links-", R("News", "b"), R("Sport", "x"), R("News", "a"),
                                     R("news", "c"), R("Sport", "w")});
+  // A category too large for one thread to copy, with another category's
+  // records in among its lines.
+  std::string largeBefore = CrLf({"C?>>", "D?>>", "Links-"});
+  std::string largeAfter = largeBefore;
+  for (int k = 0; k < 40000; ++k) {
+    largeBefore += R("C", "n " + std::to_string(k * 7919 % 40000)) + "\r\n";
+    largeAfter += R("C", "n " + std::to_string(k)) + "\r\n";
+    if (k % 997 == 0) {
+      largeBefore += R("D", std::to_string(k)) + "\r\n";
+      largeAfter += R("D", std::to_string(k)) + "\r\n";
+    }
+  }
+  largeBefore += "\r\n";
+  largeAfter += "\r\n";
   // clang-format off
   const std::vector<ArrangeCase> cases = {
+      {"sort a large category", largeBefore,
+       [&](std::string& t) { return SortCategoryText(t, "C", collator, utf8); }, largeAfter},
       {"sort a category: its records take its lines, the others stay",
        twoCats, [&](std::string& t) { return SortCategoryText(t, "News", collator, utf8); },
        CrLf({"News?>>", "Sport?>>", "Links-", R("News", "a"), R("Sport", "x"), R("News", "b"), R("news", "c"),
@@ -359,10 +375,27 @@ TEST(NameCollator, OrdersPlainNamesAsItsKeysDo) {
   std::vector<std::string> manyGreek;
   for (std::size_t i = 0; i < 12000; ++i)
     manyGreek.push_back(i % 7 == 0 ? words[i % words.size()] : "\xCE\xB2" + words[i % words.size()] + "\xCE\xBB");
+  // Hundreds of names that share beginnings longer than the sixteen key
+  // bytes a sort entry holds, two and three times over (numbered volumes of
+  // a few long titles), with the titles themselves cut at every length,
+  // names equal but for letter case, and the same once more in Greek.
+  const std::vector<std::string> titles = {
+      "The Complete Works", "The Complete Works of the Northern Authors and Their Letters",
+      "The complete works of the Northern Authors and Their Letters, Annotated Edition with Index"};
+  std::vector<std::string> longShared;
+  for (const auto& title : titles)
+    for (std::size_t cut = 1; cut <= title.size(); cut += 3) longShared.push_back(title.substr(0, cut));
+  for (int i = 0; i < 1500; ++i) {
+    std::string name = titles[next(3)] + " " + std::to_string(next(40));
+    if (next(4) == 0) name += pieces[next(static_cast<std::uint32_t>(pieces.size()))];
+    longShared.push_back(i % 5 == 0 ? LowerAscii(name) : name);
+  }
+  std::vector<std::string> longSharedGreek;
+  for (const auto& name : longShared) longSharedGreek.push_back("\xCE\xB1" + name);
   for (const char* locale : {"", "en", "de", "fr_CA", "sv", "tr", "lt", "da", "cs", "hu", "th", "ja", "en_US_POSIX"}) {
     const NameCollator collator(locale);
     for (const auto* set : {&short3, &words, &odd, &accented, &odder, &fewAccents, &tenthGreek, &mostlyGreek,
-                            &spelledTwice, &manyGreek}) {
+                            &spelledTwice, &manyGreek, &longShared, &longSharedGreek}) {
       std::vector<std::size_t> expected(set->size());
       for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = i;
       std::vector<std::string> keys;
