@@ -66,40 +66,9 @@ std::size_t FindNonAscii(std::string_view hay, std::size_t from, std::size_t unt
 // the build itself assumes no more than SSE2, so they are asked at run time.
 #if defined(LINKSHELF_PROCESSOR_FEATURES)
 const bool kHasAvx2 = HasAvx2();
-const bool kHasAvx512 = HasAvx512Bw();
 #else
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
-const bool kHasAvx512 = __builtin_cpu_supports("avx512bw");
 #endif
-
-// The same steps where the processor compares sixty-four bytes into a mask
-// at once: a third of the instructions a step of StepsAvx2 takes, which is
-// what a search that finds nothing in a file in the cache is bound by.
-template <bool orWide>
-__attribute__((target("avx512f,avx512bw"))) std::size_t StepsAvx512(std::string_view hay, std::string_view needle,
-                                                                     std::size_t at1, std::size_t at2,
-                                                                     unsigned char byte1, unsigned char byte2,
-                                                                     std::size_t last, std::size_t& i) {
-  const auto* data = reinterpret_cast<const unsigned char*>(hay.data());
-  const std::size_t n = needle.size();
-  const __m512i fold = _mm512_set1_epi8(0x20);
-  const __m512i want1 = _mm512_set1_epi8(static_cast<char>(byte1));
-  const __m512i want2 = _mm512_set1_epi8(static_cast<char>(byte2));
-  for (; i + 64 <= last + 1; i += 64) {
-    const auto* p = data + i;
-    const __m512i a = _mm512_or_si512(_mm512_loadu_si512(p + at1), fold);
-    const __m512i b = _mm512_or_si512(_mm512_loadu_si512(p + at2), fold);
-    __mmask64 mask = _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(a, want1), b, want2);
-    // The place's own byte tells a byte beyond ASCII by its top bit.
-    if constexpr (orWide) mask |= _mm512_movepi8_mask(_mm512_loadu_si512(p));
-    for (std::uint64_t m = mask; m != 0; m &= m - 1) {
-      const auto bit = static_cast<std::size_t>(__builtin_ctzll(m));
-      if (orWide && data[i + bit] >= 0x80) return i + bit;
-      if (IEquals(hay.substr(i + bit, n), needle)) return i + bit;
-    }
-  }
-  return npos;
-}
 
 // The steps of 64 places of FindIgnoringCase from `i` on, as far as `last`
 // allows one: the place found, or npos with `i` where the steps stopped.
@@ -174,10 +143,7 @@ std::size_t FindIgnoringCase(std::string_view hay, std::string_view needle, std:
         static_cast<unsigned>(_mm_movemask_epi8(orWide ? _mm_or_si128(both, load(at)) : both)));
   };
 #if defined(LINKSHELF_FIND_AVX2)
-  if (kHasAvx512) {
-    if (const std::size_t found = StepsAvx512<orWide>(hay, needle, at1, at2, byte1, byte2, last, i); found != npos)
-      return found;
-  } else if (kHasAvx2) {
+  if (kHasAvx2) {
     if (const std::size_t found = StepsAvx2<orWide>(hay, needle, at1, at2, byte1, byte2, last, i); found != npos)
       return found;
   }

@@ -24,7 +24,6 @@
 namespace linkshelf {
 
 inline bool HasAvx2() { return CPU_FEATURE_ACTIVE(AVX2); }
-inline bool HasAvx512Bw() { return CPU_FEATURE_ACTIVE(AVX512BW); }
 inline bool HasPopcnt() { return CPU_FEATURE_ACTIVE(POPCNT); }
 
 }  // namespace linkshelf
