@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -266,16 +267,33 @@ bool Unreserved(unsigned char c) {
 }  // namespace
 
 FindEntry::FindEntry(std::string_view name, std::string_view address, std::string_view category,
-                     std::string_view lastVisit, bool webSearch)
-    : webSearch_(webSearch) {
-  text_.reserve(name.size() + address.size() + category.size() + lastVisit.size());
-  text_.append(name);
-  nameEnd_ = static_cast<std::uint32_t>(text_.size());
-  text_.append(address);
-  addressEnd_ = static_cast<std::uint32_t>(text_.size());
-  text_.append(category);
-  categoryEnd_ = static_cast<std::uint32_t>(text_.size());
-  text_.append(lastVisit);
+                     std::string_view lastVisit, bool webSearch) {
+  *this = FindEntryBlock(0).Add(name, address, category, lastVisit, webSearch);
+}
+
+FindEntry FindEntryBlock::Add(std::string_view name, std::string_view address, std::string_view category,
+                              std::string_view lastVisit, bool webSearch) {
+  const std::size_t size = name.size() + address.size() + category.size() + lastVisit.size();
+  // The places are kept in 32 bits: a block that would outgrow them makes
+  // way for a new one.
+  if (!text_ || text_->size() + size > std::numeric_limits<std::uint32_t>::max()) {
+    text_ = std::make_shared<std::string>();
+    text_->reserve(std::max(size, firstBlock_));
+  }
+  std::string& text = *text_;
+  FindEntry entry;
+  entry.webSearch_ = webSearch;
+  entry.begin_ = static_cast<std::uint32_t>(text.size());
+  text.append(name);
+  entry.nameEnd_ = static_cast<std::uint32_t>(text.size());
+  text.append(address);
+  entry.addressEnd_ = static_cast<std::uint32_t>(text.size());
+  text.append(category);
+  entry.categoryEnd_ = static_cast<std::uint32_t>(text.size());
+  text.append(lastVisit);
+  entry.end_ = static_cast<std::uint32_t>(text.size());
+  entry.text_ = text_;
+  return entry;
 }
 
 EngineSettings ReadEngineSettings(Registry& registry) {
@@ -399,6 +417,7 @@ BookmarkSearch::BookmarkSearch(std::string_view text) : noMatch_(text.find('\r')
 void BookmarkSearch::Restart() {
   inRecords_ = false;
   found_.clear();
+  block_ = FindEntryBlock();
 }
 
 void BookmarkSearch::Feed(std::string_view lines) {
@@ -472,11 +491,13 @@ bool SearchRecordLines(const SearchWords& words, std::string_view records, std::
 
 // A line that is not a record is listed whole, so that what was found
 // shows; it has no address to open.
-void AddFound(std::vector<FindEntry>& found, std::string_view line) {
+void AddFound(std::vector<FindEntry>& found, FindEntryBlock& block, std::string_view line) {
+  // Room for a few dozen at once: most searches find no more.
+  if (found.capacity() == 0) found.reserve(32);
   if (const auto record = ParseRecordView(line))
-    found.emplace_back(record->name, record->address, record->category, record->lastVisit);
+    found.push_back(block.Add(record->name, record->address, record->category, record->lastVisit));
   else
-    found.emplace_back("", "", line, "");
+    found.push_back(block.Add("", "", line, ""));
 }
 
 // Where the first line of `lines` that is the divider starts, or npos.
@@ -529,7 +550,7 @@ class ParallelSearch final : public TextInParallel {
     }
     thread_local std::string scratch;
     return SearchRecordLines<true>(words_, lines.substr(from), scratch, [&](std::string_view line, std::size_t start) {
-      AddFound(piece.entries, line);
+      AddFound(piece.entries, piece.block, line);
       piece.starts.push_back(from + start);
     });
   }
@@ -569,6 +590,7 @@ class ParallelSearch final : public TextInParallel {
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   struct Found {
     std::size_t divider = npos;  // where the divider line starts; npos: none, or not looked for
+    FindEntryBlock block;
     std::vector<FindEntry> entries;
     std::vector<std::size_t> starts;  // where each entry's line starts in the piece
   };
@@ -583,7 +605,7 @@ class ParallelSearch final : public TextInParallel {
 void BookmarkSearch::SearchRecords(std::string_view records) {
   // The reader of the pieces has checked them for UTF-8 already.
   SearchRecordLines<false>(words_, records, scratch_,
-                           [&](std::string_view line, std::size_t) { AddFound(found_, line); });
+                           [&](std::string_view line, std::size_t) { AddFound(found_, block_, line); });
 }
 
 void AppendWebSearches(std::vector<FindEntry>& entries, std::string_view text, const EngineSettings& engines) {
@@ -594,16 +616,17 @@ void AppendWebSearches(std::vector<FindEntry>& entries, std::string_view text, c
   for (const bool on : engines.on) count += on ? 1 : 0;
   entries.reserve(entries.size() + count);
   const std::string encoded = PercentEncode(text);
+  FindEntryBlock block(1024);
   std::string address;
   for (std::size_t i = 0; i < kSearchEngines.size(); ++i) {
     if (!engines.on[i]) continue;
     const SearchEngine& engine = kSearchEngines[i];
     address.assign(engine.before).append(encoded).append(engine.after);
-    entries.emplace_back(engine.listText, address, "", "", true);
+    entries.push_back(block.Add(engine.listText, address, "", "", true));
   }
   if (engines.userDefinedOn) {
     if (auto address = UserDefinedQuery(engines.userTemplate, text))
-      entries.emplace_back("Search " + engines.userName, *address, "", "", true);
+      entries.push_back(block.Add("Search " + engines.userName, *address, "", "", true));
   }
 }
 

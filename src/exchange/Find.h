@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,31 +60,58 @@ struct EngineSettings {
 // Read afresh for every search, so a change in the preferences shows at once.
 EngineSettings ReadEngineSettings(Registry& registry);
 
-// One entry of the Find list: its four columns in one string, so that a
-// list of every bookmark of a large file costs one allocation an entry. A
-// web-search entry has only a name and an address.
+// One entry of the Find list: its four columns, kept in a block of text
+// that the entries of one search share (FindEntryBlock), so that a search
+// that finds many bookmarks allocates now and then rather than once an
+// entry. A web-search entry has only a name and an address.
 class FindEntry {
  public:
   FindEntry() = default;
+  // An entry with a block of its own.
   FindEntry(std::string_view name, std::string_view address, std::string_view category, std::string_view lastVisit,
             bool webSearch = false);
 
-  std::string_view name() const { return Part(0, nameEnd_); }
+  std::string_view name() const { return Part(begin_, nameEnd_); }
   std::string_view address() const { return Part(nameEnd_, addressEnd_); }
   std::string_view category() const { return Part(addressEnd_, categoryEnd_); }
-  std::string_view lastVisit() const { return Part(categoryEnd_, text_.size()); }
+  std::string_view lastVisit() const { return Part(categoryEnd_, end_); }
   bool webSearch() const { return webSearch_; }
-  bool operator==(const FindEntry&) const = default;
+  // The same columns, wherever they are kept.
+  bool operator==(const FindEntry& other) const {
+    return webSearch_ == other.webSearch_ && name() == other.name() && address() == other.address() &&
+           category() == other.category() && lastVisit() == other.lastVisit();
+  }
 
  private:
+  friend class FindEntryBlock;
   std::string_view Part(std::size_t begin, std::size_t end) const {
-    return std::string_view(text_).substr(begin, end - begin);
+    return text_ ? std::string_view(*text_).substr(begin, end - begin) : std::string_view();
   }
-  std::string text_;
+  // Only appended to, and only by the FindEntryBlock that made it, before
+  // the entries are handed on: the parts' places stay where they were.
+  std::shared_ptr<const std::string> text_;
+  std::uint32_t begin_ = 0;
   std::uint32_t nameEnd_ = 0;
   std::uint32_t addressEnd_ = 0;
   std::uint32_t categoryEnd_ = 0;
+  std::uint32_t end_ = 0;
   bool webSearch_ = false;
+};
+
+// Makes entries whose texts are kept one after another in one block. The
+// entries keep the block alive; it is grown only here, so a block's entries
+// are read only once its maker is done adding to it (or on the same thread).
+class FindEntryBlock final {
+ public:
+  // `firstBlock`: the bytes the first block holds before it grows.
+  FindEntryBlock() = default;
+  explicit FindEntryBlock(std::size_t firstBlock) : firstBlock_(firstBlock) {}
+  FindEntry Add(std::string_view name, std::string_view address, std::string_view category,
+                std::string_view lastVisit, bool webSearch = false);
+
+ private:
+  std::size_t firstBlock_ = 4096;  // some dozens of entries
+  std::shared_ptr<std::string> text_;
 };
 
 // UTF-8 bytes percent-encoded for a query: the unreserved characters of
@@ -163,6 +191,7 @@ class BookmarkSearch final : public TextPieces {
   SearchWords words_;
   std::string scratch_;
   bool inRecords_ = false;
+  FindEntryBlock block_;
   std::vector<FindEntry> found_;
 };
 

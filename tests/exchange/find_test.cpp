@@ -118,6 +118,26 @@ TEST(Find, TakesTheFieldsOfAFoundRecord) {
   EXPECT_EQ(FindBookmarks(kFile, "Finder", {}).at(0).lastVisit(), "");
 }
 
+// The entries of a search share blocks of text: those made after a block
+// grew, and copies that outlive the search's own list, keep their columns.
+TEST(Find, EntriesKeepTheirColumnsAfterTheirBlockGrowsAndTheSearchIsGone) {
+  std::string file = "C?>>\r\nLinks-\r\n";
+  for (int i = 0; i < 300; ++i)
+    file += "C" + std::to_string(i) + ">>Name " + std::to_string(i) + ">http://x.example/" + std::to_string(i) +
+            ">>" + std::to_string(i) + "/1/99>>>>\r\n";
+  std::vector<FindEntry> kept;
+  {
+    const auto entries = FindBookmarks(file, "name", {});
+    kept.assign(entries.begin() + 100, entries.end());
+  }
+  ASSERT_EQ(kept.size(), 200u);
+  for (int i = 100; i < 300; ++i) {
+    const auto n = std::to_string(i);
+    EXPECT_EQ(kept[static_cast<std::size_t>(i - 100)],
+              (FindEntry{"Name " + n, "http://x.example/" + n, "C" + n, n + "/1/99", false}));
+  }
+}
+
 TEST(Find, TakesTheFieldsOfDamagedLinesAsTheRecordReaderDoesAndListsOtherLinesWhole) {
   const std::pair<std::string, FindEntry> cases[] = {
       {"Cat>>Name>addr", {"Name", "addr", "Cat", ""}},
