@@ -464,8 +464,8 @@ constexpr RatioCase kCases[] = {
     {"Part_JoinedText", JoinedTextPart, "part: JoinedText (in memory)", true},
     {"Part_FindRecord", FindRecordPart, "part: FindRecord of the middle record (in memory)", true},
     {"Part_Rebreak", RebreakPart, "part: Rebreak of the joined text (in memory)", true},
-    {"Part_SortCategoryText", SortCategoryTextPart, "part: SortCategoryText of a category of every bookmark (in memory)",
-     true},
+    {"Part_SortCategoryText", SortCategoryTextPart,
+     "part: SortCategoryText of a category of every bookmark (in memory)", true},
     {"Part_ImportKeepingDuplicates", ImportBatchPart<DuplicateRule::Keep>,
      "part: the collection as one batch into a new file, duplicates kept (in memory)", true},
     // Skipping duplicates may add a fifth to the batch it checks.

@@ -569,9 +569,9 @@ namespace {
 struct Entry {
   static constexpr std::uint32_t kNone = ~0u;
   enum class Type : std::uint8_t { Other, Folder, Url };
-  std::string_view name, url;  // empty: missing, or not a string
+  std::string_view name, url;     // empty: missing, or not a string
   std::int64_t addedSeconds = 0;  // 0: missing, not a string, or no date
-  std::uint32_t parent = kNone;       // the entry whose "children" list holds it
+  std::uint32_t parent = kNone;   // the entry whose "children" list holds it
   // Which of the parent's "children" keys its list came under (only the
   // last one counts), and how many this entry has met so far.
   std::uint32_t list = 0, lists = 0;
@@ -837,8 +837,8 @@ BrowserBookmarksRead ParseChromium(Text& text, std::shared_ptr<ChromiumTexts> te
       } else if (entry.type == Entry::Type::Url && !entry.url.empty()) {
         entry.name = kept.Kept(entry.name);
         entry.url = kept.Kept(entry.url);
-        read.bookmarks.push_back(Bookmark(parent == root ? rootName : entries[parent].name, entry.name, entry.url,
-                                          entry.addedSeconds));
+        read.bookmarks.push_back(
+            Bookmark(parent == root ? rootName : entries[parent].name, entry.name, entry.url, entry.addedSeconds));
       }
     }
   }

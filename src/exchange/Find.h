@@ -106,8 +106,8 @@ class FindEntryBlock final {
   // `firstBlock`: the bytes the first block holds before it grows.
   FindEntryBlock() = default;
   explicit FindEntryBlock(std::size_t firstBlock) : firstBlock_(firstBlock) {}
-  FindEntry Add(std::string_view name, std::string_view address, std::string_view category,
-                std::string_view lastVisit, bool webSearch = false);
+  FindEntry Add(std::string_view name, std::string_view address, std::string_view category, std::string_view lastVisit,
+                bool webSearch = false);
 
  private:
   std::size_t firstBlock_ = 4096;  // some dozens of entries

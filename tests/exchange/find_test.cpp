@@ -123,8 +123,8 @@ TEST(Find, TakesTheFieldsOfAFoundRecord) {
 TEST(Find, EntriesKeepTheirColumnsAfterTheirBlockGrowsAndTheSearchIsGone) {
   std::string file = "C?>>\r\nLinks-\r\n";
   for (int i = 0; i < 300; ++i)
-    file += "C" + std::to_string(i) + ">>Name " + std::to_string(i) + ">http://x.example/" + std::to_string(i) +
-            ">>" + std::to_string(i) + "/1/99>>>>\r\n";
+    file += "C" + std::to_string(i) + ">>Name " + std::to_string(i) + ">http://x.example/" + std::to_string(i) + ">>" +
+            std::to_string(i) + "/1/99>>>>\r\n";
   std::vector<FindEntry> kept;
   {
     const auto entries = FindBookmarks(file, "name", {});
