@@ -453,7 +453,7 @@ constexpr RatioCase kCases[] = {
      .goal = 2.0},
     {.name = "SortCategoryGreek",
      .run = SortGreekCategory,
-     .label = "the same, every tenth name Greek: ICU weighs every name (floor: that file)",
+     .label = "the same, every tenth name Greek, weighed by ICU (floor: that file)",
      .goal = 2.0},
     {"FormatData", Normalise, "FormatData"},
     {"ScrollDown", ScrollDown, "one scroll step down (SetScrollValue)"},
