@@ -177,14 +177,7 @@ __attribute__((target("avx2,popcnt"))) std::size_t UsualRowAvx2(const char* data
   return size;
 }
 
-UsualRowFunction ChooseUsualRow() {
-#if defined(LINKSHELF_PROCESSOR_FEATURES)
-  return HasAvx2() && HasPopcnt() ? UsualRowAvx2 : UsualRowSse2;
-#else
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") ? UsualRowAvx2 : UsualRowSse2;
-#endif
-}
+UsualRowFunction ChooseUsualRow() { return HasAvx2() && HasPopcnt() ? UsualRowAvx2 : UsualRowSse2; }
 #endif
 
 // A field as one column: a tab would start the next one.

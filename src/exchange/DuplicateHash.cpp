@@ -6,6 +6,7 @@
 #include <string>
 
 #include "store/AddressKey.h"
+#include "store/ProcessorFeatures.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -251,8 +252,7 @@ std::uint64_t DuplicateHashNarrow(std::string_view address, const char* readable
 
 std::uint64_t DuplicateHash(std::string_view address, const char* readable) {
 #if defined(__x86_64__)
-  static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                             __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("bmi2");
+  static const bool avx512 = HasAvx512Bw() && HasAvx512Dq() && HasBmi2();
   if (avx512) {
     std::uint64_t hash = 0;
     if (HashOfNormal512(address.data(), address.size(), hash)) return hash;

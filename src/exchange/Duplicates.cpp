@@ -22,6 +22,7 @@
 #include "store/AddressKey.h"
 #include "store/ByteBlocks.h"
 #include "store/FormatData.h"
+#include "store/ProcessorFeatures.h"
 #include "store/Text.h"
 
 #if defined(__linux__)
@@ -341,10 +342,9 @@ std::atomic<bool> wideSweep{true};
 
 void Sweep(std::string_view text, Stretch& s, std::size_t parts, SweepState& st, std::size_t limit, bool last) {
 #if defined(__x86_64__)
-  static const bool avx512 =
-      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2");
+  static const bool avx512 = HasAvx512Bw() && HasBmi2();
   if (avx512 && wideSweep.load(std::memory_order_relaxed)) return SweepLines512(text, s, parts, st, limit, last);
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+  static const bool avx2 = HasAvx2();
   if (avx2) return SweepAvx2(text, s, parts, st, limit, last);
 #endif
   SweepPlain(text, s, parts, st, limit, last);

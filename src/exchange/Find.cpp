@@ -64,11 +64,7 @@ std::size_t FindNonAscii(std::string_view hay, std::size_t from, std::size_t unt
 #define LINKSHELF_FIND_AVX2 1
 // Most processors of the last ten years test thirty-two places at a time;
 // the build itself assumes no more than SSE2, so they are asked at run time.
-#if defined(LINKSHELF_PROCESSOR_FEATURES)
 const bool kHasAvx2 = HasAvx2();
-#else
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
-#endif
 
 // The steps of 64 places of FindIgnoringCase from `i` on, as far as `last`
 // allows one: the place found, or npos with `i` where the steps stopped.

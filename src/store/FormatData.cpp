@@ -12,6 +12,7 @@
 #include <immintrin.h>
 #endif
 
+#include "store/ProcessorFeatures.h"
 #include "store/Text.h"
 
 namespace linkshelf {
@@ -131,10 +132,7 @@ __attribute__((target("avx2"))) std::size_t ForEachCandidateAvx2(std::string_vie
 }
 
 bool CandidatesAvx2() {
-  static const bool avx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
+  static const bool avx2 = HasAvx2();
   return avx2;
 }
 #endif
