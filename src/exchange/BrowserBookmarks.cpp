@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "exchange/BrowserDatabase.h"
+#include "exchange/TextArena.h"
 #include "store/FileIO.h"
 #include "store/Json.h"
 
@@ -69,54 +70,6 @@ std::string RootName(Special special, std::string_view title) {
   }
 }
 
-// Texts copied out of a statement's rows, which never move once copied: a
-// growing string would copy them all again each time it doubles, and touch
-// twice the memory they take. Blocks grow as the texts come, from a small
-// one for a small profile.
-class TextBlocks {
- public:
-  TextBlocks() = default;
-  TextBlocks(TextBlocks&& other) noexcept { *this = std::move(other); }
-  TextBlocks& operator=(TextBlocks&& other) noexcept {
-    blocks_ = std::move(other.blocks_);
-    other.blocks_.clear();
-    end_ = std::exchange(other.end_, nullptr);
-    left_ = std::exchange(other.left_, 0);
-    next_ = other.next_;
-    return *this;
-  }
-
-  std::string_view Add(std::string_view text) {
-    if (text.empty()) return {};
-    if (text.size() > left_) NewBlock(text.size());
-    char* const at = end_;
-    std::memcpy(at, text.data(), text.size());
-    end_ += text.size();
-    left_ -= text.size();
-    return {at, text.size()};
-  }
-  // Another's blocks, kept with these.
-  void Take(TextBlocks&& other) {
-    for (auto& block : other.blocks_) blocks_.push_back(std::move(block));
-    other.blocks_.clear();
-    other.left_ = 0;
-  }
-
- private:
-  void NewBlock(std::size_t atLeast) {
-    next_ = std::min<std::size_t>(next_ * 2, 4u << 20);
-    const std::size_t size = std::max(next_, atLeast);
-    // Not value-initialised: only the bytes written are ever touched.
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
-    end_ = blocks_.back().get();
-    left_ = size;
-  }
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  char* end_ = nullptr;
-  std::size_t left_ = 0;
-  std::size_t next_ = 32u << 10;
-};
-
 // A row of moz_bookmarks; its texts are views of the read's blocks.
 struct PlacesRow {
   std::int64_t id = 0;
@@ -136,7 +89,7 @@ struct PlacesRow {
 // taken where every id is a whole number, held once, within `limit`: then
 // looking a bookmark's place up here gives what the join gives.
 struct PlaceAddresses {
-  TextBlocks text;
+  TextArena text;
   // By id, a view of the address in `text`; no data: no such place (an
   // empty address is a view of kEmpty).
   std::vector<std::string_view> at;
@@ -164,7 +117,7 @@ void ReadPlaceAddresses(sqlite3* db, std::int64_t largestId, PlaceAddresses& out
     const std::string_view url = ValueView(sqlite3_column_value(statement.statement, 1), textRead);
     if (!textRead) return;
     out.at[static_cast<std::size_t>(id)] =
-        url.empty() ? std::string_view(PlaceAddresses::kEmpty, 0) : out.text.Add(url);
+        url.empty() ? std::string_view(PlaceAddresses::kEmpty, 0) : out.text.Keep(url);
   }
   out.ok = step == SQLITE_DONE;
 }
@@ -180,7 +133,7 @@ enum class Plan { Apart, Joined, Sorted };
 // Rows of moz_bookmarks as one statement gives them, with their texts.
 struct RowsPart {
   std::vector<PlacesRow> rows;
-  TextBlocks text;
+  TextArena text;
   std::int64_t root = -1;
   int roots = 0;
   // Whether the rows can be taken as read: false where the order must be
@@ -224,10 +177,10 @@ void ReadRows(sqlite3* db, const std::string& sql, bool joined, std::int64_t fro
     row.type = sqlite3_value_int(v[1]);
     row.parent = sqlite3_value_int64(v[2]);
     row.position = sqlite3_value_int64(v[3]);
-    row.title = part.text.Add(ValueView(v[4], textsRead));
+    row.title = part.text.Keep(ValueView(v[4], textsRead));
     row.special = SpecialOf(ValueView(v[5], textsRead));
     if (joined) {
-      row.url = part.text.Add(ValueView(v[6], textsRead));
+      row.url = part.text.Keep(ValueView(v[6], textsRead));
     } else {
       const int placeType = sqlite3_value_type(v[6]);
       if (placeType != SQLITE_INTEGER && placeType != SQLITE_NULL) part.usable = false;
@@ -279,7 +232,7 @@ bool ApartPays(sqlite3* db, std::uintmax_t fileBytes, ApartSizes& sizes) {
 
 struct PlacesRows {
   std::vector<PlacesRow> rows;
-  TextBlocks text;
+  TextArena text;
   PlaceAddresses places;
   std::int64_t root = -1;
   bool joined = true;
